@@ -1,0 +1,94 @@
+# One place for warnings, determinism flags and sanitizers, and the helpers
+# that turn a folder of module pairs into a library, a test or a benchmark.
+
+function(tavo_settings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wformat=2 -Wno-missing-field-initializers
+    # Every build gives the same numbers: no contraction into fused multiply-add.
+    -ffp-contract=off -fno-fast-math)
+  if(TAVO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TAVO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE})
+    target_compile_definitions(${target} PRIVATE TAVO_SANITIZED=1)
+  endif()
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# tavo_library(NAME DIRS dir... [DEPS lib...])
+# A static library of every .cpp in the given folders (recursively).
+function(tavo_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${A_DIRS})
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    list(APPEND srcs ${s})
+  endforeach()
+  if(NOT srcs)
+    # An area whose modules are still to come: keep the target so others can link it.
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  tavo_settings(${name})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# tavo_tests(AREA DIR LIBS lib...)
+# Each <name>_test.cpp in DIR becomes the executable <area>_<name>_test.
+# A line "// ctest-labels: a;b" in a test source labels its tests (CI selects
+# "threads" for the ThreadSanitizer run).
+function(tavo_tests area)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    set(exe ${area}_${stem})
+    add_executable(${exe} ${src})
+    tavo_settings(${exe})
+    target_link_libraries(${exe} PRIVATE ${A_LIBS} tavo_testsupport GTest::gtest GTest::gmock)
+    file(STRINGS ${src} lbl REGEX "^// ctest-labels:")
+    set(labels ${area})
+    if(lbl)
+      string(REGEX REPLACE "^// ctest-labels:[ ]*" "" lbl "${lbl}")
+      list(APPEND labels ${lbl})
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "TAVO2000_BUILD=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
+
+# tavo_benchmarks(DIR LIBS lib...): each <name>_bench.cpp becomes bench_<name>.
+function(tavo_benchmarks)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_bench.cpp)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_bench$" "" stem ${stem})
+    add_executable(bench_${stem} ${src})
+    tavo_settings(bench_${stem})
+    target_link_libraries(bench_${stem} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  endforeach()
+endfunction()
+
+# tavo_fuzzers(DIR LIBS lib...): each <name>_fuzz.cpp becomes fuzz_<name> (libFuzzer).
+function(tavo_fuzzers)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_fuzz.cpp)
+  foreach(src ${srcs})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_fuzz$" "" stem ${stem})
+    add_executable(fuzz_${stem} ${src})
+    tavo_settings(fuzz_${stem})
+    target_compile_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${stem} PRIVATE ${A_LIBS})
+    set_target_properties(fuzz_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endfunction()

@@ -1,0 +1,31 @@
+// Monotonic clock over CLOCK_MONOTONIC, zeroed at process start.
+#include "host/host_time.h"
+
+#include <sched.h>
+#include <time.h>
+
+static uint64_t monotonic_ns()
+{
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+// Taken during static initialisation, before main and before any thread.
+static const uint64_t process_start_ns = monotonic_ns();
+
+uint64_t HOST_ticknanos() { return monotonic_ns() - process_start_ns; }
+uint32_t HOST_tickms() { return uint32_t(HOST_ticknanos() / 1000000ull); }
+uint64_t HOST_perfcounter() { return HOST_ticknanos(); }
+uint64_t HOST_perffrequency() { return 1000000000ull; }
+
+void HOST_sleepms(uint32_t ms)
+{
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}

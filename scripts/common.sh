@@ -1,0 +1,38 @@
+# Shared by play.sh, test.sh and CI: install what is missing, configure, build.
+# Works as root (CI, containers) and as a normal user with sudo.
+
+TAVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TAVO_JOBS="${TAVO_JOBS:-$(nproc)}"
+
+tavo_log() { printf '== %s\n' "$*" >&2; }
+
+tavo_install_packages() {
+  local wanted missing=()
+  wanted=$(grep -vE '^\s*(#|$)' "$TAVO_ROOT/scripts/packages.txt")
+  for p in $wanted; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  tavo_log "installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq </dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo -E apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# tavo_build DIR [cmake options...]: configure once, then build everything.
+tavo_build() {
+  local dir="$1"; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    tavo_log "configuring $dir"
+    cmake -S "$TAVO_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  else
+    cmake "$dir" "$@" >/dev/null
+  fi
+  tavo_log "building $dir"
+  ninja -C "$dir" -j "$TAVO_JOBS"
+}

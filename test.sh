@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test:
+#   normal   the GCC build: all tests, and each benchmark briefly as a smoke check
+#   asan     AddressSanitizer + UndefinedBehaviorSanitizer, no recovery: all tests
+#   tsan     ThreadSanitizer: the tests labelled "threads"
+#   fuzz     clang + libFuzzer: each fuzz target for a short fixed time
+# With no argument every stage runs; name stages to run only those.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(normal asan tsan fuzz)
+FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
+passed=0
+failed=0
+summary=()
+
+# Runs ctest and adds its counts to the totals.
+run_ctest() {
+  local dir="$1"; shift
+  local log="$dir/ctest.log" rc=0
+  ${CTEST_PREFIX:-} ctest --test-dir "$dir" --output-on-failure -j "$TAVO_JOBS" --timeout 600 "$@" 2>&1 | tee "$log" || rc=$?
+  local line total nfail
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
+  if [ -n "$line" ]; then
+    nfail=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + total - nfail))
+    failed=$((failed + nfail))
+  elif [ $rc -ne 0 ]; then
+    failed=$((failed + 1))
+  fi
+  summary+=("$(basename "$dir"): ${line:-no tests}")
+  return $rc
+}
+
+status=0
+tavo_install_packages
+
+for stage in "${stages[@]}"; do
+  case "$stage" in
+  normal)
+    tavo_build "$TAVO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_WERROR=ON
+    run_ctest "$TAVO_ROOT/build" || status=1
+    for b in "$TAVO_ROOT"/build/bench/bench_*; do
+      [ -x "$b" ] || continue
+      tavo_log "benchmark smoke: $(basename "$b")"
+      "$b" --benchmark_min_time=0.01 >/dev/null || { echo "benchmark failed: $b"; status=1; failed=$((failed + 1)); }
+    done
+    ;;
+  asan)
+    tavo_build "$TAVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=address,undefined -DTAVO_BENCH=OFF
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+    LSAN_OPTIONS="suppressions=$TAVO_ROOT/scripts/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+      run_ctest "$TAVO_ROOT/build-asan" || status=1
+    ;;
+  tsan)
+    tavo_build "$TAVO_ROOT/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_SANITIZE=thread -DTAVO_BENCH=OFF
+    # This kernel's address-space randomisation can collide with TSan's fixed map.
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" CTEST_PREFIX="setarch $(uname -m) -R" \
+      run_ctest "$TAVO_ROOT/build-tsan" -L threads || status=1
+    ;;
+  fuzz)
+    CC=clang CXX=clang++ tavo_build "$TAVO_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF -DTAVO_SANITIZE=address,undefined
+    for f in "$TAVO_ROOT"/build-fuzz/fuzz/fuzz_*; do
+      [ -x "$f" ] || continue
+      name=$(basename "$f"); name=${name#fuzz_}
+      corpus="$TAVO_ROOT/build-fuzz/corpus/$name"
+      mkdir -p "$corpus"
+      seeds=("$TAVO_ROOT/fuzz/corpus/$name" "$TAVO_ROOT/build/fuzzseeds/$name")
+      dirs=("$corpus")
+      for s in "${seeds[@]}"; do [ -d "$s" ] && dirs+=("$s"); done
+      tavo_log "fuzzing $name for ${FUZZ_SECONDS}s"
+      if "$f" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$TAVO_ROOT/build-fuzz/crash-$name-" "${dirs[@]}" >"$TAVO_ROOT/build-fuzz/$name.log" 2>&1; then
+        passed=$((passed + 1))
+      else
+        tail -40 "$TAVO_ROOT/build-fuzz/$name.log"
+        echo "fuzz target $name failed; keep the crash input under fuzz/corpus/$name/"
+        failed=$((failed + 1)); status=1
+      fi
+    done
+    ;;
+  *)
+    echo "unknown stage: $stage" >&2
+    exit 2
+    ;;
+  esac
+done
+
+printf '%s\n' "${summary[@]}"
+echo "total: $passed passed, $failed failed"
+exit $status

@@ -1,0 +1,31 @@
+// Helpers shared by the test programs.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tavotest {
+
+// Records every report made through the library's error hook and returns, so
+// that code under test goes on as it must when a hook returns. Restores the
+// previous hook when it goes out of scope.
+class ErrorRecorder {
+public:
+  ErrorRecorder();
+  ~ErrorRecorder();
+  ErrorRecorder(const ErrorRecorder &) = delete;
+  ErrorRecorder &operator=(const ErrorRecorder &) = delete;
+  const std::vector<std::string> &reports() const;
+  size_t count() const { return reports().size(); }
+  // True when some report begins with the given text.
+  bool has(const std::string &prefix) const;
+  void clear();
+};
+
+// The fresh temporary folders this test process runs in.
+const std::string &temp_root();
+std::string config_home();
+std::string data_home();
+// The build folder (for built data and tools), from TAVO2000_BUILD.
+std::string build_dir();
+
+} // namespace tavotest
