@@ -51,10 +51,14 @@ function(tavo_tests area)
     tavo_settings(${exe})
     target_link_libraries(${exe} PRIVATE ${A_LIBS} tavo_testsupport GTest::gtest GTest::gmock)
     file(STRINGS ${src} lbl REGEX "^// ctest-labels:")
+    # Discovered tests take one label, so extra labels are joined to the
+    # area's with '-': "ctest -L threads" and "ctest -L host" both select
+    # "host-threads" (ctest matches labels by regular expression).
     set(labels ${area})
     if(lbl)
       string(REGEX REPLACE "^// ctest-labels:[ ]*" "" lbl "${lbl}")
-      list(APPEND labels ${lbl})
+      string(REGEX REPLACE "[ ;,]+" "-" lbl "${lbl}")
+      set(labels "${area}-${lbl}")
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST

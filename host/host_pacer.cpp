@@ -28,6 +28,18 @@ struct Pacer {
   uint64_t done = 0;
   std::atomic<uint64_t> calls{0};
   std::atomic<uint64_t> merged{0};
+  // A pacer still running at exit is stopped here, never left to terminate
+  // the program from a joinable thread's destructor.
+  ~Pacer()
+  {
+    {
+      std::lock_guard<std::mutex> lk(m);
+      stop = true;
+    }
+    cv.notify_all();
+    if (thread.joinable())
+      thread.join();
+  }
 };
 
 Pacer pacer;

@@ -13,9 +13,16 @@
 
 namespace {
 
-// The wait hub: every waitable's state is read and changed under hub_mutex.
-std::mutex hub_mutex;
-std::condition_variable hub_cv;
+// The wait hub: every waitable's state is read and changed under its mutex.
+// It is never destroyed, so that a detached thread ending during exit still
+// finds it.
+struct Hub {
+  std::mutex mutex;
+  std::condition_variable cv;
+};
+Hub &hub = *new Hub;
+std::mutex &hub_mutex = hub.mutex;
+std::condition_variable &hub_cv = hub.cv;
 
 } // namespace
 

@@ -355,7 +355,7 @@ void mono_put(unsigned char ch)
   }
 }
 
-void mono_vprint(const char *format, va_list ap)
+__attribute__((format(printf, 1, 0))) void mono_vprint(const char *format, va_list ap)
 {
   char text[256];
   std::vsnprintf(text, sizeof text, format, ap);

@@ -33,13 +33,21 @@ TEST(HostThread, SuspendedThreadRunsOnlyAfterResumeAndIsWaitable)
 
 TEST(HostThread, ClosingARunningThreadDetachesIt)
 {
-  HostEvent *go = HOST_eventcreate(true);
-  HostThread *t = HOST_threadcreate([](void *e) { HOST_wait(HOST_eventwaitable(static_cast<HostEvent *>(e)), -1); }, go, false);
+  struct Ctx {
+    HostEvent *go = HOST_eventcreate(true);
+    std::atomic<int> done{0};
+  } ctx;
+  HostThread *t = HOST_threadcreate([](void *p) {
+    auto *c = static_cast<Ctx *>(p);
+    HOST_wait(HOST_eventwaitable(c->go), -1);
+    c->done.store(1);
+  }, &ctx, false);
   ASSERT_NE(t, nullptr);
   HOST_threadclose(t);
-  HOST_eventset(go);
-  HOST_sleepms(20);
-  HOST_eventdestroy(go);
+  HOST_eventset(ctx.go);
+  while (!ctx.done.load())
+    HOST_sleepms(1);
+  HOST_eventdestroy(ctx.go);
 }
 
 TEST(HostThread, PriorityLevelsOutsideTheTableBecomeNormal)
