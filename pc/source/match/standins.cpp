@@ -1,0 +1,33 @@
+// Stand-ins for neighbouring services; see the header.
+#include "pc/source/match/standins.h"
+
+#include <cstring>
+
+namespace {
+
+struct StandinState {
+  ReplayGoalFrameFn goalFrame;
+  void *shownGoalState;
+};
+
+StandinState standin;
+
+} // namespace
+
+void Ai_initAimPoints() {}
+
+void Replay_setGoalFrameCallback(ReplayGoalFrameFn callback)
+{
+  if (callback)
+    standin.goalFrame = callback;
+}
+
+void Replay_getGoalState(void **block) { *block = standin.shownGoalState; }
+
+int Match_isReplayShowing() { return standin.shownGoalState != nullptr; }
+
+void Cloth_copyState(void *destination) { std::memset(destination, 0, CLOTH_STATE_BYTES); }
+
+ReplayGoalFrameFn Standin_goalFrameCallback() { return standin.goalFrame; }
+
+void Standin_setReplayGoalState(void *block) { standin.shownGoalState = block; }
