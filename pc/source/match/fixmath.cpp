@@ -224,13 +224,13 @@ int Fix_rayCylinderHit(const Point3 &rayStart, const Point3 &rayDir, const Point
     return 0;
   Point3 o;
   Fix_cross3(rc, axisDir, &o);
-  int32_t t = -MATH_div(Fix_dot3(o, n), ln);
+  int32_t t = sub32(0, MATH_div(Fix_dot3(o, n), ln));
   Fix_cross3(n, axisDir, &o);
   Fix_normalize3(o, &o);
   int32_t di = int32_t(d);
   int32_t s = MATH_div(MATH_sqrtfix(sub32(Fix_mul(radius, radius), Fix_mul(di, di))), Fix_dot3(rayDir, o));
   if (s < 0)
-    s = -s;
+    s = sub32(0, s);
   *tIn = sub32(t, s);
   *tOut = add32(t, s);
   Point3 entry = {add32(rayStart.x, Fix_mul(*tIn, rayDir.x)), add32(rayStart.y, Fix_mul(*tIn, rayDir.y)),
