@@ -101,7 +101,7 @@ void Fix_vector3(const Point3 &from, const Point3 &to, Vector3Len *out)
   out->dz = sub32(to.z, from.z);
   uint32_t sum = uint32_t(out->dx) * uint32_t(out->dx) + uint32_t(out->dy) * uint32_t(out->dy) +
                  uint32_t(out->dz) * uint32_t(out->dz);
-  out->length = MATH_isqrt(sum);
+  out->length = int32_t(MATH_isqrt(sum));
 }
 
 int32_t Fix_polarVector(int32_t distance, int32_t heading, PlaneVector *out)

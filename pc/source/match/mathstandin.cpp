@@ -67,7 +67,7 @@ int32_t MATH_length(int32_t x, int32_t y)
   return static_cast<int32_t>(std::hypot(double(x), double(y)));
 }
 
-int32_t MATH_isqrt(uint32_t n)
+uint32_t MATH_isqrt(uint32_t n)
 {
   uint32_t lo = 0, hi = 65536;  // lo*lo <= n < hi*hi
   while (hi - lo > 1) {
@@ -77,7 +77,7 @@ int32_t MATH_isqrt(uint32_t n)
     else
       hi = mid;
   }
-  return static_cast<int32_t>(lo);
+  return lo;
 }
 
 int32_t MATH_sqrtfix(int32_t x)

@@ -19,7 +19,7 @@ int32_t MATH_atan2(int32_t y, int32_t x);
 // Length of (x, y) in the same units.
 int32_t MATH_length(int32_t x, int32_t y);
 // floor(sqrt(n)), exact.
-int32_t MATH_isqrt(uint32_t n);
+uint32_t MATH_isqrt(uint32_t n);
 // Approximate 16.16 square root of a 16.16 value.
 int32_t MATH_sqrtfix(int32_t x);
 // a / b in 16.16 (saturates on a zero divisor).
