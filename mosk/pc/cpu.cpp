@@ -12,6 +12,9 @@ CpuInfo CPU_info;
 
 namespace {
 
+// Stand-in tick source until the library timer is running: 100 Hz ticks
+// counted from the host's millisecond clock. The timer module points
+// CPU_setticksource at its own tick count and rate.
 uint32_t host_ticks100() { return HOST_tickms() / 10; }
 
 struct CpuState {
