@@ -1,9 +1,8 @@
 // The match's fixed-point toolkit; see the header.
 #include "pc/source/match/fixmath.h"
 
-#include "pc/source/match/mathstandin.h"
+#include "mosk/cmn/math.h"
 
-using namespace mathstandin;
 
 namespace {
 
