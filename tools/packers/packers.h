@@ -32,7 +32,7 @@ enum PackerKind {
 
 // Tuning of the Quordel encoder: longer chain walks pack better and slower.
 struct QuordelOptions {
-  int maxchain = 256; // candidates tried per position
+  int maxchain = 64; // candidates tried per position
   int nicelen = 258;  // a match this long is taken without looking further
   bool lazy = true;   // try the next position before taking a match
 };
