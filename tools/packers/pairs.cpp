@@ -58,7 +58,7 @@ bool PACKER_pairs(std::span<const uint8_t> in, std::vector<uint8_t> &out)
     size_t lastcounted = SIZE_MAX;
     for (size_t k = 0; k + 1 < seq.size(); ++k) {
       const uint16_t a = seq[k], b = seq[k + 1];
-      if (a == b && lastcounted + 1 == k && seq[k - 1] == a) {
+      if (a == b && k > 0 && lastcounted == k - 1 && seq[k - 1] == a) {
         lastcounted = SIZE_MAX; // an overlapping repeat cannot be replaced twice
         continue;
       }
