@@ -76,8 +76,7 @@ int main(int argc, char **argv)
       return 1;
     }
     out.resize(UNPACK_size(in.data(), in.size()));
-    if (UNPACK_data(in.data(), in.size(), out.data(), out.size()) != out.size() ||
-        (out.empty() && in.size() < UNPACK_headerlen(in.data(), in.size()))) {
+    if (UNPACK_data(in.data(), in.size(), out.data(), out.size()) != out.size()) {
       std::fprintf(stderr, "packtool: %s is damaged\n", argv[2]);
       return 1;
     }
