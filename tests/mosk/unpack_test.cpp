@@ -1,9 +1,9 @@
 // The packed-block header and each decoder against hand-made blocks.
-#include "mosk/cmn/pack.h"
 #include "mosk/cmn/unpack.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +133,27 @@ TEST(Quordel, CommandsOfEachForm)
   }
 }
 
+TEST(Quordel, FarCopyUsesTheSeventeenthDistanceBit)
+{
+  // 65,537 literal bytes, then a copy from 65,537 back: the first five again.
+  Bytes data(65537);
+  for (size_t k = 0; k < data.size(); ++k)
+    data[k] = uint8_t(k * 31 % 251);
+  Bytes block = header(0x10, 65537 + 5);
+  size_t at = 0;
+  for (; at + 112 <= 65536; at += 112) {
+    block.push_back(0xFB);
+    block.insert(block.end(), data.begin() + long(at), data.begin() + long(at + 112));
+  }
+  block.push_back(0xE3); // 16 literals
+  block.insert(block.end(), data.begin() + long(at), data.begin() + long(at + 16));
+  block = block + Bytes{0xD1, 0x00, 0x00, 0x00, data[65536], 0xFC};
+  Result r = unpack(block);
+  ASSERT_EQ(r.ret, 65542u);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), r.out.begin()));
+  EXPECT_EQ(Bytes(r.out.begin() + 65537, r.out.end()), Bytes(data.begin(), data.begin() + 5));
+}
+
 TEST(Quordel, WritesExactlyTheUnpackedSize)
 {
   Bytes block = header(0x10, 3) + Bytes{0xFF} + str("abc");
@@ -161,33 +182,6 @@ TEST(Quordel, BadStreamsFail)
     SCOPED_TRACE(c.name);
     EXPECT_EQ(unpack(c.block, c.cap).ret, 0u);
   }
-}
-
-TEST(PackEncode, KnownOutputs)
-{
-  uint8_t out[64];
-  EXPECT_EQ(PACK_encode(nullptr, 0, out, sizeof out, 1), 6u);
-  EXPECT_EQ(Bytes(out, out + 6), (Bytes{0x10, 0xFB, 0x00, 0x00, 0x00, 0xFC}));
-  const Bytes a4 = str("aaaa");
-  EXPECT_EQ(PACK_encode(a4.data(), a4.size(), out, sizeof out, 1), 9u);
-  EXPECT_EQ(Bytes(out, out + 9), (Bytes{0x10, 0xFB, 0x00, 0x00, 0x04, 0x01, 0x00, 0x61, 0xFC}));
-  // Asking for the size writes nothing.
-  std::memset(out, 0xEE, sizeof out);
-  EXPECT_EQ(PACK_encode(a4.data(), a4.size(), out, sizeof out, 0), 9u);
-  EXPECT_EQ(PACK_encode(a4.data(), a4.size(), nullptr, 0, 1), 9u);
-  EXPECT_EQ(out[0], 0xEE);
-}
-
-TEST(PackEncode, RefusesWhatItCannotHold)
-{
-  // Too big for the 24-bit size field.
-  Bytes big(0x1000000, 0);
-  EXPECT_EQ(PACK_encode(big.data(), big.size(), nullptr, 0, 0), 0u);
-  // An output buffer that is too small: nothing past it is touched.
-  const Bytes text = str("the quick brown fox jumps over the lazy dog");
-  Bytes out(20, 0xEE);
-  EXPECT_EQ(PACK_encode(text.data(), text.size(), out.data(), 16, 1), 0u);
-  EXPECT_EQ(Bytes(out.begin() + 16, out.end()), Bytes(4, 0xEE));
 }
 
 // A Huffman block over the byte 0x41 and the escape 0x00, one bit each:

@@ -180,6 +180,20 @@ TEST(PackRoundTrip, PairsFindCodesWhenEveryByteIsUsed)
   EXPECT_TRUE(back == data);
 }
 
+TEST(PackRoundTrip, TheLargestBlock)
+{
+  Bytes data(UNPACK_MAXSIZE);
+  for (size_t k = 0; k < data.size(); ++k)
+    data[k] = uint8_t((k >> 9) * 13 + (k % 7));
+  Bytes back;
+  for (int kind : {PACKER_QUORDEL, PACKER_QUORDEL_RT}) {
+    Bytes block;
+    ASSERT_TRUE(PACKER_encode(kind, data, block));
+    ASSERT_TRUE(unpack_exact(block, back)) << PACKER_kindname(kind);
+    EXPECT_TRUE(back == data) << PACKER_kindname(kind);
+  }
+}
+
 TEST(PackRoundTrip, InputsTooLargeForTheSizeFieldAreRefused)
 {
   Bytes big(0x1000000, 1);
