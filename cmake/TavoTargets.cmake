@@ -14,6 +14,10 @@ function(tavo_settings target)
     target_link_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE})
     target_compile_definitions(${target} PRIVATE TAVO_SANITIZED=1)
   endif()
+  if(TAVO_FUZZ)
+    # Coverage feedback from the libraries too, not only from the fuzz target.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
