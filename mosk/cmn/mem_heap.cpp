@@ -40,7 +40,18 @@ constexpr int32_t RECORD = 64; // data of the low sentinel
 HEAP_RAW void raw_copy(void *dst, const void *src, size_t n)
 {
 #if HEAP_POISONS
-  // Byte by byte: a library copy would be checked by the sanitizer.
+  // Word by word for aligned headers and links, else byte by byte: a library
+  // copy would be checked by the sanitizer.
+  if ((n == 8 || n == 16) && ((reinterpret_cast<uintptr_t>(dst) | reinterpret_cast<uintptr_t>(src)) & 7) == 0) {
+    volatile uint64_t *dw = static_cast<volatile uint64_t *>(dst);
+    const volatile uint64_t *sw = static_cast<const volatile uint64_t *>(src);
+    uint64_t w0 = sw[0];
+    uint64_t w1 = n == 16 ? sw[1] : 0;
+    dw[0] = w0;
+    if (n == 16)
+      dw[1] = w1;
+    return;
+  }
   volatile unsigned char *d = static_cast<volatile unsigned char *>(dst);
   const volatile unsigned char *s = static_cast<const volatile unsigned char *>(src);
   if (d < s) {
