@@ -72,10 +72,12 @@ void SYNCTASK_remove(SyncTaskFn fn)
 
 int SYNCTASK_poll(int arg)
 {
-  uint32_t now = TIMER_systick.load();
+  // At most once per tick; a poll nested inside a task does nothing. The last
+  // poll's tick is read first, so a poller holding an older tick can never
+  // move it back.
   uint32_t last = tasks.lastpoll.load();
-  // At most once per tick; a poll nested inside a task does nothing.
-  if (now == last || !tasks.lastpoll.compare_exchange_strong(last, now))
+  uint32_t now = TIMER_systick.load();
+  if (int32_t(now - last) <= 0 || !tasks.lastpoll.compare_exchange_strong(last, now))
     return 0;
   int result = 0;
   for (Slot &s : tasks.slots) {
