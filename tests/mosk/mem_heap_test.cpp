@@ -399,3 +399,22 @@ TEST_F(Heap, WritingPastANamedBlockIsCaught)
 #endif
 
 } // namespace
+
+namespace {
+
+TEST(MemPages, SizeIsRoundedToWholePagesAndStatusIsSaturated)
+{
+  int32_t size = 100;
+  void *p = MEM_allocpages(&size);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(size, 4096);
+  EXPECT_EQ(size % 4096, 0);
+  MEM_freepages(p);
+  int32_t bad = -5;
+  EXPECT_EQ(MEM_allocpages(&bad), nullptr);
+  EXPECT_GT(MEM_totalphys(), 0u);
+  EXPECT_LE(MEM_totalphys(), 0x7FFFFFFFu);
+  EXPECT_LE(MEM_availphys(), 0x7FFFFFFFu);
+}
+
+} // namespace
