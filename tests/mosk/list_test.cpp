@@ -197,7 +197,7 @@ TEST(ListThreads, QueueConservesItemsAcrossThreads)
 }
 
 // Walkers run while another thread removes and frees items: a walk never
-// follows a freed item (the sanitizer builds would catch it).
+// follows a link of a freed item (the sanitizer builds would catch it).
 TEST(ListThreads, WalksMeetRemovalsAndFrees)
 {
   SyncList l;
@@ -210,8 +210,10 @@ TEST(ListThreads, WalksMeetRemovalsAndFrees)
   for (int w = 0; w < 2; w++)
     walkers.emplace_back([&, w] {
       while (!done) {
+        // An unlocked walk follows only links; its visitor must not touch
+        // items another thread may free. The locked walk may.
         if (w == 0)
-          LIST_foreach(&l, [](void *it, uintptr_t) { return static_cast<Item *>(it)->tag >= 0 ? 1 : 0; }, 0);
+          LIST_foreach(&l, [](void *it, uintptr_t) { return it ? 1 : 0; }, 0);
         else
           LIST_foreachlocked(&l, [](void *it, uintptr_t) { return static_cast<Item *>(it)->tag >= 0 ? 1 : 0; }, 0);
       }

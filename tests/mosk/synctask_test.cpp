@@ -15,12 +15,12 @@ namespace {
 
 std::atomic<int> runs[SYNCTASK_SLOTS + 2];
 std::atomic<int> lateness{-1};
-std::atomic<int> inside{0};
 std::atomic<int> overlap{0};
 
 template <int N> int task(int, int late)
 {
-  if (inside.fetch_add(1) != 0 && N == 0)
+  static std::atomic<int> inside{0};
+  if (inside.fetch_add(1) != 0)
     overlap++;
   runs[N]++;
   lateness = late;
