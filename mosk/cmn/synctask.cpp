@@ -51,9 +51,10 @@ void SYNCTASK_add(SyncTaskFn fn, int period, int delay)
     SYS_errorhook("SYNCTASK_add - LIST FULL\n");
     return;
   }
+  // The running mark is left alone: the slot's poller clears it when the run
+  // in progress ends, so a task re-added while it runs is not entered twice.
   chosen->period.store(period);
   chosen->due.store(TIMER_systick.load() + uint32_t(delay));
-  chosen->running.store(0);
   chosen->fn.store(fn);
 }
 

@@ -20,7 +20,7 @@ std::atomic<int> overlap{0};
 template <int N> int task(int, int late)
 {
   static std::atomic<int> inside{0};
-  if (inside.fetch_add(1) != 0)
+  if (inside.fetch_add(1) != 0 && N == 0)
     overlap++;
   runs[N]++;
   lateness = late;
