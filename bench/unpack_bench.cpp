@@ -3,6 +3,7 @@
 //
 // The corpus is cut into 256 KiB members, as an archive holds them; every
 // encoder packs member by member. Ratios are packed bytes over input bytes.
+#include "mosk/cmn/mem.h"
 #include "mosk/cmn/pack.h"
 #include "mosk/cmn/unpack.h"
 #include "tools/packers/packers.h"
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+// The compressor's work table is a named block of the library heap.
+[[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
 
 using Bytes = std::vector<uint8_t>;
 constexpr size_t CORPUS = 16u << 20;

@@ -1,9 +1,13 @@
 // Fuzzes the Quordel decoder with arbitrary blocks, and the run-time
 // compressor with arbitrary input, which must come back unchanged.
+#include "mosk/cmn/mem.h"
 #include "fuzz/unpack_fuzz_common.h"
 #include "mosk/cmn/pack.h"
 
 #include <cstring>
+
+// The compressor's work table is a named block of the library heap.
+[[maybe_unused]] static const bool heap_ready = MEM_initdefault() > 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -10,17 +10,20 @@
 
 #include <cstdlib>
 
+#include "mosk/cmn/mem.h"
+
 namespace {
 
 constexpr size_t WINDOW = 32767;
 constexpr uint32_t LONGEST = 1028;
 constexpr int HEADS = 256;
 
-// Stand-in for the library heap: the work table "hashtbl" belongs in a block
-// from MEM_alloc with the default memory flags; until the heap module is in,
-// it comes from the C heap through these two calls.
-int16_t *worktable_alloc(size_t entries) { return static_cast<int16_t *>(std::malloc(entries * sizeof(int16_t))); }
-void worktable_free(int16_t *table) { std::free(table); }
+// The work table is a named block of the library heap.
+int16_t *worktable_alloc(size_t entries)
+{
+  return static_cast<int16_t *>(MEM_alloc("hashtbl", int32_t(entries * sizeof(int16_t)), MEM_defaultflags));
+}
+void worktable_free(int16_t *table) { MEM_free(table); }
 
 // Output that counts everything and stores only when asked and while it fits.
 struct Out {

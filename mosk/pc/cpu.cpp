@@ -1,6 +1,9 @@
 // Processor identification and clock measurement.
 #include "mosk/pc/cpu.h"
 
+#include "mosk/pc/timer.h"
+
+#include "host/host_pacer.h"
 #include "host/host_sys.h"
 #include "host/host_time.h"
 
@@ -12,14 +15,13 @@ CpuInfo CPU_info;
 
 namespace {
 
-// Stand-in tick source until the library timer is running: 100 Hz ticks
-// counted from the host's millisecond clock. The timer module points
-// CPU_setticksource at its own tick count and rate.
-uint32_t host_ticks100() { return HOST_tickms() / 10; }
+// The counting loop runs on the library timer's ticks; a zero rate (timer
+// not running) is taken as 100 Hz.
+uint32_t timer_ticks() { return TIMER_gettick(); }
 
 struct CpuState {
-  CpuTickSource ticks = host_ticks100;
-  int rate = 100;
+  CpuTickSource ticks = timer_ticks;
+  int rate = 0;
 };
 CpuState g;
 
@@ -127,8 +129,8 @@ float round_nearest(float v) { return std::nearbyint(v); }
 
 void CPU_setticksource(CpuTickSource ticks, int rate)
 {
-  g.ticks = ticks ? ticks : host_ticks100;
-  g.rate = ticks && rate > 0 ? rate : 100;
+  g.ticks = ticks ? ticks : timer_ticks;
+  g.rate = ticks && rate > 0 ? rate : 0;
 }
 
 int64_t CPU_measuretsc()
@@ -164,9 +166,14 @@ int64_t CPU_measuretsc()
 
 int64_t CPU_measureloop()
 {
+  // Without a running timer (or with one that only moves when told) there is
+  // nothing to count against: the clock stays unknown.
+  if (g.ticks == timer_ticks && (TIMER_rate.load() == 0 || HOST_pacermanual()))
+    return 0;
   BestTwo best;
   volatile uint32_t dividend = 0x7FFFFFFF, divisor = 7, sink = 0;
-  uint32_t quarter = (uint32_t)(g.rate / 4);
+  int rate = g.rate > 0 ? g.rate : TIMER_rate.load();
+  uint32_t quarter = (uint32_t)((rate > 0 ? rate : 100) / 4);
   for (int round = 0; round < 5; round++) {
     uint32_t t = g.ticks();
     while (g.ticks() == t) {

@@ -36,8 +36,7 @@ int64_t CPU_measuretsc();
 // The measured clock in Hz from a counting loop over four quarter-second rounds.
 int64_t CPU_measureloop();
 
-// Stand-in for the library timer until it lands: the tick count and rate
-// CPU_measureloop waits on. The default counts 100 Hz ticks from the host's
-// millisecond clock. To be pointed at TIMER_ by the timer module.
+// The tick count and rate CPU_measureloop waits on: the library timer's by
+// default; tests give a source of their own (NULL restores the timer).
 using CpuTickSource = uint32_t (*)();
 void CPU_setticksource(CpuTickSource ticks, int rate);

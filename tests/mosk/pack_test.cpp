@@ -1,4 +1,5 @@
 // The run-time Quordel compressor's exact output and its refusals.
+#include "mosk/cmn/mem.h"
 #include "mosk/cmn/pack.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace {
+
+// The compressor's work table is a named block of the library heap.
+[[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
 
 using Bytes = std::vector<uint8_t>;
 

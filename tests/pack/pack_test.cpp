@@ -1,5 +1,6 @@
 // The builder's encoders against the game's decoders: every kind on a corpus
 // of awkward inputs, and damaged blocks of every kind.
+#include "mosk/cmn/mem.h"
 #include "mosk/cmn/pack.h"
 #include "mosk/cmn/unpack.h"
 #include "tools/packers/packers.h"
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+// The compressor's work table is a named block of the library heap.
+[[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -2,6 +2,7 @@
 //   packtool pack -k KIND in out    KIND: quordel quordel-rt huff huffd1 huffd2 pairs runs
 //   packtool unpack in out          any packed kind the game reads
 //   packtool info in                kind, header and unpacked size
+#include "mosk/cmn/mem.h"
 #include "mosk/cmn/unpack.h"
 #include "tools/packers/packers.h"
 
@@ -46,6 +47,7 @@ bool write_file(const char *path, const std::vector<uint8_t> &data)
 
 int main(int argc, char **argv)
 {
+  MEM_initdefault();
   if (argc < 3)
     return usage();
   const std::string cmd = argv[1];
