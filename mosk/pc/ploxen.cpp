@@ -198,12 +198,21 @@ void PLOXEN_setfolder(const char *dir) {
 }
 
 void PLOXEN_reset() {
-  for (int i = 0; i < PLOXEN_SLOTS; ++i) {
-    if (g.slots[i].module && g.slots[i].module != PLOXEN_entries.module)
-      HOST_dllclose(g.slots[i].module);
-  }
-  if (PLOXEN_entries.module)
-    HOST_dllclose(PLOXEN_entries.module);
+  // A library saved into several slots was loaded once: close each handle once.
+  void *seen[PLOXEN_SLOTS + 1] = {};
+  int n = 0;
+  auto close_once = [&](void *m) {
+    if (!m)
+      return;
+    for (int i = 0; i < n; ++i)
+      if (seen[i] == m)
+        return;
+    seen[n++] = m;
+    HOST_dllclose(m);
+  };
+  for (const PloxenEntryTable &t : g.slots)
+    close_once(t.module);
+  close_once(PLOXEN_entries.module);
   g = State{};
   PLOXEN_entries = PloxenEntryTable{};
 }
