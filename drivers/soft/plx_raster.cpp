@@ -70,12 +70,12 @@ int64_t fixed16(double v) {
   return static_cast<int64_t>(v);
 }
 
-int clamp255(int64_t v) {
+inline __attribute__((always_inline)) int clamp255(int64_t v) {
   v >>= 16;
   return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
 }
 
-bool depth_pass(int compare, float z, float d) {
+inline __attribute__((always_inline)) bool depth_pass(int compare, float z, float d) {
   switch (compare) {
   case 1: return false;
   case 2: return z < d;
@@ -88,20 +88,20 @@ bool depth_pass(int compare, float z, float d) {
   }
 }
 
-int texel_coord(float f, int size, bool pow2, bool clampmode) {
-  if (!(f >= -1e9f))
-    f = -1e9f;
-  if (!(f <= 1e9f))
+// The texel column or row of a coordinate in texels: floor, then wrap or clamp.
+inline __attribute__((always_inline)) int texel_coord(float f, int size, bool pow2, bool clampmode) {
+  if (!(f > -1e9f))
+    f = -1e9f; // also NaN
+  if (!(f < 1e9f))
     f = 1e9f;
   int i = static_cast<int>(f);
-  if (f < static_cast<float>(i))
-    --i;
+  i -= f < static_cast<float>(i);
   if (clampmode)
     return i < 0 ? 0 : i >= size ? size - 1 : i;
   if (pow2)
     return i & (size - 1);
-  i %= size;
-  return i < 0 ? i + size : i;
+  const int m = i % size;
+  return m < 0 ? m + size : m;
 }
 
 template <int F> uint32_t load(const uint8_t *p) {
@@ -175,15 +175,18 @@ Steps span_start(const Plane *P, int x, int y) {
 
 using SpanFn = void (*)(const Ctx &, const Plane *, int y, int x0, int x1);
 
-template <int F, bool TEX, bool PERSP> void span(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+// One span of a triangle. DEPTH: a depth buffer takes part; SIMPLE: opaque,
+// no fog, no alpha test.
+template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
+void span(const Ctx &c, const Plane *P, int y, int x0, int x1) {
   Steps s = span_start(P, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
-  float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
+  float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
                  ca = c.constcol >> 24;
   for (int x = x0; x <= x1; ++x, p += bytes_of(F)) {
     do {
-      if (zp && c.depthtest && !depth_pass(c.compare, s.z, *zp))
+      if (DEPTH && c.depthtest && !depth_pass(c.compare, s.z, *zp))
         break;
       uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
       if constexpr (TEX) {
@@ -204,7 +207,7 @@ template <int F, bool TEX, bool PERSP> void span(const Ctx &c, const Plane *P, i
                      vb = static_cast<uint32_t>(clamp255(s.b)), va = static_cast<uint32_t>(clamp255(s.a));
       int sr, sg, sb;
       uint32_t alpha;
-      if (c.blend == 1) {
+      if (!SIMPLE && c.blend == 1) {
         sr = static_cast<int>((cr * (vr + 1)) >> 8);
         sg = static_cast<int>((cg * (vg + 1)) >> 8);
         sb = static_cast<int>((cb * (vb + 1)) >> 8);
@@ -215,16 +218,16 @@ template <int F, bool TEX, bool PERSP> void span(const Ctx &c, const Plane *P, i
         sb = static_cast<int>((tb * (vb + 1)) >> 8);
         alpha = (ta * (va + 1)) >> 8;
       }
-      if (c.alphatest && alpha < 0x40)
+      if (!SIMPLE && c.alphatest && alpha < 0x40)
         break;
-      if (c.fog) {
+      if (!SIMPLE && c.fog) {
         int64_t f = s.f >> 16;
         f = f < 0 ? 0 : f > 256 ? 256 : f;
         sr = c.fogr + static_cast<int>(((sr - c.fogr) * f) >> 8);
         sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
         sb = c.fogb + static_cast<int>(((sb - c.fogb) * f) >> 8);
       }
-      if (c.blend == 0) {
+      if (SIMPLE || c.blend == 0) {
         store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
       } else {
         if (alpha == 0)
@@ -235,10 +238,10 @@ template <int F, bool TEX, bool PERSP> void span(const Ctx &c, const Plane *P, i
                  (static_cast<uint32_t>(sg) * alpha + ((d >> 8) & 255) * ia + 127) / 255,
                  (static_cast<uint32_t>(sb) * alpha + (d & 255) * ia + 127) / 255);
       }
-      if (zp && c.depthwrite)
+      if (DEPTH && c.depthwrite)
         *zp = s.z;
     } while (false);
-    if (zp)
+    if (DEPTH)
       ++zp;
     s.z += s.dz;
     if constexpr (TEX) {
@@ -301,19 +304,27 @@ template <bool TEX, bool PERSP> void span8(const Ctx &c, const Plane *P, int y, 
   }
 }
 
-template <int F> SpanFn pick3(bool tex, bool persp) {
+template <int F, bool DEPTH, bool SIMPLE> SpanFn pick3(bool tex, bool persp) {
   if (!tex)
-    return span<F, false, false>;
-  return persp ? span<F, true, true> : span<F, true, false>;
+    return span<F, false, false, DEPTH, SIMPLE>;
+  return persp ? span<F, true, true, DEPTH, SIMPLE> : span<F, true, false, DEPTH, SIMPLE>;
 }
 
-SpanFn pick(int format, bool tex, bool persp) {
+template <int F> SpanFn pick2(bool tex, bool persp, bool depth, bool simple) {
+  if (depth)
+    return simple ? pick3<F, true, true>(tex, persp) : pick3<F, true, false>(tex, persp);
+  return simple ? pick3<F, false, true>(tex, persp) : pick3<F, false, false>(tex, persp);
+}
+
+SpanFn pick(int format, bool tex, bool persp, const Ctx &c) {
+  const bool depth = c.depth != nullptr;
+  const bool simple = c.blend == 0 && !c.fog && !c.alphatest;
   switch (format) {
   case PLOXEN_TEXTURE_INDEX_8: return !tex ? span8<false, false> : persp ? span8<true, true> : span8<true, false>;
-  case PLOXEN_TEXTURE_RGB_555: return pick3<F555>(tex, persp);
-  case PLOXEN_TEXTURE_RGB_565: return pick3<F565>(tex, persp);
-  case PLOXEN_TEXTURE_RGB_888: return pick3<F888>(tex, persp);
-  default: return pick3<F8888>(tex, persp);
+  case PLOXEN_TEXTURE_RGB_555: return pick2<F555>(tex, persp, depth, simple);
+  case PLOXEN_TEXTURE_RGB_565: return pick2<F565>(tex, persp, depth, simple);
+  case PLOXEN_TEXTURE_RGB_888: return pick2<F888>(tex, persp, depth, simple);
+  default: return pick2<F8888>(tex, persp, depth, simple);
   }
 }
 
@@ -482,7 +493,7 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     P[k].base = val[k][0] - pdx * fx[0] - pdy * fy[0];
   }
 
-  const SpanFn fn = pick(g.format, tex != nullptr, persp);
+  const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
   for (int64_t y = py0; y <= py1; ++y) {
     int64_t lo = px0, hi = px1;
     const int64_t sy = 16 * y + 8;
