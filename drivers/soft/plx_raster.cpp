@@ -148,28 +148,36 @@ struct Steps {
   int64_t r, dr, gg, dg, b, db, a, da, f, df;
 };
 
-Steps span_start(const Plane *P, int x, int y) {
+// Attribute values at the first pixel of a span; only what the loop uses.
+template <bool TEX, bool PERSP, bool COLOUR>
+inline __attribute__((always_inline)) Steps span_start(const Plane *P, int x, int y) {
   const double cx = x + 0.5, cy = y + 0.5;
   auto at = [&](int k) { return P[k].base + P[k].dx * cx + P[k].dy * cy; };
-  Steps s;
+  Steps s{};
   s.z = static_cast<float>(at(AZ));
   s.dz = static_cast<float>(P[AZ].dx);
-  s.w = static_cast<float>(at(AW));
-  s.dw = static_cast<float>(P[AW].dx);
-  s.u = static_cast<float>(at(AU));
-  s.du = static_cast<float>(P[AU].dx);
-  s.v = static_cast<float>(at(AV));
-  s.dv = static_cast<float>(P[AV].dx);
-  s.r = fixed16(at(AR));
-  s.dr = fixed16(P[AR].dx);
-  s.gg = fixed16(at(AG));
-  s.dg = fixed16(P[AG].dx);
-  s.b = fixed16(at(AB));
-  s.db = fixed16(P[AB].dx);
-  s.a = fixed16(at(AA));
-  s.da = fixed16(P[AA].dx);
-  s.f = fixed16(at(AF));
-  s.df = fixed16(P[AF].dx);
+  if constexpr (TEX) {
+    if constexpr (PERSP) {
+      s.w = static_cast<float>(at(AW));
+      s.dw = static_cast<float>(P[AW].dx);
+    }
+    s.u = static_cast<float>(at(AU));
+    s.du = static_cast<float>(P[AU].dx);
+    s.v = static_cast<float>(at(AV));
+    s.dv = static_cast<float>(P[AV].dx);
+  }
+  if constexpr (COLOUR) {
+    s.r = fixed16(at(AR));
+    s.dr = fixed16(P[AR].dx);
+    s.gg = fixed16(at(AG));
+    s.dg = fixed16(P[AG].dx);
+    s.b = fixed16(at(AB));
+    s.db = fixed16(P[AB].dx);
+    s.a = fixed16(at(AA));
+    s.da = fixed16(P[AA].dx);
+    s.f = fixed16(at(AF));
+    s.df = fixed16(P[AF].dx);
+  }
   return s;
 }
 
@@ -179,14 +187,14 @@ using SpanFn = void (*)(const Ctx &, const Plane *, int y, int x0, int x1);
 // no fog, no alpha test.
 template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
 void span(const Ctx &c, const Plane *P, int y, int x0, int x1) {
-  Steps s = span_start(P, x0, y);
+  Steps s = span_start<TEX, PERSP, true>(P, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
                  ca = c.constcol >> 24;
   for (int x = x0; x <= x1; ++x, p += bytes_of(F)) {
     do {
-      if (DEPTH && c.depthtest && !depth_pass(c.compare, s.z, *zp))
+      if (DEPTH && c.depthtest && (c.compare == 3 ? !(s.z <= *zp) : !depth_pass(c.compare, s.z, *zp)))
         break;
       uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
       if constexpr (TEX) {
@@ -261,7 +269,7 @@ void span(const Ctx &c, const Plane *P, int y, int x0, int x1) {
 // 8-bit palettised pages: indices are written as they are, through the
 // selected index table.
 template <bool TEX, bool PERSP> void span8(const Ctx &c, const Plane *P, int y, int x0, int x1) {
-  Steps s = span_start(P, x0, y);
+  Steps s = span_start<TEX, PERSP, false>(P, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + x0;
   float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   for (int x = x0; x <= x1; ++x, ++p) {
@@ -494,20 +502,53 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   }
 
   const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
+  // Each edge bounds the span on one side: x >= ceil(-E0 / s) for s > 0,
+  // x <= floor(E0 / -s) for s < 0, where E0 is the edge function at the centre
+  // of pixel 0 of the row and s its step per pixel. The quotients are carried
+  // from row to row exactly (quotient and remainder), without a division.
+  struct Bound {
+    int side; // 1 lower bound, -1 upper bound, 0 none (horizontal), 2 row empty while E0 < 0
+    int64_t q, r, d, kq, kr, e0, k;
+  } bound[3];
+  for (int i = 0; i < 3; ++i) {
+    Bound &e = bound[i];
+    const int64_t step = 16 * EA[i];
+    e.e0 = EA[i] * 8 + EB[i] * (16 * py0 + 8) + EC[i];
+    e.k = 16 * EB[i];
+    if (step == 0) {
+      e.side = 0;
+      e.q = e.r = e.kq = e.kr = 0;
+      e.d = 1;
+      continue;
+    }
+    // Lower bound: ceil(-E0 / s) = floor((-E0 + s - 1) / s); numerator changes by -k a row.
+    // Upper bound: floor(E0 / -s); numerator changes by +k a row.
+    e.side = step > 0 ? 1 : -1;
+    e.d = step > 0 ? step : -step;
+    const int64_t num = step > 0 ? -e.e0 + e.d - 1 : e.e0;
+    const int64_t dk = step > 0 ? -e.k : e.k;
+    e.q = floor_div(num, e.d);
+    e.r = num - e.q * e.d;
+    e.kq = floor_div(dk, e.d);
+    e.kr = dk - e.kq * e.d;
+  }
   for (int64_t y = py0; y <= py1; ++y) {
     int64_t lo = px0, hi = px1;
-    const int64_t sy = 16 * y + 8;
-    for (int i = 0; i < 3 && lo <= hi; ++i) {
-      const int64_t row = EA[i] * 8 + EB[i] * sy + EC[i]; // E at pixel x = 0, centre
-      const int64_t step = 16 * EA[i];
-      if (step > 0)
-        lo = std::max(lo, ceil_div(-row, step));
-      else if (step < 0)
-        hi = std::min(hi, floor_div(row, -step));
-      else if (row < 0)
-        hi = lo - 1;
+    bool empty = false;
+    for (Bound &e : bound) {
+      if (e.side == 1)
+        lo = std::max(lo, e.q);
+      else if (e.side == -1)
+        hi = std::min(hi, e.q);
+      else if (e.e0 < 0)
+        empty = true;
+      e.r += e.kr;
+      const int64_t carry = e.r >= e.d;
+      e.q += e.kq + carry;
+      e.r -= carry * e.d;
+      e.e0 += e.k;
     }
-    if (lo <= hi)
+    if (!empty && lo <= hi)
       fn(ctx, P, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
   }
 }
