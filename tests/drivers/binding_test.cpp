@@ -153,6 +153,13 @@ TEST_F(Binding, SlotsKeepDrivers) {
   EXPECT_EQ(PLOXEN_getslot(), 1);
 }
 
+TEST(BindingTypes, LockFormatsMapToShapeTypes) {
+  const int want[][2] = {{0, 0}, {1, 122}, {2, 123}, {3, 126}, {4, 120}, {5, 127}, {6, 125},
+                         {7, 109}, {8, 0}, {11, 126}, {12, 0}, {static_cast<int>(0x80000004u), 120}};
+  for (const auto &w : want)
+    EXPECT_EQ(PLOXEN_locktype(w[0]), w[1]) << w[0];
+}
+
 TEST_F(Binding, ProjectDriversDescribeTheirClass) {
   PLOXEN_setfolder(game_dir().c_str());
   struct Case {
