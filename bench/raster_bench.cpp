@@ -3,6 +3,7 @@
 // the same page, the floor that no frame can beat.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,6 +16,7 @@ constexpr int kTriangles = 20000;
 
 struct Scene {
   std::vector<PloxenVertex> v;
+  double area = 0; // pixels covered, summed over the triangles
 };
 
 int open_800x600(int bits) {
@@ -47,6 +49,8 @@ Scene make_scene() {
       p.v = uv(rng);
       s.v.push_back(p);
     }
+    const PloxenVertex *t = &s.v[s.v.size() - 3];
+    s.area += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2;
   }
   return s;
 }
@@ -77,6 +81,8 @@ void BM_frame(benchmark::State &state) {
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["Mtri/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTriangles / 1e6,
+                                                benchmark::Counter::kIsRate);
+  state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * s.area / 1e6,
                                                 benchmark::Counter::kIsRate);
   PLXDRV_restore();
 }

@@ -154,22 +154,27 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //   13 alpha test: nonzero drops pixels whose alpha is below 0x40 (no colour, no depth)
 //   14 fog density: float bit pattern, per unit of eye distance
 //   15 fog colour (ARGB)
-//   21 fog: 0 off; 1 on with the last mode; 2 linear (1 - density x d),
-//      4 exponential exp(-density x d), 8 squared exp(-(density x d)^2); d = 1 / w,
-//      computed per vertex and interpolated
+//   21 fog: 0 off; 2 linear (1 - density x d), 4 exponential exp(-density x d),
+//      8 squared exp(-(density x d)^2) choose the mode with fog off; 1 switches it
+//      on with the mode chosen last (linear when none); read back as 1 while on,
+//      else 0. d = 1 / w, computed per vertex and interpolated; no fog on 8-bit pages
 //   24, 36, 108 no effect (accepted)
 //   40 depth compare: 1 never, 2 less, 3 less or equal, 4 equal, 5 greater,
 //      6 greater or equal, 7 always, 8 not equal
 //   44 the palette of 8-bit pages: address of 256 ARGB words (copied)
 //   56 depth write: nonzero writes depth
-//   57 culling: nonzero drops triangles whose corners run counter-clockwise on the
-//      screen (the program's front faces run clockwise with y pointing down)
+//   57 culling: nonzero drops triangles whose corners run clockwise on the screen
+//      (y pointing down); the program's front faces run counter-clockwise
 //  301 remap table (256 indices), 302 shade table (256 indices), 303 blend table
 //      (16 row pointers of 256 indices, one row per texel level)
 //  306 8-bit palette-index table: 0 none, 1 the remap of the drawn index,
 //      2 the shade of the page's index (the primitive writes shade[page]),
 //      4 the blend table (writes blend[texel level][page])
-// Every accepted value can be read back with getstate.
+// Every accepted value can be read back with getstate. Pointers handed over
+// (19, 39, 301-303) must stay valid while they are set; 44 is copied at once.
+// tupdate reads the whole mip chain (levels from the full size down, each
+// half the size of the one before, rows packed) and, for indexed formats, 16
+// (INDEX_4) or 256 palette entries.
 enum {
   PLOXEN_STATE_TEXTURE = 1,
   PLOXEN_STATE_CLEARCOLOUR = 3,

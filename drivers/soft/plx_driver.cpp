@@ -325,14 +325,18 @@ PLX_EXPORT void PLX_ENTRY(clip)(int32_t l, int32_t t, int32_t r, int32_t b) {
 
 PLX_EXPORT void PLX_ENTRY(clearwindow)() {
   uint8_t *p = target();
-  if (!p)
+  if (!p || g.clipl >= g.clipr || g.clipt >= g.clipb)
     return;
   const uint32_t v = page_encode(g.format, static_cast<uint32_t>(g.states[PLOXEN_STATE_CLEARCOLOUR]));
+  // Fill the first row of the clip rectangle pixel by pixel, copy it to the others.
+  const size_t bytes = static_cast<size_t>(g.clipr - g.clipl) * g.bpp;
+  uint8_t *first = p + static_cast<size_t>(g.clipt) * g.pitch + static_cast<size_t>(g.clipl) * g.bpp;
+  for (size_t i = 0; i < bytes; i += g.bpp)
+    for (int k = 0; k < g.bpp; ++k)
+      first[i + k] = static_cast<uint8_t>(v >> (8 * k));
   for (int y = g.clipt; y < g.clipb; ++y) {
-    uint8_t *row = p + static_cast<size_t>(y) * g.pitch;
-    for (int x = g.clipl; x < g.clipr; ++x)
-      for (int k = 0; k < g.bpp; ++k)
-        row[x * g.bpp + k] = static_cast<uint8_t>(v >> (8 * k));
+    if (y > g.clipt)
+      std::memcpy(first + static_cast<size_t>(y - g.clipt) * g.pitch, first, bytes);
     if (!g.depth.empty())
       std::fill(g.depth.begin() + static_cast<ptrdiff_t>(y) * g.width + g.clipl,
                 g.depth.begin() + static_cast<ptrdiff_t>(y) * g.width + g.clipr, 1.0f);
@@ -455,7 +459,7 @@ PLX_EXPORT intptr_t PLX_ENTRY(getstate)(int32_t state) {
   if (state < 0 || state >= PLOXEN_STATE_COUNT)
     return 0;
   if (state == PLOXEN_STATE_FOG)
-    return g.states[state] ? (g.states[state] & ~intptr_t{1}) : 0;
+    return g.states[state] & 1;
   return g.states[state];
 }
 

@@ -186,7 +186,10 @@ using SpanFn = void (*)(const Ctx &, const Plane *, int y, int x0, int x1);
 // One span of a triangle. DEPTH: a depth buffer takes part; SIMPLE: opaque,
 // no fog, no alpha test.
 template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
-void span(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
+  // A local copy: page stores through byte pointers could otherwise alias the
+  // context and force it to be read again for every pixel.
+  const Ctx c = ctx;
   Steps s = span_start<TEX, PERSP, true>(P, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
@@ -268,7 +271,8 @@ void span(const Ctx &c, const Plane *P, int y, int x0, int x1) {
 
 // 8-bit palettised pages: indices are written as they are, through the
 // selected index table.
-template <bool TEX, bool PERSP> void span8(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
+  const Ctx c = ctx;
   Steps s = span_start<TEX, PERSP, false>(P, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + x0;
   float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
@@ -492,10 +496,11 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
   }
   Plane P[NATTR];
+  const double inv = 1.0 / det;
   for (int k = 0; k < NATTR; ++k) {
     const double d1 = val[k][1] - val[k][0], d2 = val[k][2] - val[k][0];
-    const double pdx = finite_or((d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) / det, 0.0);
-    const double pdy = finite_or((d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) / det, 0.0);
+    const double pdx = finite_or((d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) * inv, 0.0);
+    const double pdy = finite_or((d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) * inv, 0.0);
     P[k].dx = pdx;
     P[k].dy = pdy;
     P[k].base = val[k][0] - pdx * fx[0] - pdy * fy[0];

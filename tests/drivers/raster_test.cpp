@@ -303,9 +303,10 @@ TEST(Raster, StatesAreAnsweredAndReadBack) {
     EXPECT_EQ(PLXDRV_setstate(c.state, c.value), c.answer) << c.state << "=" << c.value;
   EXPECT_EQ(PLXDRV_getstate(2), 12345);
   EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_TEXFILTER), 3);
-  // Fog "on" keeps the mode set before it.
+  // A fog mode is chosen with fog off; "on" reads back as 1.
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_FOG), 0);
   EXPECT_EQ(PLXDRV_setstate(PLOXEN_STATE_FOG, 1), 1);
-  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_FOG), 4);
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_FOG), 1);
   // The mode set is reported through the state callback.
   static intptr_t reported;
   reported = 0;
