@@ -269,6 +269,22 @@ TEST(Raster, TexturesAndPagesFollowTheirLifecycle) {
   EXPECT_EQ(rt::read(0, 0, 1, 1)[0], 0u);
   PLXDRV_pageflip();
   EXPECT_EQ(rt::read(0, 0, 1, 1)[0], 0xFF336699u);
+  // Clearing keeps inside the clip rectangle; reading back keeps inside the page.
+  PLXDRV_clip(10, 20, 14, 22);
+  PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFFFF0000u));
+  PLXDRV_clearwindow();
+  PLXDRV_clip(0, 0, 512, 384);
+  const auto around = rt::read(9, 19, 6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool in = x >= 1 && x < 5 && y >= 1 && y < 3;
+      EXPECT_EQ(around[y * 6 + x], in ? 0xFFFF0000u : 0xFF336699u) << x << "," << y;
+    }
+  uint32_t corner[4] = {7, 7, 7, 7};
+  PLXDRV_readrect(511, 383, 2, 2, corner); // one pixel inside, three outside
+  EXPECT_EQ(corner[0], 0xFF336699u);
+  EXPECT_EQ(corner[1], 7u);
+  EXPECT_EQ(corner[3], 7u);
   // The lock describes the selected page.
   PloxenLock *lock = PLXDRV_lockwindow();
   ASSERT_NE(lock, nullptr);
