@@ -507,54 +507,65 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   }
 
   const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
-  // Each edge bounds the span on one side: x >= ceil(-E0 / s) for s > 0,
-  // x <= floor(E0 / -s) for s < 0, where E0 is the edge function at the centre
-  // of pixel 0 of the row and s its step per pixel. The quotients are carried
-  // from row to row exactly (quotient and remainder), without a division.
+  // Each sloped edge bounds the span on one side: x >= ceil(-E0 / s) for
+  // s > 0, x <= floor(E0 / -s) for s < 0, where E0 is the edge function at the
+  // centre of pixel 0 of the row and s its step per pixel. The quotients are
+  // carried from row to row exactly (quotient and remainder), without a
+  // division. A horizontal edge only trims the first or last row.
   struct Bound {
-    int side; // 1 lower bound, -1 upper bound, 0 none (horizontal), 2 row empty while E0 < 0
-    int64_t q, r, d, kq, kr, e0, k;
-  } bound[3];
+    int64_t q, r, d, kq, kr;
+    void step() {
+      r += kr;
+      const int64_t carry = r >= d;
+      q += kq + carry;
+      r -= carry * d;
+    }
+  };
+  constexpr int64_t kFar = int64_t{1} << 40;
+  Bound lower[2] = {{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}};
+  Bound upper[2] = {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}};
+  int nl = 0, nu = 0;
+  int64_t y0 = py0, y1 = py1;
   for (int i = 0; i < 3; ++i) {
-    Bound &e = bound[i];
     const int64_t step = 16 * EA[i];
-    e.e0 = EA[i] * 8 + EB[i] * (16 * py0 + 8) + EC[i];
-    e.k = 16 * EB[i];
+    const int64_t e0 = EA[i] * 8 + EB[i] * (16 * py0 + 8) + EC[i];
+    const int64_t k = 16 * EB[i];
     if (step == 0) {
-      e.side = 0;
-      e.q = e.r = e.kq = e.kr = 0;
-      e.d = 1;
+      // E0 + k (y - py0) >= 0.
+      if (k > 0)
+        y0 = std::max(y0, py0 + ceil_div(-e0, k));
+      else if (k < 0)
+        y1 = std::min(y1, py0 + floor_div(e0, -k));
+      else if (e0 < 0)
+        return;
       continue;
     }
-    // Lower bound: ceil(-E0 / s) = floor((-E0 + s - 1) / s); numerator changes by -k a row.
-    // Upper bound: floor(E0 / -s); numerator changes by +k a row.
-    e.side = step > 0 ? 1 : -1;
+    Bound &e = step > 0 ? lower[nl++] : upper[nu++];
     e.d = step > 0 ? step : -step;
-    const int64_t num = step > 0 ? -e.e0 + e.d - 1 : e.e0;
-    const int64_t dk = step > 0 ? -e.k : e.k;
+    const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
+    const int64_t dk = step > 0 ? -k : k;
     e.q = floor_div(num, e.d);
     e.r = num - e.q * e.d;
     e.kq = floor_div(dk, e.d);
     e.kr = dk - e.kq * e.d;
   }
-  for (int64_t y = py0; y <= py1; ++y) {
-    int64_t lo = px0, hi = px1;
-    bool empty = false;
-    for (Bound &e : bound) {
-      if (e.side == 1)
-        lo = std::max(lo, e.q);
-      else if (e.side == -1)
-        hi = std::min(hi, e.q);
-      else if (e.e0 < 0)
-        empty = true;
-      e.r += e.kr;
-      const int64_t carry = e.r >= e.d;
-      e.q += e.kq + carry;
-      e.r -= carry * e.d;
-      e.e0 += e.k;
-    }
-    if (!empty && lo <= hi)
+  if (y0 > y1)
+    return;
+  for (int64_t y = py0; y < y0; ++y) {
+    lower[0].step();
+    lower[1].step();
+    upper[0].step();
+    upper[1].step();
+  }
+  for (int64_t y = y0; y <= y1; ++y) {
+    const int64_t lo = std::max({px0, lower[0].q, lower[1].q});
+    const int64_t hi = std::min({px1, upper[0].q, upper[1].q});
+    if (lo <= hi)
       fn(ctx, P, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    lower[0].step();
+    lower[1].step();
+    upper[0].step();
+    upper[1].step();
   }
 }
 
