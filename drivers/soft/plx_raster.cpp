@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "drivers/soft/plx_internal.h"
 
@@ -24,6 +27,11 @@ namespace {
 constexpr double kGuard = 1 << 20; // corners are held within +-1M pixels
 
 enum { F8888, F888, F565, F555 };
+
+struct Steps {
+  float z, dz, w, dw, u, du, v, dv;
+  int64_t r, dr, gg, dg, b, db, a, da, f, df;
+};
 
 struct Ctx {
   uint8_t *pixels = nullptr;
@@ -47,6 +55,7 @@ struct Ctx {
   const uint8_t *remap = nullptr, *shade = nullptr;
   const uint8_t *const *blendrows = nullptr;
   uint8_t flatindex = 0;
+  Steps steps{}; // per pixel, for the triangle being drawn
 };
 
 // a(x, y) = base + dx * x + dy * y at pixel-centre coordinates.
@@ -70,10 +79,6 @@ int64_t fixed16(double v) {
   return static_cast<int64_t>(v);
 }
 
-inline __attribute__((always_inline)) int clamp255(int64_t v) {
-  v >>= 16;
-  return v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v);
-}
 
 inline __attribute__((always_inline)) bool depth_pass(int compare, float z, float d) {
   switch (compare) {
@@ -90,11 +95,17 @@ inline __attribute__((always_inline)) bool depth_pass(int compare, float z, floa
 
 // The texel column or row of a coordinate in texels: floor, then wrap or clamp.
 inline __attribute__((always_inline)) int texel_coord(float f, int size, bool pow2, bool clampmode) {
+#if defined(__SSE__)
+  // The processor's truncation gives INT_MIN for NaN and values out of range,
+  // which the wrap or clamp below brings back inside the texture.
+  int i = _mm_cvtt_ss2si(_mm_set_ss(f));
+#else
   if (!(f > -1e9f))
     f = -1e9f; // also NaN
   if (!(f < 1e9f))
     f = 1e9f;
   int i = static_cast<int>(f);
+#endif
   i -= f < static_cast<float>(i);
   if (clampmode)
     return i < 0 ? 0 : i >= size ? size - 1 : i;
@@ -143,42 +154,57 @@ template <int F> void store(uint8_t *p, uint32_t r, uint32_t gg, uint32_t b) {
 
 constexpr int bytes_of(int F) { return F == F8888 ? 4 : F == F888 ? 3 : 2; }
 
-struct Steps {
-  float z, dz, w, dw, u, du, v, dv;
-  int64_t r, dr, gg, dg, b, db, a, da, f, df;
-};
+
+// Steps per pixel, the same for every span of a triangle.
+Steps pixel_steps(const Plane *P) {
+  Steps s{};
+  s.dz = static_cast<float>(P[AZ].dx);
+  s.dw = static_cast<float>(P[AW].dx);
+  s.du = static_cast<float>(P[AU].dx);
+  s.dv = static_cast<float>(P[AV].dx);
+  s.dr = fixed16(P[AR].dx);
+  s.dg = fixed16(P[AG].dx);
+  s.db = fixed16(P[AB].dx);
+  s.da = fixed16(P[AA].dx);
+  s.df = fixed16(P[AF].dx);
+  return s;
+}
 
 // Attribute values at the first pixel of a span; only what the loop uses.
 template <bool TEX, bool PERSP, bool COLOUR>
-inline __attribute__((always_inline)) Steps span_start(const Plane *P, int x, int y) {
+inline __attribute__((always_inline)) Steps span_start(const Plane *P, const Steps &steps, int x, int y) {
   const double cx = x + 0.5, cy = y + 0.5;
   auto at = [&](int k) { return P[k].base + P[k].dx * cx + P[k].dy * cy; };
-  Steps s{};
+  Steps s = steps;
   s.z = static_cast<float>(at(AZ));
-  s.dz = static_cast<float>(P[AZ].dx);
   if constexpr (TEX) {
-    if constexpr (PERSP) {
+    if constexpr (PERSP)
       s.w = static_cast<float>(at(AW));
-      s.dw = static_cast<float>(P[AW].dx);
-    }
     s.u = static_cast<float>(at(AU));
-    s.du = static_cast<float>(P[AU].dx);
     s.v = static_cast<float>(at(AV));
-    s.dv = static_cast<float>(P[AV].dx);
   }
   if constexpr (COLOUR) {
-    s.r = fixed16(at(AR));
-    s.dr = fixed16(P[AR].dx);
-    s.gg = fixed16(at(AG));
-    s.dg = fixed16(P[AG].dx);
-    s.b = fixed16(at(AB));
-    s.db = fixed16(P[AB].dx);
-    s.a = fixed16(at(AA));
-    s.da = fixed16(P[AA].dx);
-    s.f = fixed16(at(AF));
-    s.df = fixed16(P[AF].dx);
+    // Rounded to the nearest step; the channels stay within 0..255 (fog
+    // 0..256) along the span, which keep_in_range makes sure of.
+    s.r = fixed16(at(AR) + 0.5);
+    s.gg = fixed16(at(AG) + 0.5);
+    s.b = fixed16(at(AB) + 0.5);
+    s.a = fixed16(at(AA) + 0.5);
+    s.f = fixed16(at(AF) + 0.5);
   }
   return s;
+}
+
+// Every pixel centre of a span lies inside the triangle, so its colour is a
+// mix of the corner colours; a value that leaves the range anyway (rounding
+// in a sliver) is held at the nearer end for the whole span. Checked at the
+// two ends, which bound the span because the values are linear.
+inline void keep_in_range(int64_t &v, int64_t &dv, int n, int64_t top) {
+  const int64_t end = v + dv * n;
+  if (v >= 0 && v <= top && end >= 0 && end <= top)
+    return;
+  v = std::clamp<int64_t>(v, 0, top);
+  dv = 0;
 }
 
 using SpanFn = void (*)(const Ctx &, const Plane *, int y, int x0, int x1);
@@ -190,7 +216,16 @@ void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
   // A local copy: page stores through byte pointers could otherwise alias the
   // context and force it to be read again for every pixel.
   const Ctx c = ctx;
-  Steps s = span_start<TEX, PERSP, true>(P, x0, y);
+  Steps s = span_start<TEX, PERSP, true>(P, ctx.steps, x0, y);
+  {
+    const int n = x1 - x0;
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    keep_in_range(s.r, s.dr, n, top);
+    keep_in_range(s.gg, s.dg, n, top);
+    keep_in_range(s.b, s.db, n, top);
+    keep_in_range(s.a, s.da, n, top);
+    keep_in_range(s.f, s.df, n, (int64_t{257} << 16) - 1);
+  }
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
@@ -214,8 +249,8 @@ void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
         tg = (t >> 8) & 255;
         tb = t & 255;
       }
-      const uint32_t vr = static_cast<uint32_t>(clamp255(s.r)), vg = static_cast<uint32_t>(clamp255(s.gg)),
-                     vb = static_cast<uint32_t>(clamp255(s.b)), va = static_cast<uint32_t>(clamp255(s.a));
+      const uint32_t vr = static_cast<uint32_t>(s.r >> 16), vg = static_cast<uint32_t>(s.gg >> 16),
+                     vb = static_cast<uint32_t>(s.b >> 16), va = static_cast<uint32_t>(s.a >> 16);
       int sr, sg, sb;
       uint32_t alpha;
       if (!SIMPLE && c.blend == 1) {
@@ -232,8 +267,7 @@ void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
       if (!SIMPLE && c.alphatest && alpha < 0x40)
         break;
       if (!SIMPLE && c.fog) {
-        int64_t f = s.f >> 16;
-        f = f < 0 ? 0 : f > 256 ? 256 : f;
+        const int64_t f = s.f >> 16;
         sr = c.fogr + static_cast<int>(((sr - c.fogr) * f) >> 8);
         sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
         sb = c.fogb + static_cast<int>(((sb - c.fogb) * f) >> 8);
@@ -273,7 +307,7 @@ void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
 // selected index table.
 template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
   const Ctx c = ctx;
-  Steps s = span_start<TEX, PERSP, false>(P, x0, y);
+  Steps s = span_start<TEX, PERSP, false>(P, ctx.steps, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + x0;
   float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   for (int x = x0; x <= x1; ++x, ++p) {
@@ -506,6 +540,7 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     P[k].base = val[k][0] - pdx * fx[0] - pdy * fy[0];
   }
 
+  ctx.steps = pixel_steps(P);
   const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
   // Each sloped edge bounds the span on one side: x >= ceil(-E0 / s) for
   // s > 0, x <= floor(E0 / -s) for s < 0, where E0 is the edge function at the
