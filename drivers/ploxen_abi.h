@@ -144,10 +144,13 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //    7 bilinear filtering: refused (textures are point-sampled)
 //    8 texture addressing: 0 wrap, 1 clamp to the edge
 //    9 no effect (accepted)
-//   10 blending: 0 opaque; 1 constant colour: the texel's coverage (its alpha) lays
-//      the constant colour of state 12, modulated by the vertex colour, over the page
-//      with the constant colour's alpha; 2 per-pixel alpha: the texel and vertex
-//      colours multiplied, laid over the page by their product alpha
+//   10 blending (texel and vertex colour are always multiplied first):
+//      0 opaque, alpha ignored;
+//      1 constant colour: the constant colour of state 12 times the vertex colour,
+//        laid over the page by texel alpha x constant alpha x vertex alpha (a tinted
+//        silhouette of the texture);
+//      2 per-pixel alpha: texel times vertex colour, laid over the page by
+//        texel alpha x vertex alpha; out = (src a + page (255 - a)) / 255
 //   11 texture filter: 0 or 1 point sampled, 3 point sampled from the mip level
 //      chosen per primitive; 2 (bilinear) refused
 //   12 the constant colour (ARGB) of blending mode 1

@@ -74,7 +74,7 @@ int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 double finite_or(double v, double alt) { return std::isfinite(v) ? v : alt; }
 
-int64_t fixed16(double v) {
+inline __attribute__((always_inline)) int64_t fixed16(double v) {
   v = std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0);
   return static_cast<int64_t>(v);
 }
