@@ -167,6 +167,28 @@ TEST(Raster, TexturedQuadMapsEveryTexelToItsPixel) {
   EXPECT_EQ(rt::read(0, 0, 128, 128), tex);
 }
 
+TEST(Raster, TrueColourTexelsOnAnEightBitPageTakeTheNearestIndex) {
+  rt::open_page(8);
+  static uint32_t pal[256];
+  for (int i = 0; i < 256; ++i)
+    pal[i] = 0xFF000000u | static_cast<uint32_t>((i & 7) * 36) << 16 | static_cast<uint32_t>(((i >> 3) & 7) * 36) << 8 |
+             static_cast<uint32_t>((i >> 6) * 85);
+  PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal));
+  // Texels that are palette colours, and one transparent texel.
+  const int want[4] = {9, 200, 63, 0};
+  std::vector<uint32_t> tex = {pal[want[0]], pal[want[1]], pal[want[2]], 0x00FFFFFF};
+  PLXDRV_settexture(rt::texture8888(4, 1, tex));
+  PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, 77);
+  PLXDRV_clearwindow();
+  PloxenVertex a = vtx(0, 0, 0, 0, 0), b = vtx(4, 0, 0, 1, 0), c = vtx(4, 1, 0, 1, 1), d = vtx(0, 1, 0, 0, 1);
+  PLXDRV_drawquad(&a, &b, &c, &d);
+  const auto row = rt::read(0, 0, 4, 1);
+  EXPECT_EQ(row[0], 9u);
+  EXPECT_EQ(row[1], 200u);
+  EXPECT_EQ(row[2], 63u);
+  EXPECT_EQ(row[3], 77u); // transparent: the page shows through
+}
+
 TEST(Raster, BadInputDrawsNothingOutsideTheClip) {
   rt::open_page(32, true);
   PLXDRV_clip(100, 100, 200, 180);
