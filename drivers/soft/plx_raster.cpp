@@ -207,16 +207,45 @@ inline void keep_in_range(int64_t &v, int64_t &dv, int n, int64_t top) {
   dv = 0;
 }
 
-using SpanFn = void (*)(const Ctx &, const Plane *, int y, int x0, int x1);
+// The rows of a triangle: each sloped edge bounds the span on one side,
+// x >= ceil(-E0 / s) for s > 0, x <= floor(E0 / -s) for s < 0, where E0 is the
+// edge function at the centre of pixel 0 of the row and s its step per pixel.
+// The quotients are carried from row to row exactly (quotient and remainder),
+// without a division.
+struct Bound {
+  int64_t q, r, d, kq, kr;
+  void step() {
+    r += kr;
+    const int64_t carry = r >= d;
+    q += kq + carry;
+    r -= carry * d;
+  }
+};
+struct Walk {
+  Bound lower[2], upper[2];
+  int64_t y0, y1, px0, px1;
+};
+
+template <class Body> inline __attribute__((always_inline)) void walk_rows(Walk w, Body &&body) {
+  for (int64_t y = w.y0; y <= w.y1; ++y) {
+    const int64_t lo = std::max({w.px0, w.lower[0].q, w.lower[1].q});
+    const int64_t hi = std::min({w.px1, w.upper[0].q, w.upper[1].q});
+    if (lo <= hi)
+      body(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    w.lower[0].step();
+    w.lower[1].step();
+    w.upper[0].step();
+    w.upper[1].step();
+  }
+}
+
+using SpanFn = void (*)(const Ctx &, const Plane *, const Walk &);
 
 // One span of a triangle. DEPTH: a depth buffer takes part; SIMPLE: opaque,
 // no fog, no alpha test.
 template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
-void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
-  // A local copy: page stores through byte pointers could otherwise alias the
-  // context and force it to be read again for every pixel.
-  const Ctx c = ctx;
-  Steps s = span_start<TEX, PERSP, true>(P, ctx.steps, x0, y);
+inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  Steps s = span_start<TEX, PERSP, true>(P, c.steps, x0, y);
   {
     const int n = x1 - x0;
     constexpr int64_t top = (int64_t{256} << 16) - 1;
@@ -305,9 +334,9 @@ void span(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
 
 // 8-bit palettised pages: indices are written as they are, through the
 // selected index table.
-template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, int y, int x0, int x1) {
-  const Ctx c = ctx;
-  Steps s = span_start<TEX, PERSP, false>(P, ctx.steps, x0, y);
+template <bool TEX, bool PERSP>
+inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  Steps s = span_start<TEX, PERSP, false>(P, c.steps, x0, y);
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + x0;
   float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   for (int x = x0; x <= x1; ++x, ++p) {
@@ -348,6 +377,19 @@ template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, int y
         s.w += s.dw;
     }
   }
+}
+
+// All rows of a triangle. The context is copied: page stores through byte
+// pointers could otherwise alias it and force it to be read again per pixel.
+template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
+void span(const Ctx &ctx, const Plane *P, const Walk &w) {
+  const Ctx c = ctx;
+  walk_rows(w, [&](int y, int x0, int x1) { span_body<F, TEX, PERSP, DEPTH, SIMPLE>(c, P, y, x0, x1); });
+}
+
+template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, const Walk &w) {
+  const Ctx c = ctx;
+  walk_rows(w, [&](int y, int x0, int x1) { span8_body<TEX, PERSP>(c, P, y, x0, x1); });
 }
 
 template <int F, bool DEPTH, bool SIMPLE> SpanFn pick3(bool tex, bool persp) {
@@ -542,25 +584,10 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
 
   ctx.steps = pixel_steps(P);
   const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
-  // Each sloped edge bounds the span on one side: x >= ceil(-E0 / s) for
-  // s > 0, x <= floor(E0 / -s) for s < 0, where E0 is the edge function at the
-  // centre of pixel 0 of the row and s its step per pixel. The quotients are
-  // carried from row to row exactly (quotient and remainder), without a
-  // division. A horizontal edge only trims the first or last row.
-  struct Bound {
-    int64_t q, r, d, kq, kr;
-    void step() {
-      r += kr;
-      const int64_t carry = r >= d;
-      q += kq + carry;
-      r -= carry * d;
-    }
-  };
+  // A horizontal edge only trims the first or last row.
   constexpr int64_t kFar = int64_t{1} << 40;
-  Bound lower[2] = {{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}};
-  Bound upper[2] = {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}};
+  Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
   int nl = 0, nu = 0;
-  int64_t y0 = py0, y1 = py1;
   for (int i = 0; i < 3; ++i) {
     const int64_t step = 16 * EA[i];
     const int64_t e0 = EA[i] * 8 + EB[i] * (16 * py0 + 8) + EC[i];
@@ -568,14 +595,14 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     if (step == 0) {
       // E0 + k (y - py0) >= 0.
       if (k > 0)
-        y0 = std::max(y0, py0 + ceil_div(-e0, k));
+        walk.y0 = std::max(walk.y0, py0 + ceil_div(-e0, k));
       else if (k < 0)
-        y1 = std::min(y1, py0 + floor_div(e0, -k));
+        walk.y1 = std::min(walk.y1, py0 + floor_div(e0, -k));
       else if (e0 < 0)
         return;
       continue;
     }
-    Bound &e = step > 0 ? lower[nl++] : upper[nu++];
+    Bound &e = step > 0 ? walk.lower[nl++] : walk.upper[nu++];
     e.d = step > 0 ? step : -step;
     const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
     const int64_t dk = step > 0 ? -k : k;
@@ -584,24 +611,12 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     e.kq = floor_div(dk, e.d);
     e.kr = dk - e.kq * e.d;
   }
-  if (y0 > y1)
+  if (walk.y0 > walk.y1)
     return;
-  for (int64_t y = py0; y < y0; ++y) {
-    lower[0].step();
-    lower[1].step();
-    upper[0].step();
-    upper[1].step();
-  }
-  for (int64_t y = y0; y <= y1; ++y) {
-    const int64_t lo = std::max({px0, lower[0].q, lower[1].q});
-    const int64_t hi = std::min({px1, upper[0].q, upper[1].q});
-    if (lo <= hi)
-      fn(ctx, P, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
-    lower[0].step();
-    lower[1].step();
-    upper[0].step();
-    upper[1].step();
-  }
+  for (int64_t y = py0; y < walk.y0; ++y)
+    for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
+      e->step();
+  fn(ctx, P, walk);
 }
 
 namespace {
