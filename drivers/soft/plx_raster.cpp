@@ -574,6 +574,11 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   Plane P[NATTR];
   const double inv = 1.0 / det;
   for (int k = 0; k < NATTR; ++k) {
+    // Planes no loop reads stay zero.
+    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF)) {
+      P[k] = Plane{k == AW ? 1.0 : k == AF ? 256.0 : 0.0, 0, 0};
+      continue;
+    }
     const double d1 = val[k][1] - val[k][0], d2 = val[k][2] - val[k][0];
     const double pdx = finite_or((d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) * inv, 0.0);
     const double pdy = finite_or((d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) * inv, 0.0);
