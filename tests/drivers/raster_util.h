@@ -49,16 +49,21 @@ inline void open_page(int bits, bool depth = false) {
   PLXDRV_clearwindow();
 }
 
-inline int page_bytes() { return PLXDRV_lockwindow()->format == PLOXEN_TEXTURE_INDEX_8 ? 1
-                                 : PLXDRV_lockwindow()->format == PLOXEN_TEXTURE_RGB_888 ? 3
-                                 : PLXDRV_lockwindow()->format == PLOXEN_TEXTURE_ARGB_8888 ? 4 : 2; }
+inline int page_bytes(int format) {
+  switch (format) {
+  case PLOXEN_TEXTURE_INDEX_8: return 1;
+  case PLOXEN_TEXTURE_RGB_888: return 3;
+  case PLOXEN_TEXTURE_ARGB_8888: return 4;
+  default: return 2;
+  }
+}
 
 // Pixels of a rectangle as ARGB (8-bit pages: the index).
 inline std::vector<uint32_t> read(int x, int y, int w, int h) {
   PloxenLock *lock = PLXDRV_lockwindow();
   const int format = lock->format;
   PLXDRV_unlockwindow(lock);
-  const int bpp = page_bytes();
+  const int bpp = page_bytes(format);
   std::vector<uint8_t> raw(static_cast<size_t>(w) * h * bpp);
   PLXDRV_readrect(x, y, w, h, raw.data());
   std::vector<uint32_t> out(static_cast<size_t>(w) * h);
