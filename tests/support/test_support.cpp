@@ -13,7 +13,7 @@ static std::mutex rec_mutex;
 static std::vector<std::string> rec_reports;
 static SysErrorHook rec_previous = nullptr;
 
-static int recording_hook(const char *format, ...)
+__attribute__((format(printf, 1, 2))) static int recording_hook(const char *format, ...)
 {
   char text[512];
   text[0] = 0;

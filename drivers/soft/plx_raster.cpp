@@ -1,0 +1,819 @@
+// Scan conversion and the per-pixel pipeline.
+//
+// Triangle corners are snapped to a 1/16-pixel grid and the three edge
+// functions are evaluated exactly in 64-bit integers; a pixel (x, y) belongs
+// to the triangle when its centre (x + 0.5, y + 0.5) lies inside, or on an
+// edge that is a top or a left edge. Each row's span is found from the edge
+// functions by integer division, so the inner loops only step attributes.
+// Shared edges are therefore covered exactly once, whatever the draw order.
+//
+// Attributes (depth, 1/w, u and v, colour, fog) are planes: solved once per
+// triangle in double precision, evaluated at the first pixel of each span and
+// stepped per pixel (floats for depth and texture coordinates, 16.16 integers
+// for colour and fog). Textures are sampled perspective-correct unless the
+// three corners share one w, in which case the plain affine mapping is exact.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "drivers/soft/plx_internal.h"
+
+namespace plx {
+namespace {
+
+constexpr double kGuard = 1 << 20; // corners are held within +-1M pixels
+
+enum { F8888, F888, F565, F555 };
+
+struct Steps {
+  float z, dz, w, dw, u, du, v, dv;
+  int64_t r, dr, gg, dg, b, db, a, da, f, df;
+};
+
+struct Ctx {
+  uint8_t *pixels = nullptr;
+  int pitch = 0;
+  float *depth = nullptr;
+  int dwidth = 0;
+  bool depthtest = false, depthwrite = false;
+  int compare = 3;
+  int blend = 0;
+  uint32_t constcol = 0;
+  bool alphatest = false;
+  bool fog = false;
+  int fogr = 0, fogg = 0, fogb = 0;
+  // Texture level.
+  const uint32_t *texels = nullptr;
+  const uint8_t *texidx = nullptr;
+  int tw = 0, th = 0;
+  bool clamp = false, pow2 = false;
+  // 8-bit pages.
+  int table = 0;
+  const uint8_t *remap = nullptr, *shade = nullptr;
+  const uint8_t *const *blendrows = nullptr;
+  uint8_t flatindex = 0;
+  Steps steps{}; // per pixel, for the triangle being drawn
+};
+
+// a(x, y) = base + dx * x + dy * y at pixel-centre coordinates.
+struct Plane {
+  double base = 0, dx = 0, dy = 0;
+};
+enum { AZ, AW, AU, AV, AR, AG, AB, AA, AF, NATTR };
+
+int64_t floor_div(int64_t a, int64_t b) { // b > 0
+  int64_t q = a / b;
+  if ((a % b) != 0 && a < 0)
+    --q;
+  return q;
+}
+int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+double finite_or(double v, double alt) { return std::isfinite(v) ? v : alt; }
+
+inline __attribute__((always_inline)) int64_t fixed16(double v) {
+  v = std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0);
+  return static_cast<int64_t>(v);
+}
+
+
+inline __attribute__((always_inline)) bool depth_pass(int compare, float z, float d) {
+  switch (compare) {
+  case 1: return false;
+  case 2: return z < d;
+  case 3: return z <= d;
+  case 4: return z == d;
+  case 5: return z > d;
+  case 6: return z >= d;
+  case 8: return z != d;
+  default: return true;
+  }
+}
+
+// The texel column or row of a coordinate in texels: floor, then wrap or clamp.
+inline __attribute__((always_inline)) int texel_coord(float f, int size, bool pow2, bool clampmode) {
+#if defined(__SSE__)
+  // The processor's truncation gives INT_MIN for NaN and values out of range,
+  // which the wrap or clamp below brings back inside the texture.
+  int i = _mm_cvtt_ss2si(_mm_set_ss(f));
+#else
+  if (!(f > -1e9f))
+    f = -1e9f; // also NaN
+  if (!(f < 1e9f))
+    f = 1e9f;
+  int i = static_cast<int>(f);
+#endif
+  i -= f < static_cast<float>(i);
+  if (clampmode)
+    return i < 0 ? 0 : i >= size ? size - 1 : i;
+  if (pow2)
+    return i & (size - 1);
+  const int m = i % size;
+  return m < 0 ? m + size : m;
+}
+
+template <int F> uint32_t load(const uint8_t *p) {
+  if constexpr (F == F8888) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  } else if constexpr (F == F888) {
+    return 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
+  } else {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    if constexpr (F == F565) {
+      const uint32_t r = (v >> 11) & 31, gg = (v >> 5) & 63, b = v & 31;
+      return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((gg << 2) | (gg >> 4)) << 8 | ((b << 3) | (b >> 2));
+    } else {
+      const uint32_t r = (v >> 10) & 31, gg = (v >> 5) & 31, b = v & 31;
+      return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((gg << 3) | (gg >> 2)) << 8 | ((b << 3) | (b >> 2));
+    }
+  }
+}
+
+template <int F> void store(uint8_t *p, uint32_t r, uint32_t gg, uint32_t b) {
+  if constexpr (F == F8888) {
+    const uint32_t v = 0xFF000000u | r << 16 | gg << 8 | b;
+    std::memcpy(p, &v, 4);
+  } else if constexpr (F == F888) {
+    p[0] = static_cast<uint8_t>(b);
+    p[1] = static_cast<uint8_t>(gg);
+    p[2] = static_cast<uint8_t>(r);
+  } else if constexpr (F == F565) {
+    const uint16_t v = static_cast<uint16_t>((r >> 3) << 11 | (gg >> 2) << 5 | b >> 3);
+    std::memcpy(p, &v, 2);
+  } else {
+    const uint16_t v = static_cast<uint16_t>((r >> 3) << 10 | (gg >> 3) << 5 | b >> 3);
+    std::memcpy(p, &v, 2);
+  }
+}
+
+constexpr int bytes_of(int F) { return F == F8888 ? 4 : F == F888 ? 3 : 2; }
+
+
+// Steps per pixel, the same for every span of a triangle.
+Steps pixel_steps(const Plane *P) {
+  Steps s{};
+  s.dz = static_cast<float>(P[AZ].dx);
+  s.dw = static_cast<float>(P[AW].dx);
+  s.du = static_cast<float>(P[AU].dx);
+  s.dv = static_cast<float>(P[AV].dx);
+  s.dr = fixed16(P[AR].dx);
+  s.dg = fixed16(P[AG].dx);
+  s.db = fixed16(P[AB].dx);
+  s.da = fixed16(P[AA].dx);
+  s.df = fixed16(P[AF].dx);
+  return s;
+}
+
+// Attribute values at the first pixel of a span; only what the loop uses.
+template <bool TEX, bool PERSP, bool COLOUR>
+inline __attribute__((always_inline)) Steps span_start(const Plane *P, const Steps &steps, int x, int y) {
+  const double cx = x + 0.5, cy = y + 0.5;
+  auto at = [&](int k) { return P[k].base + P[k].dx * cx + P[k].dy * cy; };
+  Steps s = steps;
+  s.z = static_cast<float>(at(AZ));
+  if constexpr (TEX) {
+    if constexpr (PERSP)
+      s.w = static_cast<float>(at(AW));
+    s.u = static_cast<float>(at(AU));
+    s.v = static_cast<float>(at(AV));
+  }
+  if constexpr (COLOUR) {
+    // Rounded to the nearest step; the channels stay within 0..255 (fog
+    // 0..256) along the span, which keep_in_range makes sure of.
+    s.r = fixed16(at(AR) + 0.5);
+    s.gg = fixed16(at(AG) + 0.5);
+    s.b = fixed16(at(AB) + 0.5);
+    s.a = fixed16(at(AA) + 0.5);
+    s.f = fixed16(at(AF) + 0.5);
+  }
+  return s;
+}
+
+// Every pixel centre of a span lies inside the triangle, so its colour is a
+// mix of the corner colours; a value that leaves the range anyway (rounding
+// in a sliver) is held at the nearer end for the whole span. Checked at the
+// two ends, which bound the span because the values are linear.
+inline void keep_in_range(int64_t &v, int64_t &dv, int n, int64_t top) {
+  const int64_t end = v + dv * n;
+  if (v >= 0 && v <= top && end >= 0 && end <= top)
+    return;
+  v = std::clamp<int64_t>(v, 0, top);
+  dv = 0;
+}
+
+// The rows of a triangle: each sloped edge bounds the span on one side,
+// x >= ceil(-E0 / s) for s > 0, x <= floor(E0 / -s) for s < 0, where E0 is the
+// edge function at the centre of pixel 0 of the row and s its step per pixel.
+// The quotients are carried from row to row exactly (quotient and remainder),
+// without a division.
+struct Bound {
+  int64_t q, r, d, kq, kr;
+  void step() {
+    r += kr;
+    const int64_t carry = r >= d;
+    q += kq + carry;
+    r -= carry * d;
+  }
+};
+struct Walk {
+  Bound lower[2], upper[2];
+  int64_t y0, y1, px0, px1;
+};
+
+template <class Body> inline __attribute__((always_inline)) void walk_rows(Walk w, Body &&body) {
+  for (int64_t y = w.y0; y <= w.y1; ++y) {
+    const int64_t lo = std::max({w.px0, w.lower[0].q, w.lower[1].q});
+    const int64_t hi = std::min({w.px1, w.upper[0].q, w.upper[1].q});
+    if (lo <= hi)
+      body(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    w.lower[0].step();
+    w.lower[1].step();
+    w.upper[0].step();
+    w.upper[1].step();
+  }
+}
+
+using SpanFn = void (*)(const Ctx &, const Plane *, const Walk &);
+
+// One span of a triangle. DEPTH: a depth buffer takes part; SIMPLE: opaque,
+// no fog, no alpha test.
+template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
+inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  Steps s = span_start<TEX, PERSP, true>(P, c.steps, x0, y);
+  {
+    const int n = x1 - x0;
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    keep_in_range(s.r, s.dr, n, top);
+    keep_in_range(s.gg, s.dg, n, top);
+    keep_in_range(s.b, s.db, n, top);
+    keep_in_range(s.a, s.da, n, top);
+    keep_in_range(s.f, s.df, n, (int64_t{257} << 16) - 1);
+  }
+  uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
+  float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
+  const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
+                 ca = c.constcol >> 24;
+  for (int x = x0; x <= x1; ++x, p += bytes_of(F)) {
+    do {
+      if (DEPTH && c.depthtest && (c.compare == 3 ? !(s.z <= *zp) : !depth_pass(c.compare, s.z, *zp)))
+        break;
+      uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
+      if constexpr (TEX) {
+        float fu = s.u, fv = s.v;
+        if constexpr (PERSP) {
+          const float inv = 1.0f / s.w;
+          fu *= inv;
+          fv *= inv;
+        }
+        const int tx = texel_coord(fu, c.tw, c.pow2, c.clamp), ty = texel_coord(fv, c.th, c.pow2, c.clamp);
+        const uint32_t t = c.texels[ty * c.tw + tx];
+        ta = t >> 24;
+        tr = (t >> 16) & 255;
+        tg = (t >> 8) & 255;
+        tb = t & 255;
+      }
+      const uint32_t vr = static_cast<uint32_t>(s.r >> 16), vg = static_cast<uint32_t>(s.gg >> 16),
+                     vb = static_cast<uint32_t>(s.b >> 16), va = static_cast<uint32_t>(s.a >> 16);
+      int sr, sg, sb;
+      uint32_t alpha;
+      if (!SIMPLE && c.blend == 1) {
+        sr = static_cast<int>((cr * (vr + 1)) >> 8);
+        sg = static_cast<int>((cg * (vg + 1)) >> 8);
+        sb = static_cast<int>((cb * (vb + 1)) >> 8);
+        alpha = (((ta * (ca + 1)) >> 8) * (va + 1)) >> 8;
+      } else {
+        sr = static_cast<int>((tr * (vr + 1)) >> 8);
+        sg = static_cast<int>((tg * (vg + 1)) >> 8);
+        sb = static_cast<int>((tb * (vb + 1)) >> 8);
+        alpha = (ta * (va + 1)) >> 8;
+      }
+      if (!SIMPLE && c.alphatest && alpha < 0x40)
+        break;
+      if (!SIMPLE && c.fog) {
+        const int64_t f = s.f >> 16;
+        sr = c.fogr + static_cast<int>(((sr - c.fogr) * f) >> 8);
+        sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
+        sb = c.fogb + static_cast<int>(((sb - c.fogb) * f) >> 8);
+      }
+      if (SIMPLE || c.blend == 0) {
+        store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
+      } else {
+        if (alpha == 0)
+          break;
+        const uint32_t d = load<F>(p);
+        const uint32_t ia = 255 - alpha;
+        store<F>(p, (static_cast<uint32_t>(sr) * alpha + ((d >> 16) & 255) * ia + 127) / 255,
+                 (static_cast<uint32_t>(sg) * alpha + ((d >> 8) & 255) * ia + 127) / 255,
+                 (static_cast<uint32_t>(sb) * alpha + (d & 255) * ia + 127) / 255);
+      }
+      if (DEPTH && c.depthwrite)
+        *zp = s.z;
+    } while (false);
+    if (DEPTH)
+      ++zp;
+    s.z += s.dz;
+    if constexpr (TEX) {
+      s.u += s.du;
+      s.v += s.dv;
+      if constexpr (PERSP)
+        s.w += s.dw;
+    }
+    s.r += s.dr;
+    s.gg += s.dg;
+    s.b += s.db;
+    s.a += s.da;
+    s.f += s.df;
+  }
+}
+
+// 8-bit palettised pages: indices are written as they are, through the
+// selected index table.
+template <bool TEX, bool PERSP>
+inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  Steps s = span_start<TEX, PERSP, false>(P, c.steps, x0, y);
+  uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + x0;
+  float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
+  for (int x = x0; x <= x1; ++x, ++p) {
+    do {
+      if (zp && c.depthtest && !depth_pass(c.compare, s.z, *zp))
+        break;
+      uint8_t idx = c.flatindex;
+      if constexpr (TEX) {
+        float fu = s.u, fv = s.v;
+        if constexpr (PERSP) {
+          const float inv = 1.0f / s.w;
+          fu *= inv;
+          fv *= inv;
+        }
+        const int off = texel_coord(fv, c.th, c.pow2, c.clamp) * c.tw + texel_coord(fu, c.tw, c.pow2, c.clamp);
+        const uint32_t t = c.texels[off];
+        if ((t >> 24) < 0x40)
+          break; // transparent texel
+        idx = c.texidx ? c.texidx[off] : nearest_index(t);
+      }
+      switch (c.table) {
+      case 1: idx = c.remap[idx]; break;
+      case 2: idx = c.shade[*p]; break;
+      case 4: idx = c.blendrows[idx & 15][*p]; break;
+      default: break;
+      }
+      *p = idx;
+      if (zp && c.depthwrite)
+        *zp = s.z;
+    } while (false);
+    if (zp)
+      ++zp;
+    s.z += s.dz;
+    if constexpr (TEX) {
+      s.u += s.du;
+      s.v += s.dv;
+      if constexpr (PERSP)
+        s.w += s.dw;
+    }
+  }
+}
+
+// All rows of a triangle. The context is copied: page stores through byte
+// pointers could otherwise alias it and force it to be read again per pixel.
+template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
+void span(const Ctx &ctx, const Plane *P, const Walk &w) {
+  const Ctx c = ctx;
+  walk_rows(w, [&](int y, int x0, int x1) { span_body<F, TEX, PERSP, DEPTH, SIMPLE>(c, P, y, x0, x1); });
+}
+
+template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, const Walk &w) {
+  const Ctx c = ctx;
+  walk_rows(w, [&](int y, int x0, int x1) { span8_body<TEX, PERSP>(c, P, y, x0, x1); });
+}
+
+template <int F, bool DEPTH, bool SIMPLE> SpanFn pick3(bool tex, bool persp) {
+  if (!tex)
+    return span<F, false, false, DEPTH, SIMPLE>;
+  return persp ? span<F, true, true, DEPTH, SIMPLE> : span<F, true, false, DEPTH, SIMPLE>;
+}
+
+template <int F> SpanFn pick2(bool tex, bool persp, bool depth, bool simple) {
+  if (depth)
+    return simple ? pick3<F, true, true>(tex, persp) : pick3<F, true, false>(tex, persp);
+  return simple ? pick3<F, false, true>(tex, persp) : pick3<F, false, false>(tex, persp);
+}
+
+SpanFn pick(int format, bool tex, bool persp, const Ctx &c) {
+  const bool depth = c.depth != nullptr;
+  const bool simple = c.blend == 0 && !c.fog && !c.alphatest;
+  switch (format) {
+  case PLOXEN_TEXTURE_INDEX_8: return !tex ? span8<false, false> : persp ? span8<true, true> : span8<true, false>;
+  case PLOXEN_TEXTURE_RGB_555: return pick2<F555>(tex, persp, depth, simple);
+  case PLOXEN_TEXTURE_RGB_565: return pick2<F565>(tex, persp, depth, simple);
+  case PLOXEN_TEXTURE_RGB_888: return pick2<F888>(tex, persp, depth, simple);
+  default: return pick2<F8888>(tex, persp, depth, simple);
+  }
+}
+
+float state_float(int state) {
+  const uint32_t bits = static_cast<uint32_t>(g.states[state]);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return std::isfinite(f) ? f : 0.0f;
+}
+
+// Everything of the current states that a primitive needs.
+Ctx make_ctx(uint32_t flatcolour) {
+  Ctx c;
+  c.pixels = target();
+  c.pitch = g.pitch;
+  if (!g.depth.empty() && g.states[PLOXEN_STATE_DEPTHBUFFER]) {
+    c.depth = g.depth.data();
+    c.dwidth = g.width;
+    c.compare = static_cast<int>(g.states[PLOXEN_STATE_DEPTHCOMPARE]);
+    c.depthtest = c.compare != 7;
+    c.depthwrite = g.states[PLOXEN_STATE_DEPTHWRITE] != 0;
+  }
+  c.blend = static_cast<int>(g.states[PLOXEN_STATE_BLEND]);
+  c.constcol = static_cast<uint32_t>(g.states[PLOXEN_STATE_CONSTCOLOUR]);
+  c.alphatest = g.states[PLOXEN_STATE_ALPHATEST] != 0;
+  c.fog = g.format != PLOXEN_TEXTURE_INDEX_8 && (g.states[PLOXEN_STATE_FOG] & 1);
+  const uint32_t fc = static_cast<uint32_t>(g.states[PLOXEN_STATE_FOGCOLOUR]);
+  c.fogr = static_cast<int>((fc >> 16) & 255);
+  c.fogg = static_cast<int>((fc >> 8) & 255);
+  c.fogb = static_cast<int>(fc & 255);
+  c.clamp = g.states[PLOXEN_STATE_ADDRESS] == 1;
+  c.flatindex = static_cast<uint8_t>(flatcolour);
+  if (g.format == PLOXEN_TEXTURE_INDEX_8) {
+    c.table = static_cast<int>(g.states[PLOXEN_STATE_INDEXTABLE]);
+    c.remap = reinterpret_cast<const uint8_t *>(g.states[PLOXEN_STATE_REMAP]);
+    c.shade = reinterpret_cast<const uint8_t *>(g.states[PLOXEN_STATE_SHADETABLE]);
+    c.blendrows = reinterpret_cast<const uint8_t *const *>(g.states[PLOXEN_STATE_BLENDTABLE]);
+    if ((c.table == 1 && !c.remap) || (c.table == 2 && !c.shade) || (c.table == 4 && !c.blendrows))
+      c.table = 0;
+  }
+  return c;
+}
+
+const Texture *current_texture() {
+  if (g.current < 0 || g.current >= static_cast<int>(g.textures.size()))
+    return nullptr;
+  const Texture &t = g.textures[g.current];
+  return t.used && t.loaded ? &t : nullptr;
+}
+
+double fog_factor(int mode, float density, float w) {
+  const double d = (w > 0 && std::isfinite(w)) ? 1.0 / w : 0.0;
+  double f;
+  switch (mode) {
+  case 4: f = std::exp(-density * d); break;
+  case 8: f = std::exp(-(density * d) * (density * d)); break;
+  default: f = 1.0 - density * d; break;
+  }
+  return std::clamp(finite_or(f, 1.0), 0.0, 1.0);
+}
+
+} // namespace
+
+void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVertex *c) {
+  if (!a || !b || !c || !target() || g.clipl >= g.clipr || g.clipt >= g.clipb)
+    return;
+  const PloxenVertex *v[3] = {a, b, c};
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    const double x = v[i]->x, y = v[i]->y;
+    if (!std::isfinite(x) || !std::isfinite(y))
+      return;
+    X[i] = static_cast<int64_t>(std::floor(std::clamp(x, -kGuard, kGuard) * 16.0 + 0.5));
+    Y[i] = static_cast<int64_t>(std::floor(std::clamp(y, -kGuard, kGuard) * 16.0 + 0.5));
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0)
+    return;
+  // Corners running clockwise on the screen (y down) face away.
+  if (g.states[PLOXEN_STATE_CULL] && area > 0)
+    return;
+  const uint32_t flat = a->colour;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+
+  // Pixel rows and columns whose centres the corners' box can hold, inside the clip.
+  const int64_t minx = std::min({X[0], X[1], X[2]}), maxx = std::max({X[0], X[1], X[2]});
+  const int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
+  const int64_t px0 = std::max<int64_t>(ceil_div(minx - 8, 16), g.clipl);
+  const int64_t px1 = std::min<int64_t>(floor_div(maxx - 8, 16), g.clipr - 1);
+  const int64_t py0 = std::max<int64_t>(ceil_div(miny - 8, 16), g.clipt);
+  const int64_t py1 = std::min<int64_t>(floor_div(maxy - 8, 16), g.clipb - 1);
+  if (px0 > px1 || py0 > py1)
+    return;
+
+  // Edge i runs from corner i to corner i + 1; inside is E >= 0. A pixel on an
+  // edge counts only for top and left edges (bias 0), else E must be > 0.
+  int64_t EA[3], EB[3], EC[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    EA[i] = -dy;
+    EB[i] = dx;
+    const bool topleft = dy < 0 || (dy == 0 && dx > 0);
+    EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
+  }
+
+  // Attribute planes.
+  Ctx ctx = make_ctx(flat);
+  const Texture *tex = current_texture();
+  int level = 0;
+  const double fx[3] = {X[0] / 16.0, X[1] / 16.0, X[2] / 16.0};
+  const double fy[3] = {Y[0] / 16.0, Y[1] / 16.0, Y[2] / 16.0};
+  const double det = static_cast<double>(area) / 256.0;
+  if (tex && tex->levels > 1 && g.states[PLOXEN_STATE_TEXFILTER] == 3) {
+    const double du1 = v[1]->u - v[0]->u, dv1 = v[1]->v - v[0]->v;
+    const double du2 = v[2]->u - v[0]->u, dv2 = v[2]->v - v[0]->v;
+    const double texarea = std::fabs(du1 * dv2 - du2 * dv1) * tex->width * tex->height;
+    const double ratio = texarea / det;
+    if (std::isfinite(ratio) && ratio > 0) {
+      const double lod = 0.5 * std::log2(ratio);
+      level = static_cast<int>(std::clamp(std::floor(lod + 0.5), 0.0, static_cast<double>(tex->levels - 1)));
+    }
+  }
+  bool persp = false;
+  if (tex) {
+    ctx.texels = tex->argb.data() + tex->off[level];
+    ctx.texidx = tex->indexed ? tex->index.data() + tex->off[level] : nullptr;
+    ctx.tw = tex->lw[level];
+    ctx.th = tex->lh[level];
+    ctx.pow2 = (ctx.tw & (ctx.tw - 1)) == 0 && (ctx.th & (ctx.th - 1)) == 0;
+    bool wok = true;
+    for (const PloxenVertex *p : v)
+      wok = wok && std::isfinite(p->w) && p->w > 0;
+    persp = wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w);
+  }
+  const bool gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
+  const int fogmode = static_cast<int>(g.states[PLOXEN_STATE_FOG] & ~intptr_t{1});
+  const float density = state_float(PLOXEN_STATE_FOGDENSITY);
+  double val[NATTR][3];
+  for (int i = 0; i < 3; ++i) {
+    const PloxenVertex &p = *v[i];
+    const uint32_t col = gouraud ? p.colour : flat;
+    const double w = persp ? p.w : 1.0;
+    val[AZ][i] = finite_or(p.z, 0.0);
+    val[AW][i] = w;
+    val[AU][i] = finite_or(static_cast<double>(p.u) * ctx.tw * w, 0.0);
+    val[AV][i] = finite_or(static_cast<double>(p.v) * ctx.th * w, 0.0);
+    val[AR][i] = (col >> 16) & 255;
+    val[AG][i] = (col >> 8) & 255;
+    val[AB][i] = col & 255;
+    val[AA][i] = col >> 24;
+    val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
+  }
+  Plane P[NATTR];
+  const double inv = 1.0 / det;
+  for (int k = 0; k < NATTR; ++k) {
+    // Planes no loop reads stay zero.
+    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF)) {
+      P[k] = Plane{k == AW ? 1.0 : k == AF ? 256.0 : 0.0, 0, 0};
+      continue;
+    }
+    const double d1 = val[k][1] - val[k][0], d2 = val[k][2] - val[k][0];
+    const double pdx = finite_or((d1 * (fy[2] - fy[0]) - d2 * (fy[1] - fy[0])) * inv, 0.0);
+    const double pdy = finite_or((d2 * (fx[1] - fx[0]) - d1 * (fx[2] - fx[0])) * inv, 0.0);
+    P[k].dx = pdx;
+    P[k].dy = pdy;
+    P[k].base = val[k][0] - pdx * fx[0] - pdy * fy[0];
+  }
+
+  ctx.steps = pixel_steps(P);
+  const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
+  // A horizontal edge only trims the first or last row.
+  constexpr int64_t kFar = int64_t{1} << 40;
+  Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
+  int nl = 0, nu = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t step = 16 * EA[i];
+    const int64_t e0 = EA[i] * 8 + EB[i] * (16 * py0 + 8) + EC[i];
+    const int64_t k = 16 * EB[i];
+    if (step == 0) {
+      // E0 + k (y - py0) >= 0.
+      if (k > 0)
+        walk.y0 = std::max(walk.y0, py0 + ceil_div(-e0, k));
+      else if (k < 0)
+        walk.y1 = std::min(walk.y1, py0 + floor_div(e0, -k));
+      else if (e0 < 0)
+        return;
+      continue;
+    }
+    Bound &e = step > 0 ? walk.lower[nl++] : walk.upper[nu++];
+    e.d = step > 0 ? step : -step;
+    const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
+    const int64_t dk = step > 0 ? -k : k;
+    e.q = floor_div(num, e.d);
+    e.r = num - e.q * e.d;
+    e.kq = floor_div(dk, e.d);
+    e.kr = dk - e.kq * e.d;
+  }
+  if (walk.y0 > walk.y1)
+    return;
+  for (int64_t y = py0; y < walk.y0; ++y)
+    for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
+      e->step();
+  fn(ctx, P, walk);
+}
+
+namespace {
+
+// One pixel of a line or point: untextured, with the current depth and
+// blending states.
+void plot(const Ctx &c, int x, int y, float z, uint32_t colour) {
+  if (x < g.clipl || x >= g.clipr || y < g.clipt || y >= g.clipb)
+    return;
+  float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x : nullptr;
+  if (zp && c.depthtest && !depth_pass(c.compare, z, *zp))
+    return;
+  uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x) * g.bpp;
+  if (g.format == PLOXEN_TEXTURE_INDEX_8) {
+    uint8_t idx = static_cast<uint8_t>(colour);
+    if (c.table == 1)
+      idx = c.remap[idx];
+    else if (c.table == 2)
+      idx = c.shade[*p];
+    *p = idx;
+  } else {
+    uint32_t r = (colour >> 16) & 255, gg = (colour >> 8) & 255, b = colour & 255, a = colour >> 24;
+    if (c.blend == 1) {
+      r = (((c.constcol >> 16) & 255) * (r + 1)) >> 8;
+      gg = (((c.constcol >> 8) & 255) * (gg + 1)) >> 8;
+      b = ((c.constcol & 255) * (b + 1)) >> 8;
+      a = ((c.constcol >> 24) * (a + 1)) >> 8;
+    }
+    if (c.alphatest && a < 0x40)
+      return;
+    if (c.blend != 0) {
+      uint32_t d;
+      switch (g.format) {
+      case PLOXEN_TEXTURE_RGB_555: d = load<F555>(p); break;
+      case PLOXEN_TEXTURE_RGB_565: d = load<F565>(p); break;
+      case PLOXEN_TEXTURE_RGB_888: d = load<F888>(p); break;
+      default: d = load<F8888>(p); break;
+      }
+      const uint32_t ia = 255 - a;
+      r = (r * a + ((d >> 16) & 255) * ia + 127) / 255;
+      gg = (gg * a + ((d >> 8) & 255) * ia + 127) / 255;
+      b = (b * a + (d & 255) * ia + 127) / 255;
+    }
+    switch (g.format) {
+    case PLOXEN_TEXTURE_RGB_555: store<F555>(p, r, gg, b); break;
+    case PLOXEN_TEXTURE_RGB_565: store<F565>(p, r, gg, b); break;
+    case PLOXEN_TEXTURE_RGB_888: store<F888>(p, r, gg, b); break;
+    default: store<F8888>(p, r, gg, b); break;
+    }
+  }
+  if (zp && c.depthwrite)
+    *zp = z;
+}
+
+uint32_t lerp_colour(uint32_t a, uint32_t b, double t) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) {
+    const double ca = (a >> s) & 255, cb = (b >> s) & 255;
+    out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << s;
+  }
+  return out;
+}
+
+} // namespace
+
+void draw_line(const PloxenVertex *a, const PloxenVertex *b) {
+  if (!a || !b || !target() || g.clipl >= g.clipr || g.clipt >= g.clipb)
+    return;
+  const double x0 = a->x, y0 = a->y, x1 = b->x, y1 = b->y;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    return;
+  // Pixel (x, y) is hit when the point on the line lies in [x, x + 1) x [y, y + 1).
+  // Clip the segment to the clip rectangle first (Liang-Barsky), so that a line
+  // from far outside costs no more than its visible part.
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double lim = 1.0 / 1024;
+  auto edge = [&](double p, double q) {
+    if (p == 0)
+      return q >= 0;
+    const double r = q / p;
+    if (p < 0) {
+      if (r > t1)
+        return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0)
+        return false;
+      t1 = std::min(t1, r);
+    }
+    return true;
+  };
+  if (!edge(-dx, x0 - g.clipl) || !edge(dx, g.clipr - lim - x0) || !edge(-dy, y0 - g.clipt) ||
+      !edge(dy, g.clipb - lim - y0))
+    return;
+  const double cx0 = x0 + dx * t0, cy0 = y0 + dy * t0, cx1 = x0 + dx * t1, cy1 = y0 + dy * t1;
+  const double len = std::max(std::fabs(cx1 - cx0), std::fabs(cy1 - cy0));
+  const int64_t n = static_cast<int64_t>(std::ceil(len));
+  const Ctx c = make_ctx(a->colour);
+  const bool gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
+  for (int64_t i = 0; i <= n; ++i) {
+    const double s = n ? static_cast<double>(i) / static_cast<double>(n) : 0.0;
+    const double t = t0 + (t1 - t0) * s;
+    const double px = cx0 + (cx1 - cx0) * s, py = cy0 + (cy1 - cy0) * s;
+    const float z = static_cast<float>(finite_or(a->z + (static_cast<double>(b->z) - a->z) * t, 0.0));
+    const uint32_t col = gouraud ? lerp_colour(a->colour, b->colour, t) : a->colour;
+    plot(c, static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py)), z, col);
+  }
+}
+
+void draw_point(const PloxenVertex *a) {
+  if (!a || !target() || !std::isfinite(a->x) || !std::isfinite(a->y))
+    return;
+  const double x = std::floor(a->x), y = std::floor(a->y);
+  if (x < g.clipl || x >= g.clipr || y < g.clipt || y >= g.clipb)
+    return;
+  plot(make_ctx(a->colour), static_cast<int>(x), static_cast<int>(y), finite_or(a->z, 0.0f), a->colour);
+}
+
+} // namespace plx
+
+using namespace plx;
+
+extern "C" {
+
+PLX_EXPORT void PLX_ENTRY(drawtri)(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c) { draw_triangle(a, b, c); }
+
+PLX_EXPORT void PLX_ENTRY(drawquad)(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c, PloxenVertex *d) {
+  draw_triangle(a, b, c);
+  draw_triangle(a, c, d);
+}
+
+PLX_EXPORT void PLX_ENTRY(drawtrimesh)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t i = 0; i < count; ++i)
+    draw_triangle(&v[idx[3 * i]], &v[idx[3 * i + 1]], &v[idx[3 * i + 2]]);
+}
+
+PLX_EXPORT void PLX_ENTRY(drawquadmesh)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t *q = idx + 4 * i;
+    draw_triangle(&v[q[0]], &v[q[1]], &v[q[2]]);
+    draw_triangle(&v[q[0]], &v[q[2]], &v[q[3]]);
+  }
+}
+
+// Strips and fans take count triangles from count + 2 indices.
+PLX_EXPORT void PLX_ENTRY(drawtristrip)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t k = 0; k < count; ++k) {
+    if (k & 1)
+      draw_triangle(&v[idx[k + 2]], &v[idx[k + 1]], &v[idx[k]]);
+    else
+      draw_triangle(&v[idx[k]], &v[idx[k + 1]], &v[idx[k + 2]]);
+  }
+}
+
+PLX_EXPORT void PLX_ENTRY(drawtrifan)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t k = 0; k < count; ++k)
+    draw_triangle(&v[idx[0]], &v[idx[k + 1]], &v[idx[k + 2]]);
+}
+
+PLX_EXPORT void PLX_ENTRY(drawline)(PloxenVertex *a, PloxenVertex *b) { draw_line(a, b); }
+
+PLX_EXPORT void PLX_ENTRY(drawlinemesh)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t i = 0; i < count; ++i)
+    draw_line(&v[idx[2 * i]], &v[idx[2 * i + 1]]);
+}
+
+// count lines from count + 1 indices.
+PLX_EXPORT void PLX_ENTRY(drawlinestrip)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t i = 0; i < count; ++i)
+    draw_line(&v[idx[i]], &v[idx[i + 1]]);
+}
+
+PLX_EXPORT void PLX_ENTRY(drawpoint)(PloxenVertex *a) { draw_point(a); }
+
+PLX_EXPORT void PLX_ENTRY(drawpointmesh)(int32_t count, PloxenVertex *v, const uint32_t *idx) {
+  if (!v || !idx)
+    return;
+  for (int32_t i = 0; i < count; ++i)
+    draw_point(&v[idx[i]]);
+}
+
+} // extern "C"

@@ -1,0 +1,359 @@
+// Rasterizer properties that do not depend on its own output: coverage of
+// shared edges, exact flat fills, draw-order independence of depth, the
+// one-texel-per-pixel test, and bad input.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+
+#include "tests/drivers/raster_util.h"
+
+namespace {
+
+using rt::vtx;
+
+constexpr int R = 64; // the rectangle the properties look at
+
+TEST(Raster, SharedEdgesAreCoveredExactlyOnce) {
+  // A jittered grid that reaches past the 64 x 64 rectangle, each cell split
+  // into two triangles with alternating diagonals and windings: every pixel of
+  // the rectangle must be covered by exactly one triangle.
+  rt::open_page(32);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> jitter(-5.0f, 5.0f);
+  constexpr int N = 7;
+  std::array<std::array<PloxenVertex, N + 1>, N + 1> p;
+  for (int j = 0; j <= N; ++j)
+    for (int i = 0; i <= N; ++i) {
+      float x = -12.0f + 14.0f * i, y = -12.0f + 14.0f * j;
+      if (i > 0 && i < N)
+        x += (i & 1) ? std::round(jitter(rng)) : jitter(rng); // whole pixels and arbitrary fractions
+      if (j > 0 && j < N)
+        y += (j & 1) ? std::round(jitter(rng) * 2) / 2 : jitter(rng);
+      p[j][i] = vtx(x, y);
+    }
+  std::vector<int> count(R * R, 0);
+  auto draw = [&](const PloxenVertex &a, const PloxenVertex &b, const PloxenVertex &c, bool flip) {
+    PloxenVertex A = a, B = b, C = c;
+    PLXDRV_clearwindow();
+    if (flip)
+      PLXDRV_drawtri(&A, &C, &B);
+    else
+      PLXDRV_drawtri(&A, &B, &C);
+    const auto px = rt::read(0, 0, R, R);
+    for (int k = 0; k < R * R; ++k)
+      count[k] += (px[k] & 0xFFFFFF) != 0;
+  };
+  int tri = 0;
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) {
+      const auto &a = p[j][i], &b = p[j][i + 1], &c = p[j + 1][i + 1], &d = p[j + 1][i];
+      if ((i + j) & 1) {
+        draw(a, b, c, tri++ & 1);
+        draw(a, c, d, tri++ & 1);
+      } else {
+        draw(a, b, d, tri++ & 1);
+        draw(b, c, d, tri++ & 1);
+      }
+    }
+  for (int k = 0; k < R * R; ++k)
+    ASSERT_EQ(count[k], 1) << "pixel " << k % R << "," << k / R;
+}
+
+TEST(Raster, FlatFillsAreExact) {
+  struct Case {
+    int bits;
+    uint32_t colour;
+    uint32_t expect; // read back as ARGB (8-bit: the index)
+  } cases[] = {
+      {32, 0xFF123456, 0xFF123456}, {24, 0xFF123456, 0xFF123456}, {16, 0xFFF800FF, 0xFFFF00FF},
+      {15, 0xFF00FF00, 0xFF00FF00}, {8, 0x000000A7, 0xA7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bits);
+    rt::open_page(c.bits);
+    PLXDRV_setstate(PLOXEN_STATE_SHADE, 0);
+    // Corners on pixel edges and on pixel centres cover the same pixels:
+    // x 10..29, y 5..14 (left and top edges in, right and bottom out).
+    for (float off : {0.0f, 0.5f}) {
+      PLXDRV_clearwindow();
+      PloxenVertex a = vtx(10 + off, 5 + off, c.colour), b = vtx(30 + off, 5 + off, 0xFF000001),
+                   q = vtx(30 + off, 15 + off, 0xFF000002), d = vtx(10 + off, 15 + off, 0xFF000003);
+      PLXDRV_drawquad(&a, &b, &q, &d);
+      const auto px = rt::read(0, 0, R, R);
+      for (int y = 0; y < R; ++y)
+        for (int x = 0; x < R; ++x) {
+          const bool in = x >= 10 && x < 30 && y >= 5 && y < 15;
+          const uint32_t blank = c.bits == 8 ? 0u : 0xFF000000u;
+          ASSERT_EQ(px[y * R + x], in ? c.expect : blank) << x << "," << y << " offset " << off;
+        }
+    }
+  }
+}
+
+TEST(Raster, DepthResultDoesNotDependOnDrawOrder) {
+  // Three mutually intersecting triangles with sloped depth.
+  PloxenVertex t[3][3] = {
+      {vtx(2, 2, 0xFFFF0000, 0, 0, 0.1f), vtx(60, 8, 0xFFFF0000, 0, 0, 0.9f), vtx(10, 60, 0xFFFF0000, 0, 0, 0.5f)},
+      {vtx(58, 2, 0xFF00FF00, 0, 0, 0.2f), vtx(50, 62, 0xFF00FF00, 0, 0, 0.8f), vtx(4, 30, 0xFF00FF00, 0, 0, 0.4f)},
+      {vtx(30, 0, 0xFF0000FF, 0, 0, 0.9f), vtx(62, 50, 0xFF0000FF, 0, 0, 0.3f), vtx(0, 50, 0xFF0000FF, 0, 0, 0.1f)},
+  };
+  std::array<int, 3> order = {0, 1, 2};
+  std::vector<uint32_t> first;
+  do {
+    rt::open_page(16, true);
+    for (int k : order)
+      PLXDRV_drawtri(&t[k][0], &t[k][1], &t[k][2]);
+    const auto px = rt::read(0, 0, R, R);
+    if (first.empty()) {
+      first = px;
+    } else {
+      ASSERT_EQ(px, first) << order[0] << order[1] << order[2];
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+  // All three colours survive somewhere.
+  for (uint32_t c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu})
+    EXPECT_NE(std::find(first.begin(), first.end(), c), first.end());
+}
+
+// The start-up texturing test: a 128 x 128 16-bit texture, every second pixel
+// of its first row white, drawn as a quad of 128 x 128 pixels.
+TEST(Raster, TexelTestIsReproducedExactly) {
+  for (int bits : {16, 32, 15, 24}) {
+    SCOPED_TRACE(bits);
+    rt::open_page(bits);
+    PLXDRV_setstate(PLOXEN_STATE_ALPHATEST, 0);
+    PLXDRV_setstate(PLOXEN_STATE_BLEND, 2);
+    PLXDRV_setstate(PLOXEN_STATE_DEPTHWRITE, 0);
+    PLXDRV_setstate(PLOXEN_STATE_FILTER, 0);
+    std::vector<uint16_t> img(128 * 128, 0x8000);
+    for (int x = 0; x < 128; x += 2)
+      img[x] = 0xFFFF;
+    const uintptr_t tex = PLXDRV_talloc(128, 128, PLOXEN_TEXTURE_ARGB_1555, 0, 0);
+    ASSERT_GT(tex, uintptr_t{PLOXEN_SPECIAL_TEXTURES});
+    PLXDRV_tupdate(tex, img.data(), nullptr);
+    PLXDRV_settexture(tex);
+    float z, w;
+    const uint32_t zb = 0x3F7FFF00, wb = 0x37800080;
+    std::memcpy(&z, &zb, 4);
+    std::memcpy(&w, &wb, 4);
+    PloxenVertex a = vtx(0, 0, 0xFFFFFFFF, 0, 0, z, w), b = vtx(128, 0, 0xFFFFFFFF, 1, 0, z, w),
+                 c = vtx(128, 128, 0xFFFFFFFF, 1, 1, z, w), d = vtx(0, 128, 0xFFFFFFFF, 0, 1, z, w);
+    PLXDRV_drawquad(&a, &b, &c, &d);
+    const auto row = rt::read(0, 0, 128, 1);
+    int dark = 0;
+    for (int x = 0; x < 128; ++x) {
+      const uint32_t lo = row[x] & 0xFF;
+      const bool isdark = (lo & 0xC0) == 0;
+      dark += isdark;
+      EXPECT_EQ(isdark, (x & 1) == 1) << x;
+    }
+    EXPECT_EQ(dark, 64);
+    // Beyond the quad nothing was touched.
+    EXPECT_EQ(rt::read(128, 0, 1, 1)[0] & 0xFFFFFF, 0u);
+  }
+}
+
+TEST(Raster, TexturedQuadMapsEveryTexelToItsPixel) {
+  rt::open_page(32);
+  std::mt19937 rng(3);
+  std::vector<uint32_t> tex(128 * 128);
+  for (auto &t : tex)
+    t = rng() | 0xFF000000u;
+  PLXDRV_settexture(rt::texture8888(128, 128, tex));
+  PloxenVertex a = vtx(0, 0, 0xFFFFFFFF, 0, 0), b = vtx(128, 0, 0xFFFFFFFF, 1, 0),
+               c = vtx(128, 128, 0xFFFFFFFF, 1, 1), d = vtx(0, 128, 0xFFFFFFFF, 0, 1);
+  PLXDRV_drawquad(&a, &b, &c, &d);
+  EXPECT_EQ(rt::read(0, 0, 128, 128), tex);
+}
+
+TEST(Raster, TrueColourTexelsOnAnEightBitPageTakeTheNearestIndex) {
+  rt::open_page(8);
+  static uint32_t pal[256];
+  for (int i = 0; i < 256; ++i)
+    pal[i] = 0xFF000000u | static_cast<uint32_t>((i & 7) * 36) << 16 | static_cast<uint32_t>(((i >> 3) & 7) * 36) << 8 |
+             static_cast<uint32_t>((i >> 6) * 85);
+  PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal));
+  // Texels that are palette colours, and one transparent texel.
+  const int want[4] = {9, 200, 63, 0};
+  std::vector<uint32_t> tex = {pal[want[0]], pal[want[1]], pal[want[2]], 0x00FFFFFF};
+  PLXDRV_settexture(rt::texture8888(4, 1, tex));
+  PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, 77);
+  PLXDRV_clearwindow();
+  PloxenVertex a = vtx(0, 0, 0, 0, 0), b = vtx(4, 0, 0, 1, 0), c = vtx(4, 1, 0, 1, 1), d = vtx(0, 1, 0, 0, 1);
+  PLXDRV_drawquad(&a, &b, &c, &d);
+  const auto row = rt::read(0, 0, 4, 1);
+  EXPECT_EQ(row[0], 9u);
+  EXPECT_EQ(row[1], 200u);
+  EXPECT_EQ(row[2], 63u);
+  EXPECT_EQ(row[3], 77u); // transparent: the page shows through
+}
+
+TEST(Raster, BadInputDrawsNothingOutsideTheClip) {
+  rt::open_page(32, true);
+  PLXDRV_clip(100, 100, 200, 180);
+  const float inf = INFINITY, nan = NAN;
+  PloxenVertex bad[][3] = {
+      {vtx(-1e30f, -1e30f), vtx(1e30f, -1e30f), vtx(0, 1e30f)},
+      {vtx(-5e6f, 150), vtx(5e6f, 140), vtx(150, 5e6f)},
+      {vtx(nan, 0), vtx(10, 10), vtx(0, 10)},
+      {vtx(inf, 0), vtx(-inf, 300), vtx(0, 10)},
+      {vtx(150, 150, 0xFFFFFFFF, 0, 0, nan, nan), vtx(160, 150), vtx(150, 160, 0xFFFFFFFF, 1e30f, -1e30f, 0, 0)},
+  };
+  // Texture handles never allocated, already reset and special ones draw untextured.
+  const uintptr_t stale = rt::texture8888(2, 2, {0xFFFFFFFF, 0, 0, 0});
+  PLXDRV_treset();
+  PLXDRV_tupdate(stale, nullptr, nullptr);
+  for (uintptr_t handle : {uintptr_t{0}, uintptr_t{5}, uintptr_t{0x12345}, stale, ~uintptr_t{0}}) {
+    PLXDRV_settexture(handle);
+    EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_TEXTURE), 0);
+    PLXDRV_tupdate(handle, bad, bad);
+    for (auto &t : bad) {
+      PLXDRV_drawtri(&t[0], &t[1], &t[2]);
+      PLXDRV_drawquad(&t[0], &t[1], &t[2], &t[0]);
+      PLXDRV_drawline(&t[0], &t[1]);
+      PLXDRV_drawpoint(&t[0]);
+    }
+  }
+  const auto px = rt::read(0, 0, rt::kW, rt::kH);
+  int inside = 0;
+  for (int y = 0; y < rt::kH; ++y)
+    for (int x = 0; x < rt::kW; ++x) {
+      const bool in = x >= 100 && x < 200 && y >= 100 && y < 180;
+      if (!in) {
+        ASSERT_EQ(px[y * rt::kW + x], 0xFF000000u) << x << "," << y;
+      }
+      inside += px[y * rt::kW + x] != 0xFF000000u;
+    }
+  EXPECT_GT(inside, 0); // the huge triangles did cover the clip rectangle
+
+  // Zero and negative sizes.
+  EXPECT_EQ(PLXDRV_talloc(0, 16, PLOXEN_TEXTURE_ARGB_8888, 0, 0), 0u);
+  EXPECT_EQ(PLXDRV_talloc(16, -4, PLOXEN_TEXTURE_ARGB_8888, 0, 0), 0u);
+  EXPECT_EQ(PLXDRV_talloc(16, 16, 99, 0, 0), 0u);
+  EXPECT_EQ(PLXDRV_talloc(16, 16, PLOXEN_TEXTURE_INDEX_8, 0, 0), 0u); // indexed needs a palette kind
+  EXPECT_EQ(PLXDRV_talloc(1 << 20, 1 << 20, PLOXEN_TEXTURE_ARGB_8888, 0, 0), 0u);
+  uint32_t sentinel[4] = {1, 2, 3, 4};
+  PLXDRV_readrect(0, 0, 0, 5, sentinel);
+  PLXDRV_readrect(0, 0, -3, -3, sentinel);
+  PLXDRV_readrect(-10, -10, 2, 2, sentinel); // wholly outside: nothing copied
+  EXPECT_EQ(sentinel[0], 1u);
+  EXPECT_EQ(sentinel[3], 4u);
+  EXPECT_EQ(PLXDRV_setvideomode(0, 1, 0), 0);
+  EXPECT_EQ(PLXDRV_setvideomode(10000, 1, 0), 0);
+  EXPECT_EQ(PLXDRV_window(3), 0);
+  EXPECT_EQ(PLXDRV_window(-1), 0);
+  PLXDRV_clip(300, 300, 100, 100); // empty
+  PloxenVertex a = vtx(0, 0), b = vtx(500, 0), c = vtx(0, 380);
+  PLXDRV_drawtri(&a, &b, &c);
+  PLXDRV_drawtrimesh(-5, &a, nullptr);
+  PLXDRV_drawquadmesh(0, nullptr, nullptr);
+  EXPECT_EQ(rt::read(0, 0, rt::kW, rt::kH), px);
+  // No page selected: nothing to draw into, nothing to lock.
+  PLXDRV_window(0);
+  PLXDRV_drawtri(&a, &b, &c);
+  PLXDRV_clearwindow();
+  EXPECT_EQ(PLXDRV_lockwindow(), nullptr);
+}
+
+TEST(Raster, TexturesAndPagesFollowTheirLifecycle) {
+  rt::open_page(32);
+  // Handles are above the special numbers and stop working after treset.
+  const uintptr_t t1 = rt::texture8888(4, 4, std::vector<uint32_t>(16, 0xFF00FF00));
+  const uintptr_t t2 = rt::texture8888(4, 4, std::vector<uint32_t>(16, 0xFFFF0000));
+  EXPECT_GT(t1, uintptr_t{PLOXEN_SPECIAL_TEXTURES});
+  EXPECT_NE(t1, t2);
+  PLXDRV_tfree(t1);
+  PLXDRV_settexture(t1);
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_TEXTURE), 0);
+  PLXDRV_settexture(t2);
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_TEXTURE), static_cast<intptr_t>(t2));
+  PLXDRV_treset();
+  PLXDRV_settexture(t2);
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_TEXTURE), 0);
+  // Texture memory runs out: talloc answers 0, and treset gives it all back.
+  const uint32_t budget = PLXDRV_about()->texturememory;
+  int made = 0;
+  while (PLXDRV_talloc(1024, 1024, PLOXEN_TEXTURE_ARGB_8888, 0, 0) && made < 64)
+    ++made;
+  EXPECT_EQ(static_cast<uint32_t>(made), budget / (4u << 20));
+  PLXDRV_treset();
+  EXPECT_NE(PLXDRV_talloc(1024, 1024, PLOXEN_TEXTURE_ARGB_8888, 0, 0), 0u);
+
+  // Two pages: drawing goes to the hidden one; a flip shows it.
+  PLXDRV_setclass(0);
+  ASSERT_EQ(PLXDRV_setvideomode(1 + 6 * 3, 2, 1), 1); // 32-bit, the first size
+  EXPECT_EQ(PLXDRV_about()->modes[19].bits, 32);
+  PLXDRV_window(2);
+  PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFF336699u));
+  PLXDRV_clearwindow();
+  PLXDRV_window(1);
+  EXPECT_EQ(rt::read(0, 0, 1, 1)[0], 0u);
+  PLXDRV_pageflip();
+  EXPECT_EQ(rt::read(0, 0, 1, 1)[0], 0xFF336699u);
+  // Clearing keeps inside the clip rectangle; reading back keeps inside the page.
+  PLXDRV_clip(10, 20, 14, 22);
+  PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFFFF0000u));
+  PLXDRV_clearwindow();
+  PLXDRV_clip(0, 0, 512, 384);
+  const auto around = rt::read(9, 19, 6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool in = x >= 1 && x < 5 && y >= 1 && y < 3;
+      EXPECT_EQ(around[y * 6 + x], in ? 0xFFFF0000u : 0xFF336699u) << x << "," << y;
+    }
+  uint32_t corner[4] = {7, 7, 7, 7};
+  PLXDRV_readrect(511, 383, 2, 2, corner); // one pixel inside, three outside
+  EXPECT_EQ(corner[0], 0xFF336699u);
+  EXPECT_EQ(corner[1], 7u);
+  EXPECT_EQ(corner[3], 7u);
+  // The lock describes the selected page.
+  PloxenLock *lock = PLXDRV_lockwindow();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->format, PLOXEN_TEXTURE_ARGB_8888);
+  EXPECT_EQ(lock->pitch, 512 * 4);
+  EXPECT_EQ(static_cast<uint32_t *>(lock->pixels)[0], 0xFF336699u);
+  PLXDRV_unlockwindow(lock);
+  // A depth buffer is refused by the software class.
+  PLXDRV_setclass(1);
+  EXPECT_EQ(PLXDRV_setvideomode(1, 1, 1), 0);
+  EXPECT_EQ(PLXDRV_setvideomode(1, 3, 0), 0);
+  EXPECT_EQ(PLXDRV_setvideomode(1, 2, 0), 1);
+}
+
+TEST(Raster, StatesAreAnsweredAndReadBack) {
+  PLXDRV_setclass(0);
+  struct Case {
+    int state;
+    intptr_t value;
+    int32_t answer;
+  } cases[] = {
+      {PLOXEN_STATE_ABI, PLOXEN_ABI_VERSION, 1}, {PLOXEN_STATE_ABI, 106, 0},
+      {PLOXEN_STATE_SERVICE, 0, 0},              {PLOXEN_STATE_DIRECTDRAW, 0, 0},
+      {PLOXEN_STATE_DEPTHBUFFER, 1, 1},          {PLOXEN_STATE_DEPTHBUFFER, 2, 0},
+      {PLOXEN_STATE_TEXFILTER, 2, 0},            {PLOXEN_STATE_TEXFILTER, 3, 1},
+      {PLOXEN_STATE_BLEND, 3, 0},                {PLOXEN_STATE_DEPTHCOMPARE, 7, 1},
+      {PLOXEN_STATE_FILTER, 1, 0},               {PLOXEN_STATE_FOG, 4, 1},
+      {PLOXEN_STATE_FOG, 3, 0},                  {2, 12345, 1},
+      {-1, 0, 0},                                {PLOXEN_STATE_COUNT, 0, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(PLXDRV_setstate(c.state, c.value), c.answer) << c.state << "=" << c.value;
+  EXPECT_EQ(PLXDRV_getstate(2), 12345);
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_TEXFILTER), 3);
+  // A fog mode is chosen with fog off; "on" reads back as 1.
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_FOG), 0);
+  EXPECT_EQ(PLXDRV_setstate(PLOXEN_STATE_FOG, 1), 1);
+  EXPECT_EQ(PLXDRV_getstate(PLOXEN_STATE_FOG), 1);
+  // The mode set is reported through the state callback.
+  static intptr_t reported;
+  reported = 0;
+  PLXDRV_setstate(PLOXEN_STATE_CALLBACK, reinterpret_cast<intptr_t>(+[](int32_t s, intptr_t v) {
+                    if (s == PLOXEN_STATE_MODE)
+                      reported = v;
+                  }));
+  ASSERT_EQ(PLXDRV_setvideomode(3, 1, 1), 1);
+  EXPECT_EQ(reported, 3);
+}
+
+} // namespace
