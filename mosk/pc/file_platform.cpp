@@ -152,8 +152,9 @@ int allocfileslot()
 
 int openfile(const char *path, int flags, int unit, int32_t *handle)
 {
-  if (handle)
-    *handle = 0;
+  if (!handle)
+    return 0;
+  *handle = 0;
   SYS_setlasterror(0);
   char host[4096];
   if (!translate(path, host, sizeof host))
@@ -212,8 +213,9 @@ int openfile(const char *path, int flags, int unit, int32_t *handle)
 
 int openmemfile(const void *data, int32_t size, int drive, int unit, int32_t *handle)
 {
-  if (handle)
-    *handle = 0;
+  if (!handle)
+    return 0;
+  *handle = 0;
   int slot = allocfileslot();
   if (slot >= ft.count) {
     SYS_setlasterror(EMFILE);
