@@ -103,3 +103,42 @@ int32_t BFILE_write(ByteFile *file, const void *src, int32_t count);
 int BFILE_seek(ByteFile *file, int32_t position);
 int32_t BFILE_size(ByteFile *file);
 int32_t BFILE_tell(ByteFile *file);
+
+// Whole-file loading and saving. Each call runs inside an atomic section on
+// its path's device at priority 100 (its ops at 100, then 99), so nothing
+// less urgent on that drive runs in between. The plain forms report failures
+// through the error hook, the quiet forms only return them. Loaded blocks
+// come from the heap (memflags as for MEM_alloc), named with the path, and
+// belong to the caller. A load that gets fewer bytes than the file's size
+// fails; a save writes a temporary file beside the target, flushes it to the
+// disk and renames it over the target, so the old file survives a failure.
+int FILE_exists(const char *path);
+int32_t FILE_size(const char *path);
+int32_t FILE_sizequiet(const char *path);
+void *FILE_load(const char *path, int memflags);
+void *FILE_loadquiet(const char *path, int memflags);
+int32_t FILE_loadat(const char *path, void *buffer, int32_t maxlen);
+int32_t FILE_loadatquiet(const char *path, void *buffer, int32_t maxlen);
+int FILE_scatterload(int count, const char *const *paths, void **blocks, int memflags);
+int FILE_scatterloadquiet(int count, const char *const *paths, void **blocks, int memflags);
+// The directory of a BIG archive in a block of at least 2,704 bytes (bytes
+// after the directory are the file's, zeros past its end); NULL when the file
+// is no archive or ends inside its directory.
+void *FILE_loadbigheader(const char *path, int memflags);
+void *FILE_loadbigheaderquiet(const char *path, int memflags);
+int FILE_save(const char *path, const void *data, int32_t length);
+int FILE_savequiet(const char *path, const void *data, int32_t length);
+
+// Older entry points, forwarding to the calls above.
+int FILE_existscompat(const char *path);
+int32_t FILE_sizecompat(const char *path);
+int32_t FILE_sizequietcompat(const char *path);
+void *FILE_loadcompat(const char *path, int memflags);
+void *FILE_loadquietcompat(const char *path, int memflags);
+void *FILE_loadatcompat(const char *path, void *buffer);
+void *FILE_loadatquietcompat(const char *path, void *buffer);
+int FILE_savecompat(const char *path, const void *data, int32_t length);
+int FILE_savequietcompat(const char *path, const void *data, int32_t length);
+void *FILE_loadbigheadercompat(const char *path, int memflags);
+int FILE_scatterloadcompat(int count, const char *const *paths, void **blocks, int memflags);
+int FILE_scatterloadquietcompat(int count, const char *const *paths, void **blocks, int memflags);
