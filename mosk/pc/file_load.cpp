@@ -109,7 +109,8 @@ int do_bigheader(int p, void *user)
     got = 0;
   std::memset(block + got, 0, size_t(kBigHeader - got)); // a short file leaves no stale bytes
   uint32_t size = BIG_headersize(block, size_t(got));
-  if (!BIG_headertype(block, size_t(got)) || size > uint32_t(0x7FFFFFFF) ||
+  int kind = BIG_headertype(block, size_t(got));
+  if (!kind || size < (kind == 1 ? 6u : 16u) || size > uint32_t(0x7FFFFFFF) ||
       (size <= uint32_t(kBigHeader) && size > uint32_t(got))) {
     // No archive, or one that ends inside its directory.
     report(c, "FILE_loadbigheader - invalid big file header in file %s\n");
