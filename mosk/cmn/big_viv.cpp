@@ -26,8 +26,14 @@ const char *VIV_mount(const char *name)
   if (name) {
     // The name with ".viv" added must fit whole: a name cut short could
     // mount another archive.
+    // Only the file name counts: a dot in a folder name (an install path
+    // such as "/home/me/.local/...") does not give the archive its extension.
     size_t n = std::strlen(name);
-    bool dot = std::strchr(name, '.') != nullptr;
+    const char *base = name;
+    for (const char *p = name; *p; p++)
+      if (*p == '\\' || *p == '/')
+        base = p + 1;
+    bool dot = std::strchr(base, '.') != nullptr;
     if (n + (dot ? 0 : 4) < sizeof viv.name) {
       std::memcpy(viv.name, name, n + 1);
       if (!dot)
