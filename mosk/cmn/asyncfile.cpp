@@ -314,8 +314,12 @@ void ASYNCFILE_shutdown()
 {
   if (!as.records)
     return;
-  for (int i = 0; i < as.count; i++)
-    ASYNCFILE_cancel(as.records[i].handle);
+  for (int i = 0; i < as.count; i++) {
+    LOCK_enter(as.lock);
+    uint32_t handle = as.records[i].handle;
+    LOCK_leave(as.lock);
+    ASYNCFILE_cancel(handle);
+  }
   for (;;) {
     bool busy = false;
     LOCK_enter(as.lock);

@@ -263,11 +263,11 @@ int find_member(void *item, uintptr_t arg)
   return s->archive[0] ? 0 : 1;
 }
 
-void carry_out(FileOp *op)
+void carry_out(FileOp *op, bool badpath)
 {
   SYS_setlasterror(0);
   bool failed = false;
-  if (op->flags & OP_BADPATH) {
+  if (badpath) {
     op->status = int8_t(-2);
     op->error = ENAMETOOLONG;
     return;
@@ -358,13 +358,14 @@ void device_thread(void *arg)
     }
     d.current = op;
     bool cancelled = op && (op->flags & OP_CANCELLED);
+    bool badpath = op && (op->flags & OP_BADPATH);
     LIST_unlock(&d.pending);
     if (!op) {
       EVENT_wait(d.wake);
       continue;
     }
     if (!cancelled)
-      carry_out(op);
+      carry_out(op, badpath);
     LIST_lock(&d.pending);
     LIST_pushhead(&d.completed, op);
     d.current = nullptr;
@@ -736,7 +737,7 @@ uint32_t FILESYS_error(uint32_t h)
   FileOp *op = lookup_locked(h, &d);
   if (!op)
     return 0;
-  uint32_t e = op->error;
+  uint32_t e = where(*d, op) == 2 ? op->error : 0; // set by the worker when it finishes
   LIST_unlock(&d->pending);
   return e;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,4 +99,14 @@ TEST_F(PathTest, FindListsMatchesInOrderIgnoringCase)
   EXPECT_STREQ(e.name, "b.big");
   EXPECT_FALSE(HOST_findnext(f, &e));
   HOST_findclose(f);
+}
+
+TEST(DataRoot, DefaultsToTheInstallFolderAndCanBeSet)
+{
+  std::string before = HOST_dataroot();
+  const char *env = std::getenv("TAVO2000_DATA");
+  EXPECT_EQ(before, env && *env ? std::string(env) : std::string(HOST_installdir()));
+  HOST_setdataroot("/some/where/data/");
+  EXPECT_STREQ(HOST_dataroot(), "/some/where/data");
+  HOST_setdataroot(before.c_str());
 }

@@ -58,6 +58,19 @@ bool wait_done(uint32_t h)
   return false;
 }
 
+// A cancelled request frees itself when its chain has ended.
+bool wait_gone(uint32_t h)
+{
+  for (int i = 0; i < 10000; i++) {
+    if (ASYNCFILE_isdone(h) == -1)
+      return true;
+    HOST_sleepms(1);
+  }
+  return false;
+}
+
+bool same(const void *a, const void *b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
 std::atomic<int> callbacks{0};
 void count_callback(uint32_t) { callbacks.fetch_add(1); }
 
@@ -99,7 +112,7 @@ TEST_F(AsyncTest, LoadsAreByteExact)
     ASSERT_NE(data, nullptr);
     EXPECT_STREQ(MEM_blockname(data) ? MEM_blockname(data) : "ASYNCFILEBUF", "ASYNCFILEBUF");
     std::vector<uint8_t> want = pattern(n, uint32_t(n) + 1);
-    EXPECT_EQ(std::memcmp(data, want.data(), n), 0) << n;
+    EXPECT_TRUE(same(data, want.data(), n)) << n;
     MEM_free(data);
     EXPECT_EQ(ASYNCFILE_isdone(h), -1); // released: unknown from now on
     EXPECT_EQ(ASYNCFILE_release(h, nullptr, nullptr), -1);
@@ -174,11 +187,9 @@ TEST_F(AsyncTest, CallbacksCancellingAndReleasing)
     ASYNCFILE_setcallback(x, count_callback);
     EXPECT_EQ(ASYNCFILE_cancel(x), 1);
   }
-  for (int i = 0; i < 5000 && MEM_totalfree() != before; i++)
-    HOST_sleepms(1);
-  EXPECT_EQ(MEM_totalfree(), before);
   for (uint32_t x : hs)
-    EXPECT_EQ(ASYNCFILE_isdone(x), -1);
+    EXPECT_TRUE(wait_gone(x));
+  EXPECT_EQ(MEM_totalfree(), before);
   EXPECT_EQ(ASYNCFILE_isdone(0), -1);
   EXPECT_EQ(ASYNCFILE_isdone(12345), -1);
 }
@@ -216,11 +227,11 @@ TEST_F(AsyncTest, TwoHundredFiftySixRequestsCompleteCancelAndRelease)
       ASSERT_EQ(ASYNCFILE_release(hs[size_t(i)], &data, &size), 1) << i;
       std::vector<uint8_t> want = pattern(size_t(1000 + (i % 8) * 9000), uint32_t(i % 8 + 1));
       ASSERT_EQ(size, int32_t(want.size()));
-      EXPECT_EQ(std::memcmp(data, want.data(), want.size()), 0);
+      EXPECT_TRUE(same(data, want.data(), want.size()));
       MEM_free(data);
     }
-    for (int i = 0; i < 5000 && MEM_totalfree() != before; i++)
-      HOST_sleepms(1);
+    for (int i = 0; i < ASYNCFILE_MAX; i += 3)
+      EXPECT_TRUE(wait_gone(hs[size_t(i)]));
     EXPECT_EQ(MEM_totalfree(), before);
     // Requests that were not cancelled called back once each (a request
     // cancelled before it finished calls nothing).

@@ -90,11 +90,11 @@ TEST_F(LoadTest, LoadsAndSavesRoundTrip)
     void *block = FILE_load(p.c_str(), 0);
     ASSERT_NE(block, nullptr) << n;
     EXPECT_EQ(MEM_blocksize(block), int32_t(n));
-    EXPECT_EQ(std::memcmp(block, data.data(), n), 0);
+    EXPECT_TRUE(n == 0 || std::memcmp(block, data.data(), n) == 0);
     MEM_free(block);
     std::vector<uint8_t> buf(n + 10, 0xEE);
     EXPECT_EQ(FILE_loadat(p.c_str(), buf.data(), 0), int32_t(n));
-    EXPECT_EQ(std::memcmp(buf.data(), data.data(), n), 0);
+    EXPECT_TRUE(n == 0 || std::memcmp(buf.data(), data.data(), n) == 0);
     EXPECT_EQ(buf[n], 0xEE);
   }
   std::string p = dir() + "/f20000";

@@ -137,7 +137,7 @@ TEST_F(BuiltArchiveTest, MembersOfTheCurrentVivArchiveLoadByteIdentical)
     ASSERT_NE(block, nullptr) << s.member;
     std::vector<uint8_t> want = read_host(s.path);
     ASSERT_EQ(MEM_blocksize(block), int32_t(want.size()));
-    EXPECT_EQ(std::memcmp(block, want.data(), want.size()), 0) << s.member;
+    EXPECT_TRUE(want.empty() || std::memcmp(block, want.data(), want.size()) == 0) << s.member;
     MEM_free(block);
     EXPECT_EQ(FILE_exists(lower.c_str()), 1);
   }
@@ -165,7 +165,7 @@ TEST_F(BuiltArchiveTest, MembersOfTheCurrentVivArchiveLoadByteIdentical)
   ASSERT_EQ(FILE_scatterload(int(src.size()), names.data(), blocks.data(), 0), 1);
   for (size_t i = 0; i < src.size(); i++) {
     std::vector<uint8_t> w = read_host(src[i].path);
-    EXPECT_EQ(std::memcmp(blocks[i], w.data(), w.size()), 0);
+    EXPECT_TRUE(w.empty() || std::memcmp(blocks[i], w.data(), w.size()) == 0);
     MEM_free(blocks[i]);
   }
 
