@@ -40,7 +40,18 @@ constexpr int32_t RECORD = 64; // data of the low sentinel
 HEAP_RAW void raw_copy(void *dst, const void *src, size_t n)
 {
 #if HEAP_POISONS
-  // Byte by byte: a library copy would be checked by the sanitizer.
+  // Word by word for aligned headers and links, else byte by byte: a library
+  // copy would be checked by the sanitizer.
+  if ((n == 8 || n == 16) && ((reinterpret_cast<uintptr_t>(dst) | reinterpret_cast<uintptr_t>(src)) & 7) == 0) {
+    volatile uint64_t *dw = static_cast<volatile uint64_t *>(dst);
+    const volatile uint64_t *sw = static_cast<const volatile uint64_t *>(src);
+    uint64_t w0 = sw[0];
+    uint64_t w1 = n == 16 ? sw[1] : 0;
+    dw[0] = w0;
+    if (n == 16)
+      dw[1] = w1;
+    return;
+  }
   volatile unsigned char *d = static_cast<volatile unsigned char *>(dst);
   const volatile unsigned char *s = static_cast<const volatile unsigned char *>(src);
   if (d < s) {
@@ -104,12 +115,9 @@ struct Heap {
     return l;
   }
   void setlinks(uint32_t off, const MemFreeLinks &l) { raw_copy(base + off + MEM_HEADER, &l, sizeof l); }
-  void setprev(uint32_t off, uint32_t prev)
-  {
-    MemBlock b = get(off);
-    b.prev = prev;
-    put(off, b);
-  }
+  // Only the field: the neighbour may be a used block whose owner reads its
+  // flags and size without the lock.
+  void setprev(uint32_t off, uint32_t prev) { raw_copy(base + off + offsetof(MemBlock, prev), &prev, 4); }
   uint32_t offset(const void *p) const { return uint32_t(static_cast<const unsigned char *>(p) - base); }
   int64_t span() const { return int64_t(rec->end) + rec->extra + 48; }
 
@@ -197,15 +205,24 @@ struct LockGuard {
   LockGuard &operator=(const LockGuard &) = delete;
 };
 
-// The heap of a used block's data, NULL when the header is not one.
-MemHeap *heap_of(const void *data)
+// A used block's own header fields, read one by one: a neighbour's change
+// under the heap lock rewrites only the neighbour links.
+uint16_t flags_of(const void *data)
 {
-  if (!data)
-    return nullptr;
-  MemBlock b;
-  raw_copy(&b, static_cast<const unsigned char *>(data) - MEM_HEADER, sizeof b);
-  return MEM_heaps[b.flags & MEM_IDMASK];
+  uint16_t f;
+  raw_copy(&f, static_cast<const unsigned char *>(data) - MEM_HEADER + offsetof(MemBlock, flags), 2);
+  return f;
 }
+
+int32_t size_of(const void *data)
+{
+  int32_t s;
+  raw_copy(&s, static_cast<const unsigned char *>(data) - MEM_HEADER + offsetof(MemBlock, size), 4);
+  return s;
+}
+
+// The heap of a used block's data.
+MemHeap *heap_of(const void *data) { return data ? MEM_heaps[flags_of(data) & MEM_IDMASK] : nullptr; }
 
 bool power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -480,34 +497,15 @@ void *MEM_resize(void *data, int32_t size)
 void *MEM_allocanon(int32_t size) { return MEM_alloc(nullptr, size, MEM_defaultflags); }
 int MEM_freeanon(void *data) { return MEM_free(data); }
 
-int32_t MEM_blocksize(const void *data)
-{
-  if (!data)
-    return 0;
-  MemBlock b;
-  raw_copy(&b, static_cast<const unsigned char *>(data) - MEM_HEADER, sizeof b);
-  return b.size;
-}
-
-int MEM_blockflags(const void *data)
-{
-  if (!data)
-    return 0;
-  MemBlock b;
-  raw_copy(&b, static_cast<const unsigned char *>(data) - MEM_HEADER, sizeof b);
-  return b.flags;
-}
+int32_t MEM_blocksize(const void *data) { return data ? size_of(data) : 0; }
+int MEM_blockflags(const void *data) { return data ? flags_of(data) : 0; }
 
 const char *MEM_blockname(const void *data)
 {
   MemHeap *rec = heap_of(data);
-  if (!rec)
+  if (!rec || !(flags_of(data) & MEM_HASNAME))
     return nullptr;
-  MemBlock b;
-  raw_copy(&b, static_cast<const unsigned char *>(data) - MEM_HEADER, sizeof b);
-  if (!(b.flags & MEM_HASNAME))
-    return nullptr;
-  return reinterpret_cast<const char *>(data) + b.size + rec->extra;
+  return reinterpret_cast<const char *>(data) + size_of(data) + rec->extra;
 }
 
 int32_t MEM_largestfreeid(int id)

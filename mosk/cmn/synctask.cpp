@@ -51,9 +51,10 @@ void SYNCTASK_add(SyncTaskFn fn, int period, int delay)
     SYS_errorhook("SYNCTASK_add - LIST FULL\n");
     return;
   }
+  // The running mark is left alone: the slot's poller clears it when the run
+  // in progress ends, so a task re-added while it runs is not entered twice.
   chosen->period.store(period);
   chosen->due.store(TIMER_systick.load() + uint32_t(delay));
-  chosen->running.store(0);
   chosen->fn.store(fn);
 }
 
@@ -72,10 +73,12 @@ void SYNCTASK_remove(SyncTaskFn fn)
 
 int SYNCTASK_poll(int arg)
 {
-  uint32_t now = TIMER_systick.load();
+  // At most once per tick; a poll nested inside a task does nothing. The last
+  // poll's tick is read first, so a poller holding an older tick can never
+  // move it back.
   uint32_t last = tasks.lastpoll.load();
-  // At most once per tick; a poll nested inside a task does nothing.
-  if (now == last || !tasks.lastpoll.compare_exchange_strong(last, now))
+  uint32_t now = TIMER_systick.load();
+  if (int32_t(now - last) <= 0 || !tasks.lastpoll.compare_exchange_strong(last, now))
     return 0;
   int result = 0;
   for (Slot &s : tasks.slots) {

@@ -147,7 +147,9 @@ WaitHandle *create(ThreadFn fn, ThreadArgFn argfn, void *arg, int stacksize, int
     HOST_lockleave(reg.createlock);
     return nullptr;
   }
-  auto *h = new WaitHandle{WaitHandle::THREAD, nullptr, t, {1}};
+  // One reference for the table, one for this call: the thread may end and
+  // unregister before resuming it has returned.
+  auto *h = new WaitHandle{WaitHandle::THREAD, nullptr, t, {2}};
   // Registration: a thread that cannot be recorded is not run.
   int slot = -1;
   HOST_lockenter(reg.tablelock);
@@ -171,6 +173,7 @@ WaitHandle *create(ThreadFn fn, ThreadArgFn argfn, void *arg, int stacksize, int
     HOST_threadresume(t);
     HOST_wait(HOST_threadwaitable(t), -1);
     release(h);
+    release(h);
     HOST_lockleave(reg.createlock);
     SYS_errorhook("THREAD_create - THREAD TABLE FULL\n");
     return nullptr;
@@ -187,6 +190,7 @@ WaitHandle *create(ThreadFn fn, ThreadArgFn argfn, void *arg, int stacksize, int
   while (blk.first.load() != 0)
     blk.first.wait(1);
   HOST_lockleave(reg.createlock);
+  release(h);
   return h;
 }
 

@@ -16,7 +16,7 @@ using ThreadFn = void (*)();
 using ThreadArgFn = void (*)(void *arg);
 
 struct ThreadRec {
-  WaitHandle *handle;
+  WaitHandle *handle; // closed when the thread's function returns
   int32_t stacksize;
   int32_t priority; // the level it was started with, -3..3
   uint64_t id;
@@ -72,7 +72,8 @@ void EVENT_set(WaitHandle *event);
 void EVENT_reset(WaitHandle *event);
 void EVENT_pulse(WaitHandle *event);
 void EVENT_setclose(WaitHandle *event);
-// Closes an event or a thread handle.
+// Closes an event, or a thread handle the caller holds (a library thread's
+// own handle is closed by the thread table when the thread ends).
 void EVENT_destroy(WaitHandle *handle);
 // Returns the handle that was signalled, NULL on time-out (ms < 0: no limit).
 WaitHandle *EVENT_waitany(int count, WaitHandle *const *handles, int ms);
