@@ -316,8 +316,21 @@ void HOST_failwrites(int n, int error)
   fail_writes.store(error ? n : 0);
 }
 
+static std::atomic<int> reads_before_failure{-1};
+static std::atomic<int> read_errno{0};
+
+void HOST_failreads(int after, int error)
+{
+  read_errno.store(error);
+  reads_before_failure.store(error ? after : -1);
+}
+
 int64_t HOST_fileread(int fd, void *buffer, size_t length)
 {
+  if (reads_before_failure.load() >= 0 && reads_before_failure.fetch_sub(1) == 0) {
+    errno = read_errno.load();
+    return -1;
+  }
   ssize_t n;
   do {
     n = read(fd, buffer, length);

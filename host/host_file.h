@@ -94,3 +94,6 @@ void HOST_findclose(HostFind *find);
 // Test hook: the next n writes fail with the given errno (0 turns it off), so
 // tests can show that an interrupted save loses nothing.
 void HOST_failwrites(int n, int error);
+// Test hook: after `after` more reads succeed, the next read fails once with
+// the given errno (0 turns it off).
+void HOST_failreads(int after, int error);

@@ -2,6 +2,7 @@
 // Asynchronous requests: byte-exact loads of awkward sizes, limits, reads of
 // open files, callbacks, cancelling and releasing, a full table of 256
 // requests, and requests that must end even when their buffer cannot be had.
+#include "host/host_file.h"
 #include "host/host_time.h"
 #include "mosk/cmn/asyncfile.h"
 #include "mosk/cmn/mem.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,15 @@ TEST_F(AsyncTest, LoadAtAndReadStopWhereTheyAreTold)
   EXPECT_EQ(size, 20000);
   EXPECT_EQ(std::memcmp(buf.data(), want.data() + 1000, 20000), 0);
   EXPECT_EQ(FILESYS_closewait(file, 100), 1); // the caller's file stayed open
+
+  // A failed read ends the chain like a short one.
+  HOST_failreads(1, EIO); // opening and sizing read nothing: the second piece fails
+  h = ASYNCFILE_load(p.c_str(), 0);
+  ASSERT_TRUE(wait_done(h));
+  HOST_failreads(0, 0);
+  EXPECT_EQ(ASYNCFILE_release(h, &data, &size), 1);
+  EXPECT_EQ(size, 8192);
+  MEM_free(data);
 
   // A file that cannot be opened ends the request with nothing read.
   h = ASYNCFILE_load((dir() + "/missing").c_str(), 0);

@@ -158,6 +158,23 @@ TEST_F(LoadTest, MissingFilesFailAsTheirFormsSay)
   EXPECT_TRUE(rec.has("FILE_load - unable to reserve memory for file " + big));
 }
 
+TEST_F(LoadTest, AShortReadFailsTheLoad)
+{
+  std::string p = dir() + "/short.dat";
+  write_host(p, pattern(20000));
+  tavotest::ErrorRecorder rec;
+  int32_t before = MEM_totalfree();
+  HOST_failreads(1, EIO); // the second 8 KiB piece fails
+  EXPECT_EQ(FILE_load(p.c_str(), 0), nullptr);
+  HOST_failreads(0, 0);
+  EXPECT_TRUE(rec.has("FILE_load - unable to read file " + p));
+  EXPECT_EQ(MEM_totalfree(), before);
+  std::vector<uint8_t> buf(20000);
+  HOST_failreads(1, EIO);
+  EXPECT_EQ(FILE_loadat(p.c_str(), buf.data(), 0), 8192); // a short count, as it is
+  HOST_failreads(0, 0);
+}
+
 TEST_F(LoadTest, ScatterLoadGoesOnPastAMissingFile)
 {
   std::string a = dir() + "/a", b = dir() + "/b", c = dir() + "/c";
