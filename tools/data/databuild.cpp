@@ -27,9 +27,6 @@ bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes)
 
 bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-  std::vector<uint8_t> old;
-  if (db_readfile(path, old) && old == bytes)
-    return true;
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   std::string tmp = path + ".tmp";

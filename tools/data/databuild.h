@@ -28,8 +28,7 @@ extern const int databuild_stagecount;
 
 // Helpers shared by the stages.
 bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
-// Writes through a temporary file and a rename, creating folders; leaves an
-// identical existing file untouched so that its time stamp keeps builds quiet.
+// Writes through a temporary file and a rename, creating folders.
 bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes);
 // Every regular file below a folder, as paths relative to it with '/'
 // separators, in byte order.
