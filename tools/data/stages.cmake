@@ -16,3 +16,7 @@ tavo_data_stage(fuzzseeds
   INPUTS ${fixture_files}
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/bigdir
   OUTPUTS kind1.big kind2.big)
+
+tavo_data_stage(texts
+  INPUTS ${TAVO_CONTENT_DIR}/text/test.txt ${TAVO_CONTENT_DIR}/text/testdense.txt
+  OUTPUTS data/test/test.loc data/test/testGER.loc data/test/testdense.loc)
