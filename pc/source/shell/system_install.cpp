@@ -9,7 +9,7 @@
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/shell/standins.h"
-#include "pc/source/shell/sysmsg_table.h"
+#include "mosk/cmn/loctext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -247,7 +247,7 @@ const char *SYSgetMessage(int index, int language)
   uint32_t offset = 0, size = 0;
   const char *text = nullptr;
   if (BIG_findentry(archive.data(), archive.size(), nullptr, entry, &offset, &size))
-    text = SYSMSGtableGet(archive.data() + offset, size, index);
+    text = MSGTABLE_get(archive.data() + offset, size, index);
   // A table without this text, or one too long for the buffer, gives the
   // built-in text rather than nothing or a cut message.
   if (!text || !copy_bounded(sys.message, sizeof sys.message, text))
