@@ -281,8 +281,9 @@ TEST_F(System, PackedFilesAreUnpacked)
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(size, 3000);
   EXPECT_EQ(std::memcmp(data, raw.data(), raw.size()), 0);
-  if (const char *name = MEM_blockname(data)) // heaps that keep names
+  if (const char *name = MEM_blockname(data)) { // heaps that keep names
     EXPECT_NE(std::string(name).find("p.dat"), std::string::npos);
+  }
   MEM_free(data);
   // Into a destination: it must fit.
   std::vector<uint8_t> dest(3000);
