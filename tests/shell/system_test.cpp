@@ -220,6 +220,20 @@ TEST_F(System, DiskSpaceOfTheSavesFolder)
   EXPECT_EQ(SYScheckColourDepth(8), 0); // headless: no depth, no message
 }
 
+TEST_F(System, BuiltMessageArchiveHasEveryInstallLanguage)
+{
+  HOST_settingswrite("CD Drive", (tavotest::build_dir() + "/game/").c_str());
+  SYSinitPaths();
+  for (int l = 0; l < SYS_LANGUAGES; l++) {
+    // The Brazilian install shows the English texts of the archive.
+    EXPECT_STREQ(SYSgetMessage(0, l), SYSbuiltinMessage(l == 8 ? 0 : l)) << l;
+    for (int m = 2; m < SYS_MESSAGES; m++)
+      EXPECT_STRNE(SYSgetMessage(m, l), SYSbuiltinMessage(l)) << l << " " << m;
+  }
+  EXPECT_EQ(std::string(SYSgetMessage(3, 8)), SYSgetMessage(3, 0)); // Brazilian: English texts
+  EXPECT_EQ(std::string(SYSgetMessage(2, 3)).rfind("TAVO 2000 braucht", 0), 0u);
+}
+
 // ---- the data-file loader -------------------------------------------------
 
 TEST_F(System, TrailerCases)

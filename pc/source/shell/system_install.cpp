@@ -43,17 +43,45 @@ const char *const listed_locales[] = {"00000809", "00001809", "0000100c", "00001
                                       "0000040c", "00000807", "0000040a", "00001007", "00000407",
                                       "0000041d", "00000c07", "00000c0a"};
 
+// Texts are the game's single-byte Windows-1252, like the message archive's.
 const char *const builtin_texts[SYS_LANGUAGES] = {
     "TAVO 2000 is not installed correctly. Please reinstall.",
     "TAVO 2000 is not installed correctly. Please reinstall.",
-    "TAVO 2000 est mal install\xc3\xa9. Merci de renouveler l'op\xc3\xa9ration.",
+    "TAVO 2000 est mal install\xe9. Merci de renouveler l'op\xe9ration.",
     "TAVO 2000 ist nicht korrekt installiert. Bitte neu installieren.",
-    "TAVO 2000 non \xc3\xa8 installato correttamente. Si prega di reinstallarlo.",
-    "TAVO 2000 no se encuentra instalado correctamente. Inst\xc3\xa1lalo otra vez.",
-    "TAVO 2000 \xc3\xa4r inte r\xc3\xa4tt installerat. Ominstallera.",
+    "TAVO 2000 non \xe8 installato correttamente. Si prega di reinstallarlo.",
+    "TAVO 2000 no se encuentra instalado correctamente. Inst\xe1lalo otra vez.",
+    "TAVO 2000 \xe4r inte r\xe4tt installerat. Ominstallera.",
     "TAVO 2000 is niet goed geinstalleerd. Installeer het spel nogmaals.",
-    "TAVO 2000 n\xc3\xa3o foi instalado corretamente. Por favor, reinstale.",
+    "TAVO 2000 n\xe3o foi instalado corretamente. Por favor, reinstale.",
 };
+
+// Windows-1252 to UTF-8 for the host's box (0x80..0x9F hold the
+// typographic characters; unassigned codes become '?').
+std::string to_utf8(const char *text)
+{
+  static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
+    uint32_t c = *p;
+    if (c >= 0x80 && c < 0xA0)
+      c = high[c - 0x80] ? high[c - 0x80] : '?';
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | c >> 6);
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | c >> 12);
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
 // Copies with a bound; false (dst empty) when the text does not fit.
 bool copy_bounded(char *dst, size_t size, const char *src)
@@ -281,7 +309,8 @@ int SYSmessageBoxExit(const char *title, const char *text, int kind, int exitrul
     title = "TAVO 2000";
   if (exitrule == SYSEXIT_FATAL)
     GRAPH_closedisplay(1);
-  int pressed = HOST_messagebox(title, text ? text : "", HOST_BOX_WARNING, buttons[kind], counts[kind], 0);
+  std::string shown = to_utf8(text ? text : "");
+  int pressed = HOST_messagebox(to_utf8(title).c_str(), shown.c_str(), HOST_BOX_WARNING, buttons[kind], counts[kind], 0);
   int answer = pressed >= 0 && pressed < counts[kind] ? answers[kind][pressed] : SYSANS_CANCEL;
   bool end = exitrule == SYSEXIT_FATAL || (exitrule == SYSEXIT_ON_CANCEL && answer == SYSANS_CANCEL) ||
              (exitrule == SYSEXIT_ON_ABORT && answer == SYSANS_ABORT) ||
