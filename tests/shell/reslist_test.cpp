@@ -116,6 +116,7 @@ TEST_F(ResList, ArchiveMembersOfAnotherEntry)
   BIG_write(&m, 1, 0, big);
   write_host(root + "/data/pack.big", big);
   RESLISTloadGroup(0);
+  RESLISTloadGroup(1); // members: nothing of their own to load
   ASSERT_NE(RESLISTget(1), nullptr);
   EXPECT_EQ(std::memcmp(RESLISTget(1), "inside", 6), 0);
   EXPECT_EQ(RESLISTget(2), nullptr);

@@ -301,7 +301,8 @@ TEST_F(System, PackedFilesAreUnpacked)
   MEM_free(data);
   // Into a destination: it must fit.
   std::vector<uint8_t> dest(3000);
-  EXPECT_EQ(SYSloadFile("p.dat", dest.data(), 3000, 0, 0, 1), dest.data());
+  EXPECT_EQ(SYSloadFile("p.dat", dest.data(), 3000, 0, 0, 1, &size), dest.data());
+  EXPECT_EQ(size, 3000);
   EXPECT_EQ(dest, raw);
   EXPECT_EQ(SYSloadFile("p.dat", dest.data(), 2999, 0, 0, 1), nullptr);
   std::vector<uint8_t> small(4);

@@ -199,12 +199,15 @@ void *RESLISTloadEntry(int entry)
   ResFileEntry *e = entry_of(entry);
   if (!e)
     return nullptr;
+  // A member lives inside the archive its holder loads: nothing to read.
+  if (e->kind != RESLIST_FILE)
+    return RESLISTfind(entry);
   // A block still held is freed, not lost.
   if (e->loaded)
     RESLISTrelease(entry);
-  const char *folder = e->kind == RESLIST_FILE && e->folder >= 0 && e->folder < rl.current->foldercount
-                           ? rl.current->folders[e->folder]
-                           : "";
+  if (e->folder < 0 || e->folder >= rl.current->foldercount)
+    return nullptr;
+  const char *folder = rl.current->folders[e->folder];
   char path[SYS_PATHMAX];
   int n = std::snprintf(path, sizeof path, "%s\\%s", folder, e->name);
   if (n < 0 || size_t(n) >= sizeof path) {

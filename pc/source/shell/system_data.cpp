@@ -177,9 +177,10 @@ void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags,
   }
   if (status == 0) {
     if (unpack && dest) {
+      uint32_t full = UNPACK_size(static_cast<const uint8_t *>(block), size_t(size));
       result = SYSunpackInto(&status, block, size, dest, capacity);
       if (status == 0 && loadedsize)
-        *loadedsize = int32_t(UNPACK_size(static_cast<const uint8_t *>(dest), size_t(capacity)));
+        *loadedsize = int32_t(full);
       block = nullptr;
     } else if (unpack) {
       uint32_t full = UNPACK_size(static_cast<const uint8_t *>(block), size_t(size));
