@@ -114,6 +114,9 @@ struct Stream {
 
 namespace {
 
+static_assert(alignof(StreamRequest) <= alignof(Stream) && alignof(StreamFilter) <= alignof(Stream) &&
+              alignof(StreamTap) <= alignof(Stream));
+
 std::atomic<uint32_t> request_sequence{0};
 
 uint32_t rd32(const uint8_t *p) { return MEM_getle(p, 4); }
@@ -645,10 +648,11 @@ void cancel_locked(Stream *s, StreamRequest *r)
 
 int32_t STREAM_overhead(int requests, int filters, int taps)
 {
-  // Alignment of the header in the caller's block, the records, and up to 32
-  // bytes to the ring's 32-byte boundary.
-  int64_t bytes = int64_t(alignof(Stream)) - 1 + int64_t(sizeof(Stream)) + int64_t(requests) * int64_t(sizeof(StreamRequest)) +
-                  int64_t(filters) * int64_t(sizeof(StreamFilter)) + int64_t(taps) * int64_t(sizeof(StreamTap)) + 32;
+  // Alignment of the header and of each table in the caller's block, the
+  // records, and up to 32 bytes to the ring's 32-byte boundary.
+  int64_t bytes = 4 * (int64_t(alignof(Stream)) - 1) + int64_t(sizeof(Stream)) +
+                  int64_t(requests) * int64_t(sizeof(StreamRequest)) + int64_t(filters) * int64_t(sizeof(StreamFilter)) +
+                  int64_t(taps) * int64_t(sizeof(StreamTap)) + 32;
   return bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
 }
 
@@ -681,11 +685,14 @@ StreamHandle STREAM_create(int requests, int filters, int taps, void *memory, in
     SYS_errorhook("STREAM_create - stream buffer too small\n");
     return nullptr;
   }
-  uintptr_t base = (reinterpret_cast<uintptr_t>(memory) + alignof(Stream) - 1) & ~uintptr_t(alignof(Stream) - 1);
-  auto *s = new (reinterpret_cast<void *>(base)) Stream();
-  auto *reqs = new (s + 1) StreamRequest[size_t(requests)]();
-  auto *filts = new (reqs + requests) StreamFilter[size_t(filters)]();
-  auto *tps = new (filts + filters) StreamTap[size_t(taps)]();
+  auto align = [](const void *p) {
+    return reinterpret_cast<void *>((reinterpret_cast<uintptr_t>(p) + alignof(Stream) - 1) &
+                                    ~uintptr_t(alignof(Stream) - 1));
+  };
+  auto *s = new (align(memory)) Stream();
+  auto *reqs = new (align(s + 1)) StreamRequest[size_t(requests)]();
+  auto *filts = new (align(reqs + requests)) StreamFilter[size_t(filters)]();
+  auto *tps = new (align(filts + filters)) StreamTap[size_t(taps)]();
   s->tag = STREAM_TAG;
   s->lock = lock;
   s->requests = reqs;
