@@ -222,10 +222,12 @@ TEST_F(StreamTest, MemoryAndFileFeedTheTapsInOrder)
     std::vector<uint8_t> bytes = write_chunks(source);
     std::string path = write_file("chunks.str", bytes);
     expect(source);
-    std::thread consumer([&] { drain(); });
+    // A memory request reads until the ring is full before the call
+    // returns; the consumer's releases then move it on.
     uint32_t id = file ? STREAM_queuefile(stream, path.c_str(), 0, TAG_END)
                        : STREAM_queuemem(stream, bytes.data(), int32_t(bytes.size()), TAG_END);
     EXPECT_NE(id, 0u);
+    std::thread consumer([&] { drain(); });
     consumer.join();
     check();
     EXPECT_GT(wraps, 3);
