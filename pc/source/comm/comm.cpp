@@ -31,7 +31,7 @@ int queue_frame(const void *data, size_t length)
     return 0;
   uint8_t *f = l.frames[(l.head + l.count) % COMM_RECEIVED_MAX];
   std::memset(f, 0, MPLY_FRAME);
-  std::memcpy(f, data, length < MPLY_FRAME ? length : MPLY_FRAME);
+  std::memcpy(f, data, length < size_t(MPLY_FRAME) ? length : size_t(MPLY_FRAME));
   l.count++;
   return 1;
 }
