@@ -60,8 +60,10 @@ int INPUT_init()
   InputModule &m = im();
   for (DIDevice &d : m.devices)
     d = DIDevice{};
-  if (m.open)
+  if (m.open) {
+    m.count = 0;
     return 1;
+  }
   if (!HOST_inputinit()) {
     INPUT_shutdown();
     return 0;
