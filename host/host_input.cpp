@@ -85,6 +85,8 @@ struct State {
   int warp_x = 0, warp_y = 0, warp_count = 0;
   Joy joys[HOST_JOY_MAX] = {};
   int njoys = 0;
+  bool quit = false;
+  bool own_window = false;
   HostMouseFn mouse_fn = nullptr;
   HostWheelFn wheel_fn = nullptr;
 };
@@ -292,6 +294,7 @@ void HOST_inputshutdown()
   s.mouse_buttons = 0;
   s.warp_pending = false;
   s.warp_count = 0;
+  s.quit = false;
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
   s.sdl_open = false;
 }
@@ -301,6 +304,50 @@ void HOST_inputsetwindow(void *w)
   State &s = st();
   std::lock_guard<std::mutex> g(s.m);
   s.window = static_cast<SDL_Window *>(w);
+}
+
+void *HOST_inputopenwindow(const char *title, int width, int height)
+{
+  if (!HOST_inputinit() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return nullptr;
+  SDL_Window *w = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (!w) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  if (SDL_Surface *surface = SDL_GetWindowSurface(w)) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 40, 0));
+    SDL_UpdateWindowSurface(w);
+  }
+  State &s = st();
+  std::lock_guard<std::mutex> g(s.m);
+  s.window = w;
+  s.own_window = true;
+  return w;
+}
+
+void HOST_inputclosewindow()
+{
+  State &s = st();
+  SDL_Window *w = nullptr;
+  {
+    std::lock_guard<std::mutex> g(s.m);
+    if (!s.own_window)
+      return;
+    w = s.window;
+    s.window = nullptr;
+    s.own_window = false;
+  }
+  SDL_DestroyWindow(w);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool HOST_inputquit()
+{
+  State &s = st();
+  std::lock_guard<std::mutex> g(s.m);
+  return s.quit;
 }
 
 bool HOST_inputhaswindow()
@@ -369,7 +416,12 @@ int HOST_inputpump()
           wheel = -wheel;
         wfn = s.wheel_fn;
         break;
+      case SDL_QUIT:
+        s.quit = true;
+        break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          s.quit = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           s.focus = false;
           std::memset(s.down128, 0, sizeof s.down128);

@@ -46,6 +46,13 @@ void HOST_inputshutdown();
 void HOST_inputsetwindow(void *sdl_window);
 bool HOST_inputhaswindow();
 bool HOST_inputactive();
+// A plain window for developer tools until the game window exists: opens
+// SDL video, makes the window the input window and returns it (null on
+// failure). HOST_inputclosewindow closes it again.
+void *HOST_inputopenwindow(const char *title, int width, int height);
+void HOST_inputclosewindow();
+// True once the user asked to close the window (or the program to quit).
+bool HOST_inputquit();
 // Drains SDL's event queue into the tables; returns the events handled.
 // Must run on the thread that pumps SDL.
 int HOST_inputpump();
