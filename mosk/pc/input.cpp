@@ -53,6 +53,16 @@ uint32_t hat_angle(int hat)
 
 bool valid(int index) { return index >= 0 && index < im().count; }
 
+// The exit handler is registered once however often the module starts.
+void register_exit()
+{
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    SYS_atexit(INPUT_shutdown);
+  }
+}
+
 } // namespace
 
 int INPUT_init()
@@ -75,7 +85,7 @@ int INPUT_init()
   int joys = HOST_joycount();
   for (int j = 0; j < joys && m.count < INPUT_MAXDEVICES; j++)
     m.devices[m.count++] = DIDevice{INPUT_TYPE_JOYSTICK, j, INPUT_AXIS_ABSOLUTE, 0, 0, 0, 0};
-  SYS_atexit(INPUT_shutdown);
+  register_exit();
   return 1;
 }
 

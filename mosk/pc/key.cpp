@@ -82,6 +82,16 @@ int ring_next(bool take)
   }
 }
 
+// The exit handler is registered once however often the module starts.
+void register_exit()
+{
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    SYS_atexit(KEY_shutdown);
+  }
+}
+
 } // namespace
 
 int KEY_isdown(int scancode) { return HOST_keydown(scancode & 127) ? 1 : 0; }
@@ -91,7 +101,7 @@ int KEY_init()
   GRAPH_createmsglock();
   KeyModule &m = km();
   if (m.open.load()) {
-    SYS_atexit(KEY_shutdown);
+    register_exit();
     return 1;
   }
   if (!HOST_inputinit()) {
@@ -100,7 +110,7 @@ int KEY_init()
   }
   m.open.store(true);
   KEY_setstate(0, 32);
-  SYS_atexit(KEY_shutdown);
+  register_exit();
   return 1;
 }
 

@@ -28,6 +28,16 @@ int clampv(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void wheel_handler(int delta) { MOUSE_wheelmessage(delta); }
 
+// The exit handler is registered once however often the module starts.
+void register_exit()
+{
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    SYS_atexit(MOUSE_shutdown);
+  }
+}
+
 } // namespace
 
 int MOUSE_init()
@@ -51,7 +61,7 @@ int MOUSE_init()
   MOUSE_setstate(7, MOUSE_SOURCE_WINDOW);
   MOUSE_setstate(9, 1);
   MOUSE_setlimits(0, 0, 0, 640, 480, 100);
-  SYS_atexit(MOUSE_shutdown);
+  register_exit();
   return 1;
 }
 
