@@ -57,6 +57,7 @@ const KeyPair key_pairs[] = {
 
 struct Joy {
   SDL_Joystick *joy;
+  SDL_GameController *pad; // set for pads with a standard layout
   SDL_JoystickID id;
   bool is_virtual;
   int device_index; // as attached, for detaching a virtual one
@@ -111,6 +112,25 @@ void build_maps()
   });
 }
 
+// The buttons of a standard pad, as buttons 0..9.
+const SDL_GameControllerButton pad_buttons[] = {
+    SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,           SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,        SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,   SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+};
+
+void close_joy(Joy &r)
+{
+  if (r.pad)
+    SDL_GameControllerClose(r.pad);
+  else if (r.joy)
+    SDL_JoystickClose(r.joy);
+  r.pad = nullptr;
+  r.joy = nullptr;
+}
+
 int find_joy(State &s, SDL_JoystickID id)
 {
   for (int i = 0; i < s.njoys; i++)
@@ -130,22 +150,36 @@ int open_joy(State &s, int device_index, bool is_virtual)
     return have;
   if (s.njoys >= HOST_JOY_MAX)
     return -1;
-  SDL_Joystick *j = SDL_JoystickOpen(device_index);
-  if (!j)
+  SDL_GameController *pad =
+      SDL_IsGameController(device_index) ? SDL_GameControllerOpen(device_index) : nullptr;
+  SDL_Joystick *j = pad ? SDL_GameControllerGetJoystick(pad) : SDL_JoystickOpen(device_index);
+  if (!j) {
+    if (pad)
+      SDL_GameControllerClose(pad);
     return -1;
+  }
   Joy &r = s.joys[s.njoys];
   r = Joy{};
   r.joy = j;
+  r.pad = pad;
   r.id = id;
   r.is_virtual = is_virtual;
   r.device_index = device_index;
-  const char *name = SDL_JoystickName(j);
+  const char *name = pad ? SDL_GameControllerName(pad) : SDL_JoystickName(j);
   std::snprintf(r.info.name, sizeof r.info.name, "%s", name ? name : "");
-  r.info.axes = SDL_JoystickNumAxes(j);
-  r.info.buttons = SDL_JoystickNumButtons(j);
-  r.info.hats = SDL_JoystickNumHats(j);
+  if (pad) {
+    // A pad of the standard layout: two sticks and two triggers, ten buttons
+    // in the order below, and its d-pad as one hat.
+    r.info.axes = SDL_CONTROLLER_AXIS_MAX;
+    r.info.buttons = int(sizeof pad_buttons / sizeof pad_buttons[0]);
+    r.info.hats = 1;
+  } else {
+    r.info.axes = SDL_JoystickNumAxes(j);
+    r.info.buttons = SDL_JoystickNumButtons(j);
+    r.info.hats = SDL_JoystickNumHats(j);
+  }
   r.info.attached = true;
-  r.info.gamecontroller = SDL_IsGameController(device_index);
+  r.info.gamecontroller = pad != nullptr;
   for (uint16_t &a : r.state.axis)
     a = 0x8000;
   return s.njoys++;
@@ -160,6 +194,28 @@ void sample_joys(State &s)
     if (r.rumble_pending) {
       SDL_JoystickRumble(r.joy, r.rumble_low, r.rumble_high, r.rumble_ms);
       r.rumble_pending = false;
+    }
+    if (r.pad) {
+      for (int a = 0; a < HOST_JOY_AXES; a++)
+        r.state.axis[a] = a < SDL_CONTROLLER_AXIS_MAX
+                              ? uint16_t(int(SDL_GameControllerGetAxis(r.pad, SDL_GameControllerAxis(a))) + 32768)
+                              : uint16_t(0x8000);
+      uint32_t b = 0;
+      for (int k = 0; k < r.info.buttons; k++)
+        if (SDL_GameControllerGetButton(r.pad, pad_buttons[k]))
+          b |= 1u << k;
+      r.state.buttons = b;
+      int hat = 0;
+      if (SDL_GameControllerGetButton(r.pad, SDL_CONTROLLER_BUTTON_DPAD_UP))
+        hat |= SDL_HAT_UP;
+      if (SDL_GameControllerGetButton(r.pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT))
+        hat |= SDL_HAT_RIGHT;
+      if (SDL_GameControllerGetButton(r.pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN))
+        hat |= SDL_HAT_DOWN;
+      if (SDL_GameControllerGetButton(r.pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT))
+        hat |= SDL_HAT_LEFT;
+      r.state.hat[0] = hat;
+      continue;
     }
     for (int a = 0; a < HOST_JOY_AXES; a++)
       r.state.axis[a] =
@@ -257,7 +313,7 @@ bool HOST_inputinit()
     return true;
   // Pads keep reporting while the window is in the background or absent.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) != 0)
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0)
     return false;
   s.sdl_open = true;
   // Pads already plugged in are listed at once; later ones when they arrive.
@@ -277,8 +333,7 @@ void HOST_inputshutdown()
   if (!s.sdl_open)
     return;
   for (int i = 0; i < s.njoys; i++) {
-    if (s.joys[i].joy)
-      SDL_JoystickClose(s.joys[i].joy);
+    close_joy(s.joys[i]);
     if (s.joys[i].is_virtual && s.joys[i].info.attached) {
       // Detach by looking the instance up among the current device indexes.
       for (int d = 0; d < SDL_NumJoysticks(); d++)
@@ -295,7 +350,7 @@ void HOST_inputshutdown()
   s.warp_pending = false;
   s.warp_count = 0;
   s.quit = false;
-  SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   s.sdl_open = false;
 }
 
@@ -436,8 +491,7 @@ int HOST_inputpump()
       case SDL_JOYDEVICEREMOVED: {
         int i = find_joy(s, e.jdevice.which);
         if (i >= 0) {
-          SDL_JoystickClose(s.joys[i].joy);
-          s.joys[i].joy = nullptr;
+          close_joy(s.joys[i]);
           s.joys[i].info.attached = false;
           s.joys[i].state = HostJoyState{};
         }
@@ -660,7 +714,7 @@ bool HOST_injectfocus(bool gained)
   return push(e);
 }
 
-int HOST_joyattachvirtual(const char *name, int axes, int buttons, int hats)
+static int attach_virtual(SDL_VirtualJoystickDesc &d)
 {
   if (!HOST_inputinit())
     return -1;
@@ -668,19 +722,37 @@ int HOST_joyattachvirtual(const char *name, int axes, int buttons, int hats)
   std::lock_guard<std::mutex> g(s.m);
   if (s.njoys >= HOST_JOY_MAX)
     return -1;
-  SDL_VirtualJoystickDesc d{};
-  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  d.naxes = Uint16(axes);
-  d.nbuttons = Uint16(buttons);
-  d.nhats = Uint16(hats);
-  d.name = name;
   d.userdata = reinterpret_cast<void *>(intptr_t(s.njoys));
   d.Rumble = virtual_rumble;
   int dev = SDL_JoystickAttachVirtualEx(&d);
   if (dev < 0)
     return -1;
   return open_joy(s, dev, true);
+}
+
+int HOST_joyattachvirtual(const char *name, int axes, int buttons, int hats)
+{
+  SDL_VirtualJoystickDesc d{};
+  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+  d.naxes = Uint16(axes);
+  d.nbuttons = Uint16(buttons);
+  d.nhats = Uint16(hats);
+  d.name = name;
+  return attach_virtual(d);
+}
+
+int HOST_joyattachvirtualpad(const char *name)
+{
+  SDL_VirtualJoystickDesc d{};
+  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  d.naxes = SDL_CONTROLLER_AXIS_MAX;
+  d.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+  d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  d.button_mask = (1u << (SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1)) - 1;
+  d.name = name;
+  return attach_virtual(d);
 }
 
 static SDL_Joystick *virtual_joy(State &s, int index)

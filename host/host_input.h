@@ -83,6 +83,9 @@ void HOST_warpmouse(int x, int y);
 int HOST_warpcount(int *x, int *y);
 
 // Joysticks in the order they appeared; a removed one keeps its index.
+// Pads of the standard layout read as ten buttons (A, B, X, Y, the two
+// shoulders, back, start, the two stick presses), two sticks and two
+// triggers as axes 0..5, and the d-pad as hat 0.
 enum { HOST_JOY_MAX = 16, HOST_JOY_AXES = 8, HOST_JOY_HATS = 4 };
 struct HostJoyInfo {
   char name[260];
@@ -114,6 +117,9 @@ bool HOST_injectfocus(bool gained);
 // A virtual joystick (pumping thread): returns its joystick index, -1 on
 // failure. Values take effect on the next pump.
 int HOST_joyattachvirtual(const char *name, int axes, int buttons, int hats);
+// A virtual pad of the standard layout: its buttons and axes are numbered as
+// SDL numbers a game controller's (button 0 A ... 11..14 the d-pad).
+int HOST_joyattachvirtualpad(const char *name);
 bool HOST_joysetvirtualaxis(int index, int axis, int16_t value);
 bool HOST_joysetvirtualbutton(int index, int button, bool down);
 bool HOST_joysetvirtualhat(int index, int hat, int value);

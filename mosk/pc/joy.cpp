@@ -51,10 +51,20 @@ int JOY_read(int id, uint32_t *buttons, uint32_t *x, uint32_t *y, uint32_t *z, u
     return 0;
   if (buttons)
     *buttons = s.buttons;
+  uint32_t values[6];
+  for (int i = 0; i < 6; i++)
+    values[i] = centred(s.axis[i]);
+  // A d-pad on a hat steers like the stick while the stick is centred: game
+  // pads of this kind report their d-pad on the x and y axes.
+  int hat = s.hat[0];
+  if (values[0] == 0x8000 && (hat & (2 | 8)))
+    values[0] = hat & 8 ? 0 : 0xFFFF;
+  if (values[1] == 0x8000 && (hat & (1 | 4)))
+    values[1] = hat & 1 ? 0 : 0xFFFF;
   uint32_t *axes[6] = {x, y, z, r, u, v};
   for (int i = 0; i < 6; i++)
     if (axes[i])
-      *axes[i] = centred(s.axis[i]);
+      *axes[i] = values[i];
   if (pov) {
     static const int angle[16] = {JOY_POVCENTERED, 0, 9000, 4500, 18000, JOY_POVCENTERED,
                                   13500, JOY_POVCENTERED, 27000, 31500, JOY_POVCENTERED,

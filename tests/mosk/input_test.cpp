@@ -93,7 +93,9 @@ TEST_F(Input, JoystickReadsTheSnapshot)
   } rows[] = {
       {-32768, 32767, 0, true, false, false, true, JOY_POVCENTERED},
       {32767, -32768, 2, false, true, true, false, 9000},
-      {1000, -1000, 12, false, false, false, false, 22500}, // inside the dead zone
+      {1000, -1000, 0, false, false, false, false, JOY_POVCENTERED}, // inside the dead zone
+      {0, 0, 12, true, false, false, true, 22500}, // the d-pad steers a centred stick
+      {32767, 0, 8, false, true, false, false, 27000}, // the stick wins over the d-pad
   };
   for (const Row &r : rows) {
     HOST_joysetvirtualaxis(pad, 0, r.x);
@@ -126,6 +128,26 @@ TEST_F(Input, JoystickReadsTheSnapshot)
             0);
   EXPECT_EQ(JOY_getinfo(pad, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(HOST_joycount(), pad + 1);
+}
+
+TEST_F(Input, StandardPadsReadTenButtonsAndTheirDpad)
+{
+  int pad = HOST_joyattachvirtualpad("Standard Pad");
+  ASSERT_GE(pad, 0);
+  HostJoyInfo info;
+  ASSERT_TRUE(HOST_joyinfo(pad, &info));
+  EXPECT_TRUE(info.gamecontroller);
+  EXPECT_EQ(info.buttons, 10);
+  EXPECT_EQ(info.hats, 1);
+  HOST_joysetvirtualbutton(pad, 0, true);  // A
+  HOST_joysetvirtualbutton(pad, 9, true);  // left shoulder
+  HOST_joysetvirtualbutton(pad, 13, true); // d-pad left
+  HOST_inputpump();
+  uint32_t b = 0, x = 0, y = 0;
+  ASSERT_EQ(JOY_read(pad, &b, &x, &y, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(b, 1u | 1u << 4);
+  EXPECT_LT(x, 0x4000u);
+  EXPECT_EQ(y, 0x8000u);
 }
 
 TEST_F(Input, CursorClampsAndMovesThePointerBack)
