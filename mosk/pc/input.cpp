@@ -2,11 +2,13 @@
 #include "mosk/pc/input.h"
 
 #include "host/host_input.h"
+#include "host/host_instance.h"
 #include "mosk/pc/sys.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -261,5 +263,26 @@ int DI_setcooperation(DIDevice *device, int mode)
 int DI_getgranularity(DIDevice *, int) { return 1; }
 
 int SYS_appactive() { return HOST_inputhaswindow() && HOST_inputactive() ? 1 : 0; }
+
+int SYS_screensize(SysScreenSize *record)
+{
+  int w = 0, h = 0;
+  HOST_desktopsize(&w, &h);
+  if (record) {
+    record->width = w;
+    record->height = h;
+  }
+  return 0;
+}
+
+int SYS_oneinstance(const char *name)
+{
+  static std::string stored;
+  if (name)
+    stored = name;
+  else if (stored.empty())
+    stored = "Tavo2000";
+  return HOST_instancelock(stored.c_str()) == 1 ? 1 : 0;
+}
 
 int SYS_true() { return 1; }

@@ -63,5 +63,12 @@ int DI_setcooperation(DIDevice *device, int mode);
 int DI_getgranularity(DIDevice *device, int offset);
 
 // Application state.
+struct SysScreenSize {
+  int32_t width, height;
+};
 int SYS_appactive();
+int SYS_screensize(SysScreenSize *record);
+// 0 when no other copy of the program runs; 1 when one does (its window
+// cannot be raised from here).
+int SYS_oneinstance(const char *name);
 int SYS_true();

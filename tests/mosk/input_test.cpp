@@ -219,4 +219,15 @@ TEST_F(Input, MouseWheelAndSecondStart)
   MOUSE_shutdown();
 }
 
+TEST(AppState, OneInstancePerLockName)
+{
+  setenv("XDG_RUNTIME_DIR", tavotest::temp_root().c_str(), 1);
+  EXPECT_EQ(SYS_oneinstance("tavotest-instance"), 0);
+  EXPECT_EQ(SYS_oneinstance(nullptr), 1) << "the stored name is held";
+  EXPECT_EQ(SYS_oneinstance("tavotest-other"), 0);
+  SysScreenSize size{-1, -1};
+  EXPECT_EQ(SYS_screensize(&size), 0);
+  EXPECT_EQ(SYS_true(), 1);
+}
+
 } // namespace
