@@ -4,7 +4,9 @@
 #include "host/host_input.h"
 #include "mosk/pc/graph_standin.h"
 #include "mosk/pc/input.h"
+#include "mosk/cmn/synctask.h"
 #include "mosk/pc/sys.h"
+#include "mosk/pc/timer.h"
 
 #include <atomic>
 #include <cstring>
@@ -166,6 +168,36 @@ int KEY_flush()
   while (ring_next(true))
     ;
   return 0;
+}
+
+int KEY_waitkey(int ticks)
+{
+  if (ticks > 0)
+    if (int k = KEY_read())
+      return k;
+  uint32_t start = TIMER_systick.load();
+  for (;;) {
+    uint32_t seen = TIMER_systick.load();
+    SYNCTASK_poll(0);
+    if (int k = KEY_read())
+      return k;
+    if (ticks > 0 && int32_t(TIMER_systick.load() - start) >= ticks)
+      return 0;
+    TIMER_sleeptick(seen);
+  }
+}
+
+int KEY_waitalarm()
+{
+  for (;;) {
+    uint32_t seen = TIMER_systick.load();
+    SYNCTASK_poll(0);
+    if (int k = KEY_read())
+      return k;
+    if (TIMER_alarmdue())
+      return 0;
+    TIMER_sleeptick(seen);
+  }
 }
 
 int KEY_translate(int scancode)

@@ -33,6 +33,10 @@ int KEY_getsubst();
 int KEY_getchar();
 int KEY_peekchar();
 int KEY_flush();
+// Polls the background tasks while it waits. ticks 0: until a key comes.
+int KEY_waitkey(int ticks);
+// Until a key comes (returned) or the timer alarm is due (0).
+int KEY_waitalarm();
 int KEY_translate(int scancode);
 void interpretsub(int code, KeySubstFn fn);
 int interpretkey(int code);

@@ -2,6 +2,7 @@
 // The controller-state queue filled on a timer thread and emptied on the
 // main thread, and the front end's network input tick.
 #include "host/host_pacer.h"
+#include "mosk/pc/timer.h"
 #include "pc/source/shell/inputq.h"
 #include "tests/shell/pad_rig.h"
 
@@ -138,6 +139,26 @@ TEST_F(NetTick, SendsThirtyFramesPerHundredTicksAndHoldsBackWithoutStalling)
   ASSERT_EQ(MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0), 1);
   EXPECT_EQ(FEPADreadPad(0) & 0xFF, 0x10u);
   keys({HOST_KEY_S}, false);
+}
+
+TEST_F(NetTick, RunsAsATimerHandlerUntilStopped)
+{
+  ASSERT_EQ(FEPADenumerate(nullptr), 2);
+  HOST_pacersetmanual(true);
+  TIMER_init(0);
+  FEPADstartNetTimer();
+  for (int i = 0; i < 100; i++) {
+    TIMER_advance(1);
+    while (MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0))
+      ;
+  }
+  EXPECT_EQ(FEPADframesSent(), 30);
+  FEPADstopNetTimer();
+  EXPECT_EQ(FEPADframesSent(), 0);
+  TIMER_advance(50);
+  EXPECT_EQ(COMMcommand(COMM_COUNT_RECEIVED, nullptr, 0), 0) << "nothing sent once stopped";
+  TIMER_shutdown();
+  HOST_pacersetmanual(false);
 }
 
 TEST_F(NetTick, NetworkFramesReachTheQueueWhilePausedAndLinked)

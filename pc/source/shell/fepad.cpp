@@ -3,6 +3,7 @@
 
 #include "mosk/pc/cursor.h"
 #include "mosk/pc/input.h"
+#include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/shell/fesys_standin.h"
@@ -319,6 +320,27 @@ void FEPADsetMatchSide(int pad, int side)
 {
   if (pad >= 0 && pad < FEPAD_MATCH_PADS)
     fp().match_sides[pad] = uint8_t(side);
+}
+
+void FEPADstartNetTimer()
+{
+  FePad &p = fp();
+  p.running.store(1);
+  p.interval.store(100);
+  TIMER_addhandler(FEPADnetTimerTick);
+}
+
+void FEPADstopNetTimer()
+{
+  FePad &p = fp();
+  TIMER_removehandler(FEPADnetTimerTick);
+  p.running.store(0);
+  drop_ready_frames();
+  p.acc.store(0);
+  p.interval.store(0);
+  p.sent.store(0);
+  p.held.store(0);
+  p.retry.store(false);
 }
 
 void FEPADsetNetPollInterval(int interval) { fp().interval.store(interval); }
