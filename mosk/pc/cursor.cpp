@@ -2,7 +2,7 @@
 #include "mosk/pc/cursor.h"
 
 #include "host/host_input.h"
-#include "host/host_thread.h"
+#include "mosk/cmn/lock.h"
 #include "mosk/pc/graph_standin.h"
 #include "mosk/pc/sys.h"
 
@@ -25,9 +25,9 @@ CursorState cs;
 
 // Holds the message-table lock for a scope (nothing when it does not exist).
 struct Guard {
-  HostLock *l;
-  Guard() : l(GRAPH_msglock()) { if (l) HOST_lockenter(l); }
-  ~Guard() { if (l) HOST_lockleave(l); }
+  SyncLock *l;
+  Guard() : l(GRAPH_msglock()) { if (l) LOCK_enter(l); }
+  ~Guard() { if (l) LOCK_leave(l); }
 };
 
 int clampv(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -38,8 +38,8 @@ void handler(int x, int y, int buttons, int notify) { CURSOR_update(x, y, button
 
 int CURSOR_init()
 {
-  HostLock *l = GRAPH_createmsglock();
-  HOST_lockenter(l);
+  SyncLock *l = GRAPH_createmsglock();
+  LOCK_enter(l);
   cs.xmin = 0;
   cs.ymin = 0;
   cs.xmax = GRAPH_displaywidth();
@@ -49,7 +49,7 @@ int CURSOR_init()
   cs.buttons = 0;
   cs.latched_x = cs.latched_y = cs.latched_buttons = 0;
   cs.enabled.store(true);
-  HOST_lockleave(l);
+  LOCK_leave(l);
   SYS_hooks.cursordown = CURSOR_countdown;
   SYS_hooks.cursorup = CURSOR_countup;
   SYS_hooks.cursorlatch = CURSOR_latch;

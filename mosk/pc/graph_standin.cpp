@@ -1,24 +1,24 @@
 // Stand-in for the game window's message-table lock and display size.
 #include "mosk/pc/graph_standin.h"
 
-#include "host/host_thread.h"
+#include "mosk/cmn/lock.h"
 
 #include <atomic>
 #include <mutex>
 
 namespace {
-std::atomic<HostLock *> msglock{nullptr};
+std::atomic<SyncLock *> msglock{nullptr};
 std::mutex create_guard;
 std::atomic<int> width{640}, height{480};
 } // namespace
 
-HostLock *GRAPH_msglock() { return msglock.load(); }
+SyncLock *GRAPH_msglock() { return msglock.load(); }
 
-HostLock *GRAPH_createmsglock()
+SyncLock *GRAPH_createmsglock()
 {
   std::lock_guard<std::mutex> g(create_guard);
   if (!msglock.load())
-    msglock.store(HOST_lockcreate());
+    msglock.store(LOCK_create());
   return msglock.load();
 }
 

@@ -3,12 +3,12 @@
 // lock (the cursor shares it) and the current display size.
 #pragma once
 
-struct HostLock;
+struct SyncLock;
 
 // The lock, null until it has been created.
-HostLock *GRAPH_msglock();
+SyncLock *GRAPH_msglock();
 // Creates the lock when it does not exist yet; returns it.
-HostLock *GRAPH_createmsglock();
+SyncLock *GRAPH_createmsglock();
 int GRAPH_displaywidth();
 int GRAPH_displayheight();
 // Set by whoever opens the display (tests and tools until the display exists).
