@@ -1,0 +1,120 @@
+// Single-machine stand-in for the session layer: a loopback of input records.
+#include "pc/source/comm/comm.h"
+
+#include "pc/source/comm/mply.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct Loopback {
+  std::mutex m; // the timer thread sends, the main thread receives
+  uint8_t frames[COMM_RECEIVED_MAX][MPLY_FRAME] = {};
+  int head = 0, count = 0;
+  bool open = false;
+};
+
+Loopback &lb()
+{
+  static Loopback l;
+  return l;
+}
+
+int queue_frame(const void *data, size_t length)
+{
+  Loopback &l = lb();
+  if (!data)
+    return 0;
+  std::lock_guard<std::mutex> g(l.m);
+  if (l.count >= COMM_RECEIVED_MAX)
+    return 0;
+  uint8_t *f = l.frames[(l.head + l.count) % COMM_RECEIVED_MAX];
+  std::memset(f, 0, MPLY_FRAME);
+  std::memcpy(f, data, length < size_t(MPLY_FRAME) ? length : size_t(MPLY_FRAME));
+  l.count++;
+  return 1;
+}
+
+// This machine's record is slot 0 of the merged frame; the other slots stay 0.
+int send_input(const void *record, intptr_t length)
+{
+  if (length <= 0)
+    return 0;
+  return queue_frame(record, size_t(length < intptr_t(MPLY_RECORD) ? length : intptr_t(MPLY_RECORD)));
+}
+
+int receive(void *buffer)
+{
+  Loopback &l = lb();
+  std::lock_guard<std::mutex> g(l.m);
+  if (!l.count || !buffer)
+    return 0;
+  uint8_t *p = static_cast<uint8_t *>(buffer);
+  std::memset(p, 0, COMM_PACKET);
+  p[0] = COMM_KIND_FRAME;
+  std::memcpy(p + COMM_FRAME_OFFSET, l.frames[l.head], MPLY_FRAME);
+  l.head = (l.head + 1) % COMM_RECEIVED_MAX;
+  l.count--;
+  return COMM_KIND_FRAME;
+}
+
+int received()
+{
+  Loopback &l = lb();
+  std::lock_guard<std::mutex> g(l.m);
+  return l.count;
+}
+
+} // namespace
+
+int COMMcommand(int command, void *pointer, intptr_t value)
+{
+  switch (command) {
+  case COMM_OPEN:
+    lb().open = true;
+    return 1;
+  case COMM_CLOSE:
+    lb().open = false;
+    return 1;
+  case COMM_DISCONNECT:
+    return 1;
+  case COMM_IS_HOST:
+    return 1;
+  case COMM_IS_MACHINE_IN_GAME:
+    return value == 0 ? 1 : 0;
+  case COMM_COUNT_MACHINES:
+    return 1;
+  case COMM_TEST_INPUT_FULL:
+    return received() > 4;
+  case COMM_SEND_INPUT:
+    return send_input(pointer, value);
+  case COMM_RECEIVE:
+    return receive(pointer);
+  case COMM_COUNT_RECEIVED:
+    return received();
+  default:
+    // Not linked: link-open, connected, peers, backlog and machine numbers
+    // are all 0; a sync returns at once.
+    return 0;
+  }
+}
+
+int COMMsession(int command, void *, intptr_t)
+{
+  if (command == 9)
+    return COMMcommand(COMM_GET_MY_MACHINE, nullptr, 0) == MPLYcommand(MPLY_GET_MENU_OWNER, nullptr, 0);
+  return 0;
+}
+
+int COMMinjectFrame(const uint8_t *frame, int length)
+{
+  return length > 0 ? queue_frame(frame, size_t(length)) : 0;
+}
+
+void COMMreset()
+{
+  Loopback &l = lb();
+  std::lock_guard<std::mutex> g(l.m);
+  l.head = l.count = 0;
+}

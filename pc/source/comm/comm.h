@@ -1,0 +1,44 @@
+// Single-machine stand-in for the session layer: this machine is machine 0
+// and the host, nothing is linked, and the input record it sends comes back
+// at once as the merged frame of the next tick (slot 0 this machine's
+// record, slots 1..7 zero). The linked session layer replaces it.
+#pragma once
+#include <cstdint>
+
+enum {
+  COMM_OPEN = 0,
+  COMM_CLOSE = 1,
+  COMM_IS_LINK_OPEN = 4,
+  COMM_DISCONNECT = 6,
+  COMM_GET_HOST_MACHINE = 8,
+  COMM_GET_MY_MACHINE = 9,
+  COMM_IS_HOST = 10,
+  COMM_IS_CONNECTED = 12,
+  COMM_IS_MACHINE_IN_GAME = 13,
+  COMM_COUNT_PEERS = 14,
+  COMM_COUNT_MACHINES = 15,
+  COMM_TEST_BACKLOG = 16,
+  // Whether this machine must hold back its next input (more than 4 frames
+  // wait to be taken).
+  COMM_TEST_INPUT_FULL = 17,
+  COMM_SYNC = 20,
+  COMM_SEND_INPUT = 24,
+  COMM_RECEIVE = 25,
+  COMM_COUNT_RECEIVED = 38,
+};
+
+enum {
+  COMM_PACKET = 250,
+  COMM_FRAME_OFFSET = 6, // the merged records inside a frame packet
+  COMM_KIND_FRAME = 3,
+  COMM_RECEIVED_MAX = 32,
+};
+
+int COMMcommand(int command, void *pointer, intptr_t value);
+// 9: nonzero when this machine owns the menus.
+int COMMsession(int command, void *pointer, intptr_t value);
+// Queues a whole merged frame as if it had come from the link (tests and
+// scripted runs); 0 when the queue is full.
+int COMMinjectFrame(const uint8_t *frame, int length);
+// Drops every waiting frame (tests).
+void COMMreset();

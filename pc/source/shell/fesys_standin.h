@@ -1,0 +1,28 @@
+// Stand-in for the screen-system state and the match state that the pad
+// modules read, until the screen system, the camera system and the match
+// core exist: back-end mode, the front end's linked-game flag, the current
+// pad of the screen, the shared pointer record, the camera's heading
+// quadrant and the match's paused flag.
+#pragma once
+#include <cstdint>
+
+struct PointerState {
+  float x, y;
+  uint32_t buttons;
+  uint8_t moved;
+};
+
+int FESYSisBackEnd();
+int FESYSisLinkedGame();
+int FESYSgetActivePad();
+int Camera_exists();
+int Camera_getHeadingQuadrant();
+// Bit 11 of the match state's flag word.
+int Match_isPaused();
+
+// Tests and the tools set these.
+void FESYSsetBackEnd(int on);
+void FESYSsetLinkedGame(int on);
+void FESYSsetActivePad(int pad);
+void Camera_setHeadingQuadrant(int exists, int quadrant);
+void Match_setPaused(int on);

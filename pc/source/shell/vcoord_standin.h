@@ -1,0 +1,15 @@
+// Stand-in for the virtual coordinates of the screen system and the
+// front-end pointer of the display objects, until those modules exist: the
+// conversions between screen pixels and the 928 x 768 virtual space, the
+// pointer's shown flag and the display's pointer offset.
+#pragma once
+
+void SCRSCALEtoVirtual(int *x, int *y);
+void SCRSCALEtoScreen(int *x, int *y);
+float DISPOBJscreenToVirtualX(float x);
+float DISPOBJscreenToVirtualY(float y);
+int DISPOBJshowPointer(int flag);
+int DISPOBJisPointerShown();
+// The pointer offset chosen by the display, (0, 0) or (3, 4).
+void DISPOBJgetPointerOffset(int *x, int *y);
+void DISPOBJsetPointerOffset(int x, int y);
