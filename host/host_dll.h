@@ -14,6 +14,3 @@ void *HOST_dllsym(HostDll dll, const char *name);
 void HOST_dllclose(HostDll dll);
 // The loader's last failure text ("" when none).
 std::string HOST_dllerror();
-// The program's own folder, from /proc/self/exe, without a trailing slash
-// ("" when it cannot be found). Stand-in for the file layer's install folder.
-std::string HOST_exefolder();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host_dll.h"
+#include "host/host_file.h"
 #include "host/host_sys.h"
 #include "mosk/pc/sys.h"
 
@@ -70,7 +71,7 @@ bool bare_name(const char *name) {
 
 std::string folder() {
   if (!g.folderset) {
-    g.folder = HOST_exefolder();
+    g.folder = HOST_installdir();
     g.folderset = true;
   }
   return g.folder;
