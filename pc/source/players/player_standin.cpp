@@ -1,0 +1,76 @@
+// Stand-in player services; see the header.
+#include "pc/source/players/player_standin.h"
+
+#include "mosk/cmn/math.h"
+
+namespace {
+
+// A player standing upright facing +z, in whole units relative to his feet:
+// pelvis (0), spine (1), neck (2), head (3), right arm (4-6), left arm (7-9),
+// right leg (10-12), left leg (13-15).
+const int16_t kStandingPose[16][3] = {
+    {0, 92, 0},   {0, 122, 0},  {0, 150, 0}, {0, 170, 0},  {-18, 146, 0}, {-22, 118, 0},
+    {-24, 92, 0}, {18, 146, 0}, {22, 118, 0}, {24, 92, 0},  {-9, 88, 0},   {-10, 48, 0},
+    {-10, 6, 4},  {9, 88, 0},   {10, 48, 0},  {10, 6, 4},
+};
+
+struct StandinState {
+  PlayerBonesFn bones;
+  int impulses;
+  ImpulseRecord last;
+};
+
+StandinState players;
+
+void standingBones(const PlayerObject *player, Point3 bones[16])
+{
+  int32_t s, c;
+  MATH_sincos(player->loco.heading, &s, &c);
+  for (int i = 0; i < 16; i++) {
+    int32_t x = kStandingPose[i][0], z = kStandingPose[i][2];
+    // Body x runs to the player's right: (cos h, -sin h).
+    bones[i].x = player->loco.fixX + x * c + z * s;
+    bones[i].y = int32_t(kStandingPose[i][1]) << 16;
+    bones[i].z = player->loco.fixZ - x * s + z * c;
+  }
+}
+
+} // namespace
+
+int32_t Player_currentAnimLength(const PlayerObject *player) { return player->anim.clipLength >> 16; }
+int32_t Player_currentAnimId(const PlayerObject *player) { return player->anim.animId; }
+
+void Player_offsideOnReceive(PlayerObject *player) { player->offsideDepth = 0; }
+
+void Keeper_afterRelease(PlayerObject *) {}
+
+int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height)
+{
+  players.impulses++;
+  players.last = {player, kind, heading, height};
+  return 0;
+}
+
+int Tackle_isStanding(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 0; }
+
+int Tackle_isSlideEarly(const PlayerObject *player)
+{
+  return player->action == 256 && player->actionArg1 == 1 && player->actionStep == 0;
+}
+
+void Player_buildBones(const PlayerObject *player, Point3 bones[16])
+{
+  (players.bones ? players.bones : standingBones)(player, bones);
+}
+
+void Player_setBonesSource(PlayerBonesFn fn) { players.bones = fn; }
+
+int Standin_impulseCount() { return players.impulses; }
+const ImpulseRecord &Standin_lastImpulse() { return players.last; }
+
+void Standin_resetPlayers()
+{
+  PlayerBonesFn keep = players.bones;
+  players = StandinState{};
+  players.bones = keep;
+}
