@@ -40,7 +40,7 @@ inline std::string generate()
   for (int k = 0; k < 5; k++) {
     out << "    {";
     for (int j = 0; j < 31; j++) {
-      long double v = std::round(65536.0L * std::exp((long double)j * std::pow(32.0L, k) / 65536.0L));
+      long double v = std::round(65536.0L * std::exp((long double)(j + 1) * std::pow(32.0L, k) / 65536.0L));
       long long n = v > 2147483647.0L ? 2147483647LL : (long long)v;
       out << n << (j < 30 ? "," : "");
       out << ((j % 8 == 7 && j < 30) ? "\n     " : (j < 30 ? " " : ""));

@@ -123,7 +123,7 @@ int32_t Fix_exp(int32_t x)
     int j = int(u & 31);
     if (j == 0)
       continue;
-    int32_t e = kBallExpTable[k][j];
+    int32_t e = kBallExpTable[k][j - 1];
     result = first ? e : Fix_mul(result, e);
     first = false;
   }
@@ -141,17 +141,17 @@ int32_t Fix_log(int32_t x)
   }
   int32_t result = 0;
   for (int k = 3; k >= 0; k--) {
-    int lo = 0, hi = k == 3 ? 20 : 30;
+    int lo = 0, hi = k == 3 ? 20 : 31;
     while (lo != hi) {
       int half = (lo + hi) >> 1;
       int mid = half + (lo == half ? 1 : 0);
-      if (x < kBallExpTable[k][mid])
+      if (x < kBallExpTable[k][mid - 1])
         hi = mid - 1;
       else
         lo = mid;
     }
     if (lo > 0)
-      x = MATH_div(x, kBallExpTable[k][lo]);
+      x = MATH_div(x, kBallExpTable[k][lo - 1]);
     result = result * 32 + lo;
   }
   return negate ? -result : result;

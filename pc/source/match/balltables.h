@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
-// Entry (k, j) = round(65536 e^(j 32^k / 65536)); entries too large for 32
-// bits hold 0x7FFFFFFF (no valid argument reaches them).
+// Entry [k][j - 1] = round(65536 e^(j 32^k / 65536)) for the non-zero 5-bit
+// digits j = 1..31; entries too large for 32 bits hold 0x7FFFFFFF (no valid
+// argument reaches them).
 extern const int32_t kBallExpTable[5][31];
 // For x_k = -(k + 513) / (1024 e): round((1 + W0(x_k)) 65536) ...
 extern const uint16_t kBallLambertUpper[512];
