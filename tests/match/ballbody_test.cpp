@@ -59,7 +59,7 @@ public:
 
 TEST_F(BodyTest, ChestHighBallRebounds)
 {
-  shootAt(104, 10 * ONE);
+  shootAt(76, 10 * ONE);
   ASSERT_TRUE(runUntilContact());
   std::vector<int> codes;
   for (const Heard &h : heard())
@@ -81,12 +81,13 @@ TEST_F(BodyTest, ChestHighBallRebounds)
 
 TEST_F(BodyTest, HitsBodyNamesThePart)
 {
-  // The player faces -z, so his right side is at +x. Where two segments
-  // meet, either may be met first.
+  // The player faces -z, so his +x side is at world -x. Where two segments
+  // meet, either may be met first (the trunk's radius reaches over the
+  // thighs and the upper arms). y is the ball's lowest point.
   struct Case {
     int32_t x, y;
     int part, orPart;
-  } cases[] = {{0, 165, 0, 0}, {0, 100, 1, 2}, {10, 40, 8, 9}, {-10, 40, 11, 12}};
+  } cases[] = {{0, 106, 0, 1}, {0, 72, 1, 2}, {-6, 12, 9, 9}, {6, 12, 12, 12}, {-20, 70, 3, 4}};
   for (const Case &c : cases) {
     SetUp();
     Ball_placeAt(Point3{c.x * ONE, c.y * ONE, 80 * ONE}, 0, 1);
@@ -146,7 +147,7 @@ TEST_F(BodyTest, KnockDownBySpeed)
   } cases[] = {{12 * ONE, 0}, {15 * ONE, 1}, {20 * ONE, 2}};
   for (const Case &c : cases) {
     SetUp();
-    shootAt(104, c.speed, 0);
+    shootAt(76, c.speed, 0);
     ASSERT_TRUE(runUntilContact()) << c.speed;
     if (c.kind == 0) {
       EXPECT_EQ(Standin_impulseCount(), 0);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,7 +20,7 @@ Result matchsim(const std::string &args, const std::string &input)
 {
   const char *build = std::getenv("TAVO2000_BUILD");
   std::string dir = build ? build : ".";
-  std::string in = ::testing::TempDir() + "balltrace_in.txt";
+  std::string in = ::testing::TempDir() + "balltrace_" + std::to_string(getpid()) + ".txt";
   std::ofstream(in) << input;
   std::string cmd = dir + "/tools/matchsim " + args + " < " + in + " 2>&1";
   Result r{-1, {}};
@@ -34,6 +35,7 @@ Result matchsim(const std::string &args, const std::string &input)
     r.lines.push_back(s);
   }
   r.status = pclose(p);
+  std::remove(in.c_str());
   return r;
 }
 

@@ -5,13 +5,14 @@
 
 namespace {
 
-// A player standing upright facing +z, in whole units relative to his feet:
-// pelvis (0), spine (1), neck (2), head (3), right arm (4-6), left arm (7-9),
-// right leg (10-12), left leg (13-15).
+// A player standing upright facing +z, in whole units from his feet, with
+// the proportions of the animation rig (bones 4-6 and 10-12 on the +x side):
+// pelvis (0), spine (1), neck (2), head (3), arms (4-6, 7-9), legs (10-12,
+// 13-15).
 const int16_t kStandingPose[16][3] = {
-    {0, 92, 0},   {0, 122, 0},  {0, 150, 0}, {0, 170, 0},  {-18, 146, 0}, {-22, 118, 0},
-    {-24, 92, 0}, {18, 146, 0}, {22, 118, 0}, {24, 92, 0},  {-9, 88, 0},   {-10, 48, 0},
-    {-10, 6, 4},  {9, 88, 0},   {10, 48, 0},  {10, 6, 4},
+    {0, 59, 0},   {0, 73, 0},   {0, 99, 0},  {0, 107, 0}, {11, 95, 0},  {11, 77, 0},
+    {11, 61, 0},  {-11, 95, 0}, {-11, 77, 0}, {-11, 61, 0}, {6, 56, 0},   {6, 29, 0},
+    {6, 3, 0},    {-6, 56, 0},  {-6, 29, 0}, {-6, 3, 0},
 };
 
 struct StandinState {
@@ -28,7 +29,7 @@ void standingBones(const PlayerObject *player, Point3 bones[16])
   MATH_sincos(player->loco.heading, &s, &c);
   for (int i = 0; i < 16; i++) {
     int32_t x = kStandingPose[i][0], z = kStandingPose[i][2];
-    // Body x runs to the player's right: (cos h, -sin h).
+    // Body x turns with the heading to (cos h, -sin h).
     bones[i].x = player->loco.fixX + x * c + z * s;
     bones[i].y = int32_t(kStandingPose[i][1]) << 16;
     bones[i].z = player->loco.fixZ - x * s + z * c;
