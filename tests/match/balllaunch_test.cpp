@@ -1,5 +1,6 @@
 #include "ball_fixture.h"
 #include "mosk/cmn/math.h"
+#include "pc/source/match/mrandom.h"
 #include "tools/balltables/balltables_gen.h"
 
 #include <cmath>
@@ -147,6 +148,7 @@ TEST_F(LaunchTest, LaunchByTimeGrid)
 {
   PlayerObject kicker{};
   kicker.team = Team_get(0);
+  int arrivals = 0;
   for (int32_t dist : {100, 400, 900}) {
     for (int32_t height : {0, 40, 120}) {
       for (int32_t ticks : {20, 45, 80}) {
@@ -164,14 +166,17 @@ TEST_F(LaunchTest, LaunchByTimeGrid)
             continue;
           Ball_extendPrediction(Ball_record(), &Ball_record()->path, ticks);
           const BallSlot &s = slotAt(ticks - 1);
-          if (!(s.flags & BS_BOUNCE) && ball().path.bounces.count == 0) {
+          const BallPath &bp = ball().path;
+          if (bp.bounces.count == 0 || bp.bounces.tick[0] >= ticks - 1) {  // no bounce before
             EXPECT_NEAR(miss(s, target), 0, dist * 0.02 + 3);
             EXPECT_NEAR(s.y / 65536.0, height, 3);
+            arrivals++;
           }
         }
       }
     }
   }
+  EXPECT_GT(arrivals, 25);
   Point3 v;
   EXPECT_EQ(Ball_solveLaunchByTime(Point3{0, 0, 0}, Point3{0, 0, 100 * ONE}, 0, 320, &v), BALL_SOLVE_CAPPED);
   EXPECT_EQ(v.x | v.y | v.z, 0);
@@ -203,6 +208,7 @@ TEST_F(LaunchTest, LobsReachTheirApexAndRespectTheCaps)
 {
   PlayerObject kicker{};
   kicker.team = Team_get(0);
+  int solved = 0;
   for (int32_t apex : {60, 150, 300}) {
     for (int32_t dist : {300, 800}) {
       SetUp();
@@ -217,9 +223,11 @@ TEST_F(LaunchTest, LobsReachTheirApexAndRespectTheCaps)
         EXPECT_NEAR(b.nextApexHeight, apex, 4);
         ASSERT_GT(b.path.bounces.count, 0);
         EXPECT_NEAR(miss(slotAt(b.path.bounces.tick[0]), Point3{0, 0, dist}), 0, dist * 0.03 + 4);
+        solved++;
       }
     }
   }
+  EXPECT_GE(solved, 4);
   // An apex below the ball is taken 4.0 above it.
   ball().position16 = {0, 50 * ONE, 0};
   int32_t ta = Ball_timeToApexHeight(50 * ONE, 54 * ONE);
@@ -328,6 +336,35 @@ TEST_F(LaunchTest, VelocityReboundStopAndShotCaps)
   Ball_kickAtSpeed(&kicker, Point3{0, 50, -2800}, 30 * ONE, 0, 4);
   EXPECT_LE(-ball().velocity.z, 18 * ONE + 0x8000);
   EXPECT_LE(ball().velocity.y, 4 * ONE);
+}
+
+TEST_F(LaunchTest, PowerBonusOnlyForARunningShotAtMidRange)
+{
+  static const uint8_t attrs[12] = {0, 0, 0, 0, 0, 50};
+  PlayerObject k{};
+  k.team = Team_get(0);
+  k.attributes = attrs;
+  k.loco.heading = 0;
+  k.loco.velocity.length = 6 * ONE;
+  PlaneVector offset{1300, 0, 1300, 0};
+  int32_t most = 0;
+  for (int i = 0; i < 200; i++) {
+    int32_t b = Ball_shotPowerBonus(&k, offset);
+    EXPECT_GE(b, 0);
+    // e = min(57^2, (1300 - 720) / 4, (1920 - 1300) / 4) = 145: at most 145 >> 4.
+    EXPECT_LE(b, 145 >> 4);
+    most = b > most ? b : most;
+  }
+  EXPECT_GT(most, 0);
+  const uint32_t before = Match_getLastRandom();
+  PlaneVector near{700, 0, 700, 0};
+  EXPECT_EQ(Ball_shotPowerBonus(&k, near), 0);
+  offset.heading = 300;  // not along the run
+  EXPECT_EQ(Ball_shotPowerBonus(&k, offset), 0);
+  offset.heading = 0;
+  k.loco.velocity.length = 3 * ONE;  // walking
+  EXPECT_EQ(Ball_shotPowerBonus(&k, offset), 0);
+  EXPECT_EQ(Match_getLastRandom(), before);  // no draw when no bonus is due
 }
 
 TEST_F(LaunchTest, PushAtHeadingAndCarryPrediction)
