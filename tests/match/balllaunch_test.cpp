@@ -228,6 +228,13 @@ TEST_F(LaunchTest, LobsReachTheirApexAndRespectTheCaps)
     }
   }
   EXPECT_GE(solved, 4);
+  // A target above the apex: the pass times meet at the apex, so the lob
+  // peaks over the target.
+  Point3 over;
+  EXPECT_EQ(Ball_solveLaunchByApex(Point3{0, 0, 0}, Point3{0, 200 * ONE, 300 * ONE}, 0, 100 * ONE, 0, 30 * ONE,
+                                   25 * ONE, &over),
+            0);
+  EXPECT_EQ(over.y, Ball_speedForApexTime(Ball_timeToApexHeight(0, 100 * ONE)));
   // An apex below the ball is taken 4.0 above it.
   ball().position16 = {0, 50 * ONE, 0};
   int32_t ta = Ball_timeToApexHeight(50 * ONE, 54 * ONE);

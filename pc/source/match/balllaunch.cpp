@@ -456,9 +456,10 @@ int Ball_solveLaunchByApex(const Point3 &from, const Point3 &to, int32_t spin, i
     apexHeight = from.y + 4 * ONE;
   int32_t ta = Ball_timeToApexHeight(from.y, apexHeight);
   int32_t vy = Ball_speedForApexTime(ta);
-  int32_t later = -1, earlier = -1;
+  // A target height the lob never reaches has no pass time: out of range.
+  int32_t later = -ONE, earlier = -ONE;
   if (!Ball_timesAtHeight(from.y, to.y, vy, &later, &earlier))
-    later = earlier = -1;
+    later = earlier = -ONE;
   int32_t t = (rising && ta >= 0) ? earlier : later;
   int32_t other = t == earlier ? later : earlier;
   if (t < 0 && other > 0)
