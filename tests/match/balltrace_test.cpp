@@ -88,10 +88,12 @@ TEST(BallTrace, FlightsMatchHandWorkedValues)
 
 TEST(BallTrace, BadInputAndOptions)
 {
-  Result r = matchsim("--ball-trace", "1 2 3\n0 0 0 0 0 65536 0\n1 2 3 4 5 6 99999999999\n");
+  Result r = matchsim("--ball-trace", "1 2 3\n0 0 0 0 0 65536 0\n1 2 3 4 5 6 99999999999\n"
+                                      "2147483647 0 0 2147483647 0 0 0\n");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(lineStarting(r, "matchsim: line 1:"), nullptr);
   EXPECT_NE(lineStarting(r, "matchsim: line 3:"), nullptr);
+  EXPECT_NE(lineStarting(r, "matchsim: line 4: positions must lie within"), nullptr);
   EXPECT_NE(lineStarting(r, "flight 1"), nullptr);  // the good line still runs
 
   Result s = matchsim("--seed 4", "");

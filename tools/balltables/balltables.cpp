@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "tools/balltables/balltables_gen.h"
-#include <string>
 
 
 int main(int argc, char **argv)

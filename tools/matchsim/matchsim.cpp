@@ -6,6 +6,8 @@
 //                           "flight N", then "tick x y z flags" for every
 //                           predicted tick until the ball rests or 180 ticks
 //                           have passed, then the flight's tick markers.
+//                           Positions lie within +-8192 units, velocities
+//                           within +-100 units a tick, the spin within +-64.0.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -62,6 +64,16 @@ bool parseLaunch(const char *line, int32_t out[7])
   return *p == '\0';
 }
 
+// Launches whose 180 ticks stay inside the 16.16 range of the pitch maths.
+bool inLimits(const int32_t v[7])
+{
+  const int64_t maxPos = int64_t(8192) << 16, maxVel = int64_t(100) << 16, maxSpin = int64_t(64) << 16;
+  for (int i = 0; i < 3; i++)
+    if (v[i] < -maxPos || v[i] > maxPos || v[3 + i] < -maxVel || v[3 + i] > maxVel)
+      return false;
+  return v[6] >= -maxSpin && v[6] <= maxSpin;
+}
+
 void printFlight(int number)
 {
   const BallRecord &b = *Ball_record();
@@ -112,6 +124,14 @@ int ballTrace(int argc, char **)
     int32_t v[7];
     if (!parseLaunch(line, v)) {
       std::fprintf(stderr, "matchsim: line %d: expected \"x y z vx vy vz spin\" as 32-bit integers\n", lineNumber);
+      bad++;
+      continue;
+    }
+    if (!inLimits(v)) {
+      std::fprintf(stderr,
+                   "matchsim: line %d: positions must lie within +-8192 units, velocities within +-100 units a "
+                   "tick and the spin within +-64.0\n",
+                   lineNumber);
       bad++;
       continue;
     }

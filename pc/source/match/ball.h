@@ -221,7 +221,9 @@ int32_t Ball_shotPowerBonus(const PlayerObject *kicker, const PlaneVector &offse
 void Ball_predictCarry(int32_t heading, int32_t horizontal, int32_t vy, int32_t spin, PlaneVector *out,
                        int32_t *apexHeight);
 
-// Launches.
+// Launches. Each places the ball at its spot and starts a new flight; kick
+// targets are whole units, a lob's apex height and every speed 16.16. The
+// result is the solver's.
 void Ball_setKicker(PlayerObject *kicker, int kind);
 int Ball_kickGroundPass(PlayerObject *kicker, const Point3 &target, int32_t ticks, int kind);
 int Ball_kickToPoint(PlayerObject *kicker, const Point3 &target, int32_t ticks, int32_t spin, int kind);
