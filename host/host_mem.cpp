@@ -7,6 +7,18 @@
 #include <mutex>
 
 #include <sys/mman.h>
+
+// The leak checker scans the program's heap and data but not mapped pages:
+// pages that hold pointers to heap objects (the lock pool does) are
+// registered with it, so what they point to is not taken for a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define PAGES_REGISTER(p, n) __lsan_register_root_region(p, n)
+#define PAGES_UNREGISTER(p, n) __lsan_unregister_root_region(p, n)
+#else
+#define PAGES_REGISTER(p, n) ((void)0)
+#define PAGES_UNREGISTER(p, n) ((void)0)
+#endif
 #include <unistd.h>
 
 namespace {
@@ -37,6 +49,7 @@ void *HOST_pagealloc(size_t size)
     return nullptr;
   std::lock_guard<std::mutex> lk(map_mutex());
   page_map()[p] = size;
+  PAGES_REGISTER(p, size);
   return p;
 }
 
@@ -53,6 +66,7 @@ void HOST_pagefree(void *pages)
     size = it->second;
     page_map().erase(it);
   }
+  PAGES_UNREGISTER(pages, size);
   munmap(pages, size);
 }
 
