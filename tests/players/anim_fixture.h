@@ -1,6 +1,7 @@
 // Small clips and banks for the animation tests, made with the bank
 // builder's encoder.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
