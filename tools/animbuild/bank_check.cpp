@@ -146,7 +146,7 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
   // Mirror pairs: the mirrored record's bones are the reflection of its
   // partner's, bone for mirror bone.
   for (auto &u : users) {
-    if (u.second.size() < 2) continue;
+    if (u.second.size() < 2 || !u.first->header) continue;
     int plain = -1, mirrored = -1;
     for (int id : u.second) (Animate_record(id)->flags & AR_MIRROR ? mirrored : plain) = id;
     if (plain < 0 || mirrored < 0) {
