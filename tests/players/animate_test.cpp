@@ -157,6 +157,18 @@ TEST_F(Records, SceneGroups) {
   EXPECT_EQ(Animate_registerSceneAnims(e.data(), 129), -1);
 }
 
+TEST(TickStamps, ComparedModuloTheirWidth) {
+  const struct {
+    uint32_t now;
+    uint16_t stamp;
+    int reached;
+  } cases[] = {{100, 100, 1}, {99, 100, 0}, {130, 100, 1},
+               // after the 16-bit wrap (about 18 minutes of play)
+               {65538, (uint16_t)(65530 + 10), 0}, {65541, (uint16_t)(65530 + 10), 1},
+               {200000, (uint16_t)(200000 + 30), 0}, {200030, (uint16_t)(200000 + 30), 1}};
+  for (auto &c : cases) EXPECT_EQ(Animate_tickReached(c.now, c.stamp), c.reached) << c.now << " " << c.stamp;
+}
+
 TEST(RecordsNoBank, EverythingIsNeutral) {
   World w = makeWorld();
   Animate_initMatch(nullptr, 0, nullptr, 0, w.records.data(), (uint32_t)w.records.size(), 0, nullptr);

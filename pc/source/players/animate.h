@@ -57,6 +57,10 @@ extern int16_t Animate_cycleIds[3][8][11];
 extern uint16_t Animate_naturalSpeed[8][11];
 extern int16_t Animate_variantIds[6][11];
 void Animate_resetIdTables();
+// The controller's 16-bit tick stamps of the 32-bit match tick count: a
+// stamp is reached when now is at or past it modulo 2^16, so stamps keep
+// working after 65536 ticks (about 18 minutes of play).
+int Animate_tickReached(uint32_t now, uint16_t stamp);
 // The start request every controller start fills.
 extern MotionStartRequest Animate_request;
 

@@ -53,3 +53,5 @@ void Animate_resetIdTables() {
   std::memcpy(Animate_variantIds, kVariants, sizeof kVariants);
   std::memset(Animate_naturalSpeed, 0, sizeof Animate_naturalSpeed);
 }
+
+int Animate_tickReached(uint32_t now, uint16_t stamp) { return (int16_t)(uint16_t)(now - stamp) >= 0; }
