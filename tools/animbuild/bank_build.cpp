@@ -82,10 +82,10 @@ PoseParams poseAt(const Family &f, double frame) {
 
 int16_t s16(double v) { return (int16_t)std::lround(v); }
 
-Vec3 contactPoint(const RigPose &p, const std::string &kind, int foot, Vec3 root) {
+Vec3 contactPoint(const RigConfig &rig, const RigPose &p, const std::string &kind, int foot, Vec3 root) {
   if (kind == "toe0" || kind == "toe1") {
     int s = kind == "toe1" ? 1 - foot : foot;
-    return p.toe[s];
+    return {p.toe[s].x + rig.toeBall.x, p.toe[s].y + rig.toeBall.y, p.toe[s].z + rig.toeBall.z};
   }
   if (kind == "hands") return {(p.hand[0].x + p.hand[1].x) / 2, (p.hand[0].y + p.hand[1].y) / 2,
                                (p.hand[0].z + p.hand[1].z) / 2};
@@ -235,7 +235,7 @@ ClipSpec familyClip(const RigConfig &rig, const Family &f, const std::map<std::s
     int tag = 0;
     if (std::fabs(pose.pos[12].y - rig.ankleHeight) < 0.75) tag |= 2;
     if (std::fabs(pose.pos[15].y - rig.ankleHeight) < 0.75) tag |= 4;
-    Vec3 ball = contactPoint(pose, f.contact, foot, root);
+    Vec3 ball = contactPoint(rig, pose, f.contact, foot, root);
     if (ball.y < 0) ball.y = 0;
     double turn = p.count("yaw") ? p["yaw"] : 0;
     const std::vector<int16_t> *prev = c.keys.empty() ? nullptr : &c.keys.back().channels;
@@ -266,7 +266,8 @@ BuiltBank buildBank(const std::string &dir) {
   if (!readLines(dir + "/gaits.txt", gl, out.error) || !readLines(dir + "/families.txt", fl, out.error) ||
       !readLines(dir + "/records.txt", rl, out.error) || !readLines(dir + "/faces.txt", facel, out.error))
     return out;
-  RigConfig rig = defaultRig();
+  RigConfig rig;
+  if (!loadRig(dir + "/skeleton.txt", rig, out.error)) return out;
 
   std::map<std::string, Gait> gaits;
   std::map<int, std::string> bands;

@@ -2,6 +2,8 @@
 #include "tools/animbuild/rig.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace animbuild {
 namespace {
@@ -59,6 +61,46 @@ RigConfig defaultRig() {
   r.offset[14] = {0, -27, 0};
   r.offset[15] = {0, -26, 0};
   return r;
+}
+
+bool loadRig(const std::string &path, RigConfig &r, std::string &error) {
+  std::ifstream f(path);
+  if (!f) {
+    error = "cannot read " + path;
+    return false;
+  }
+  r = defaultRig();
+  std::string line;
+  while (std::getline(f, line)) {
+    size_t h = line.find('#');
+    if (h != std::string::npos) line.resize(h);
+    std::istringstream is(line);
+    std::string k;
+    if (!(is >> k)) continue;
+    Vec3 v;
+    if (k == "bone") {
+      int b = -1;
+      if (!(is >> b >> v.x >> v.y >> v.z) || b < 1 || b > 15) {
+        error = path + ": bad bone line";
+        return false;
+      }
+      r.offset[b] = v;
+    } else if (k == "ankle_height") {
+      is >> r.ankleHeight;
+    } else if (k == "root_base") {
+      is >> r.rootBase;
+    } else if (k == "toe" || k == "hand" || k == "brow" || k == "toe_ball") {
+      if (!(is >> v.x >> v.y >> v.z)) {
+        error = path + ": bad " + k + " line";
+        return false;
+      }
+      (k == "toe" ? r.toe : k == "hand" ? r.hand : k == "brow" ? r.brow : r.toeBall) = v;
+    } else {
+      error = path + ": unknown keyword " + k;
+      return false;
+    }
+  }
+  return true;
 }
 
 double rigPelvisHeight(const RigConfig &r) { return -(r.offset[10].y + r.offset[11].y + r.offset[12].y) + r.ankleHeight; }

@@ -34,9 +34,12 @@ struct RigConfig {
   Vec3 toe{0, -3, 6};  // toe tip from the ankle, in the ankle's frame
   Vec3 hand{0, -6, 0}; // fingers from the wrist
   Vec3 brow{0, 6, 5};  // forehead from the head joint
+  Vec3 toeBall{0, 5, 5};  // struck ball's centre from the toe
   double rootBase = 80;  // root height value of a standing pose
 };
 RigConfig defaultRig();
+// The rig of content/anim/skeleton.txt; false with a message on a bad file.
+bool loadRig(const std::string &path, RigConfig &rig, std::string &error);
 
 struct RigPose {
   Vec3 pos[16];   // clip-space joint positions (root at the clip root + pelvis offset)
