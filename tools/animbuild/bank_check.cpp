@@ -173,16 +173,25 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
       }
     }
   }
-  // Gait speeds rise from walk to sprint and stay inside the locomotion caps
-  // (the fastest band starts at 8 units a tick, the table ends at 17).
+  // Gait speeds (units per frame) rise from walk to sprint, each inside the
+  // speed columns that choose its band, and stay inside the locomotion caps
+  // of their gait: 12 forwards, 5 sideways and backwards.
+  static const int kBandOfSpeed[18] = {0, 1, 1, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+  const char *names[11] = {"stand", "walk", "jog", "run", "sprint", "back", "back+", "right", "right+", "left", "left+"};
   double prev = 0;
-  const char *names[5] = {"stand", "walk", "jog", "run", "sprint"};
-  for (int band = 1; band <= 4; ++band) {
+  for (int band = 1; band <= 10; ++band) {
     double v = Animate_naturalSpeed[0][band] / 2048.0;
     rep.lines.push_back(fmt("gait %-6s id %3d natural speed %.3f", names[band], Animate_cycleIds[0][0][band], v));
-    if (v <= prev) rep.problems.push_back(fmt("gait %s: speed %.3f does not rise above %.3f", names[band], v, prev));
-    if (v > 17) rep.problems.push_back(fmt("gait %s: speed %.3f above the locomotion cap", names[band], v));
-    prev = v;
+    double cap = band <= 4 ? 12.0 : 5.0;
+    if (v <= 0 || v > cap) rep.problems.push_back(fmt("gait %s: speed %.3f outside (0, %.0f]", names[band], v, cap));
+    if (band <= 4) {
+      if (v <= prev) rep.problems.push_back(fmt("gait %s: speed %.3f does not rise above %.3f", names[band], v, prev));
+      int col = (int)std::lround(v);
+      if (col > 17) col = 17;
+      if (kBandOfSpeed[col] != band)
+        rep.problems.push_back(fmt("gait %s: speed %.3f chooses band %d", names[band], v, kBandOfSpeed[col]));
+      prev = v;
+    }
   }
   Animate_shutdown();
   return rep;
