@@ -307,6 +307,49 @@ TEST_F(Layers, KeyPairRootTurnAndRootMotion) {
   EXPECT_EQ(ball.z, 160 << 12);  // the clip's own motion still counts for the ball point
 }
 
+TEST_F(Layers, FadedOneShotEndsTheCrossFadeUnlessItMayRunOn) {
+  for (uint32_t extra : {0u, (uint32_t)MF_RUN_PAST_END}) {
+    MotionStartRequest k = req(kickClip, extra, nullptr), l = req(longClip, MF_LOOP, nullptr);
+    Motion_start(&chain, &k);
+    chain->time = chain->length - 1024;
+    Motion_crossFade(&chain, &l, 1024);
+    MotionState *faded = chain->next;
+    ASSERT_NE(faded, nullptr);
+    chain->weightRate = 256;  // a slow fade: the faded clip reaches its end first
+    tick(1024);
+    if (extra) {
+      EXPECT_EQ(chain->next, faded);
+      EXPECT_GE(faded->time, faded->length);
+    } else {
+      EXPECT_EQ(chain->next, nullptr);
+      EXPECT_EQ(chain->weight, 0x10000);
+    }
+    Motion_dropFadedLayers(chain);
+  }
+}
+
+TEST_F(Layers, PhaseAlignedStartAndObjectCache) {
+  animbuild::ClipSpec s = animtest::simpleClip(9);
+  const int16_t phases[9] = {0, 300, 600, 200, -200, -600, -300, 0, 300};
+  for (int i = 0; i < 9; ++i) s.keys[(size_t)i].phase = phases[i];
+  animtest::Bank b = animtest::makeBank({{"phase", animbuild::encodeClip(s)}, {"loop", animbuild::encodeClip(animtest::simpleClip(5))}});
+  animtest::attach(b);
+  MotionStartRequest cur = req(Motion_findClip("phase"), MF_LOOP, nullptr);
+  MotionState *l = Motion_start(&chain, &cur);
+  l->time = 4 * 512 + 256;  // pair 4-5, half way
+  l->cacheFlags = 0;
+  MotionStartRequest next = req(Motion_findClip("phase"), MF_LOOP, nullptr);
+  Motion_phaseAlignedStart(&next, l);
+  EXPECT_EQ(next.startTime, 4 * 512 + 256);
+  Motion_phaseAlignedStart(&next, nullptr);
+  EXPECT_EQ(next.startTime, 0);
+  FrameRing *r = Motion_objectCache(40, 1);  // clamped to object 22
+  EXPECT_EQ(r, nullptr);                     // the pool here has only 8 records
+  r = Motion_objectCache(-3, 1);
+  EXPECT_EQ(r, &Motion_pool().states[1].ring);
+  EXPECT_EQ(Motion_pool().states[1].keyIndex, -1);
+}
+
 TEST(LayerAngles, RootTurnTakesTheShortWay) {
   animbuild::ClipSpec s = animtest::simpleClip(3);
   const int16_t turns[][3] = {{1000, 20, 1044}, {20, 1000, -4}};
