@@ -149,16 +149,27 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
   else if (g.dir == "back") dz = -1;
   else if (g.dir == "right") dx = -1;
   else dx = 1;
+  // Foot plants: a swing amplitude of 0 is worked out so that the stance
+  // foot's travel under the hip matches the root's travel in half a cycle
+  // (2 L sin A = speed x period / 2), so planted feet do not slide.
+  double legLength = -(rig.offset[11].y + rig.offset[12].y);
+  double halfStride = g.speed * g.period / 4.0 / legLength;
+  double autoAmp = std::asin(halfStride > 0.9 ? 0.9 : halfStride) * 180.0 / M_PI;
+  double hipAmp = g.hip, sideAmp = g.side;
+  if (hipAmp == 0 && (g.dir == "fwd" || g.dir == "back")) hipAmp = autoAmp;
+  if (sideAmp == 0 && (g.dir == "left" || g.dir == "right")) sideAmp = autoAmp;
   for (int k = 0; k < keys; ++k) {
     double frame = 2.0 * k, phi = 2 * M_PI * frame / frames;
     double s = std::sin(phi);
-    double amp0 = g.hip, amp1 = g.hip * (1 - limp);
+    double amp0 = hipAmp, amp1 = hipAmp * (1 - limp);
     PoseParams p;
-    double sideSwing = g.side * s;
+    double sideSwing = sideAmp * s;
     p["hip0"] = amp0 * s * (g.dir == "back" ? -1 : 1) + crouch * 0.5;
     p["hip1"] = -amp1 * s * (g.dir == "back" ? -1 : 1) + crouch * 0.5;
-    p["knee0"] = 6 + crouch + g.knee * std::max(0.0, std::sin(phi - M_PI / 2));
-    p["knee1"] = 6 + crouch + g.knee * (1 - limp) * std::max(0.0, std::sin(phi + M_PI / 2));
+    // A leg bends its knee while it swings forward (its hip angle rising
+    // for side 0 when cos phi > 0) and is straight in its stance.
+    p["knee0"] = 6 + crouch + g.knee * std::max(0.0, std::cos(phi));
+    p["knee1"] = 6 + crouch + g.knee * (1 - limp) * std::max(0.0, -std::cos(phi));
     p["leg0"] = std::max(0.0, sideSwing);
     p["leg1"] = std::max(0.0, -sideSwing);
     if (carry) {
@@ -172,12 +183,20 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
     p["pitch"] = g.lean + crouch * 0.5;
     p["roll"] = roll;
     p["twist"] = -0.3 * g.arm * s;
-    // The plant sets the height (the stance foot on the ground); running
-    // gaits add a flight bob above it.
-    Plant pl = plantFeet(rig, p, rigPelvisHeight(rig));
+    // The stance leg (side 0 while cos phi <= 0, its hip angle falling) is
+    // planted on the ground; the swing foot never goes below it. Running
+    // gaits add a flight bob above the plant.
+    int stance = std::cos(phi) <= 0 ? 0 : 1;
+    RigPose probe = rigSolve(rig, p, {0, rigPelvisHeight(rig), 0});
+    double ankle[2] = {probe.pos[12].y, probe.pos[15].y};
+    double plantY = rigPelvisHeight(rig) + (rig.ankleHeight - ankle[stance]);
+    double other = ankle[1 - stance] + (plantY - rigPelvisHeight(rig));
+    if (other < rig.ankleHeight) plantY += rig.ankleHeight - other;
     double flight = g.speed > 4 ? g.bob * std::max(0.0, std::cos(2 * phi)) : 0.0;
-    double pelvisY = pl.pelvisY + flight;
-    int tag = flight > 0.5 ? 0 : pl.tag;
+    double pelvisY = plantY + flight;
+    int tag = 0;
+    for (int sd = 0; sd < 2; ++sd)
+      if (ankle[sd] + (pelvisY - rigPelvisHeight(rig)) - rig.ankleHeight < 0.75) tag |= 2 << sd;
     double dist = g.speed * frame;
     Vec3 root{dx * dist, 0, dz * dist};
     RigPose pose = rigSolve(rig, p, {root.x, pelvisY, root.z});
