@@ -83,6 +83,13 @@ TEST(AnimBank, SkeletonFromReferenceAndMirroredLayers) {
       ASSERT_NEAR(x.t[2] / 65536.0, y.t[2] / 65536.0, 0.6) << "step " << step << " bone " << k;
     }
   }
+  // The bone that meets the ball at the strike is the kicking foot's, and it
+  // is moving; the search stays inside the clip either way.
+  int8_t dx, dy, dz;
+  EXPECT_EQ(Animate_findContactBone(1, 0, &dx, &dy, &dz), 12);
+  EXPECT_NE(dx | dy | dz, 0);
+  EXPECT_EQ(Animate_findContactBone(202, 1, &dx, &dy, &dz), 15);
+  EXPECT_EQ(Animate_findContactBone(ANIM_STAND, 0, &dx, &dy, &dz), -1);  // no strike frame
   Animate_shutdown();
 }
 
