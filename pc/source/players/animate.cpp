@@ -10,7 +10,7 @@
 #include "pc/source/players/animate.h"
 
 #include "pc/source/players/face.h"
-#include "pc/source/players/math_standin.h"
+#include "mosk/cmn/math.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +171,7 @@ void Animate_initIdTables() {
       int32_t frames = Animate_measureSpan(Animate_cycleIds[0][s][b], 0, AF_END, 0, 0, &dist, &dir);
       // A single-key cycle (a standing pose) has no span: it does not move.
       Animate_naturalSpeed[s][b] =
-          frames > 0 ? (uint16_t)(standin::MATH_div(dist << 16, frames << 16) >> 5) : (uint16_t)0;
+          frames > 0 ? (uint16_t)(MATH_div(dist << 16, frames << 16) >> 5) : (uint16_t)0;
     }
   for (auto &row : Animate_variantIds)
     for (int16_t &id : row) {
@@ -369,9 +369,9 @@ int32_t Animate_measureSpan(int32_t id, int32_t a, int32_t b, int kindA, int kin
   else Motion_keyRootPoint(c, ta, m, &P);
   if (kindB) Motion_keyBallPoint(c, tb, m, &Q);
   else Motion_keyRootPoint(c, tb, m, &Q);
-  *distance = standin::MATH_length(std::abs(Q.x - P.x) >> 16, std::abs(Q.z - P.z) >> 16);
+  *distance = MATH_length(std::abs(Q.x - P.x) >> 16, std::abs(Q.z - P.z) >> 16);
   if (*distance != 0)
-    *direction = Animate_fold(standin::MATH_atan2(Q.x - P.x, Q.z - P.z) + Animate_record(id)->angleOffset);
+    *direction = Animate_fold(MATH_atan2(Q.x - P.x, Q.z - P.z) + Animate_record(id)->angleOffset);
   Motion_unlockClip(c);
   return (tb - ta) >> 8;
 }
@@ -419,15 +419,16 @@ int32_t Animate_findContactBone(int32_t id, int backwards, int8_t *dx, int8_t *d
   if (!Animate_bonesAt(id, s, m)) return -1;
   int32_t d = 0, dir = 0;
   Animate_measureSpan(id, 0, s, 0, 1, &d, &dir);
-  int32_t tx = Motion_fixMul(standin::MATH_sin(dir), d << 16) >> 16;
-  int32_t tz = Motion_fixMul(standin::MATH_cos(dir), d << 16) >> 16;
+  int32_t tx = Motion_fixMul(MATH_sin(dir), d << 16) >> 16;
+  int32_t tz = Motion_fixMul(MATH_cos(dir), d << 16) >> 16;
   int32_t ty = Animate_ballHeightAt(id, s) + kBallRadius;
   int best = 0;
   uint32_t bestLen = 30000;
   bool found = false;
   for (int k = 0; k < SKELETON_BONES; ++k) {
     int64_t ex = (m[k].t[0] >> 16) - tx, ey = (m[k].t[1] >> 16) - ty, ez = (m[k].t[2] >> 16) - tz;
-    uint32_t len = standin::MATH_isqrt((uint64_t)(ex * ex + ey * ey + ez * ez));
+    uint64_t sq = (uint64_t)(ex * ex + ey * ey + ez * ez);
+    uint32_t len = MATH_isqrt(sq > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)sq);
     if (!found || len < bestLen) {
       if (len < bestLen || !found) {
         best = k;

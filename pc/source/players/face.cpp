@@ -2,7 +2,8 @@
 #include "pc/source/players/face.h"
 
 #include "mosk/cmn/print.h"
-#include "pc/source/players/math_standin.h"
+#include "mosk/cmn/math.h"
+#include "pc/source/players/mem_standin.h"
 
 #include <cstring>
 
@@ -337,7 +338,7 @@ int32_t Face_setTrackSpeed(int32_t actor, int32_t speed) {
   if (!validActor(actor) || !F.actors[actor]) return -2;
   if (speed < 3276) speed = 3276;
   FaceState *s = F.actors[actor];
-  int64_t p = (int64_t)(trackDuration(s->track) * 512) * standin::MATH_recip(speed);
+  int64_t p = (int64_t)(trackDuration(s->track) * 512) * MATH_recip(speed);
   s->frameDuration = (int32_t)((p >> 16) + ((p >> 15) & 1));
   s->nextFrameTime = F.clock + s->frameDuration;
   return 0;

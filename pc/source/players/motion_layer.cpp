@@ -2,7 +2,7 @@
 // cross-fades, the advance by the animation clock and its frame events.
 #include "pc/source/players/motion.h"
 
-#include "pc/source/players/math_standin.h"
+#include "mosk/cmn/math.h"
 
 extern MotionPool g_motionPool;
 
@@ -30,8 +30,8 @@ void releaseRecord(MotionState *layer) {
 
 void setAngleValues(MotionState *layer, int32_t angle) {
   layer->angle = (int16_t)angle;
-  layer->sinNegAngle = standin::MATH_sin(-angle);
-  layer->cosAngle = standin::MATH_cos(-angle);
+  layer->sinNegAngle = MATH_sin(-angle);
+  layer->cosAngle = MATH_cos(-angle);
 }
 
 } // namespace
@@ -173,7 +173,7 @@ MotionState *Motion_crossFade(MotionState **chain, const MotionStartRequest *r, 
       old->flags |= MF_FADING_OUT;
       Motion_bindClip(s, r);
       s->flags |= MF_FADING_IN | MF_HAS_FADED | MF_BLENDING_IN;
-      int32_t rate = standin::MATH_recip((fade / 256) << 16);
+      int32_t rate = MATH_recip((fade / 256) << 16);
       if (rate < 256) rate = 256;
       s->weightRate = rate;
       old->weight = 0x10000 - rate;

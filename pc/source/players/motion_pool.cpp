@@ -4,7 +4,8 @@
 
 #include "mosk/cmn/print.h"
 #include "pc/source/players/face.h"
-#include "pc/source/players/math_standin.h"
+#include "mosk/cmn/math.h"
+#include "pc/source/players/mem_standin.h"
 
 #include <cstring>
 

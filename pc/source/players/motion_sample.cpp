@@ -2,7 +2,7 @@
 // clip key-frame access, phase matching and the four-frame decode ring.
 #include "pc/source/players/motion.h"
 
-#include "pc/source/players/math_standin.h"
+#include "mosk/cmn/math.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Skeleton maths: see skeleton.h.
 #include "pc/source/players/skeleton.h"
 
-#include "pc/source/players/math_standin.h"
+#include "mosk/cmn/math.h"
 
 #include <bit>
 #include <initializer_list>
@@ -23,11 +23,11 @@ struct KeyTurn {
 
 KeyTurn turnFor(int32_t heading) {
   KeyTurn k;
-  k.c = standin::MATH_cos(-heading) >> 8;
-  k.s = standin::MATH_sin(-heading) >> 8;
+  k.c = MATH_cos(-heading) >> 8;
+  k.s = MATH_sin(-heading) >> 8;
   int32_t half = (-heading) >> 1;
-  k.ch = standin::MATH_cos(half) >> 8;
-  k.sh = standin::MATH_sin(half) >> 8;
+  k.ch = MATH_cos(half) >> 8;
+  k.sh = MATH_sin(half) >> 8;
   return k;
 }
 
@@ -195,7 +195,7 @@ void Skeleton_normalizeQuats(Pose *pose) {
 namespace {
 
 void turnAboutX(BonePose &b, int32_t angle) {
-  int32_t c1 = standin::MATH_cos(angle) >> 8, s1 = standin::MATH_sin(angle) >> 8;
+  int32_t c1 = MATH_cos(angle) >> 8, s1 = MATH_sin(angle) >> 8;
   int32_t w = b.qw >> 8, x = b.qx >> 8, y = b.qy >> 8, z = b.qz >> 8;
   b.qw = c1 * w - s1 * x;
   b.qx = c1 * x + s1 * w;
@@ -204,7 +204,7 @@ void turnAboutX(BonePose &b, int32_t angle) {
 }
 
 void turnAboutZ(BonePose &b, int32_t angle) {
-  int32_t c1 = standin::MATH_cos(angle) >> 8, s1 = standin::MATH_sin(angle) >> 8;
+  int32_t c1 = MATH_cos(angle) >> 8, s1 = MATH_sin(angle) >> 8;
   int32_t w = b.qw >> 8, x = b.qx >> 8, y = b.qy >> 8, z = b.qz >> 8;
   b.qw = c1 * w - s1 * z;
   b.qz = c1 * z + s1 * w;
@@ -237,9 +237,9 @@ void Skeleton_quatToMatrix(BoneMatrix *out, const BoneMatrix *parent, const Bone
           zz = m(z, 2 * z), wx = m(w, 2 * x), wy = m(w, 2 * y), wz = m(w, 2 * z);
   const int32_t one = 0x10000;
   int32_t local[9] = {one - yy - zz, xy - wz, xz + wy, xy + wz, one - xx - zz, yz - wx, xz - wy, yz + wx, one - xx - yy};
-  standin::MATH_matmul(local, parent->m, out->m);
+  MATH_matmul(local, parent->m, out->m);
   int32_t p[3] = {bone->x, bone->y, bone->z}, r[3];
-  standin::MATH_matvec(p, parent->m, r);
+  MATH_matvec(p, parent->m, r);
   for (int i = 0; i < 3; ++i) out->t[i] = r[i] + parent->t[i];
 }
 
