@@ -1,6 +1,8 @@
 // Clip, face block, records block and archive encoding: see clip_encode.h.
 #include "tools/animbuild/clip_encode.h"
 
+#include "mosk/cmn/crc.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -223,14 +225,7 @@ std::vector<uint8_t> writeBig(const std::vector<std::pair<std::string, std::vect
 }
 
 namespace {
-uint16_t crc16(const uint8_t *p, size_t n) {
-  uint16_t crc = 0xFBEA;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (uint16_t)((crc >> 1) ^ 0xA001) : (uint16_t)(crc >> 1);
-  }
-  return crc;
-}
+uint16_t crc16(const uint8_t *p, size_t n) { return (uint16_t)CRC_calc16(p, (int32_t)n); }
 } // namespace
 
 void appendCrcTrailer(std::vector<uint8_t> &data) {
