@@ -1,0 +1,451 @@
+// Files, folders and the path translator over POSIX.
+#include "host/host_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <mutex>
+#include <string>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct PathState {
+  std::mutex lock;
+  bool ready = false;
+  std::string install;
+  std::string dataroot;
+  std::string saves;
+  std::string current;
+  std::string drives[26];
+};
+
+PathState &paths()
+{
+  static PathState *state = new PathState; // never destroyed: worker threads may outlive statics
+  return *state;
+}
+
+std::string strip_slash(std::string s)
+{
+  while (s.size() > 1 && s.back() == '/')
+    s.pop_back();
+  return s;
+}
+
+std::string exe_folder()
+{
+  std::vector<char> buf(4096);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) {
+    char *cwd = getcwd(nullptr, 0);
+    std::string s = cwd ? cwd : "/";
+    std::free(cwd);
+    return s;
+  }
+  std::string s(buf.data(), size_t(n));
+  size_t slash = s.rfind('/');
+  return slash == 0 ? std::string("/") : s.substr(0, slash);
+}
+
+// Fills the folders on first use; callers hold the lock.
+void ensure_ready(PathState &p)
+{
+  if (p.ready)
+    return;
+  p.install = exe_folder();
+  const char *data = std::getenv("TAVO2000_DATA");
+  p.dataroot = data && *data ? strip_slash(data) : p.install;
+  const char *xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') {
+    p.saves = strip_slash(xdg) + "/tavo2000/saves";
+  } else {
+    const char *home = std::getenv("HOME");
+    p.saves = std::string(home && *home ? strip_slash(home) : "") + "/.local/share/tavo2000/saves";
+  }
+  p.current = p.install;
+  p.drives['C' - 'A'] = p.install;
+  p.ready = true;
+}
+
+// The entry of folder dir matching name without regard to case: exact first,
+// else the first in byte order. Empty when none.
+std::string match_component(const std::string &dir, const std::string &name)
+{
+  std::string full = dir == "/" ? "/" + name : dir + "/" + name;
+  struct stat st;
+  if (lstat(full.c_str(), &st) == 0)
+    return name;
+  DIR *d = opendir(dir.c_str());
+  if (!d)
+    return std::string();
+  std::string best;
+  while (dirent *e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0 && (best.empty() || best > e->d_name))
+      best = e->d_name;
+  }
+  closedir(d);
+  return best;
+}
+
+} // namespace
+
+const char *HOST_installdir()
+{
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  return p.install.c_str();
+}
+
+const char *HOST_dataroot()
+{
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  return p.dataroot.c_str();
+}
+
+void HOST_setdataroot(const char *dir)
+{
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  if (dir && *dir)
+    p.dataroot = strip_slash(dir);
+}
+
+const char *HOST_savesdir()
+{
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  return p.saves.c_str();
+}
+
+const char *HOST_currentdir()
+{
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  return p.current.c_str();
+}
+
+bool HOST_setcurrentdir(const char *path)
+{
+  char host[4096];
+  if (!HOST_translatepath(path, host, sizeof host))
+    return false;
+  if (!HOST_isdirectory(host)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  p.current = strip_slash(host);
+  return true;
+}
+
+bool HOST_mapdrive(char letter, const char *root)
+{
+  if (letter >= 'a' && letter <= 'z')
+    letter = char(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z')
+    return false;
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  p.drives[letter - 'A'] = root && *root ? strip_slash(root) : std::string();
+  return true;
+}
+
+const char *HOST_driveroot(char letter)
+{
+  if (letter >= 'a' && letter <= 'z')
+    letter = char(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z')
+    return nullptr;
+  PathState &p = paths();
+  std::lock_guard<std::mutex> lk(p.lock);
+  ensure_ready(p);
+  const std::string &r = p.drives[letter - 'A'];
+  return r.empty() ? nullptr : r.c_str();
+}
+
+static bool has_drive(const char *path)
+{
+  return path && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path[1] == ':';
+}
+
+char HOST_pathdrive(const char *path)
+{
+  if (!path || !*path)
+    return 0;
+  if (has_drive(path))
+    return char(path[0] & ~0x20);
+  return 'C';
+}
+
+bool HOST_translatepath(const char *path, char *out, size_t outlen)
+{
+  if (!path || !out || outlen == 0) {
+    errno = EINVAL;
+    return false;
+  }
+  std::string rest(path);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::string root;
+  {
+    PathState &p = paths();
+    std::lock_guard<std::mutex> lk(p.lock);
+    ensure_ready(p);
+    if (has_drive(rest.c_str())) {
+      const std::string &r = p.drives[(rest[0] & ~0x20) - 'A'];
+      if (r.empty()) {
+        errno = ENOENT;
+        return false;
+      }
+      root = r;
+      rest.erase(0, 2);
+    } else if (!rest.empty() && rest[0] == '/') {
+      root = "/";
+    } else {
+      root = p.current;
+      size_t end = rest.find('/');
+      std::string first = rest.substr(0, end);
+      if (strcasecmp(first.c_str(), "saves") == 0) {
+        root = p.saves;
+        rest.erase(0, end == std::string::npos ? rest.size() : end);
+      }
+    }
+  }
+  // Split into components, folding "." and "..".
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = rest.find('/', i);
+    if (j == std::string::npos)
+      j = rest.size();
+    std::string c = rest.substr(i, j - i);
+    if (c == "..") {
+      if (parts.empty()) {
+        errno = EACCES;
+        return false;
+      }
+      parts.pop_back();
+    } else if (!c.empty() && c != ".") {
+      parts.push_back(c);
+    }
+    i = j + 1;
+  }
+  std::string result = strip_slash(root);
+  bool resolving = true;
+  for (const std::string &c : parts) {
+    if (resolving) {
+      std::string m = match_component(result, c);
+      if (m.empty())
+        resolving = false; // a new name: keep it and the rest as written
+      else {
+        result += (result == "/" ? "" : "/") + m;
+        continue;
+      }
+    }
+    result += (result == "/" ? "" : "/") + c;
+  }
+  if (result.size() + 1 > outlen) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(out, result.c_str(), result.size() + 1);
+  return true;
+}
+
+int HOST_fileopen(const char *hostpath, int flags)
+{
+  int o = O_CLOEXEC;
+  if ((flags & HOST_FILE_READ) && (flags & HOST_FILE_WRITE))
+    o |= O_RDWR;
+  else if (flags & HOST_FILE_WRITE)
+    o |= O_WRONLY;
+  else
+    o |= O_RDONLY;
+  if (flags & HOST_FILE_CREATE)
+    o |= O_CREAT;
+  if (flags & HOST_FILE_EXCL)
+    o |= O_EXCL;
+  if (flags & HOST_FILE_TRUNCATE)
+    o |= O_TRUNC;
+  if (flags & HOST_FILE_SYNC)
+    o |= O_DSYNC;
+  int fd;
+  do {
+    fd = open(hostpath, o, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  if (flags & HOST_FILE_SEQUENTIAL)
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+int HOST_fileclose(int fd) { return close(fd); }
+
+static std::atomic<int> fail_writes{0};
+static std::atomic<int> fail_errno{0};
+
+void HOST_failwrites(int n, int error)
+{
+  fail_errno.store(error);
+  fail_writes.store(error ? n : 0);
+}
+
+static std::atomic<int> reads_before_failure{-1};
+static std::atomic<int> read_errno{0};
+
+void HOST_failreads(int after, int error)
+{
+  read_errno.store(error);
+  reads_before_failure.store(error ? after : -1);
+}
+
+int64_t HOST_fileread(int fd, void *buffer, size_t length)
+{
+  if (reads_before_failure.load() >= 0 && reads_before_failure.fetch_sub(1) == 0) {
+    errno = read_errno.load();
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = read(fd, buffer, length);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int64_t HOST_filewrite(int fd, const void *data, size_t length)
+{
+  if (fail_writes.load() > 0) {
+    fail_writes.fetch_sub(1);
+    errno = fail_errno.load();
+    return -1;
+  }
+  ssize_t n;
+  do {
+    n = write(fd, data, length);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int64_t HOST_fileseek(int fd, int64_t position) { return lseek(fd, off_t(position), SEEK_SET); }
+int64_t HOST_filetell(int fd) { return lseek(fd, 0, SEEK_CUR); }
+
+int64_t HOST_filesize(int fd)
+{
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    return -1;
+  return st.st_size;
+}
+
+int HOST_filetruncate(int fd, int64_t length) { return ftruncate(fd, off_t(length)); }
+int HOST_filesync(int fd) { return fsync(fd); }
+
+void *HOST_filemap(int fd, size_t size, bool writable)
+{
+  if (size == 0)
+    return nullptr;
+  void *v = mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+  return v == MAP_FAILED ? nullptr : v;
+}
+
+void HOST_fileunmap(void *view, size_t size)
+{
+  if (view && size)
+    munmap(view, size);
+}
+
+int HOST_filedelete(const char *hostpath) { return unlink(hostpath); }
+int HOST_filerename(const char *from, const char *to) { return rename(from, to); }
+
+bool HOST_isdirectory(const char *hostpath)
+{
+  struct stat st;
+  return stat(hostpath, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint64_t HOST_diskfree(const char *hostpath)
+{
+  struct statvfs s;
+  if (statvfs(hostpath, &s) != 0)
+    return 0;
+  uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
+  uint64_t blocks = s.f_bavail;
+  if (unit && blocks > UINT64_MAX / unit)
+    return UINT64_MAX;
+  return unit * blocks;
+}
+
+struct HostFind {
+  std::vector<HostFindEntry> entries;
+  size_t next = 0;
+};
+
+HostFind *HOST_findopen(const char *hostdir, const char *pattern)
+{
+  DIR *d = opendir(hostdir);
+  if (!d)
+    return nullptr;
+  std::string pat = pattern ? pattern : "*";
+  if (pat == "*.*")
+    pat = "*";
+  auto *f = new HostFind;
+  std::string dir = hostdir;
+  while (dirent *e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+      continue;
+    if (fnmatch(pat.c_str(), e->d_name, FNM_CASEFOLD | FNM_NOESCAPE) != 0)
+      continue;
+    if (std::strlen(e->d_name) >= sizeof(HostFindEntry::name))
+      continue;
+    HostFindEntry en{};
+    std::strcpy(en.name, e->d_name);
+    struct stat st;
+    std::string full = dir + "/" + e->d_name;
+    if (stat(full.c_str(), &st) == 0) {
+      en.size = uint64_t(st.st_size);
+      en.directory = S_ISDIR(st.st_mode);
+      en.readonly = access(full.c_str(), W_OK) != 0;
+    }
+    f->entries.push_back(en);
+  }
+  closedir(d);
+  std::sort(f->entries.begin(), f->entries.end(),
+            [](const HostFindEntry &a, const HostFindEntry &b) { return std::strcmp(a.name, b.name) < 0; });
+  return f;
+}
+
+bool HOST_findnext(HostFind *find, HostFindEntry *entry)
+{
+  if (!find || find->next >= find->entries.size())
+    return false;
+  *entry = find->entries[find->next++];
+  return true;
+}
+
+void HOST_findclose(HostFind *find) { delete find; }

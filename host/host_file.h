@@ -1,0 +1,99 @@
+// Files, folders and paths for the library's file layer.
+//
+// The game names files the way its original platform did: backslashes,
+// drive letters, any letter case ("data\cmn\fe\text\VfeENG.loc",
+// "saves\hilights", "C:\"). Every file call of the library passes its path
+// through HOST_translatepath, which turns such a name into a path of this
+// machine:
+//   - backslashes become slashes;
+//   - "X:" names the root of virtual drive X (C: is the install folder);
+//   - a relative path starts at the library's current folder (the install
+//     folder unless changed), except that a first component "saves" means the
+//     per-user saves folder ($XDG_DATA_HOME/tavo2000/saves);
+//   - a path that begins with '/' is a path of this machine as it stands;
+//   - each component is matched against the real directory entries without
+//     regard to letter case (an exact match wins, then the first in sorted
+//     order), so a name written in another case still resolves;
+//   - "." and ".." are folded; ".." never climbs above the root the path
+//     started from (drive root, saves folder or current folder).
+// Errors are errno values.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Folders. The install folder is the program's own folder; the data root
+// defaults to it (TAVO2000_DATA overrides, HOST_setdataroot sets it).
+const char *HOST_installdir();
+const char *HOST_dataroot();
+void HOST_setdataroot(const char *dir);
+const char *HOST_savesdir();
+// The library's current folder (a path of this machine, no trailing slash).
+const char *HOST_currentdir();
+bool HOST_setcurrentdir(const char *path);
+
+// The virtual drive table: letter -> root folder (NULL unmaps). C: is mapped
+// to the install folder from the start.
+bool HOST_mapdrive(char letter, const char *root);
+const char *HOST_driveroot(char letter);
+// The drive letter a library path lives on: its own "X:" prefix, else 'C'
+// (every other path lies in this machine's one tree); 0 for an empty path.
+char HOST_pathdrive(const char *path);
+
+// Translates a library path; false (errno set) when it cannot be translated,
+// names an unmapped drive, climbs above its root or does not fit outlen.
+bool HOST_translatepath(const char *path, char *out, size_t outlen);
+
+// Open flags of HOST_fileopen.
+enum {
+  HOST_FILE_READ = 1,
+  HOST_FILE_WRITE = 2,
+  HOST_FILE_CREATE = 4,    // create when missing
+  HOST_FILE_EXCL = 8,      // with CREATE: fail when it exists
+  HOST_FILE_TRUNCATE = 16, // empty an existing file
+  HOST_FILE_SEQUENTIAL = 32,
+  HOST_FILE_SYNC = 64,     // write through
+};
+
+// Plain file descriptors over translated paths. Each returns -1 (errno set)
+// on failure.
+int HOST_fileopen(const char *hostpath, int flags);
+int HOST_fileclose(int fd);
+// One read or write call; EINTR is retried. Returns bytes moved or -1.
+int64_t HOST_fileread(int fd, void *buffer, size_t length);
+int64_t HOST_filewrite(int fd, const void *data, size_t length);
+int64_t HOST_fileseek(int fd, int64_t position);
+int64_t HOST_filetell(int fd);
+int64_t HOST_filesize(int fd);
+int HOST_filetruncate(int fd, int64_t length);
+int HOST_filesync(int fd);
+// A view of the first size bytes (shared, writable when asked); NULL on failure.
+void *HOST_filemap(int fd, size_t size, bool writable);
+void HOST_fileunmap(void *view, size_t size);
+
+int HOST_filedelete(const char *hostpath);
+int HOST_filerename(const char *from, const char *to);
+bool HOST_isdirectory(const char *hostpath);
+// Free bytes for an unprivileged user on the file system holding the path;
+// 0 when the query fails. Saturates rather than wrap.
+uint64_t HOST_diskfree(const char *hostpath);
+
+// Directory search: the entries of a folder whose names match a wildcard
+// pattern ('*', '?'; letter case ignored; "*.*" matches every name), in
+// sorted order, without "." and "..".
+struct HostFindEntry {
+  char name[256];
+  uint64_t size;
+  bool directory;
+  bool readonly;
+};
+struct HostFind;
+HostFind *HOST_findopen(const char *hostdir, const char *pattern);
+bool HOST_findnext(HostFind *find, HostFindEntry *entry);
+void HOST_findclose(HostFind *find);
+
+// Test hook: the next n writes fail with the given errno (0 turns it off), so
+// tests can show that an interrupted save loses nothing.
+void HOST_failwrites(int n, int error);
+// Test hook: after `after` more reads succeed, the next read fails once with
+// the given errno (0 turns it off).
+void HOST_failreads(int after, int error);

@@ -1,0 +1,62 @@
+// The library timer and the secondary timer.
+//
+// A pacer thread stands in for the system's multimedia timer: once per period
+// it wakes the timer thread, which advances the tick counts and calls up to 8
+// per-tick handlers (wakes that arrive while they run merge into one tick),
+// and it wakes the secondary timer thread, which calls up to 8 callbacks on
+// its own thread.
+//
+// Manual-tick mode (HOST_pacersetmanual, or TAVO2000_MANUALTICK=1 in the
+// environment) replaces real time: TIMER_advance(n) makes the timer thread
+// run its handlers n times, and the secondary thread its callbacks n times,
+// before it returns.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+using TimerFn = void (*)();
+
+enum { TIMER_HANDLERS = 8, LOWTIMER_CALLBACKS = 8 };
+
+// The running rate in Hz, 0 while the timer is stopped.
+extern std::atomic<int32_t> TIMER_rate;
+// Advanced with the tick count but never reset.
+extern std::atomic<uint32_t> TIMER_systick;
+
+void TIMER_init(int rate);
+void TIMER_shutdown();
+uint32_t TIMER_gettick();
+uint32_t TIMER_elapsed();
+void TIMER_reset();
+uint32_t TIMER_setalarm(int ticks);
+int TIMER_alarmdue();
+void TIMER_waitalarm();
+// Polls the task list until ticks have passed; returns the overshoot.
+int TIMER_wait(int ticks);
+void TIMER_addhandler(TimerFn fn);
+void TIMER_removehandler(TimerFn fn);
+void TIMER_hold();
+int TIMER_release();
+// The idle step of the library's wait loops: blocks until TIMER_systick
+// differs from last, or about one period has passed.
+void TIMER_sleeptick(uint32_t last);
+// Manual-tick mode: runs n complete ticks; does nothing in real time.
+void TIMER_advance(int n);
+
+// The due-time step of the multimedia callback: the fraction carries the
+// sub-millisecond rest of the period (1/65536 ms), so the average period is
+// exact; more than a second late, the due time resynchronises to now + 1.
+struct TimerDue {
+  uint32_t period;   // 1/65536 ms
+  uint32_t fraction; // 16 bits
+  uint32_t due;      // ms of the tick count
+};
+// Advances the due time by one period and returns the delay to arm (>= 1 ms).
+int TIMER_duestep(TimerDue *d, uint32_t now);
+// Times the due step found the timer more than a second late.
+uint32_t TIMER_resyncs();
+
+void LOWTIMER_add(TimerFn fn);
+void LOWTIMER_remove(TimerFn fn);
+void LOWTIMER_signal();
+void LOWTIMER_shutdown();

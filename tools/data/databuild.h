@@ -1,0 +1,50 @@
+// The data builder: one program with a stage per data format, writing the
+// install tree's data/ from content/ and from procedural generation with the
+// game's own format code. Every stage is deterministic: files are taken in
+// sorted order, nothing depends on time, and random data comes from fixed
+// seeds, so the same input gives the same bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct BuildContext {
+  std::string content; // the content/ folder
+  std::string out;     // the install tree (data/ is written below it)
+  std::string manifest; // the placeholder manifest
+};
+
+// One stage: its name (the command-line word), a line of help, and the
+// function that writes its outputs; 0 on success, else a process exit code.
+struct BuildStage {
+  const char *name;
+  const char *help;
+  int (*run)(const BuildContext &ctx);
+};
+
+// The stage table (stages.cpp).
+extern const BuildStage databuild_stages[];
+extern const int databuild_stagecount;
+
+// Helpers shared by the stages.
+bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
+// Writes through a temporary file and a rename, creating folders.
+bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes);
+// Every regular file below a folder, as paths relative to it with '/'
+// separators, in byte order.
+std::vector<std::string> db_listfiles(const std::string &folder);
+// An archive of every file below a content folder; member names are the
+// relative paths with backslashes. kind 0 lets the writer choose.
+int db_buildarchive(const std::string &folder, const std::string &output, int kind);
+// The placeholder manifest: lines "<path below data/> <kind> <owner ...>";
+// '#' starts a comment.
+struct Placeholder {
+  std::string path;
+  std::string kind;
+  std::string owner;
+};
+bool db_readmanifest(const std::string &path, std::vector<Placeholder> &entries);
+
+int db_stage_archives(const BuildContext &ctx);
+int db_stage_placeholders(const BuildContext &ctx);
+int db_stage_fuzzseeds(const BuildContext &ctx);

@@ -1,0 +1,72 @@
+// The stage table and the stages of the archive format.
+//
+// Adding a stage: write its function (in a file of its own for a new
+// format), add a row to databuild_stages below, and declare its inputs and
+// outputs with tavo_data_stage() in stages.cmake.
+#include "tools/data/databuild.h"
+
+#include "mosk/cmn/big.h"
+
+#include <cstdio>
+
+const BuildStage databuild_stages[] = {
+    {"archives", "BIG archives packed from content folders", db_stage_archives},
+    {"placeholders", "stand-in files for data whose real content is still to come", db_stage_placeholders},
+    {"fuzzseeds", "small archives that seed the archive directory fuzzer", db_stage_fuzzseeds},
+};
+const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
+
+namespace {
+
+// Archives packed whole from a folder of content/: folder, output below the
+// install tree, directory kind (0: the smaller kind that fits).
+struct ArchiveRow {
+  const char *folder;
+  const char *output;
+  int kind;
+};
+
+const ArchiveRow archive_rows[] = {
+    // Checked by the file tests against the files it was made from.
+    {"fixture", "data/test/fixture.big", 0},
+};
+
+} // namespace
+
+int db_stage_archives(const BuildContext &ctx)
+{
+  for (const ArchiveRow &r : archive_rows)
+    if (!db_buildarchive(ctx.content + "/" + r.folder, ctx.out + "/" + r.output, r.kind))
+      return 1;
+  return 0;
+}
+
+int db_stage_placeholders(const BuildContext &ctx)
+{
+  std::vector<Placeholder> entries;
+  if (ctx.manifest.empty() || !db_readmanifest(ctx.manifest, entries)) {
+    std::fprintf(stderr, "databuild: cannot read the placeholder manifest\n");
+    return 1;
+  }
+  for (const Placeholder &p : entries) {
+    std::vector<uint8_t> bytes;
+    if (p.kind == "big") {
+      if (!BIG_write(nullptr, 0, 1, bytes))
+        return 1;
+    } else if (p.kind != "empty") {
+      std::fprintf(stderr, "databuild: unknown placeholder kind %s\n", p.kind.c_str());
+      return 1;
+    }
+    if (!db_writefile(ctx.out + "/data/" + p.path, bytes))
+      return 1;
+  }
+  return 0;
+}
+
+int db_stage_fuzzseeds(const BuildContext &ctx)
+{
+  std::string src = ctx.content + "/fixture";
+  if (!db_buildarchive(src, ctx.out + "/kind1.big", 1) || !db_buildarchive(src, ctx.out + "/kind2.big", 2))
+    return 1;
+  return 0;
+}
