@@ -3,6 +3,7 @@
 // players per second.
 #include <benchmark/benchmark.h>
 
+#include "mosk/cmn/mem.h"
 #include "pc/source/players/animate.h"
 #include "tools/animbuild/bank_build.h"
 #include "tools/animbuild/clip_encode.h"
@@ -14,6 +15,7 @@ struct Match {
   std::vector<uint8_t> moai, aiseqs;
   MotionState *chains[22] = {};
   Match() {
+    if (!MEM_heaps[0]) MEM_initdefault();
     bank = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
     moai.assign(bank.moai.begin(), bank.moai.begin() + (long)animbuild::sizeWithoutTrailer(bank.moai));
     aiseqs.assign(bank.aiseqs.begin(), bank.aiseqs.begin() + (long)animbuild::sizeWithoutTrailer(bank.aiseqs));

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "mosk/cmn/mem.h"
 #include "pc/source/players/animate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = false;
   if (!ready) {
+    MEM_initdefault();
     Motion_createPool(8, 0);
     ready = true;
   }

@@ -6,10 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "mosk/cmn/mem.h"
 #include "pc/source/players/motion.h"
 #include "tools/animbuild/clip_encode.h"
 
 namespace animtest {
+
+// The library heap the animation blocks come from, made once per program.
+inline const bool heapReady = (MEM_heaps[0] != nullptr || MEM_initdefault() > 0);
 
 // A clip of n keys with the root moving dz per key and every bone rotation
 // the identity (w = 256) plus a small ramp on channel ramp.

@@ -3,6 +3,8 @@
 // broken; the checker notices a broken bank.
 #include <gtest/gtest.h>
 
+#include "tests/players/anim_fixture.h"
+
 #include "pc/source/players/animate.h"
 #include "tests/support/test_support.h"
 #include "tools/animbuild/bank_build.h"

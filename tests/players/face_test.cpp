@@ -1,6 +1,8 @@
 // Face animation: delta-packed tracks, looping, ends, fades and mixing.
 #include <gtest/gtest.h>
 
+#include "tests/players/anim_fixture.h"
+
 #include "pc/source/players/face.h"
 #include "tools/animbuild/clip_encode.h"
 

@@ -1,6 +1,7 @@
 // The animation bank checker: see bank_check.h.
 #include "tools/animbuild/bank_check.h"
 
+#include "mosk/cmn/mem.h"
 #include "pc/source/players/animate.h"
 #include "tools/animbuild/clip_encode.h"
 
@@ -50,6 +51,7 @@ bool readFile(const std::string &path, std::vector<uint8_t> &out) {
 
 CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<uint8_t> &aiseqsFile) {
   CheckReport rep;
+  if (!MEM_heaps[0]) MEM_initdefault();  // the game's loaders take their blocks from the library heap
   std::vector<uint8_t> moai(moaiFile.begin(), moaiFile.begin() + (long)sizeWithoutTrailer(moaiFile));
   std::vector<uint8_t> aiseqs(aiseqsFile.begin(), aiseqsFile.begin() + (long)sizeWithoutTrailer(aiseqsFile));
   if (moai.size() == moaiFile.size()) rep.problems.push_back("moai.viv: no valid integrity trailer");

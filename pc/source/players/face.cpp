@@ -3,7 +3,7 @@
 
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/math.h"
-#include "pc/source/players/mem_standin.h"
+#include "mosk/cmn/mem.h"
 
 #include <cstring>
 
@@ -196,9 +196,21 @@ void Face_init(int32_t n, int32_t states, int32_t actors, int memFlags) {
   F.stateCount = states;
   F.actorCount = actors;
   F.bufferWords = ((2 * n + 5) & ~3) / 2;
-  F.states = (FaceState *)standin::MEM_alloc("facestates", states * (int32_t)sizeof(FaceState), memFlags);
-  F.frames = (int16_t *)standin::MEM_alloc("faceframes", (2 * states + 1) * F.bufferWords * 2, memFlags);
-  F.actors = (FaceState **)standin::MEM_alloc("faceactors", actors * (int32_t)sizeof(FaceState *), memFlags);
+  F.states = (FaceState *)MEM_alloc("facestates", states * (int32_t)sizeof(FaceState), memFlags);
+  F.frames = (int16_t *)MEM_alloc("faceframes", (2 * states + 1) * F.bufferWords * 2, memFlags);
+  F.actors = (FaceState **)MEM_alloc("faceactors", actors * (int32_t)sizeof(FaceState *), memFlags);
+  if (!F.states || !F.frames || !F.actors) {
+    // Without all three blocks the module stays empty.
+    MEM_free(F.states);
+    MEM_free(F.frames);
+    MEM_free(F.actors);
+    F.states = nullptr;
+    F.frames = nullptr;
+    F.actors = nullptr;
+    F.stateCount = F.actorCount = 0;
+  } else {
+    std::memset(F.frames, 0, (size_t)(2 * states + 1) * (size_t)F.bufferWords * 2);
+  }
   F.neutral = F.frames ? F.frames + 2 * states * F.bufferWords : nullptr;
   F.neutralLoaded = 0;
   F.blockCount = 0;
@@ -206,9 +218,9 @@ void Face_init(int32_t n, int32_t states, int32_t actors, int memFlags) {
 }
 
 void Face_destroy() {
-  standin::MEM_free(F.states);
-  standin::MEM_free(F.frames);
-  standin::MEM_free(F.actors);
+  MEM_free(F.states);
+  MEM_free(F.frames);
+  MEM_free(F.actors);
   F = FaceModule();
 }
 

@@ -5,7 +5,7 @@
 #include "mosk/cmn/print.h"
 #include "pc/source/players/face.h"
 #include "mosk/cmn/math.h"
-#include "pc/source/players/mem_standin.h"
+#include "mosk/cmn/mem.h"
 
 #include <cstring>
 
@@ -80,7 +80,7 @@ const char *Clip_validate(const uint8_t *data, uint32_t size) {
 void Motion_createPool(int32_t count, int memFlags) {
   MotionPool &p = pool();
   if (!p.states) {
-    p.states = (MotionState *)standin::MEM_alloc("MOSTATES", count * (int32_t)sizeof(MotionState), memFlags);
+    p.states = (MotionState *)MEM_alloc("MOSTATES", count * (int32_t)sizeof(MotionState), memFlags);
     p.totalStates = p.states ? count : 0;
     Motion_createHash(4000, memFlags);
     Face_init(30, 46, 23, memFlags);
@@ -108,7 +108,7 @@ void Motion_destroyPool() {
   MotionPool &p = pool();
   p.totalStates = p.freeCount = 0;
   p.freeList = nullptr;
-  standin::MEM_free(p.states);
+  MEM_free(p.states);
   p.states = nullptr;
   Face_destroy();
   Motion_destroyHash();
@@ -118,8 +118,8 @@ void Motion_createHash(int32_t count, int memFlags) {
   MotionPool &p = pool();
   int32_t n = Motion_log2Ceil(count);
   if (n > 15) n = 15;
-  standin::MEM_free(p.hash);
-  p.hash = (int16_t *)standin::MEM_alloc("MOHASH", (1 << n) * 2, memFlags);
+  MEM_free(p.hash);
+  p.hash = (int16_t *)MEM_alloc("MOHASH", (1 << n) * 2, memFlags);
   p.hashSlots = p.hash ? 1 << n : 0;
   p.probeStep = kProbeSteps[n];
   Motion_clearHash();
@@ -127,7 +127,7 @@ void Motion_createHash(int32_t count, int memFlags) {
 
 void Motion_destroyHash() {
   MotionPool &p = pool();
-  standin::MEM_free(p.hash);
+  MEM_free(p.hash);
   p.hash = nullptr;
   p.hashSlots = 0;
 }
