@@ -1,6 +1,7 @@
 // Clip, face block, records block and archive encoding: see clip_encode.h.
 #include "tools/animbuild/clip_encode.h"
 
+#include "mosk/cmn/big.h"
 #include "mosk/cmn/crc.h"
 
 #include <cstring>
@@ -22,9 +23,6 @@ void put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
 void push16(std::vector<uint8_t> &b, int32_t v) {
   b.push_back((uint8_t)v);
   b.push_back((uint8_t)(v >> 8));
-}
-void pushBe32(std::vector<uint8_t> &b, uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
 }
 
 // Bits of a signed number holding every delta in [lo, hi].
@@ -195,33 +193,12 @@ std::vector<uint8_t> encodeRecords(const std::vector<RecordSpec> &records, const
 }
 
 std::vector<uint8_t> writeBig(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members) {
-  size_t dir = 16;
-  for (const auto &m : members) dir += 9 + m.first.size();
-  dir = (dir + 3) & ~(size_t)3;
-  std::vector<uint8_t> b;
-  b.insert(b.end(), {'B', 'I', 'G', 'F'});
-  std::vector<uint32_t> offsets;
-  size_t at = dir;
-  for (const auto &m : members) {
-    offsets.push_back((uint32_t)at);
-    at = (at + m.second.size() + 3) & ~(size_t)3;
-  }
-  pushBe32(b, (uint32_t)at);
-  pushBe32(b, (uint32_t)members.size());
-  pushBe32(b, (uint32_t)dir);
-  for (size_t i = 0; i < members.size(); ++i) {
-    pushBe32(b, offsets[i]);
-    pushBe32(b, (uint32_t)members[i].second.size());
-    b.insert(b.end(), members[i].first.begin(), members[i].first.end());
-    b.push_back(0);
-  }
-  b.resize(dir, 0);
-  for (size_t i = 0; i < members.size(); ++i) {
-    b.resize(offsets[i], 0);
-    b.insert(b.end(), members[i].second.begin(), members[i].second.end());
-  }
-  b.resize(at, 0);
-  return b;
+  std::vector<BigMember> m;
+  for (const auto &e : members) m.push_back({e.first.c_str(), e.second.data(), (uint32_t)e.second.size()});
+  std::vector<uint8_t> out;
+  // Banks keep the "BIGF" directory: the animation code walks that kind.
+  if (BIG_write(m.data(), (int)m.size(), 2, out) != 2) throw std::runtime_error("archive writer refused the bank");
+  return out;
 }
 
 namespace {

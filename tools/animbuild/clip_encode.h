@@ -50,8 +50,8 @@ struct ClipName {
 // The records block: 437 records and the clip table.
 std::vector<uint8_t> encodeRecords(const std::vector<RecordSpec> &records, const std::vector<ClipName> &clips);
 
-// BIG archive ("BIGF" directory, big-endian) of named members. Stand-in for
-// the library's archive writer until it is merged.
+// BIG archive ("BIGF" directory, big-endian) of named members, written by
+// the library's archive writer.
 std::vector<uint8_t> writeBig(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members);
 // Appends the data files' integrity trailer (CRC-16 of everything before it).
 void appendCrcTrailer(std::vector<uint8_t> &data);

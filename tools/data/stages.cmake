@@ -16,3 +16,8 @@ tavo_data_stage(fuzzseeds
   INPUTS ${fixture_files}
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/bigdir
   OUTPUTS kind1.big kind2.big)
+
+file(GLOB anim_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/anim/*)
+tavo_data_stage(anim
+  INPUTS ${anim_files}
+  OUTPUTS data/cmn/be/moai.viv data/cmn/be/aiseqs.tbi)
