@@ -9,6 +9,7 @@
 // as loaded; the records and the clip table live in native side tables.
 #include "pc/source/players/animate.h"
 
+#include "mosk/cmn/print.h"
 #include "pc/source/players/face.h"
 #include "mosk/cmn/math.h"
 
@@ -84,12 +85,12 @@ int32_t Animate_fold(int32_t a) { return ((a + 511) & 1023) - 511; }
 
 int Animate_initTables(uint8_t *block, uint32_t size) {
   if (!block || size < 8 + ANIM_RECORDS * ANIM_RECORD_BYTES) {
-    std::printf("Animate_initTables - records block too short\n");
+    PRINT_alert("Animate_initTables - records block too short\n");
     return 0;
   }
   uint32_t clipOff = le32(block + 4);
   if (clipOff < 8 + ANIM_RECORDS * ANIM_RECORD_BYTES || clipOff > size) {
-    std::printf("Animate_initTables - clip table outside the records block\n");
+    PRINT_alert("Animate_initTables - clip table outside the records block\n");
     return 0;
   }
   if (le32(block) == 0 && A.haveRecords) {
@@ -108,7 +109,7 @@ int Animate_initTables(uint8_t *block, uint32_t size) {
     A.clips.push_back(c);
   }
   if (at >= size || block[at]) {
-    std::printf("Animate_initTables - clip table runs past the records block\n");
+    PRINT_alert("Animate_initTables - clip table runs past the records block\n");
     A.clips.clear();
     return 0;
   }
