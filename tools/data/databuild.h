@@ -48,3 +48,4 @@ bool db_readmanifest(const std::string &path, std::vector<Placeholder> &entries)
 int db_stage_archives(const BuildContext &ctx);
 int db_stage_placeholders(const BuildContext &ctx);
 int db_stage_fuzzseeds(const BuildContext &ctx);
+int db_stage_layouts(const BuildContext &ctx);

@@ -16,3 +16,5 @@ tavo_data_stage(fuzzseeds
   INPUTS ${fixture_files}
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/bigdir
   OUTPUTS kind1.big kind2.big)
+
+include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)

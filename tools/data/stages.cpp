@@ -13,6 +13,7 @@ const BuildStage databuild_stages[] = {
     {"archives", "BIG archives packed from content folders", db_stage_archives},
     {"placeholders", "stand-in files for data whose real content is still to come", db_stage_placeholders},
     {"fuzzseeds", "small archives that seed the archive directory fuzzer", db_stage_fuzzseeds},
+    {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

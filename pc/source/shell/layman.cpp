@@ -43,6 +43,12 @@ const char *textAt(const uint8_t *file, size_t size, uint32_t offset)
   return nul ? reinterpret_cast<const char *>(file + offset) : nullptr;
 }
 
+// Properties of the whole layout, which need no current object.
+bool screenWide(int code)
+{
+  return code == LAYP_FIRSTHILITE || code == LAYP_START || code == LAYP_STARTCODE || code == LAYP_CURVE;
+}
+
 bool takesText(int code) { return code == LAYP_FILE || code == LAYP_START || code == LAYP_OWNPICTURE; }
 
 // A sub-layout name becomes part of a file name: letters and digits only.
@@ -198,7 +204,7 @@ int interpret(uint32_t id, FEobj *parent, uint32_t *stack, int depth)
       }
       return true;
     }
-    if (!current)
+    if (!current && !screenWide(code))
       return true; // a property before the first object, or past the records
     LAYMANparseProperty(current, code, n, words, im.data, im.size);
     if (code == LAYP_Y && current->type == FEOBJ_BOX && current->id) {
@@ -602,7 +608,7 @@ int LAYMANinterpretBly(const char *name, FEobj *parent)
 
 int LAYMANparseProperty(FEobj *o, int code, int count, const uint8_t *words, const uint8_t *file, size_t size)
 {
-  if (!o)
+  if (!o && !screenWide(code))
     return 0;
   return applyProperty(o, code, count, words, file, size, 0) ? 1 : 0;
 }
