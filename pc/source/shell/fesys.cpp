@@ -527,11 +527,12 @@ void FESYShistoryPop(char *out)
   if (s_sys.screen.id[0])
     FESYSremoveScreenFromStack(s_sys.screen.id);
   out[0] = 0;
-  if (s_sys.historyCount == 0)
-    return;
-  s_sys.historyCount--;
-  std::memcpy(out, s_sys.history[s_sys.historyCount], 5);
-  std::memset(s_sys.history[s_sys.historyCount], 0, 5);
+  if (s_sys.historyCount > 0) {
+    s_sys.historyCount--;
+    std::memcpy(out, s_sys.history[s_sys.historyCount], 5);
+    std::memset(s_sys.history[s_sys.historyCount], 0, 5);
+  }
+  // "SC00" is the floor of the front end's history: it is never empty
   if (!s_sys.backEndMode && s_sys.historyCount == 0) {
     std::memcpy(s_sys.history[0], "SC00", 5);
     s_sys.historyCount = 1;
