@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // Screens driven by id: the order of handler messages through a change,
 // refusal and replacement by the pre-exit query, the history, the quit
 // question, the exit state, and screens without a handler.

@@ -3,6 +3,7 @@
 // registered by name, and a logging handler whose replies a test scripts.
 #pragma once
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/filesys.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/femsg.h"
@@ -71,6 +72,7 @@ protected:
   }
   void SetUp() override
   {
+    FILESYS_init(0, 0, 0);
     Standin_reset();
     HIFILEreset();
     FEMSGclearHandlers();
@@ -81,6 +83,8 @@ protected:
   {
     FESYSclose();
     FEMSGclearHandlers();
+    HIFILEreset();
+    FILESYS_shutdown();
   }
 };
 
