@@ -391,3 +391,38 @@ TEST(LayoutChecks, SourceErrorsNameTheirLine)
 }
 
 } // namespace
+
+namespace {
+
+// Any file the reader takes dumps to source that compiles to a file with
+// the same commands: mutations of a compiled layout, kept when the reader
+// accepts them.
+TEST(LayoutDump, AcceptedFilesSurviveTheRoundTrip)
+{
+  std::string name, error;
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(LAYCOMP_compile(readText(test_sources / "TS00.lay"), name, good, error)) << error;
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 1500; round++) {
+    std::vector<uint8_t> b = good;
+    for (int k = 0; k < 1 + int(next() % 3); k++)
+      b[16 + next() % (b.size() - 16)] = uint8_t(next());
+    if (LAYMANcheckBly(b.data(), b.size()))
+      continue;
+    accepted++;
+    std::string first, second, again;
+    ASSERT_TRUE(LAYCOMP_dump(b.data(), b.size(), "MU00", first, error)) << error;
+    std::vector<uint8_t> recompiled;
+    ASSERT_TRUE(LAYCOMP_compile(first, again, recompiled, error)) << error << "\n" << first;
+    ASSERT_TRUE(LAYCOMP_dump(recompiled.data(), recompiled.size(), "MU00", second, error)) << error;
+    ASSERT_EQ(first, second);
+  }
+  EXPECT_GT(accepted, 50);
+}
+
+} // namespace

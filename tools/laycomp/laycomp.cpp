@@ -321,6 +321,7 @@ bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error)
       continue;
     }
     size_t first = 1;
+    bool raw = false;
     if (word == "object") {
       if (t.size() < 2)
         return fail("object takes its kind");
@@ -339,10 +340,11 @@ bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error)
     } else if (word == "prop") {
       uint32_t code = 0;
       if (t.size() < 2 || !parseNumber(t[1], code) || code > 255 || code == LAYCMD_OBJECT ||
-          code == LAYCMD_COMMENT || code == LAYCMD_COMMENTEND || code == LAYCMD_END)
+          code == LAYCMD_COMMENT || code == LAYCMD_END)
         return fail("prop takes a property number that is not a command");
       c.code = int(code);
       first = 2;
+      raw = true;
     } else if (const PropDef *p = propByName(word)) {
       c.code = p->code;
     } else {
@@ -350,6 +352,13 @@ bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error)
     }
     for (size_t i = first; i < t.size(); i++) {
       size_t wi = c.words.size();
+      if (raw) {
+        LayWord w;
+        if (!parseNumber(t[i], w.value))
+          return fail("prop takes numbers, got " + t[i]);
+        c.words.push_back(w);
+        continue;
+      }
       if (c.code == LAYP_ON && wi == 1) {
         // the carried property by name or number
         LayWord w;
@@ -367,7 +376,7 @@ bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error)
         return fail(why);
       c.words.push_back(w);
     }
-    if (c.code == LAYP_ON && c.words.size() < 2)
+    if (!raw && c.code == LAYP_ON && c.words.size() < 2)
       return fail("on takes a target id and a property");
     out.commands.push_back(c);
   }
@@ -486,6 +495,17 @@ std::string LAYCOMP_format(const Layout &layout)
     }
     std::string line;
     size_t first = 0;
+    bool rawLine = c.code == LAYP_ON && (c.words.size() < 2 || c.words[1].value == LAYP_ON);
+    for (size_t i = 0; i < c.words.size() && !rawLine; i++)
+      rawLine = c.words[i].kind == LAYW_NUMBER && wordKind(c.code, c.words, i) == LAYW_TEXT;
+    if (rawLine) {
+      // words the named form cannot say: only "prop" keeps them
+      line = "  prop " + std::to_string(c.code);
+      for (const LayWord &x : c.words)
+        line += " " + std::to_string(int32_t(x.value));
+      s += line + "\n";
+      continue;
+    }
     if (c.code == LAYCMD_OBJECT) {
       uint32_t k = c.words.empty() ? 0 : c.words[0].value;
       line = "object " + (k < 5 ? std::string(kKinds[k]) : std::to_string(int32_t(k)));
@@ -502,15 +522,7 @@ std::string LAYCOMP_format(const Layout &layout)
         line += " " + (p && p->code != LAYP_ON ? std::string(p->name) : std::to_string(int32_t(w.value)));
         continue;
       }
-      LayWord shown = w;
-      if (w.kind == LAYW_NUMBER && wordKind(c.code, c.words, i) == LAYW_TEXT) {
-        // a raw word where a text belongs: only "prop" can say it
-        line = "  prop " + std::to_string(c.code);
-        for (const LayWord &x : c.words)
-          line += " " + std::to_string(int32_t(x.value));
-        break;
-      }
-      line += " " + wordToken(shown);
+      line += " " + wordToken(w);
     }
     s += line + "\n";
   }
