@@ -6,6 +6,8 @@
 
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fesys2_standins.h"
+#include "host/host_pacer.h"
+#include "mosk/pc/timer.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
@@ -321,6 +323,36 @@ TEST_F(ScreenSystem, SelectAndUnselectRepliesCancel)
   FEMSGsend(s(), FEMSG_HILITE_CHANGED, FE4CC("ZZ99"));
   EXPECT_EQ(s()->hiliteId, FE4CC("BN00"));
   EXPECT_EQ(log(), (Log{"SC01 8 BN00"}));
+}
+
+// A pressed button acts 40 ticks after it was selected: its destination is
+// taken then, and the selection sound is queued at once.
+TEST_F(ScreenSystem, PressedButtonActsWhenItsReleaseIsDue)
+{
+  HOST_pacersetmanual(true);
+  TIMER_init(0);
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  FESYStimerUpdate();
+  FESYSinitRelease(40, FE4CC("BN00"));
+  EXPECT_EQ(FESYSgetPendingSound(), 7); // the button has a destination
+  log().clear();
+  TIMER_advance(39);
+  frame();
+  EXPECT_STREQ(s()->id, "SC01");
+  TIMER_advance(1);
+  frame();
+  EXPECT_STREQ(s()->id, "SC02");
+  EXPECT_EQ(log().front(), "SC01 18 BN00");
+  EXPECT_STREQ(FESYShistoryEntry(FESYShistoryCount() - 1), "SC01");
+  // a cancelled release does nothing
+  FESYSinitRelease(5, FE4CC("BN00"));
+  FESYSinitRelease(0, 0);
+  TIMER_advance(10);
+  frame();
+  EXPECT_STREQ(s()->id, "SC02");
+  FESYSclose();
+  TIMER_shutdown();
 }
 
 } // namespace
