@@ -3,7 +3,6 @@
 // give, and the screen is drawn and closed. Nothing may read outside the
 // image, recurse without end or leak.
 #include "mosk/cmn/mem.h"
-#include "mosk/pc/filesys.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/fesys.h"
@@ -19,15 +18,17 @@ namespace {
 int quietHook(const char *, ...) { return 0; }
 } // namespace
 
+// The heap lives for the whole run, outside any input. Layouts come only
+// from registered images: no file system is started.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+  MEM_initdefault();
+  SYS_errorhook = quietHook;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  static bool ready = [] {
-    MEM_initdefault();
-    FILESYS_init(0, 0, 0);
-    SYS_errorhook = quietHook;
-    return true;
-  }();
-  (void)ready;
   std::vector<uint8_t> image(data, data + size);
   LAYMANcheckBly(image.data(), image.size());
   HIFILEreset();
@@ -42,5 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   FESYSgotoScreen("FZ00");
   FESYSdrawScreen();
   FESYSclose();
+  HIFILEreset();
+  Standin_reset();
   return 0;
 }

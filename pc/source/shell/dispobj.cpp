@@ -69,9 +69,10 @@ void DISPOBJshutdown()
 {
   for (Dispobj *d : s_disp.live)
     delete d;
-  s_disp.live.clear();
-  s_disp.queued.clear();
-  s_disp.inFrame.clear();
+  // everything goes, capacity too, so a closed layer holds no memory
+  std::set<Dispobj *>().swap(s_disp.live);
+  std::vector<std::string>().swap(s_disp.queued);
+  std::set<const Dispobj *>().swap(s_disp.inFrame);
   s_disp.pointer = 0;
 }
 

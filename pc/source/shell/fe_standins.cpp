@@ -109,7 +109,7 @@ void HIFILEregisterArchiveUnpacked(const char *archiveName)
 
 void HIFILEreset()
 {
-  s_si.paths.clear();
+  std::vector<std::string>().swap(s_si.paths);
   s_si.images.clear();
 }
 
@@ -209,6 +209,6 @@ std::vector<std::string> &Standin_log() { return s_si.log; }
 void Standin_reset()
 {
   s_si.state = StandinState{};
-  s_si.log.clear();
+  std::vector<std::string>().swap(s_si.log);
   s_si.texts.clear();
 }
