@@ -70,9 +70,9 @@ void DISPOBJshutdown()
   for (Dispobj *d : s_disp.live)
     delete d;
   // everything goes, capacity too, so a closed layer holds no memory
-  std::set<Dispobj *>().swap(s_disp.live);
+  s_disp.live.clear();
   std::vector<std::string>().swap(s_disp.queued);
-  std::set<const Dispobj *>().swap(s_disp.inFrame);
+  s_disp.inFrame.clear();
   s_disp.pointer = 0;
 }
 
