@@ -355,4 +355,29 @@ TEST_F(ScreenSystem, PressedButtonActsWhenItsReleaseIsDue)
   TIMER_shutdown();
 }
 
+// The tournament's pending message shows in a box when a screen opens; its
+// pending action runs when the start button acts on its next screen.
+TEST_F(ScreenSystem, TournamentMessageAndStartDefaults)
+{
+  StandinState &t = Standin_state();
+  t.pendingMessage = "Round two";
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbtm"));
+  EXPECT_STREQ(FEBOXgetLine(0), "Round two");
+  t.nextScreenNumber = 1;
+  t.pendingAction = FE4CC("SC03");
+  EXPECT_EQ(FEMSGsend(s(), FEMSG_START_GOTO, FE4CC("SC02")), 1);
+  EXPECT_STREQ(s()->id, "SC03");
+  // no next screen, and the tournament is over: back to the main menu
+  t.nextScreenNumber = -1;
+  t.tournamentExists = 1;
+  t.tournamentComplete = 1;
+  t.gameMode = 5;
+  FESYSsetAskBeforeMainMenu(1);
+  EXPECT_EQ(FEMSGsend(s(), FEMSG_START_GOTO, FE4CC("SC02")), 1);
+  EXPECT_STREQ(s()->id, "SC00");
+  EXPECT_FALSE(FESYSisQuitBoxOpen()); // the question was not asked
+}
+
 } // namespace
