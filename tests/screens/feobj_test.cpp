@@ -1,11 +1,11 @@
 // ctest-labels: threads
 // Front-end objects: the search table and its bounds, objects made and
 // removed after the layout, and what a frame draws.
-#include "tests/shell/shell_fixture.h"
+#include "tests/screens/screen_fixture.h"
 
 #include "pc/source/shell/feobj.h"
 
-using namespace shelltest;
+using namespace screentest;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Screens driven by id: the order of handler messages through a change,
 // refusal and replacement by the pre-exit query, the history, the quit
 // question, the exit state, and screens without a handler.
-#include "tests/shell/shell_fixture.h"
+#include "tests/screens/screen_fixture.h"
 
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fesys2_standins.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace shelltest;
+using namespace screentest;
 using Log = std::vector<std::string>;
 
 namespace {

@@ -3,7 +3,7 @@
 // ids, parents, positions and search table match their sources; every
 // compiled layout dumps back to source that compiles to the same bytes; bad
 // layouts give empty screens with a report.
-#include "tests/shell/shell_fixture.h"
+#include "tests/screens/screen_fixture.h"
 
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/layman.h"
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 
-using namespace shelltest;
+using namespace screentest;
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace shelltest {
+namespace screentest {
 
 inline std::vector<std::string> &log()
 {
@@ -88,4 +88,4 @@ protected:
   }
 };
 
-} // namespace shelltest
+} // namespace screentest
