@@ -30,6 +30,17 @@ TEST(FourCharacterIds, TextsNumbersAndNormalForm)
   EXPECT_EQ(FEUTILupperCase(nullptr), nullptr);
 }
 
+TEST(FourCharacterIds, NumberGoesInByHand)
+{
+  char out[24];
+  EXPECT_EQ(FEUTILsubstituteNumber("Quit %d? %s %n %d", 2000, out, sizeof out), 19);
+  EXPECT_STREQ(out, "Quit 2000? %s %n %d");
+  FEUTILsubstituteNumber("no number", 5, out, sizeof out);
+  EXPECT_STREQ(out, "no number");
+  FEUTILsubstituteNumber("a rather long text with %d in it", 123456, out, 10);
+  EXPECT_STREQ(out, "a rather ");
+}
+
 TEST(FourCharacterIds, TextAlignsInItsBox)
 {
   Dispobj *d = DISPOBJcreateText("ABCD", 0, 0); // 32 x 16

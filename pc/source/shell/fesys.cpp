@@ -62,24 +62,15 @@ void setDest(char *d, uint32_t code)
 
 bool isTeamScreen(int n) { return (n >= 1 && n <= 5) || n == 8; }
 
-// Puts the number in place of the text's first "%d" by hand: the text comes
-// from the data and is never used as a format.
+// The quit question's text with its number, in a block sized for both.
 char *formatQuitText(const char *format, int value)
 {
-  char number[16];
-  std::snprintf(number, sizeof number, "%d", value);
-  size_t len = std::strlen(format);
-  size_t cap = len + sizeof number + 1;
-  char *out = static_cast<char *>(MEM_alloc("QUIT MESSAGE TEXT", int32_t(cap), MEM_defaultflags));
-  if (!out)
-    return nullptr;
-  const char *at = std::strstr(format, "%d");
-  if (at) {
-    size_t head = size_t(at - format);
-    std::snprintf(out, cap, "%.*s%s%s", int(head), format, number, at + 2);
-  } else {
-    std::snprintf(out, cap, "%s", format);
-  }
+  if (!format)
+    format = "";
+  int cap = int(std::strlen(format)) + 16;
+  char *out = static_cast<char *>(MEM_alloc("QUIT MESSAGE TEXT", cap, MEM_defaultflags));
+  if (out)
+    FEUTILsubstituteNumber(format, value, out, cap);
   return out;
 }
 

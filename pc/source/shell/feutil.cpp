@@ -4,6 +4,8 @@
 #include "pc/source/shell/dispobj.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 struct {
@@ -76,6 +78,23 @@ void FEUTILalignText(Dispobj *display, int *x, int *y, int boxWidth, int boxHeig
     dy = boxHeight - th;
   *x += dx;
   *y += dy;
+}
+
+int FEUTILsubstituteNumber(const char *text, int value, char *out, int cap)
+{
+  if (!out || cap <= 0)
+    return 0;
+  if (!text)
+    text = "";
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", value);
+  const char *at = std::strstr(text, "%d");
+  int n;
+  if (at)
+    n = std::snprintf(out, size_t(cap), "%.*s%s%s", int(at - text), text, number, at + 2);
+  else
+    n = std::snprintf(out, size_t(cap), "%s", text);
+  return std::clamp(n, 0, cap - 1);
 }
 
 void MPLYeventHook() {}

@@ -27,6 +27,11 @@ uint32_t FEUTILmakeId(const char *prefix, int n);
 // Any characters give some number; callers range-check it.
 int FEUTILidNumber(uint32_t code);
 
+// Copies a text into out (cap bytes with the zero), putting the number in
+// place of its first "%d" by hand: texts come from data and are never used
+// as a format. Returns the length written.
+int FEUTILsubstituteNumber(const char *text, int value, char *out, int cap);
+
 struct Dispobj;
 // Offsets x and y so that the text display sits in a box of the given size
 // by the alignment code (low nibble 2 centre, 4 right; high nibble 0x20
