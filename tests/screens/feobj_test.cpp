@@ -74,14 +74,14 @@ TEST_F(Objects, FrameDrawList)
 {
   addLayout("layout SC01\n"
             "object box\n  id SB00\n  x 100\n  y 100\n  width 400\n  height 300\n  alpha 127\n  clip 100 100 500 400\n"
-            "object button\n  id BN00\n  shape bt00\n  textid 7\n  x 120\n  y 120\n  width 100\n  height 30\n"
+            "object button\n  id BN00\n  shape bt00\n  textid 30001\n  x 120\n  y 120\n  width 100\n  height 30\n"
             "object picture\n  id TX05\n  file \"pics.fsh\"\n  shape sl10\n  x 0\n  y 0\n  layer 3\n");
-  addLayout("layout SB00\nobject textbox\n  id TX00\n  textid 5\n  x 150\n  y 200\n  width 80\n  height 20\n"
+  addLayout("layout SB00\nobject textbox\n  id TX00\n  textid 30000\n  x 150\n  y 200\n  width 80\n  height 20\n"
             "  align 0x22\n  textpos 2 3 0x22\n");
-  TEXTset(5, "Hello");
-  TEXTset(7, "Go");
   FESYSopen(0);
   FESYSgotoScreen("SC01");
+  ASSERT_EQ(TEXTaddString("Hello"), 30000);
+  ASSERT_EQ(TEXTaddString("Go"), 30001);
   FESYSdrawScreen();
   const std::vector<std::string> want = {
       "clip 100,100 400x300",

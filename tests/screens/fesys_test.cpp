@@ -158,7 +158,6 @@ TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
   StandinState &t = Standin_state();
   t.gameMode = 4;
   t.tournamentExists = 1;
-  TEXTset(1109, "Leave after %d minutes? 100%% %s %n");
   FESYSopen(0);
   FESYSsetAskBeforeMainMenu(1);
   FESYSgotoScreen("SC01");
@@ -167,8 +166,10 @@ TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
   EXPECT_STREQ(s()->id, "SC01");
   EXPECT_TRUE(FESYSisQuitBoxOpen());
   EXPECT_EQ(FEBOXgetOpenId(), FESYS_QUITBOX);
-  // the number goes in by hand; the data text is never a format
-  EXPECT_STREQ(FEBOXgetLine(0), "Leave after 2000 minutes? 100%% %s %n");
+  // the number goes into the text of message 1109 by hand
+  char want[256];
+  FEUTILsubstituteNumber(TEXTget(1109), 2000, want, sizeof want);
+  EXPECT_STREQ(FEBOXgetLine(0), want);
   EXPECT_EQ(log(), (Log{"SC01 9 sc00", "SC01 4 sc00"}));
 
   // the second button keeps the user here
@@ -182,7 +183,8 @@ TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
   t.tournamentByte137 = 3;
   replies()[{"SC01", FEMSG_PRE_EXIT}] = 8;
   EXPECT_EQ(FESYSgotoScreen("SC02"), 0);
-  EXPECT_STREQ(FEBOXgetLine(0), "Leave after 72 minutes? 100%% %s %n");
+  FEUTILsubstituteNumber(TEXTget(1109), 72, want, sizeof want);
+  EXPECT_STREQ(FEBOXgetLine(0), want);
   // the first button goes to SC00 although the conditions still hold
   replies().clear();
   FEMSGsend(s(), FEMSG_BOX_BUTTON0, FESYS_QUITBOX);

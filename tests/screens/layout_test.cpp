@@ -265,8 +265,8 @@ TEST_F(BadLayouts, DamagedFilesAreRejected)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_NE(LAYMANcheckBly(c.bytes.data(), c.bytes.size()), nullptr);
-    HIFILEreset();
-    HIFILEregisterImage("BD00.BLY", c.bytes.data(), uint32_t(c.bytes.size()));
+    HIFILEinit();
+    registerImage("BD00.BLY", c.bytes);
     expectEmptyScreen("BD00", "LAYMANcountBlyObjects - layout BD00 rejected");
   }
 }
@@ -306,7 +306,7 @@ TEST_F(BadLayouts, ObjectsBeyondTheHeaderCountAreIgnored)
 {
   std::vector<uint8_t> b = compiled("layout HC00\nobject button\n  id BN00\nobject button\n  id BN01\n");
   MEM_putle(b.data() + 4, 1, 2);
-  HIFILEregisterImage("HC00.BLY", b.data(), uint32_t(b.size()));
+  registerImage("HC00.BLY", b);
   FESYSopen(0);
   FESYSgotoScreen("HC00");
   EXPECT_EQ(FEOBJcount(), 1);

@@ -9,7 +9,9 @@
 #include "pc/source/shell/femsg.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/feutil.h"
+#include "mosk/cmn/big.h"
 #include "tools/laycomp/laycomp.h"
+#include "tools/packers/packers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +54,33 @@ inline int32_t logHandler(FEscreen *s, uint32_t message, uint32_t argument)
   return it == replies().end() ? 0 : it->second;
 }
 
+// Archive images registered with the resource registry; they must live as
+// long as the registration.
+inline std::vector<std::vector<uint8_t>> &archives()
+{
+  static std::vector<std::vector<uint8_t>> a;
+  return a;
+}
+
+// Registers a layout file under its name, packed inside an archive as the
+// layout archive holds them.
+inline void registerImage(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+  std::vector<uint8_t> packed;
+  ASSERT_TRUE(PACKER_encode(PACKER_QUORDEL, bytes, packed));
+  BigMember m{name.c_str(), packed.data(), uint32_t(packed.size())};
+  archives().emplace_back();
+  ASSERT_TRUE(BIG_write(&m, 1, 0, archives().back()));
+  HIFILEregisterArchiveImage(archives().back().data(), int32_t(archives().back().size()),
+                             ("layouts" + std::to_string(archives().size()) + ".viv").c_str());
+}
+
 inline void addLayout(const std::string &source)
 {
   std::string name, error;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(LAYCOMP_compile(source, name, bytes, error)) << error;
-  HIFILEregisterImage((name + ".BLY").c_str(), bytes.data(), uint32_t(bytes.size()));
+  registerImage(name + ".BLY", bytes);
 }
 
 class ShellTest : public ::testing::Test {
@@ -74,7 +97,8 @@ protected:
   {
     FILESYS_init(0, 0, 0);
     Standin_reset();
-    HIFILEreset();
+    HIFILEinit();
+    archives().clear();
     FEMSGclearHandlers();
     log().clear();
     replies().clear();
@@ -83,7 +107,8 @@ protected:
   {
     FESYSclose();
     FEMSGclearHandlers();
-    HIFILEreset();
+    HIFILEinit();
+    archives().clear();
     FILESYS_shutdown();
   }
 };

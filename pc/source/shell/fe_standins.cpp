@@ -74,18 +74,9 @@ void HIFILErelease(void *data)
     MEM_free(data);
 }
 
-void HIFILEregisterImage(const char *name, const void *data, uint32_t size)
+namespace {
+void registerMembers(const void *archive, size_t length)
 {
-  const uint8_t *b = static_cast<const uint8_t *>(data);
-  s_si.images[name] = std::vector<uint8_t>(b, b + size);
-}
-
-void HIFILEregisterArchiveUnpacked(const char *archiveName)
-{
-  void *archive = HIFILEload(archiveName, 0);
-  if (!archive)
-    return;
-  size_t length = size_t(MEM_blocksize(archive));
   uint32_t count = BIG_entrycount(archive, length);
   for (uint32_t i = 0; i < count; i++) {
     char member[260];
@@ -104,27 +95,60 @@ void HIFILEregisterArchiveUnpacked(const char *archiveName)
       s_si.images[member] = std::vector<uint8_t>(data, data + size);
     }
   }
+}
+} // namespace
+
+void HIFILEregisterArchiveUnpacked(const char *archiveName)
+{
+  void *archive = HIFILEload(archiveName, 0);
+  if (!archive)
+    return;
+  registerMembers(archive, size_t(MEM_blocksize(archive)));
   HIFILErelease(archive);
 }
 
-void HIFILEreset()
+void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *)
+{
+  if (archive && length > 0)
+    registerMembers(archive, size_t(length));
+}
+
+int32_t HIFILEdataSize(const void *data) { return data ? MEM_blocksize(data) : 0; }
+
+void HIFILEinit()
 {
   std::vector<std::string>().swap(s_si.paths);
   s_si.images.clear();
 }
 
-const char *TEXTget(int number)
+const char *TEXTget(int32_t number)
 {
+  if (number >= 30000) {
+    auto it = s_si.texts.find(number);
+    return it != s_si.texts.end() ? it->second.c_str() : nullptr;
+  }
   std::string &b = s_si.textBuf[s_si.textNext++ & 3];
-  auto it = s_si.texts.find(number);
-  b = it != s_si.texts.end() ? it->second : "T" + std::to_string(number);
+  b = "T" + std::to_string(number);
   return b.c_str();
 }
 
-void TEXTclearStrings() {}
-void TEXTclose(int) { note("TEXTclose"); }
-void TEXTopen(int language, int part) { note("TEXTopen %d %d", language, part); }
-void TEXTset(int number, const char *text) { s_si.texts[number] = text; }
+int32_t TEXTaddString(const char *text)
+{
+  for (int32_t n = 30000; n < 30256; n++)
+    if (!s_si.texts.count(n)) {
+      s_si.texts[n] = text ? text : "";
+      return n;
+    }
+  return 0;
+}
+
+void TEXTclearStrings() { s_si.texts.clear(); }
+void TEXTclose() { note("TEXTclose"); }
+void TEXTopen(int language, int part)
+{
+  note("TEXTopen %d %d", language, part);
+  s_si.texts.clear();
+}
 
 int FEOPTgetLanguage() { return s_si.state.language; }
 uint32_t FEOPTgetWord(int byteOffset)

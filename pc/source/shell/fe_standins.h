@@ -15,16 +15,18 @@
 void HIFILEaddSearchPath(const char *folder);
 void *HIFILEload(const char *name, int heapFlags);
 void HIFILErelease(void *data);
-void HIFILEregisterImage(const char *name, const void *data, uint32_t size);
 void HIFILEregisterArchiveUnpacked(const char *archiveName);
-void HIFILEreset();
+void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *name);
+int32_t HIFILEdataSize(const void *data);
+void HIFILEinit();
 
-// Language texts (stand-in): "T<number>" unless a test set a text.
-const char *TEXTget(int number);
+// Language texts (stand-in): "T<number>" for the file's texts; added texts
+// from 30000 on.
+const char *TEXTget(int32_t number);
+int32_t TEXTaddString(const char *text);
 void TEXTclearStrings();
-void TEXTclose(int);
+void TEXTclose();
 void TEXTopen(int language, int part);
-void TEXTset(int number, const char *text);
 
 // Options record (stand-in): the fields the screen system reads.
 int FEOPTgetLanguage();

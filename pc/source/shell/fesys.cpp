@@ -607,7 +607,7 @@ void FESYSsetVolumes()
 void FESYSchangeLanguage()
 {
   int language = int(FEOPTgetWord(8) & 0xFF);
-  TEXTclose(0);
+  TEXTclose();
   TEXTopen(language, s_sys.backEndMode ? 1 : 0);
   if (!s_sys.backEndMode)
     FETMloadLanguageDatabase(language);

@@ -74,7 +74,7 @@ Image loadLayout(const char *name)
   Image im;
   im.data = static_cast<uint8_t *>(HIFILEload(path, kBlockFlags));
   if (im.data) {
-    int32_t n = MEM_blocksize(im.data);
+    int32_t n = HIFILEdataSize(im.data);
     im.size = n > 0 ? size_t(n) : 0;
   }
   return im;
