@@ -382,4 +382,19 @@ TEST_F(ScreenSystem, TournamentMessageAndStartDefaults)
   EXPECT_FALSE(FESYSisQuitBoxOpen()); // the question was not asked
 }
 
+// A change of language reopens the texts and keeps the added texts in their
+// slots.
+TEST_F(ScreenSystem, LanguageChangeKeepsAddedTexts)
+{
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  int32_t a = TEXTaddString("first");
+  int32_t b = TEXTaddString("second");
+  TEXTremoveString(a);
+  FESYSchangeLanguage();
+  EXPECT_EQ(TEXTget(a), nullptr);
+  ASSERT_NE(TEXTget(b), nullptr);
+  EXPECT_STREQ(TEXTget(b), "second");
+}
+
 } // namespace

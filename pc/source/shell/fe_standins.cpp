@@ -142,6 +142,7 @@ int32_t TEXTaddString(const char *text)
   return 0;
 }
 
+void TEXTremoveString(int32_t number) { s_si.texts.erase(number); }
 void TEXTclearStrings() { s_si.texts.clear(); }
 void TEXTclose() { note("TEXTclose"); }
 void TEXTopen(int language, int part)

@@ -24,6 +24,7 @@ void HIFILEinit();
 // from 30000 on.
 const char *TEXTget(int32_t number);
 int32_t TEXTaddString(const char *text);
+void TEXTremoveString(int32_t number);
 void TEXTclearStrings();
 void TEXTclose();
 void TEXTopen(int language, int part);

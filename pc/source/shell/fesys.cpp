@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 struct {
@@ -607,8 +608,25 @@ void FESYSsetVolumes()
 void FESYSchangeLanguage()
 {
   int language = int(FEOPTgetWord(8) & 0xFF);
+  // the screens' added texts survive the change, each in its own slot
+  std::string saved[256];
+  bool used[256] = {};
+  for (int i = 0; i < 256; i++)
+    if (const char *t = TEXTget(30000 + i)) {
+      saved[i] = t;
+      used[i] = true;
+    }
   TEXTclose();
   TEXTopen(language, s_sys.backEndMode ? 1 : 0);
+  int32_t fillers[256];
+  int fillerCount = 0;
+  for (int i = 0; i < 256; i++) {
+    int32_t n = TEXTaddString(used[i] ? saved[i].c_str() : "");
+    if (!used[i] && n)
+      fillers[fillerCount++] = n;
+  }
+  for (int i = 0; i < fillerCount; i++)
+    TEXTremoveString(fillers[i]);
   if (!s_sys.backEndMode)
     FETMloadLanguageDatabase(language);
   FESYSshowModeCaption();
