@@ -18,7 +18,7 @@ struct LayoutRow {
 };
 
 const LayoutRow layout_rows[] = {
-    {"layouts", "data/cmn/fe/bly", "data/cmn/fe/bly.viv"},
+    {"layouts", "data/cmn/fe/bly", "data/cmn/fe/bly/bly.viv"},
     // Layouts that exercise every command and property, read by the tests.
     {"layouts/test", "data/test/layouts", "data/test/layouts/bly.viv"},
 };

@@ -2,7 +2,7 @@
 # archive of each folder.
 file(GLOB layout_srcs CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/layouts/*.lay)
 file(GLOB layout_test_srcs CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/layouts/test/*.lay)
-set(layout_outs data/cmn/fe/bly.viv data/test/layouts/bly.viv)
+set(layout_outs data/cmn/fe/bly/bly.viv data/test/layouts/bly.viv)
 foreach(src ${layout_srcs})
   get_filename_component(n ${src} NAME_WE)
   list(APPEND layout_outs data/cmn/fe/bly/${n}.BLY)
