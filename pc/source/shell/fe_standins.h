@@ -10,8 +10,8 @@
 #include <vector>
 
 // Resource registry (stand-in): a load returns a new heap block holding the
-// file's bytes, from a registered image, a search folder or a registered
-// archive (packed members are unpacked); a release frees it.
+// file's bytes, from a member of a registered archive (packed members are
+// unpacked) or a file in a search folder; a release frees it.
 void HIFILEaddSearchPath(const char *folder);
 void *HIFILEload(const char *name, int heapFlags);
 void HIFILErelease(void *data);
