@@ -108,4 +108,38 @@ TEST_F(Objects, FrameDrawList)
   EXPECT_EQ(DISPOBJdrawList().size(), want.size() - 1);
 }
 
+// A button with its own picture takes the state colours: row and text
+// colour by hilite and selection, the shape's fourth character odd while
+// selected; a curve caption follows its curve button.
+TEST_F(Objects, StateColours)
+{
+  addLayout("layout SC01\n"
+            "object button\n  id BN00\n  ownpicture \"btns.fsh\"\n  file \"btns.fsh\"\n  shape bt00\n"
+            "object button\n  id BC03\n  ownpicture \"btns.fsh\"\n  file \"btns.fsh\"\n  shape bc00\n"
+            "object textbox\n  id TC03\n  subkind 1\n  file \"capt.fsh\"\n  shape tc00\n");
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  FEobj *b = FEOBJfindById(FE4CC("BN00"));
+  FEobj *tc = FEOBJfindById(FE4CC("TC03"));
+  const struct {
+    bool selected;
+    uint8_t row;
+    const char *text, *shape;
+  } rows[] = {{false, 1, "thil", "bt00"}, {true, 3, "thil", "bt01"}};
+  for (const auto &r : rows) {
+    if (r.selected)
+      FEOBJselectButton(FE4CC("BN00"));
+    FEOBJupdateStates();
+    EXPECT_EQ(b->colourRow, r.row);
+    EXPECT_EQ(b->textColour, FE4CC(r.text));
+    EXPECT_EQ(b->shape, FE4CC(r.shape));
+    EXPECT_EQ(b->display2->shapeName, r.shape);
+  }
+  FEOBJselectButton(FE4CC("BC03"));
+  FEOBJupdateStates();
+  EXPECT_EQ(tc->colourRow, 2); // selected, not hilited
+  EXPECT_EQ(tc->textColour, FE4CC("tgry"));
+  EXPECT_EQ(tc->shape, FE4CC("tc01"));
+}
+
 } // namespace
