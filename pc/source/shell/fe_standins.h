@@ -1,0 +1,116 @@
+// Stand-ins for the services the screen system calls before their own
+// modules exist: the resource registry, language texts and options record
+// of the shell, audio, the tournament front end, the front-end screen
+// globals, the link layers, the match session, chat and the pads. Each does
+// the least its callers need and notes each call in a service log for
+// tests; the real modules replace these entries one by one.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Resource registry (stand-in): a load returns a new heap block holding the
+// file's bytes, from a member of a registered archive (packed members are
+// unpacked) or a file in a search folder; a release frees it.
+void HIFILEaddSearchPath(const char *folder);
+void *HIFILEload(const char *name, int heapFlags);
+void HIFILErelease(void *data);
+void HIFILEregisterArchiveUnpacked(const char *archiveName);
+void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *name);
+int32_t HIFILEdataSize(const void *data);
+void HIFILEinit();
+
+// Language texts (stand-in): "T<number>" for the file's texts; added texts
+// from 30000 on.
+const char *TEXTget(int32_t number);
+int32_t TEXTaddString(const char *text);
+void TEXTremoveString(int32_t number);
+void TEXTclearStrings();
+void TEXTclose();
+void TEXTopen(int language, int part);
+
+// Options record (stand-in): the fields the screen system reads.
+int FEOPTgetLanguage();
+uint32_t FEOPTgetWord(int byteOffset);
+void FEOPTsetSetupFlag(int flag);
+
+// Audio.
+void Audio_loadFrontEndSfx();
+void Audio_freeFrontEndSfx();
+void Audio_playFrontEndSfx(int sound);
+void Audio_setOptionVolume(int channel, int volume);
+void Music_play(int volume);
+void Music_fadeOut(int time);
+void Music_update();
+
+// Tournament front end.
+void FETMpushScreenHistory();
+const char *FETMgetPendingMessage();
+void FETMfreeMessage();
+void FETMsetBackdropForAction();
+void FETMclearPendingAction();
+int FETMgetNextScreenNumber();
+uint32_t FETMrunPendingAction();
+void FETMloadLanguageDatabase(int language);
+int FETMgetGameMode();
+int FETMhasTournament();
+int FETMisTournamentComplete();
+int FETMspecialFlag();
+int FETMgetTournamentByte(int offset);
+
+// Front-end screen globals.
+int FESCGLOB_get_sides_screen();
+uint32_t FESCGLOB_get_menu_overlay();
+void FESCGLOB_set_team_management_team_to_user();
+void FESCGLOB_set_team_management_team_to_opponent();
+void FESCGLOB_swap_team_management_team();
+void FESCGLOB_free_blocks();
+uint16_t FESCGLOB_get_match_team(int side);
+void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
+void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
+
+// Link layers (not linked).
+int MPLYcommand(int command, void *data, int value);
+int COMMcommand(int command, void *data, int value);
+int COMMsession(int command);
+int FEPADgetMatchSide(int pad);
+int FEPADgetLocalSide(int pad);
+void FEPADunfreezeSides();
+void FEPADreleaseNetInput();
+void FEPADholdNetInput();
+int FEINPUTfindPad(uint32_t mask);
+int FEINPUTgetPadType(int pad);
+int INPUTQcount();
+
+// Match session.
+void Match_cancelRequests(int kind);
+void Match_setExitCode(int code);
+void Match_queueRequest(int request);
+void Match_handleCommand(int command);
+void BEMENU_gotoMenu(int menu, int arg);
+
+// Chat.
+int FECHATtick();
+void FECHATupdateIcons();
+void FECHATonScreenOpen();
+void FECHATonScreenClose();
+
+// What the stand-ins answer, set by tests; and the service log.
+struct StandinState {
+  int gameMode = 0;
+  int tournamentExists = 0;
+  int tournamentComplete = 0;
+  int specialFlag = 0;
+  int tournamentByte137 = 0;
+  int sidesScreen = 16;
+  uint32_t menuOverlay = 0;
+  int nextScreenNumber = -1;
+  uint32_t pendingAction = 0;
+  std::string pendingMessage;
+  int language = 0;
+  uint32_t volumes = 0x64646464;
+  int padSide[8] = {};
+};
+StandinState &Standin_state();
+std::vector<std::string> &Standin_log();
+void Standin_reset();
