@@ -265,6 +265,7 @@ TEST_F(BadLayouts, DamagedFilesAreRejected)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_NE(LAYMANcheckBly(c.bytes.data(), c.bytes.size()), nullptr);
+    HIFILEshutdown();
     HIFILEinit();
     registerImage("BD00.BLY", c.bytes);
     expectEmptyScreen("BD00", "LAYMANcountBlyObjects - layout BD00 rejected");

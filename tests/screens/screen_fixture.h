@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -71,7 +72,11 @@ inline void registerImage(const std::string &name, const std::vector<uint8_t> &b
   BigMember m{name.c_str(), packed.data(), uint32_t(packed.size())};
   archives().emplace_back();
   ASSERT_TRUE(BIG_write(&m, 1, 0, archives().back()));
-  HIFILEregisterArchiveImage(archives().back().data(), int32_t(archives().back().size()),
+  // The registry owns (and frees) the archive block it is given.
+  void *block = MEM_alloc("layouts", int32_t(archives().back().size()), 0);
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, archives().back().data(), archives().back().size());
+  HIFILEregisterArchiveImage(block, int32_t(archives().back().size()),
                              ("layouts" + std::to_string(archives().size()) + ".viv").c_str());
 }
 
@@ -107,7 +112,7 @@ protected:
   {
     FESYSclose();
     FEMSGclearHandlers();
-    HIFILEinit();
+    HIFILEshutdown();
     archives().clear();
     FILESYS_shutdown();
   }

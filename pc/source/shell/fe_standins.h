@@ -9,30 +9,16 @@
 #include <string>
 #include <vector>
 
-// Resource registry (stand-in): a load returns a new heap block holding the
-// file's bytes, from a member of a registered archive (packed members are
-// unpacked) or a file in a search folder; a release frees it.
-void HIFILEaddSearchPath(const char *folder);
-void *HIFILEload(const char *name, int heapFlags);
-void HIFILErelease(void *data);
-void HIFILEregisterArchiveUnpacked(const char *archiveName);
-void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *name);
-int32_t HIFILEdataSize(const void *data);
-void HIFILEinit();
-
-// Language texts (stand-in): "T<number>" for the file's texts; added texts
-// from 30000 on.
-const char *TEXTget(int32_t number);
-int32_t TEXTaddString(const char *text);
-void TEXTremoveString(int32_t number);
-void TEXTclearStrings();
-void TEXTclose();
-void TEXTopen(int language, int part);
+// The real registry, texts, options record and pads.
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fepad.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/inputq.h"
+#include "pc/source/shell/text.h"
 
 // Options record (stand-in): the fields the screen system reads.
 int FEOPTgetLanguage();
 uint32_t FEOPTgetWord(int byteOffset);
-void FEOPTsetSetupFlag(int flag);
 
 // Audio.
 void Audio_loadFrontEndSfx();
@@ -73,14 +59,9 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
 int MPLYcommand(int command, void *data, int value);
 int COMMcommand(int command, void *data, int value);
 int COMMsession(int command);
-int FEPADgetMatchSide(int pad);
 int FEPADgetLocalSide(int pad);
-void FEPADunfreezeSides();
-void FEPADreleaseNetInput();
-void FEPADholdNetInput();
 int FEINPUTfindPad(uint32_t mask);
 int FEINPUTgetPadType(int pad);
-int INPUTQcount();
 
 // Match session.
 void Match_cancelRequests(int kind);

@@ -702,4 +702,6 @@ uint8_t FESYSmanagingOpponent() { return s_sys.managingOpponent; }
 uint32_t FESYSgetCurveReturnHilite() { return s_sys.curveReturnHilite; }
 int FESYSgetLastPadIndex() { return s_sys.lastPadIndex; }
 int FESYSgetActivePad() { return s_sys.activePad; }
+void FESYSsetBackEnd(int on) { s_sys.backEndMode = uint8_t(on ? 1 : 0); }
+void FESYSsetActivePad(int pad) { s_sys.activePad = int8_t(pad); }
 const char *FESYSgetQuitText() { return s_sys.quitText; }

@@ -98,5 +98,8 @@ uint8_t FESYSmanagingOpponent();
 uint32_t FESYSgetCurveReturnHilite();
 int FESYSgetLastPadIndex();
 int FESYSgetActivePad();
+// Tests and the tools set these.
+void FESYSsetBackEnd(int on);
+void FESYSsetActivePad(int pad);
 const char *FESYSgetQuitText();
 int FESYSgetPendingSound();
