@@ -5,7 +5,7 @@
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/shell/feobj.h"
-#include "pc/source/shell/fesys2_standins.h"
+#include "pc/source/shell/febox.h"
 #include "host/host_pacer.h"
 #include "mosk/pc/timer.h"
 #include "tests/support/test_support.h"

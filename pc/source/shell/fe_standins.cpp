@@ -89,8 +89,6 @@ int MPLYcommand(int, void *, int) { return 0; }
 int COMMcommand(int, void *, int) { return 0; }
 int COMMsession(int) { return 0; }
 int FEPADgetLocalSide(int pad) { return pad >= 0 && pad < 8 ? s_si.state.padSide[pad] : 0; }
-int FEINPUTfindPad(uint32_t) { return -1; }
-int FEINPUTgetPadType(int) { return 1; }
 
 void Match_cancelRequests(int kind) { note("Match_cancelRequests %d", kind); }
 void Match_setExitCode(int code) { note("Match_setExitCode %d", code); }

@@ -15,6 +15,7 @@
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/text.h"
+#include "pc/source/shell/feinput.h"
 
 // Options record (stand-in): the fields the screen system reads.
 int FEOPTgetLanguage();
@@ -60,8 +61,6 @@ int MPLYcommand(int command, void *data, int value);
 int COMMcommand(int command, void *data, int value);
 int COMMsession(int command);
 int FEPADgetLocalSide(int pad);
-int FEINPUTfindPad(uint32_t mask);
-int FEINPUTgetPadType(int pad);
 
 // Match session.
 void Match_cancelRequests(int kind);

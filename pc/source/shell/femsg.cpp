@@ -6,7 +6,9 @@
 #include "pc/source/shell/felay.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fesys.h"
-#include "pc/source/shell/fesys2_standins.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/fehilite.h"
+#include "pc/source/shell/felist.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
 

@@ -11,7 +11,7 @@
 #include "mosk/cmn/mem.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"
-#include "pc/source/shell/fesys2_standins.h"
+#include "pc/source/shell/felist.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
@@ -91,7 +91,7 @@ FEobj *FEOBJopen(int count)
 {
   if (s_obj.open)
     FEOBJclose();
-  FEOBJ_standinListReset();
+  FEOBJsetOpenList(nullptr);
   FEobj *records = nullptr;
   int blockCount = 0;
   char *pool = nullptr;

@@ -7,7 +7,10 @@
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/femsg.h"
 #include "pc/source/shell/feobj.h"
-#include "pc/source/shell/fesys2_standins.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/fehilite.h"
+#include "pc/source/shell/feinput.h"
+#include "pc/source/shell/felist.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
 
@@ -119,7 +122,7 @@ void FESYSopen(uint8_t mode)
   s_sys.screenBlock = nullptr;
   s_sys.curveBarOpen = 0;
   s_sys.curveReturnHilite = 0;
-  FEOBJ_standinListReset();
+  FEOBJsetOpenList(nullptr);
   s_sys.quitText = nullptr;
   s_sys.idleSinceTick = 0;
   s_sys.lastPadIndex = 0;
@@ -335,7 +338,7 @@ void FESYSopenScreen(const char *id)
     if ((mode == 4 || mode == 5) && s->number != 90 && s->number != 7)
       BACKDROPcreate(0);
   }
-  FEOBJ_standinListReset();
+  FEOBJsetOpenList(nullptr);
   FEOBJpreProcessAll();
   FESYSenableTicks();
   FESYSsetHilite(LAYMANgetFirstHilite());
@@ -372,7 +375,7 @@ uint32_t FESYSpurgeScreen()
   FESCRscreenClose(s);
   COMMcommand(20, nullptr, 0);
   FECHATonScreenClose();
-  FEOBJ_standinListReset();
+  FEOBJsetOpenList(nullptr);
   s_sys.holdUntilTick = 0;
   BACKDROPclear();
   freeQuitText();
@@ -704,4 +707,14 @@ int FESYSgetLastPadIndex() { return s_sys.lastPadIndex; }
 int FESYSgetActivePad() { return s_sys.activePad; }
 void FESYSsetBackEnd(int on) { s_sys.backEndMode = uint8_t(on ? 1 : 0); }
 void FESYSsetActivePad(int pad) { s_sys.activePad = int8_t(pad); }
+uint32_t FESYSgetHoldUntil() { return s_sys.holdUntilTick; }
+void FESYSsetHoldUntil(uint32_t tick) { s_sys.holdUntilTick = tick; }
+uint32_t FESYSgetReleaseAtTick() { return s_sys.releaseAtTick; }
+uint32_t FESYSgetLastPadButtons() { return s_sys.lastPadButtons; }
+void FESYSsetLastPadButtons(uint32_t word) { s_sys.lastPadButtons = word; }
+uint32_t FESYSgetIdleSince() { return s_sys.idleSinceTick; }
+void FESYSsetIdleSince(uint32_t tick) { s_sys.idleSinceTick = tick; }
+uint8_t FESYSisCurveBarOpen() { return s_sys.curveBarOpen; }
+void FESYSsetCurveBarOpen(uint8_t open) { s_sys.curveBarOpen = open; }
+void FESYSsetCurveReturnHilite(uint32_t id) { s_sys.curveReturnHilite = id; }
 const char *FESYSgetQuitText() { return s_sys.quitText; }

@@ -101,5 +101,16 @@ int FESYSgetActivePad();
 // Tests and the tools set these.
 void FESYSsetBackEnd(int on);
 void FESYSsetActivePad(int pad);
+// The input tick's and the curve bar's share of the state.
+uint32_t FESYSgetHoldUntil();
+void FESYSsetHoldUntil(uint32_t tick);
+uint32_t FESYSgetReleaseAtTick();
+uint32_t FESYSgetLastPadButtons();
+void FESYSsetLastPadButtons(uint32_t word);
+uint32_t FESYSgetIdleSince();
+void FESYSsetIdleSince(uint32_t tick);
+uint8_t FESYSisCurveBarOpen();
+void FESYSsetCurveBarOpen(uint8_t open);
+void FESYSsetCurveReturnHilite(uint32_t id);
 const char *FESYSgetQuitText();
 int FESYSgetPendingSound();
