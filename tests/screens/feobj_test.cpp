@@ -91,7 +91,7 @@ TEST_F(Objects, FrameDrawList)
       "text at 172,205 size 80x20 alpha 128 layer 0 flags 14 colour wite \"Hello\" font 0",
       "clip 0,0 928x768",
       // a model body takes its colours through the model hook
-      "model at 120,120 size 100x30 alpha 256 layer 0 flags 3c colour #00000000 bt00.bin",
+      "model at 120,120 size 100x30 alpha 256 layer 0 flags 103c colour #00000000 bt00.bin",
       "text at 120,120 size 100x30 alpha 256 layer 0 flags 14 colour wite \"Go\" font 0",
       "shape at 0,0 size 0x0 alpha 256 layer 3 flags 14 colour wite -:sl10",
       "pointer",
@@ -113,7 +113,7 @@ TEST_F(Objects, FrameDrawList)
 // selected; a curve caption follows its curve button.
 TEST_F(Objects, StateColours)
 {
-  addLayout("layout SC01\n"
+  addLayout("layout SC01\ncurve 0 0 0 0\n"
             "object button\n  id BN00\n  ownpicture \"btns.fsh\"\n  file \"btns.fsh\"\n  shape bt00\n"
             "object button\n  id BC03\n  ownpicture \"btns.fsh\"\n  file \"btns.fsh\"\n  shape bc00\n"
             "object textbox\n  id TC03\n  subkind 1\n  file \"capt.fsh\"\n  shape tc00\n");

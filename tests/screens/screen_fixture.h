@@ -88,6 +88,22 @@ inline void addLayout(const std::string &source)
   registerImage(name + ".BLY", bytes);
 }
 
+// The message-box layouts, compiled from their sources in content/layouts.
+inline void addContentLayout(const char *name)
+{
+  std::string path(__FILE__);
+  path = path.substr(0, path.rfind("/tests/")) + "/content/layouts/" + name + ".lay";
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::string source;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    source.append(buf, n);
+  std::fclose(f);
+  addLayout(source);
+}
+
 class ShellTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
@@ -104,6 +120,8 @@ protected:
     Standin_reset();
     HIFILEinit();
     archives().clear();
+    for (const char *box : {"ER00", "ER01", "ER02"})
+      addContentLayout(box);
     FEMSGclearHandlers();
     log().clear();
     replies().clear();

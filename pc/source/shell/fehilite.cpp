@@ -329,10 +329,12 @@ void FESYSbuildCurveBar()
   }
   int n = LAYMANgetCurveCount();
   FEobj *bc00 = FEOBJfindById(FE4CC("BC00"));
-  if (n > 0 && bc00) {
+  // pieces missing from the layout are skipped
+  int baseY = bc00 ? bc00->y : 0;
+  if (n > 0) {
     FEobj *top = FEOBJfindById(withDigits("BC", n - 1));
-    int y0 = top ? top->y : bc00->y;
-    int height = bc00->y + 57 - y0;
+    int y0 = top ? top->y : baseY;
+    int height = baseY + 57 - y0;
     if (FEobj *b = FEOBJfindById(FE4CC("ICNB"))) {
       moveToEnd(b);
       b->y = int16_t(y0 + 3);
@@ -345,22 +347,18 @@ void FESYSbuildCurveBar()
     }
     if (FEobj *b = FEOBJfindById(FE4CC("ICN0"))) {
       moveToEnd(b);
-      b->y = int16_t(bc00->y + 57);
+      b->y = int16_t(baseY + 57);
     }
     if (FEobj *b = FEOBJfindById(FE4CC("ICN2"))) {
       moveToEnd(b);
       b->y = int16_t(y0);
     }
   } else {
-    // a layout that names entries but has no "BC00" gets no bar
-    n = 0;
-    LAYMANsetCurveCount(0);
     setAlpha(FE4CC("ICNB"), 0);
     for (const char *e : {"ICN0", "ICN1", "ICN2"})
       if (FEobj *o = FEOBJfindById(FE4CC(e)))
         FEOBJdelete(o);
   }
-  int baseY = bc00 ? bc00->y : 0;
   for (int i = 0; i < 9; i++) {
     FEobj *tc = FEOBJfindById(withDigits("TC", i));
     if (!tc)
