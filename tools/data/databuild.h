@@ -48,4 +48,8 @@ bool db_readmanifest(const std::string &path, std::vector<Placeholder> &entries)
 int db_stage_archives(const BuildContext &ctx);
 int db_stage_placeholders(const BuildContext &ctx);
 int db_stage_fuzzseeds(const BuildContext &ctx);
+int db_stage_texts(const BuildContext &ctx);
+int db_stage_shelltexts(const BuildContext &ctx);
+int db_stage_sysmsg(const BuildContext &ctx);
+bool db_stubfile(const std::string &path, std::vector<uint8_t> &bytes);
 int db_stage_layouts(const BuildContext &ctx);

@@ -17,4 +17,16 @@ tavo_data_stage(fuzzseeds
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/bigdir
   OUTPUTS kind1.big kind2.big)
 
+tavo_data_stage(texts
+  INPUTS ${TAVO_CONTENT_DIR}/text/test.txt ${TAVO_CONTENT_DIR}/text/testdense.txt
+  OUTPUTS data/test/test.loc data/test/testGER.loc data/test/testdense.loc)
+
+tavo_data_stage(shelltexts
+  INPUTS ${TAVO_CONTENT_DIR}/text/fe.txt ${TAVO_CONTENT_DIR}/text/be.txt
+  OUTPUTS data/cmn/fe/text/VfeENG.loc data/cmn/be/text/VbeENG.loc data/cmn/fe/text/VfeFRE.loc data/cmn/be/text/VbeFRE.loc data/cmn/fe/text/VfeGER.loc data/cmn/be/text/VbeGER.loc data/cmn/fe/text/VfeITA.loc data/cmn/be/text/VbeITA.loc data/cmn/fe/text/VfeSPA.loc data/cmn/be/text/VbeSPA.loc data/cmn/fe/text/VfeSWE.loc data/cmn/be/text/VbeSWE.loc data/cmn/fe/text/VfeDUT.loc data/cmn/be/text/VbeDUT.loc)
+
+tavo_data_stage(sysmsg
+  INPUTS ${TAVO_CONTENT_DIR}/text/sysmsg.txt
+  OUTPUTS data/sys/sysmsg.big)
+
 include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)

@@ -12,7 +12,10 @@
 const BuildStage databuild_stages[] = {
     {"archives", "BIG archives packed from content folders", db_stage_archives},
     {"placeholders", "stand-in files for data whose real content is still to come", db_stage_placeholders},
+    {"shelltexts", "front-end and match texts of the seven languages", db_stage_shelltexts},
+    {"sysmsg", "system messages, one message table per install language", db_stage_sysmsg},
     {"fuzzseeds", "small archives that seed the archive directory fuzzer", db_stage_fuzzseeds},
+    {"texts", "text tables compiled from content/text", db_stage_texts},
     {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
@@ -53,6 +56,9 @@ int db_stage_placeholders(const BuildContext &ctx)
     std::vector<uint8_t> bytes;
     if (p.kind == "big") {
       if (!BIG_write(nullptr, 0, 1, bytes))
+        return 1;
+    } else if (p.kind == "stub") {
+      if (!db_stubfile(p.path, bytes))
         return 1;
     } else if (p.kind != "empty") {
       std::fprintf(stderr, "databuild: unknown placeholder kind %s\n", p.kind.c_str());

@@ -14,16 +14,8 @@
 #include <strings.h>
 
 namespace {
-struct NoCase {
-  bool operator()(const std::string &a, const std::string &b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
-};
 
 struct {
-  std::vector<std::string> paths;
-  std::map<std::string, std::vector<uint8_t>, NoCase> images;
-  std::map<int, std::string> texts;
-  std::string textBuf[4];
-  int textNext = 0;
   StandinState state;
   std::vector<std::string> log;
 } s_si;
@@ -38,129 +30,15 @@ void note(const char *fmt, ...)
   s_si.log.push_back(line);
 }
 
-void *blockOf(const uint8_t *data, size_t size)
-{
-  void *b = MEM_alloc("HIFILE", int32_t(size ? size : 1), 0);
-  if (b && size)
-    std::memcpy(b, data, size);
-  return b;
-}
 } // namespace
 
-void HIFILEaddSearchPath(const char *folder)
-{
-  for (const std::string &p : s_si.paths)
-    if (p == folder)
-      return;
-  s_si.paths.push_back(folder);
-}
-
-void *HIFILEload(const char *name, int)
-{
-  auto it = s_si.images.find(name);
-  if (it != s_si.images.end())
-    return blockOf(it->second.data(), it->second.size());
-  for (const std::string &p : s_si.paths) {
-    std::string path = p + "\\" + name;
-    if (void *b = FILE_loadquiet(path.c_str(), 0))
-      return b;
-  }
-  return nullptr;
-}
-
-void HIFILErelease(void *data)
-{
-  if (data)
-    MEM_free(data);
-}
-
-namespace {
-void registerMembers(const void *archive, size_t length)
-{
-  uint32_t count = BIG_entrycount(archive, length);
-  for (uint32_t i = 0; i < count; i++) {
-    char member[260];
-    uint32_t offset = 0, size = 0;
-    if (!BIG_entryname(archive, length, int(i), member, sizeof member))
-      continue;
-    if (!BIG_findentry(archive, length, nullptr, int(i), &offset, &size))
-      continue;
-    const uint8_t *data = static_cast<const uint8_t *>(archive) + offset;
-    if (UNPACK_lookspacked(data, size)) {
-      uint32_t n = UNPACK_size(data, size);
-      std::vector<uint8_t> out(n);
-      if (n && UNPACK_data(data, size, out.data(), n) == n)
-        s_si.images[member] = out;
-    } else {
-      s_si.images[member] = std::vector<uint8_t>(data, data + size);
-    }
-  }
-}
-} // namespace
-
-void HIFILEregisterArchiveUnpacked(const char *archiveName)
-{
-  void *archive = HIFILEload(archiveName, 0);
-  if (!archive)
-    return;
-  registerMembers(archive, size_t(MEM_blocksize(archive)));
-  HIFILErelease(archive);
-}
-
-void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *)
-{
-  if (archive && length > 0)
-    registerMembers(archive, size_t(length));
-}
-
-int32_t HIFILEdataSize(const void *data) { return data ? MEM_blocksize(data) : 0; }
-
-void HIFILEinit()
-{
-  std::vector<std::string>().swap(s_si.paths);
-  s_si.images.clear();
-}
-
-const char *TEXTget(int32_t number)
-{
-  if (number >= 30000) {
-    auto it = s_si.texts.find(number);
-    return it != s_si.texts.end() ? it->second.c_str() : nullptr;
-  }
-  std::string &b = s_si.textBuf[s_si.textNext++ & 3];
-  b = "T" + std::to_string(number);
-  return b.c_str();
-}
-
-int32_t TEXTaddString(const char *text)
-{
-  for (int32_t n = 30000; n < 30256; n++)
-    if (!s_si.texts.count(n)) {
-      s_si.texts[n] = text ? text : "";
-      return n;
-    }
-  return 0;
-}
-
-void TEXTremoveString(int32_t number) { s_si.texts.erase(number); }
-void TEXTclearStrings() { s_si.texts.clear(); }
-void TEXTclose() { note("TEXTclose"); }
-void TEXTopen(int language, int part)
-{
-  note("TEXTopen %d %d", language, part);
-  s_si.texts.clear();
-}
-
-int FEOPTgetLanguage() { return s_si.state.language; }
 uint32_t FEOPTgetWord(int byteOffset)
 {
-  if (byteOffset == 8)
-    return uint32_t(s_si.state.language);
-  if (byteOffset == 12)
-    return s_si.state.volumes;
-  return 0;
+  const FEOptions *o = FEOPTcurrent();
+  return o && byteOffset >= 0 && byteOffset < FEOPT_RECORD ? o->word[byteOffset / 4] : 0;
 }
-void FEOPTsetSetupFlag(int flag) { note("FEOPTsetSetupFlag %d", flag); }
+
+int FEOPTgetLanguage() { return int(FEOPTgetWord(8) & 0xFF); }
 
 void Audio_loadFrontEndSfx() { note("Audio_loadFrontEndSfx"); }
 void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
@@ -235,5 +113,4 @@ void Standin_reset()
 {
   s_si.state = StandinState{};
   std::vector<std::string>().swap(s_si.log);
-  s_si.texts.clear();
 }

@@ -1,38 +1,20 @@
 // Stand-ins for the services the screen system calls before their own
-// modules exist: the resource registry, language texts and options record
-// of the shell, audio, the tournament front end, the front-end screen
+// modules exist: audio, the tournament front end, the front-end screen
 // globals, the link layers, the match session, chat and the pads. Each does
 // the least its callers need and notes each call in a service log for
 // tests; the real modules replace these entries one by one.
 #pragma once
 #include <cstdint>
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/text.h"
 #include <string>
 #include <vector>
 
-// Resource registry (stand-in): a load returns a new heap block holding the
-// file's bytes, from a member of a registered archive (packed members are
-// unpacked) or a file in a search folder; a release frees it.
-void HIFILEaddSearchPath(const char *folder);
-void *HIFILEload(const char *name, int heapFlags);
-void HIFILErelease(void *data);
-void HIFILEregisterArchiveUnpacked(const char *archiveName);
-void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *name);
-int32_t HIFILEdataSize(const void *data);
-void HIFILEinit();
-
-// Language texts (stand-in): "T<number>" for the file's texts; added texts
-// from 30000 on.
-const char *TEXTget(int32_t number);
-int32_t TEXTaddString(const char *text);
-void TEXTremoveString(int32_t number);
-void TEXTclearStrings();
-void TEXTclose();
-void TEXTopen(int language, int part);
-
-// Options record (stand-in): the fields the screen system reads.
-int FEOPTgetLanguage();
+// Options record: the words the screen system reads from the current
+// record (byte offset 8: language in the low byte; 12: the four volumes).
 uint32_t FEOPTgetWord(int byteOffset);
-void FEOPTsetSetupFlag(int flag);
+int FEOPTgetLanguage();
 
 // Audio.
 void Audio_loadFrontEndSfx();
@@ -107,8 +89,6 @@ struct StandinState {
   int nextScreenNumber = -1;
   uint32_t pendingAction = 0;
   std::string pendingMessage;
-  int language = 0;
-  uint32_t volumes = 0x64646464;
   int padSide[8] = {};
 };
 StandinState &Standin_state();

@@ -1,0 +1,270 @@
+// The settings file, the locale and the desktop depth over POSIX and SDL2.
+#include "host/host_settings.h"
+
+#include "host/host_file.h"
+#include "host/host_sys.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct SettingsState {
+  std::mutex lock;
+  std::string path;
+};
+
+SettingsState &state()
+{
+  static SettingsState s;
+  return s;
+}
+
+std::string config_folder()
+{
+  const char *xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/')
+    return std::string(xdg) + "/tavo2000";
+  const char *home = std::getenv("HOME");
+  return std::string(home && home[0] ? home : "/tmp") + "/.config/tavo2000";
+}
+
+bool make_folders(const std::string &folder)
+{
+  for (size_t i = 1; i <= folder.size(); i++)
+    if (i == folder.size() || folder[i] == '/') {
+      std::string part = folder.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    }
+  return true;
+}
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+std::string trim(const std::string &s)
+{
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos)
+    return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool read_lines(const std::string &path, Lines &out)
+{
+  std::ifstream in(path);
+  if (!in)
+    return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[')
+      continue;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos)
+      continue;
+    out.emplace_back(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+  }
+  return true;
+}
+
+bool write_lines(const std::string &path, const Lines &lines)
+{
+  std::string text = "# TAVO 2000 install settings\n";
+  for (auto &l : lines)
+    text += l.first + "=" + l.second + "\n";
+  std::string tmp = path + ".tmp";
+  FILE *f = std::fopen(tmp.c_str(), "wb");
+  if (!f)
+    return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+            fsync(fileno(f)) == 0;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+const char *language_name(int primary)
+{
+  switch (primary) {
+  case 12: return "french";
+  case 7: return "german";
+  case 16: return "italian";
+  case 10: return "spanish";
+  case 29: return "swedish";
+  case 19: return "dutch";
+  case 22: return "portbrzl";
+  default: return "english";
+  }
+}
+
+// Creates the file with working defaults when it does not exist yet.
+void ensure_file(SettingsState &s)
+{
+  if (s.path.empty()) {
+    std::string folder = config_folder();
+    make_folders(folder);
+    s.path = folder + "/settings.ini";
+  }
+  struct stat st;
+  if (stat(s.path.c_str(), &st) == 0)
+    return;
+  std::string root = HOST_dataroot();
+  if (!root.empty() && root.back() != '/')
+    root += '/';
+  Lines lines = {
+      {"Language", language_name(HOST_systemlanguage())},
+      {"CD Drive", root},
+      {"Ploxen Driver", "plxsoft"},
+      {"Ploxen Resolution", "640x480"},
+      {"Locale", HOST_localeid()},
+      {"SafeMode", "0"},
+  };
+  write_lines(s.path, lines);
+}
+
+bool valid_text(const char *t) { return t && !std::strpbrk(t, "\r\n"); }
+
+struct LocaleRow {
+  const char *name; // language_TERRITORY
+  const char *id;
+};
+
+const LocaleRow locale_rows[] = {
+    {"en_GB", "00000809"}, {"en_IE", "00001809"}, {"en_US", "00000409"}, {"en_AU", "00000c09"},
+    {"en_CA", "00001009"}, {"fr_FR", "0000040c"}, {"fr_BE", "0000080c"}, {"fr_CA", "00000c0c"},
+    {"fr_CH", "0000100c"}, {"fr_LU", "0000140c"}, {"de_DE", "00000407"}, {"de_CH", "00000807"},
+    {"de_AT", "00000c07"}, {"de_LU", "00001007"}, {"es_ES", "00000c0a"}, {"es_MX", "0000080a"},
+    {"it_IT", "00000410"}, {"it_CH", "00000810"}, {"sv_SE", "0000041d"}, {"sv_FI", "0000081d"},
+    {"nl_NL", "00000413"}, {"nl_BE", "00000813"}, {"pt_BR", "00000416"}, {"pt_PT", "00000816"},
+};
+
+struct LanguageRow {
+  const char *code;
+  int primary;
+};
+
+const LanguageRow language_rows[] = {
+    {"en", 9}, {"fr", 12}, {"de", 7}, {"it", 16}, {"es", 10}, {"sv", 29}, {"nl", 19}, {"pt", 22},
+};
+
+// The user's locale name without encoding and modifier ("fr_BE").
+std::string locale_name()
+{
+  const char *vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char *v : vars) {
+    const char *value = std::getenv(v);
+    if (value && value[0]) {
+      std::string s(value);
+      size_t cut = s.find_first_of(".@");
+      if (cut != std::string::npos)
+        s.erase(cut);
+      return s;
+    }
+  }
+  return "";
+}
+
+} // namespace
+
+const char *HOST_settingspath()
+{
+  SettingsState &s = state();
+  std::lock_guard<std::mutex> lk(s.lock);
+  ensure_file(s);
+  static thread_local std::string copy;
+  copy = s.path;
+  return copy.c_str();
+}
+
+void HOST_settingsreset()
+{
+  SettingsState &s = state();
+  std::lock_guard<std::mutex> lk(s.lock);
+  s.path.clear();
+}
+
+bool HOST_settingsread(const char *name, char *buf, size_t size)
+{
+  if (!name || !buf || size == 0)
+    return false;
+  SettingsState &s = state();
+  std::lock_guard<std::mutex> lk(s.lock);
+  ensure_file(s);
+  Lines lines;
+  if (!read_lines(s.path, lines))
+    return false;
+  for (auto &l : lines)
+    if (strcasecmp(l.first.c_str(), name) == 0) {
+      if (l.second.size() >= size)
+        return false;
+      std::memcpy(buf, l.second.c_str(), l.second.size() + 1);
+      return true;
+    }
+  return false;
+}
+
+bool HOST_settingswrite(const char *name, const char *value)
+{
+  if (!name || !name[0] || std::strchr(name, '=') || !valid_text(name) || !valid_text(value))
+    return false;
+  SettingsState &s = state();
+  std::lock_guard<std::mutex> lk(s.lock);
+  ensure_file(s);
+  Lines lines;
+  read_lines(s.path, lines);
+  bool found = false;
+  for (auto &l : lines)
+    if (strcasecmp(l.first.c_str(), name) == 0) {
+      l.second = value;
+      found = true;
+    }
+  if (!found)
+    lines.emplace_back(name, value);
+  return write_lines(s.path, lines);
+}
+
+const char *HOST_localeid()
+{
+  std::string n = locale_name();
+  for (const LocaleRow &r : locale_rows)
+    if (n == r.name)
+      return r.id;
+  return "";
+}
+
+int HOST_systemlanguage()
+{
+  std::string n = locale_name();
+  for (const LanguageRow &r : language_rows)
+    if (n.compare(0, 2, r.code) == 0 && (n.size() == 2 || n[2] == '_'))
+      return r.primary;
+  return 0;
+}
+
+int HOST_desktopbits()
+{
+  if (HOST_headless())
+    return 0;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+    return 0;
+  return int(SDL_BITSPERPIXEL(mode.format));
+}

@@ -1,0 +1,35 @@
+// Stand-ins for neighbouring services the shell calls before they exist:
+// small recording versions, each replaced when its own module is built.
+#pragma once
+#include <cstdint>
+
+// Display (closed before a fatal system message): counts its calls.
+void GRAPH_closedisplay(int closewindow);
+int STANDIN_closedisplaycount();
+
+// Title archive of the display objects: remembers what was opened and closed.
+void DISPOBJcloseTitleArchive();
+void DISPOBJopenTitleArchive(int language);
+// A log of the calls: 'c' for a close, '0'+language for an open.
+const char *STANDIN_titlelog();
+void STANDIN_titlelogclear();
+
+// The display probe's driver class: 1 while the software driver is chosen.
+int SYSisSoftwareDriver();
+void STANDIN_setsoftwaredriver(int software);
+
+// The game set-up block and the match settings block.
+struct StandinGameSetup {
+  uint8_t bytes[256];
+  int32_t gamemode;
+  uint8_t setupflag;
+};
+struct StandinMatchSettings {
+  uint8_t bytes[512];
+  int32_t startfield; // the field that the reset sets to 1
+};
+extern StandinGameSetup FEgameSetup;
+extern StandinMatchSettings FEmatchSettings;
+
+// The pad side table of the front-end pads (20 entries).
+extern uint8_t FEPADsides[20];

@@ -1,0 +1,353 @@
+// Install settings, the language of messages, the start-up checks and the
+// system message boxes.
+#include "pc/source/shell/system.h"
+
+#include "host/host_file.h"
+#include "host/host_settings.h"
+#include "host/host_sys.h"
+#include "mosk/cmn/big.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/sys.h"
+#include "pc/source/shell/standins.h"
+#include "mosk/cmn/loctext.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct InstallState {
+  int pathsready = 0;
+  char installfolder[SYS_PATHMAX] = "";
+  char dataroot[SYS_PATHMAX] = "";
+  int language = 0;
+  char message[SYS_MESSAGEMAX] = "";
+};
+InstallState sys;
+
+const char *const language_names[SYS_LANGUAGES] = {"english", "american", "french", "german", "italian",
+                                                   "spanish", "swedish", "dutch", "portbrzl"};
+
+struct SystemLanguageRow {
+  int primary;
+  int language;
+};
+const SystemLanguageRow system_languages[] = {{9, 0}, {12, 2}, {7, 3}, {16, 4}, {10, 5}, {29, 6}, {19, 7}, {22, 8}};
+
+const char *const listed_locales[] = {"00000809", "00001809", "0000100c", "0000140c", "0000080c",
+                                      "0000040c", "00000807", "0000040a", "00001007", "00000407",
+                                      "0000041d", "00000c07", "00000c0a"};
+
+// Texts are the game's single-byte Windows-1252, like the message archive's.
+const char *const builtin_texts[SYS_LANGUAGES] = {
+    "TAVO 2000 is not installed correctly. Please reinstall.",
+    "TAVO 2000 is not installed correctly. Please reinstall.",
+    "TAVO 2000 est mal install\xe9. Merci de renouveler l'op\xe9ration.",
+    "TAVO 2000 ist nicht korrekt installiert. Bitte neu installieren.",
+    "TAVO 2000 non \xe8 installato correttamente. Si prega di reinstallarlo.",
+    "TAVO 2000 no se encuentra instalado correctamente. Inst\xe1lalo otra vez.",
+    "TAVO 2000 \xe4r inte r\xe4tt installerat. Ominstallera.",
+    "TAVO 2000 is niet goed geinstalleerd. Installeer het spel nogmaals.",
+    "TAVO 2000 n\xe3o foi instalado corretamente. Por favor, reinstale.",
+};
+
+// Windows-1252 to UTF-8 for the host's box (0x80..0x9F hold the
+// typographic characters; unassigned codes become '?').
+std::string to_utf8(const char *text)
+{
+  static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  std::string out;
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
+    uint32_t c = *p;
+    if (c >= 0x80 && c < 0xA0)
+      c = high[c - 0x80] ? high[c - 0x80] : '?';
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | c >> 6);
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | c >> 12);
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Copies with a bound; false (dst empty) when the text does not fit.
+bool copy_bounded(char *dst, size_t size, const char *src)
+{
+  size_t n = src ? std::strlen(src) : 0;
+  if (n >= size) {
+    dst[0] = 0;
+    return false;
+  }
+  std::memcpy(dst, src ? src : "", n + 1);
+  return true;
+}
+
+// The message archive read whole through the standard library.
+std::vector<uint8_t> load_message_file(bool &ok)
+{
+  std::vector<uint8_t> bytes;
+  ok = false;
+  char path[SYS_PATHMAX];
+  if (!SYSmakeDataPath(path, sizeof path, "data\\sys\\sysmsg.big"))
+    return bytes;
+  char host[4096];
+  if (!HOST_translatepath(path, host, sizeof host))
+    return bytes;
+  struct stat st;
+  if (stat(host, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > (16 << 20))
+    return bytes;
+  FILE *f = std::fopen(host, "rb");
+  if (!f)
+    return bytes;
+  bytes.resize(size_t(st.st_size));
+  ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::fclose(f);
+  return bytes;
+}
+
+} // namespace
+
+int SYSreadRegistry(const char *name, char *buf, int size)
+{
+  if (!buf || size <= 0)
+    return 0;
+  return HOST_settingsread(name, buf, size_t(size)) ? 1 : 0;
+}
+
+void SYSinitPaths()
+{
+  sys.pathsready = 1;
+  char dir[512];
+  if (!FILESYS_getdir(dir))
+    dir[0] = 0;
+  size_t n = std::strlen(dir);
+  if (n + 2 > sizeof sys.installfolder)
+    n = 0; // an install folder this long cannot hold a data path anyway
+  std::memcpy(sys.installfolder, dir, n);
+  sys.installfolder[n] = 0;
+  if (n == 0 || sys.installfolder[n - 1] != '\\') {
+    sys.installfolder[n] = '\\';
+    sys.installfolder[n + 1] = 0;
+  }
+  std::memcpy(sys.dataroot, sys.installfolder, sizeof sys.dataroot);
+  sys.language = 0;
+  SYSreadInstallSettings();
+}
+
+int SYSreadInstallSettings()
+{
+  char value[SYS_PATHMAX];
+  int language = -1;
+  if (SYSreadRegistry("Language", value, sizeof value))
+    language = SYSlanguageIndex(value);
+  if (language < 0) {
+    SYSfatalNotInstalled();
+    return 0;
+  }
+  sys.language = language;
+  if (!SYSreadRegistry("CD Drive", value, sizeof value - 1) || !value[0]) {
+    SYSfatalNotInstalled();
+    return 0;
+  }
+  // A root without a trailing separator would run into the file names.
+  size_t n = std::strlen(value);
+  if (value[n - 1] != '\\' && value[n - 1] != '/') {
+    value[n] = '\\';
+    value[n + 1] = 0;
+  }
+  std::memcpy(sys.dataroot, value, std::strlen(value) + 1);
+  return 1;
+}
+
+void SYSfatalNotInstalled()
+{
+  SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_NOT_INSTALLED, -1), SYSBOX_OK, SYSEXIT_FATAL);
+}
+
+void SYSclosePaths() { sys.pathsready = 0; }
+int SYSpathsReady() { return sys.pathsready; }
+const char *SYSgetInstallFolder() { return sys.installfolder; }
+int SYSgetInstallLanguage() { return sys.language; }
+const char *SYSgetDataRoot(char *buffer)
+{
+  if (buffer)
+    std::memcpy(buffer, sys.dataroot, std::strlen(sys.dataroot) + 1);
+  return buffer ? buffer : sys.dataroot;
+}
+
+int SYSlanguageIndex(const char *name)
+{
+  if (!name)
+    return -1;
+  for (int i = 0; i < SYS_LANGUAGES; i++)
+    if (strcasecmp(name, language_names[i]) == 0)
+      return i;
+  return -1;
+}
+
+int SYSgetLanguage()
+{
+  if (sys.pathsready)
+    return sys.language;
+  char value[SYS_PATHMAX];
+  int language = -1;
+  if (SYSreadRegistry("Language", value, sizeof value))
+    language = SYSlanguageIndex(value);
+  if (language == 0 && !SYSisListedLocale())
+    language = 1;
+  return language;
+}
+
+int SYSisListedLocale()
+{
+  char value[64];
+  if (!SYSreadRegistry("Locale", value, sizeof value))
+    return 0;
+  for (const char *l : listed_locales)
+    if (std::strcmp(value, l) == 0)
+      return 1;
+  return 0;
+}
+
+int SYSsystemLanguage()
+{
+  int primary = HOST_systemlanguage() & 0x3FF;
+  for (const SystemLanguageRow &r : system_languages)
+    if (r.primary == primary)
+      return r.language;
+  return -1;
+}
+
+const char *SYSbuiltinMessage(int language)
+{
+  return builtin_texts[language >= 0 && language < SYS_LANGUAGES ? language : 0];
+}
+
+void SYSrewriteMessage(char *text)
+{
+  if (!text)
+    return;
+  long n = long(std::strlen(text));
+  for (long i = 0; i < n - 3;) {
+    if (text[i] == '3' && text[i + 1] == '0') {
+      text[i] = '5';
+      i += 2;
+      if (i >= n - 3)
+        break;
+    }
+    if (strncasecmp(text + i, "QORV", 4) == 0) {
+      std::memcpy(text + i, "TAVO", 4);
+      break;
+    }
+    i++;
+  }
+}
+
+const char *SYSgetMessage(int index, int language)
+{
+  if (index < 0 || index >= SYS_MESSAGES)
+    index = 0;
+  if (language < 0)
+    language = SYSgetLanguage();
+  if (language < 0)
+    language = SYSsystemLanguage();
+  if (language < 0)
+    language = 0;
+  bool ok;
+  std::vector<uint8_t> archive = load_message_file(ok);
+  if (!ok)
+    return SYSbuiltinMessage(language);
+  uint32_t count = BIG_entrycount(archive.data(), archive.size());
+  int entry = uint32_t(language) < count ? language : 0;
+  uint32_t offset = 0, size = 0;
+  const char *text = nullptr;
+  if (BIG_findentry(archive.data(), archive.size(), nullptr, entry, &offset, &size))
+    text = MSGTABLE_get(archive.data() + offset, size, index);
+  // A table without this text, or one too long for the buffer, gives the
+  // built-in text rather than nothing or a cut message.
+  if (!text || !copy_bounded(sys.message, sizeof sys.message, text))
+    return SYSbuiltinMessage(language);
+  SYSrewriteMessage(sys.message);
+  return sys.message;
+}
+
+int SYSmessageBox(const char *title, const char *text, int kind, int exitrule)
+{
+  return SYSmessageBoxExit(title, text, kind, exitrule, -1);
+}
+
+int SYSmessageBoxExit(const char *title, const char *text, int kind, int exitrule, int exitcode)
+{
+  static const char *const buttons[6][3] = {
+      {"Abort", "Retry", "Ignore"}, {"OK", nullptr, nullptr}, {"OK", "Cancel", nullptr},
+      {"Retry", "Cancel", nullptr}, {"Yes", "No", nullptr},   {"Yes", "No", "Cancel"},
+  };
+  static const int counts[6] = {3, 1, 2, 2, 2, 3};
+  static const int answers[6][3] = {
+      {SYSANS_ABORT, SYSANS_RETRY, SYSANS_IGNORE}, {SYSANS_OK, 0, 0},          {SYSANS_OK, SYSANS_CANCEL, 0},
+      {SYSANS_RETRY, SYSANS_CANCEL, 0},            {SYSANS_YES, SYSANS_NO, 0}, {SYSANS_YES, SYSANS_NO, SYSANS_CANCEL},
+  };
+  if (kind < 0 || kind > 5) {
+    title = "Error: Invalid message type";
+    kind = 0;
+    exitrule = SYSEXIT_FATAL;
+  }
+  if (!title)
+    title = "TAVO 2000";
+  if (exitrule == SYSEXIT_FATAL)
+    GRAPH_closedisplay(1);
+  std::string shown = to_utf8(text ? text : "");
+  int pressed = HOST_messagebox(to_utf8(title).c_str(), shown.c_str(), HOST_BOX_WARNING, buttons[kind], counts[kind], 0);
+  int answer = pressed >= 0 && pressed < counts[kind] ? answers[kind][pressed] : SYSANS_CANCEL;
+  bool end = exitrule == SYSEXIT_FATAL || (exitrule == SYSEXIT_ON_CANCEL && answer == SYSANS_CANCEL) ||
+             (exitrule == SYSEXIT_ON_ABORT && answer == SYSANS_ABORT) ||
+             (exitrule == SYSEXIT_ON_NO && answer == SYSANS_NO);
+  if (end) {
+    if (exitcode < 0)
+      exitcode = exitrule == SYSEXIT_FATAL ? SYS_EXIT_FATAL : SYS_EXIT_CANCELLED;
+    HOST_exit(exitcode);
+  }
+  return answer;
+}
+
+int SYScheckColourDepth(int minimum)
+{
+  int bits = HOST_desktopbits();
+  if (bits > 0 && bits < minimum)
+    SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_COLOUR_DEPTH, -1), SYSBOX_OK, SYSEXIT_FATAL);
+  return bits;
+}
+
+uint64_t SYScheckDiskSpace(const char *root, uint64_t minimum)
+{
+  char host[4096];
+  if (!root || !HOST_translatepath(root, host, sizeof host))
+    return 0;
+  std::string at = host;
+  struct stat st;
+  while (stat(at.c_str(), &st) != 0) {
+    size_t slash = at.find_last_of('/');
+    if (slash == std::string::npos || at.size() <= 1)
+      return 0;
+    at.erase(slash == 0 ? 1 : slash);
+  }
+  uint64_t free = HOST_diskfree(at.c_str());
+  if (free == 0)
+    return 0;
+  if (free < minimum)
+    SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_DISK_SPACE, -1), SYSBOX_RETRYCANCEL, SYSEXIT_ON_CANCEL);
+  return free;
+}

@@ -1,0 +1,80 @@
+// The data check on the built data, and on copies with one file missing or
+// one CRC broken.
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_root = fs::path(__FILE__).parent_path().parent_path().parent_path();
+
+struct CheckRun {
+  int code;
+  std::string out;
+};
+
+CheckRun check(const fs::path &game)
+{
+  std::string cmd = tavotest::build_dir() + "/tools/datacheck " + game.string() + " --manifest " +
+                    (source_root / "tools/data/placeholders.txt").string() + " 2>&1";
+  CheckRun r{-1, ""};
+  if (FILE *p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p))
+      r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return r;
+}
+
+fs::path copy_of_data(const std::string &name)
+{
+  fs::path game = fs::path(tavotest::temp_root()) / name;
+  fs::create_directories(game);
+  fs::copy(fs::path(tavotest::build_dir()) / "game/data", game / "data", fs::copy_options::recursive);
+  return game;
+}
+
+TEST(DataCheck, BuiltDataPasses)
+{
+  CheckRun r = check(fs::path(tavotest::build_dir()) / "game");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("76 entries checked"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("zones.big"), std::string::npos);
+  EXPECT_NE(r.out.find("placeholders\n"), std::string::npos);
+}
+
+TEST(DataCheck, MissingEntryFails)
+{
+  fs::path game = copy_of_data("missing");
+  fs::remove(game / "data/enviro/gen1/crwd.tpl");
+  CheckRun r = check(game);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("entry 40 data\\enviro\\gen1\\crwd.tpl: missing"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("entries checked"), std::string::npos);
+}
+
+TEST(DataCheck, BrokenCrcFails)
+{
+  fs::path game = copy_of_data("crc");
+  fs::path f = game / "data/cmn/be/camera.dat";
+  {
+    std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(0);
+    io.put('Q');
+  }
+  CheckRun r = check(game);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("entry 4 data\\cmn\\be\\camera.dat: does not load"), std::string::npos) << r.out;
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// datacheck: loads every entry of the match resource list and every archive
+// the resource registry takes its members from, through the game's own
+// loaders, and prints for each its name, size, CRC status, packed status and
+// whether it is still a placeholder; the number of placeholders comes last.
+// It stops at the first file that does not load.
+//
+//   datacheck GAMEDIR [--manifest FILE]
+#include "host/host_file.h"
+#include "host/host_settings.h"
+#include "mosk/cmn/big.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/unpack.h"
+#include "mosk/pc/file.h"
+#include "mosk/pc/filesys.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/reslist.h"
+#include "pc/source/shell/system.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <climits>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+// Archives whose members the registry registers; checked when built.
+const char *const registered_archives[] = {"data\\cmn\\fe\\bly\\bly.viv"};
+
+std::string lower_slashed(std::string s)
+{
+  std::replace(s.begin(), s.end(), '\\', '/');
+  for (char &c : s)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::set<std::string> read_manifest(const std::string &path)
+{
+  std::set<std::string> names;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string p;
+    if (words >> p)
+      names.insert(lower_slashed("data/" + p));
+  }
+  return names;
+}
+
+int fail(const std::string &what)
+{
+  std::fprintf(stderr, "datacheck: %s\n", what.c_str());
+  return 1;
+}
+
+// The raw file as found on the data paths, for its trailer and header.
+bool raw_file(const char *name, std::vector<uint8_t> &bytes)
+{
+  char path[SYS_PATHMAX];
+  if (!SYSmakeDataPath(path, sizeof path, name))
+    return false;
+  int32_t n = FILE_sizequiet(path);
+  if (n <= 0)
+    return false;
+  bytes.resize(size_t(n));
+  return FILE_loadatquiet(path, bytes.data(), n) == n;
+}
+
+const char *crc_status(const std::vector<uint8_t> &b)
+{
+  size_t n = b.size();
+  return n > 8 && b[n - 8] == 0 && b[n - 7] == 'c' && b[n - 6] == 'R' && b[n - 5] == 'C' ? "crc-ok" : "no-crc";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc < 2 || argc == 3 || argc > 4 || (argc == 4 && std::strcmp(argv[2], "--manifest") != 0)) {
+    std::fprintf(stderr, "usage: datacheck GAMEDIR [--manifest FILE]\n");
+    return 2;
+  }
+  char *real = realpath(argv[1], nullptr);
+  if (!real)
+    return fail(std::string("no folder ") + argv[1]);
+  std::string game = real;
+  std::free(real);
+  std::set<std::string> placeholders;
+  if (argc == 4) {
+    if (!std::ifstream(argv[3]))
+      return fail(std::string("cannot read the manifest ") + argv[3]);
+    placeholders = read_manifest(argv[3]);
+  }
+  // Install settings of our own, so the user's are neither read nor made.
+  char config[] = "/tmp/datacheck.XXXXXX";
+  if (!mkdtemp(config))
+    return fail("cannot make a settings folder");
+  setenv("XDG_CONFIG_HOME", config, 1);
+  setenv("TAVO2000_HEADLESS", "1", 1);
+  HOST_settingsreset();
+  HOST_settingswrite("Language", "english");
+  HOST_settingswrite("CD Drive", (game + "/").c_str());
+  MEM_initdefault();
+  FILESYS_init(0, 0, 0);
+  if (!HOST_setcurrentdir(game.c_str()))
+    return fail("cannot enter " + game);
+  SYSinitPaths();
+  HIFILEinit();
+  RESLISTinstallMatchFiles();
+
+  int result = 0, checked = 0;
+  std::set<std::string> placeholdersseen; // a file listed twice counts once
+  for (int i = 0; i < RESLIST_MATCH_ENTRIES && result == 0; i++) {
+    ResFileEntry *e = RESLISTgetEntry(i);
+    char name[SYS_PATHMAX];
+    std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
+    std::vector<uint8_t> raw;
+    int32_t size = 0;
+    void *data = raw_file(name, raw) ? SYSloadFile(name, nullptr, 0, e->heapflags, 0, 1, &size) : nullptr;
+    if (!data) {
+      result = fail(std::string("entry ") + std::to_string(i) + " " + name +
+                    (raw.empty() ? ": missing" : ": does not load (CRC mismatch or bad packing)"));
+      break;
+    }
+    bool placeholder = placeholders.count(lower_slashed(name)) != 0;
+    if (placeholder)
+      placeholdersseen.insert(lower_slashed(name));
+    std::printf("%2d %-40s %8d %-6s %-6s %s\n", i, name, int(size), crc_status(raw),
+                UNPACK_size(raw.data(), raw.size()) ? "packed" : "raw", placeholder ? "placeholder" : "real");
+    MEM_free(data);
+    checked++;
+  }
+  for (const char *a : registered_archives) {
+    if (result)
+      break;
+    if (!SYSdataFileExists(a)) {
+      std::printf("   %-40s not built yet\n", a);
+      continue;
+    }
+    int32_t length = 0;
+    void *archive = SYSloadFile(a, nullptr, 0, 0, 0, 0, &length);
+    if (!archive || BIG_headertype(archive, size_t(length)) == 0) {
+      result = fail(std::string(a) + ": not an archive");
+      break;
+    }
+    uint32_t count = BIG_entrycount(archive, size_t(length));
+    bool placeholder = placeholders.count(lower_slashed(a)) != 0;
+    if (placeholder)
+      placeholdersseen.insert(lower_slashed(a));
+    std::printf("   %-40s %8d %u members %s\n", a, int(length), count, placeholder ? "placeholder" : "real");
+    for (uint32_t m = 0; m < count && result == 0; m++) {
+      char member[FILE_MAXPATH];
+      uint32_t offset = 0, msize = 0;
+      BIG_entryname(archive, size_t(length), int(m), member, sizeof member);
+      BIG_findentry(archive, size_t(length), nullptr, int(m), &offset, &msize);
+      const uint8_t *b = static_cast<const uint8_t *>(archive) + offset;
+      int32_t out = 0;
+      void *u = UNPACK_size(b, msize) ? HIFILEunpack(b, int32_t(msize), &out) : nullptr;
+      if (!u) {
+        result = fail(std::string(a) + " member " + member + ": not packed or does not unpack");
+        break;
+      }
+      std::printf("      %-37s %8d packed\n", member, int(out));
+      MEM_free(u);
+    }
+    MEM_free(archive);
+  }
+  RESLISTreleaseAll();
+  HIFILEshutdown();
+  SYSclosePaths();
+  FILESYS_shutdown();
+  std::string cleanup = std::string(config) + "/tavo2000/settings.ini";
+  std::remove(cleanup.c_str());
+  std::remove((std::string(config) + "/tavo2000").c_str());
+  std::remove(config);
+  if (result)
+    return result;
+  std::printf("%d entries checked, %zu placeholders\n", checked, placeholdersseen.size());
+  return 0;
+}

@@ -1,0 +1,248 @@
+// The text-table compiler (see textc.h).
+#include "tools/textc/textc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> split_tabs(const std::string &line)
+{
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos)
+      return cells;
+    start = tab + 1;
+  }
+}
+
+bool unescape(const std::string &in, std::string &out)
+{
+  out.clear();
+  for (size_t i = 0; i < in.size(); i++) {
+    if (in[i] != '\\') {
+      out += in[i];
+      continue;
+    }
+    if (++i == in.size())
+      return false;
+    switch (in[i]) {
+    case 'n': out += '\n'; break;
+    case 't': out += '\t'; break;
+    case '\\': out += '\\'; break;
+    default: return false;
+    }
+  }
+  return true;
+}
+
+// Windows-1252 codes 0x80..0x9F and the characters they stand for (0: none).
+const uint16_t cp1252_high[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void put_le(std::vector<uint8_t> &out, size_t at, uint32_t value, int n)
+{
+  for (int i = 0; i < n; i++)
+    out[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+void align4(std::vector<uint8_t> &out)
+{
+  while (out.size() % 4)
+    out.push_back(0);
+}
+
+} // namespace
+
+bool TEXTC_towindows1252(const std::string &utf8, std::string &out)
+{
+  out.clear();
+  const auto *s = reinterpret_cast<const uint8_t *>(utf8.data());
+  size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
+    uint32_t c = s[i];
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0)
+      return false;
+    c &= extra == 0 ? 0x7F : 0x3F >> extra;
+    for (int k = 1; k <= extra; k++) {
+      if (i + size_t(k) >= n || (s[i + size_t(k)] & 0xC0) != 0x80)
+        return false;
+      c = c << 6 | (s[i + size_t(k)] & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    static const uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[extra] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+      return false;
+    i += size_t(extra) + 1;
+    if (c == 0)
+      return false; // a NUL would end the string early
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+      out += char(c);
+      continue;
+    }
+    const uint16_t *hit = std::find(cp1252_high, cp1252_high + 32, uint16_t(c));
+    if (c > 0xFFFF || hit == cp1252_high + 32 || *hit == 0)
+      return false;
+    out += char(0x80 + (hit - cp1252_high));
+  }
+  return true;
+}
+
+bool TEXTC_parse(const std::string &source, TextSource &out, std::string &error)
+{
+  out = TextSource();
+  std::istringstream in(source);
+  std::string line;
+  int number = 0;
+  bool header = false;
+  std::vector<bool> seen(65536, false);
+  auto fail = [&](const std::string &what) {
+    error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    number++;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      line.erase(0, 3);
+    if (line.empty() || line[0] == '#')
+      continue;
+    std::vector<std::string> cells = split_tabs(line);
+    if (!header) {
+      if (cells[0] != "id" || cells.size() < 2)
+        return fail("the first line must be \"id\" and the language columns");
+      for (size_t c = 1; c < cells.size(); c++) {
+        if (cells[c].empty() || std::find(out.languages.begin(), out.languages.end(), cells[c]) != out.languages.end())
+          return fail("empty or repeated language column \"" + cells[c] + "\"");
+        out.languages.push_back(cells[c]);
+      }
+      header = true;
+      continue;
+    }
+    if (cells.size() != out.languages.size() + 1)
+      return fail("expected " + std::to_string(out.languages.size()) + " texts after the id, found " +
+                  std::to_string(cells.size() - 1));
+    const std::string &idtext = cells[0];
+    if (idtext.empty() || idtext.size() > 5 || idtext.find_first_not_of("0123456789") != std::string::npos)
+      return fail("bad text id \"" + idtext + "\"");
+    unsigned long id = std::stoul(idtext);
+    if (id > 65535)
+      return fail("text id " + idtext + " is above 65535");
+    if (seen[id])
+      return fail("text id " + idtext + " given twice");
+    seen[id] = true;
+    std::vector<std::string> row;
+    for (size_t c = 1; c < cells.size(); c++) {
+      std::string text, coded;
+      if (!unescape(cells[c], text))
+        return fail("bad escape in the " + out.languages[c - 1] + " text");
+      if (!TEXTC_towindows1252(text, coded))
+        return fail("the " + out.languages[c - 1] + " text is not UTF-8 or holds a character outside Windows-1252");
+      row.push_back(coded);
+    }
+    out.ids.push_back(uint16_t(id));
+    out.texts.push_back(std::move(row));
+  }
+  if (!header)
+    return fail("no column line");
+  return true;
+}
+
+bool TEXTC_build(const TextSource &source, const TextTableOptions &options, std::vector<uint8_t> &out,
+                 std::string &error)
+{
+  out.clear();
+  std::vector<size_t> columns;
+  if (options.languages.empty()) {
+    for (size_t c = 0; c < source.languages.size(); c++)
+      columns.push_back(c);
+  } else {
+    for (const std::string &code : options.languages) {
+      auto it = std::find(source.languages.begin(), source.languages.end(), code);
+      if (it == source.languages.end()) {
+        error = "no language column \"" + code + "\"";
+        return false;
+      }
+      columns.push_back(size_t(it - source.languages.begin()));
+    }
+  }
+  if (columns.empty() || columns.size() > 0xFFFF) {
+    error = "no languages to write";
+    return false;
+  }
+  size_t count = source.ids.size();
+  bool dense = options.dense;
+  for (size_t i = 0; dense && i < count; i++)
+    dense = source.ids[i] == i;
+
+  out.assign(16 + 4 * columns.size(), 0);
+  put_le(out, 8, dense ? 0 : 1, 4);
+  put_le(out, 12, uint32_t(columns.size()), 2);
+  for (size_t l = 0; l < columns.size(); l++) {
+    align4(out);
+    size_t block = out.size();
+    put_le(out, 16 + 4 * l, uint32_t(block), 4);
+    out.resize(block + 16 + 4 * count, 0);
+    put_le(out, block + 12, uint32_t(count), 4);
+    for (size_t i = 0; i < count; i++) {
+      put_le(out, block + 16 + 4 * i, uint32_t(out.size() - block), 4);
+      const std::string &text = source.texts[i][columns[l]];
+      out.insert(out.end(), text.begin(), text.end());
+      out.push_back(0);
+    }
+    align4(out);
+    put_le(out, block + 4, uint32_t(out.size() - block), 4);
+  }
+  if (!dense) {
+    // The list is sorted by id; string numbers keep the source order.
+    std::vector<std::pair<uint16_t, uint16_t>> entries;
+    for (size_t i = 0; i < count; i++)
+      entries.emplace_back(source.ids[i], uint16_t(i));
+    std::sort(entries.begin(), entries.end());
+    if (count > 0xFFFF) {
+      error = "too many texts for an id list";
+      return false;
+    }
+    size_t list = out.size();
+    put_le(out, 4, uint32_t(list), 4);
+    out.resize(list + 16 + 4 * count, 0);
+    put_le(out, list + 4, uint32_t(16 + 4 * count), 4);
+    put_le(out, list + 8, uint32_t(count), 4);
+    for (size_t i = 0; i < count; i++) {
+      put_le(out, list + 16 + 4 * i, entries[i].first, 2);
+      put_le(out, list + 18 + 4 * i, entries[i].second, 2);
+    }
+  }
+  if (out.size() > 0x7FFFFFFF) {
+    error = "text table too large";
+    return false;
+  }
+  return true;
+}
+
+bool TEXTC_compilefile(const std::string &path, const TextTableOptions &options, std::vector<uint8_t> &out,
+                       std::string &error)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read";
+    return false;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TextSource source;
+  if (!TEXTC_parse(text, source, error) || !TEXTC_build(source, options, out, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
