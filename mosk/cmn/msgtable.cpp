@@ -65,6 +65,7 @@ int32_t MSGTABLE_findid(const void *table, size_t length, int32_t id) {
   if (offset > length || length - offset < LOC_MINREGION) return -1;
   size_t size = MEM_getle(bytes + offset + 4, 4);
   if (size > length - offset) size = length - offset;
+  if (size < LOC_MINREGION) return -1;
   uint32_t count = MEM_getle(bytes + offset + 8, 4);
   if (count > (size - LOC_MINREGION) / 4) return -1;
   return LOC_search(bytes + offset + LOC_MINREGION, count, uint16_t(id));

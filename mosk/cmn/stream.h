@@ -16,9 +16,11 @@
 // Every record of a stream lives in one block of caller memory: the
 // header, the request, filter and tap tables, then the ring up to the end
 // of the block. STREAM_overhead gives the bytes taken before the ring; a
-// ring must hold at least STREAM_MINRING bytes, and no chunk can be larger
-// than the ring (a chunk of more than half the ring may stall behind
-// unreleased data, so writers keep chunks to half a ring).
+// ring must hold at least STREAM_MINRING bytes. Data are read in pieces of
+// STREAM_READSIZE bytes straight into the ring, and a chunk cut by the
+// ring's end moves to its start, so a chunk is sure to fit only when it is
+// at most STREAM_maxchunk(ring size) bytes; one that cannot fit even with
+// the whole ring released ends its request with a report.
 //
 // A stream is named by the handle of one of its taps; the handle of tap 1
 // is what STREAM_create returns. Reading, parsing and routing run on the
@@ -62,6 +64,8 @@ constexpr uint32_t STREAM_tag(const char (&s)[5]) {
 }
 
 int32_t STREAM_overhead(int requests, int filters, int taps);
+// The largest chunk sure to fit a ring of ringsize bytes.
+constexpr int32_t STREAM_maxchunk(int32_t ringsize) { return (ringsize - 2 * STREAM_READSIZE - 24) / 2; }
 // requests 2..256, filters 1..16, taps 1..filters; the ring must come to
 // at least STREAM_MINRING bytes. NULL (reported) on failure.
 StreamHandle STREAM_create(int requests, int filters, int taps, void *memory, int32_t size);
