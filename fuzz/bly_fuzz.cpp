@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   for (const std::string &name : names)
     members.push_back(BigMember{name.c_str(), image.data(), uint32_t(image.size())});
   std::vector<uint8_t> archive;
-  if (BIG_write(members.data(), int(members.size()), 0, archive))
-    HIFILEregisterArchiveImage(archive.data(), int32_t(archive.size()), "fuzz.viv");
+  if (BIG_write(members.data(), int(members.size()), 0, archive)) {
+    // the registry owns the archive's block
+    if (void *block = MEM_alloc("fuzz layouts", int32_t(archive.size()), MEM_defaultflags)) {
+      std::memcpy(block, archive.data(), archive.size());
+      HIFILEregisterArchiveImage(block, int32_t(archive.size()), "fuzz.viv");
+    }
+  }
   FESYSopen(0);
   FESYSgotoScreen("FZ00");
   FESYSdrawScreen();

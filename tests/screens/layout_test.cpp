@@ -95,7 +95,7 @@ protected:
 TEST_F(Layouts, BuiltScreensMatchTheirSources)
 {
   std::map<std::string, Layout> all = sourceLayouts();
-  Standin_state().language = 1; // French titles
+  FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, 1); // French titles
   FESYSopen(0);
   for (const char *name : {"TS00", "TS01"}) {
     SCOPED_TRACE(name);
@@ -262,13 +262,14 @@ TEST_F(BadLayouts, DamagedFilesAreRejected)
         b[i] = 21;
     MEM_putle(b.data() + 8, uint32_t(b.size()), 4);
   });
+  int n = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_NE(LAYMANcheckBly(c.bytes.data(), c.bytes.size()), nullptr);
-    HIFILEshutdown();
-    HIFILEinit();
-    registerImage("BD00.BLY", c.bytes);
-    expectEmptyScreen("BD00", "LAYMANcountBlyObjects - layout BD00 rejected");
+    char name[16];
+    std::snprintf(name, sizeof name, "BD%02d", n++ % 100);
+    registerImage(std::string(name) + ".BLY", c.bytes);
+    expectEmptyScreen(name, (std::string("LAYMANcountBlyObjects - layout ") + name + " rejected").c_str());
   }
 }
 

@@ -55,14 +55,6 @@ inline int32_t logHandler(FEscreen *s, uint32_t message, uint32_t argument)
   return it == replies().end() ? 0 : it->second;
 }
 
-// Archive images registered with the resource registry; they must live as
-// long as the registration.
-inline std::vector<std::vector<uint8_t>> &archives()
-{
-  static std::vector<std::vector<uint8_t>> a;
-  return a;
-}
-
 // Registers a layout file under its name, packed inside an archive as the
 // layout archive holds them.
 inline void registerImage(const std::string &name, const std::vector<uint8_t> &bytes)
@@ -70,14 +62,14 @@ inline void registerImage(const std::string &name, const std::vector<uint8_t> &b
   std::vector<uint8_t> packed;
   ASSERT_TRUE(PACKER_encode(PACKER_QUORDEL, bytes, packed));
   BigMember m{name.c_str(), packed.data(), uint32_t(packed.size())};
-  archives().emplace_back();
-  ASSERT_TRUE(BIG_write(&m, 1, 0, archives().back()));
-  // The registry owns (and frees) the archive block it is given.
-  void *block = MEM_alloc("layouts", int32_t(archives().back().size()), 0);
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BIG_write(&m, 1, 0, archive));
+  // the registry owns the archive's block from here on
+  void *block = MEM_alloc("test layouts", int32_t(archive.size()), MEM_defaultflags);
   ASSERT_NE(block, nullptr);
-  std::memcpy(block, archives().back().data(), archives().back().size());
-  HIFILEregisterArchiveImage(block, int32_t(archives().back().size()),
-                             ("layouts" + std::to_string(archives().size()) + ".viv").c_str());
+  std::memcpy(block, archive.data(), archive.size());
+  static int serial = 0;
+  HIFILEregisterArchiveImage(block, int32_t(archive.size()), ("layouts" + std::to_string(++serial) + ".viv").c_str());
 }
 
 inline void addLayout(const std::string &source)
@@ -119,7 +111,6 @@ protected:
     FILESYS_init(0, 0, 0);
     Standin_reset();
     HIFILEinit();
-    archives().clear();
     for (const char *box : {"ER00", "ER01", "ER02"})
       addContentLayout(box);
     FEMSGclearHandlers();
@@ -130,8 +121,7 @@ protected:
   {
     FESYSclose();
     FEMSGclearHandlers();
-    HIFILEshutdown();
-    archives().clear();
+    HIFILEinit();
     FILESYS_shutdown();
   }
 };

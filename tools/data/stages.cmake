@@ -28,4 +28,5 @@ tavo_data_stage(shelltexts
 tavo_data_stage(sysmsg
   INPUTS ${TAVO_CONTENT_DIR}/text/sysmsg.txt
   OUTPUTS data/sys/sysmsg.big)
+
 include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)

@@ -14,6 +14,7 @@
 #include <strings.h>
 
 namespace {
+
 struct {
   StandinState state;
   std::vector<std::string> log;
@@ -31,15 +32,13 @@ void note(const char *fmt, ...)
 
 } // namespace
 
-int FEOPTgetLanguage() { return s_si.state.language; }
 uint32_t FEOPTgetWord(int byteOffset)
 {
-  if (byteOffset == 8)
-    return uint32_t(s_si.state.language);
-  if (byteOffset == 12)
-    return s_si.state.volumes;
-  return 0;
+  const FEOptions *o = FEOPTcurrent();
+  return o && byteOffset >= 0 && byteOffset < FEOPT_RECORD ? o->word[byteOffset / 4] : 0;
 }
+
+int FEOPTgetLanguage() { return int(FEOPTgetWord(8) & 0xFF); }
 
 void Audio_loadFrontEndSfx() { note("Audio_loadFrontEndSfx"); }
 void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }

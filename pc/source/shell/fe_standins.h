@@ -1,25 +1,24 @@
 // Stand-ins for the services the screen system calls before their own
-// modules exist: the resource registry, language texts and options record
-// of the shell, audio, the tournament front end, the front-end screen
+// modules exist: audio, the tournament front end, the front-end screen
 // globals, the link layers, the match session, chat and the pads. Each does
 // the least its callers need and notes each call in a service log for
 // tests; the real modules replace these entries one by one.
 #pragma once
 #include <cstdint>
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/text.h"
+// The real pads and the front end's pad view.
+#include "pc/source/shell/feinput.h"
+#include "pc/source/shell/fepad.h"
+#include "pc/source/shell/inputq.h"
 #include <string>
 #include <vector>
 
-// The real registry, texts, options record and pads.
-#include "pc/source/shell/feopt.h"
-#include "pc/source/shell/fepad.h"
-#include "pc/source/shell/hifile.h"
-#include "pc/source/shell/inputq.h"
-#include "pc/source/shell/text.h"
-#include "pc/source/shell/feinput.h"
-
-// Options record (stand-in): the fields the screen system reads.
-int FEOPTgetLanguage();
+// Options record: the words the screen system reads from the current
+// record (byte offset 8: language in the low byte; 12: the four volumes).
 uint32_t FEOPTgetWord(int byteOffset);
+int FEOPTgetLanguage();
 
 // Audio.
 void Audio_loadFrontEndSfx();
@@ -87,8 +86,6 @@ struct StandinState {
   int nextScreenNumber = -1;
   uint32_t pendingAction = 0;
   std::string pendingMessage;
-  int language = 0;
-  uint32_t volumes = 0x64646464;
   int padSide[8] = {};
 };
 StandinState &Standin_state();

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 struct {
@@ -611,21 +610,18 @@ void FESYSsetVolumes()
 void FESYSchangeLanguage()
 {
   int language = int(FEOPTgetWord(8) & 0xFF);
-  // the screens' added texts survive the change, each in its own slot
-  std::string saved[256];
-  bool used[256] = {};
+  // the screens' added texts (pointers their owners keep) survive the
+  // change, each in its own slot
+  const char *saved[256] = {};
   for (int i = 0; i < 256; i++)
-    if (const char *t = TEXTget(30000 + i)) {
-      saved[i] = t;
-      used[i] = true;
-    }
+    saved[i] = TEXTget(30000 + i);
   TEXTclose();
   TEXTopen(language, s_sys.backEndMode ? 1 : 0);
   int32_t fillers[256];
   int fillerCount = 0;
   for (int i = 0; i < 256; i++) {
-    int32_t n = TEXTaddString(used[i] ? saved[i].c_str() : "");
-    if (!used[i] && n)
+    int32_t n = TEXTaddString(saved[i] ? saved[i] : "");
+    if (!saved[i] && n)
       fillers[fillerCount++] = n;
   }
   for (int i = 0; i < fillerCount; i++)
