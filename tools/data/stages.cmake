@@ -33,3 +33,5 @@ file(GLOB anim_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/anim/*)
 tavo_data_stage(anim
   INPUTS ${anim_files}
   OUTPUTS data/cmn/be/moai.viv data/cmn/be/aiseqs.tbi)
+
+include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)

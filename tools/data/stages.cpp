@@ -17,6 +17,7 @@ const BuildStage databuild_stages[] = {
     {"fuzzseeds", "small archives that seed the archive directory fuzzer", db_stage_fuzzseeds},
     {"texts", "text tables compiled from content/text", db_stage_texts},
     {"anim", "the animation bank and records block of the match", db_stage_anim},
+    {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -4,20 +4,16 @@
 #include <atomic>
 
 namespace {
-std::atomic<int> back_end{0}, linked{0}, active_pad{-1};
+std::atomic<int> linked{0};
 std::atomic<int> camera{0}, quadrant{0}, paused{0};
 } // namespace
 
-int FESYSisBackEnd() { return back_end.load(); }
 int FESYSisLinkedGame() { return linked.load(); }
-int FESYSgetActivePad() { return active_pad.load(); }
 int Camera_exists() { return camera.load(); }
 int Camera_getHeadingQuadrant() { return quadrant.load(); }
 int Match_isPaused() { return paused.load(); }
 
-void FESYSsetBackEnd(int on) { back_end.store(on); }
 void FESYSsetLinkedGame(int on) { linked.store(on); }
-void FESYSsetActivePad(int pad) { active_pad.store(pad); }
 void Camera_setHeadingQuadrant(int exists, int q)
 {
   camera.store(exists);

@@ -6,23 +6,21 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/source/shell/fesys.h"
+
 struct PointerState {
   float x, y;
   uint32_t buttons;
   uint8_t moved;
 };
 
-int FESYSisBackEnd();
 int FESYSisLinkedGame();
-int FESYSgetActivePad();
 int Camera_exists();
 int Camera_getHeadingQuadrant();
 // Bit 11 of the match state's flag word.
 int Match_isPaused();
 
 // Tests and the tools set these.
-void FESYSsetBackEnd(int on);
 void FESYSsetLinkedGame(int on);
-void FESYSsetActivePad(int pad);
 void Camera_setHeadingQuadrant(int exists, int quadrant);
 void Match_setPaused(int on);

@@ -6,7 +6,6 @@
 #include <atomic>
 
 namespace {
-std::atomic<int> shown{0};
 std::atomic<int> offset_x{0}, offset_y{0};
 
 int width()
@@ -21,27 +20,9 @@ int height()
 }
 } // namespace
 
-void SCRSCALEtoVirtual(int *x, int *y)
-{
-  if (x)
-    *x = int(double(*x) / width() * 928.0);
-  if (y)
-    *y = int(double(*y) / height() * 768.0);
-}
-
-void SCRSCALEtoScreen(int *x, int *y)
-{
-  if (x)
-    *x = int(double(*x) / 928.0 * width());
-  if (y)
-    *y = int(double(*y) / 768.0 * height());
-}
-
 float DISPOBJscreenToVirtualX(float x) { return x * 928.0f / float(width()); }
 float DISPOBJscreenToVirtualY(float y) { return y * 768.0f / float(height()); }
 
-int DISPOBJshowPointer(int flag) { return shown.exchange(flag ? 1 : 0); }
-int DISPOBJisPointerShown() { return shown.load(); }
 
 void DISPOBJgetPointerOffset(int *x, int *y)
 {

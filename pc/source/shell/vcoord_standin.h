@@ -4,12 +4,11 @@
 // pointer's shown flag and the display's pointer offset.
 #pragma once
 
-void SCRSCALEtoVirtual(int *x, int *y);
-void SCRSCALEtoScreen(int *x, int *y);
+#include "pc/source/shell/dispobj.h"
+#include "pc/source/shell/scrscale.h"
+
 float DISPOBJscreenToVirtualX(float x);
 float DISPOBJscreenToVirtualY(float y);
-int DISPOBJshowPointer(int flag);
-int DISPOBJisPointerShown();
 // The pointer offset chosen by the display, (0, 0) or (3, 4).
 void DISPOBJgetPointerOffset(int *x, int *y);
 void DISPOBJsetPointerOffset(int x, int y);

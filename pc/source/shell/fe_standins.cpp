@@ -1,0 +1,109 @@
+// Stand-ins for neighbouring services of the screen system.
+#include "pc/source/shell/fe_standins.h"
+
+#include "mosk/cmn/big.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/unpack.h"
+#include "mosk/pc/file.h"
+#include "pc/source/shell/feutil.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+namespace {
+
+struct {
+  StandinState state;
+  std::vector<std::string> log;
+} s_si;
+
+void note(const char *fmt, ...)
+{
+  char line[160];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  s_si.log.push_back(line);
+}
+
+} // namespace
+
+uint32_t FEOPTgetWord(int byteOffset)
+{
+  const FEOptions *o = FEOPTcurrent();
+  return o && byteOffset >= 0 && byteOffset < FEOPT_RECORD ? o->word[byteOffset / 4] : 0;
+}
+
+int FEOPTgetLanguage() { return int(FEOPTgetWord(8) & 0xFF); }
+
+void Audio_loadFrontEndSfx() { note("Audio_loadFrontEndSfx"); }
+void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
+void Audio_playFrontEndSfx(int sound) { note("Audio_playFrontEndSfx %d", sound); }
+void Audio_setOptionVolume(int channel, int volume) { note("Audio_setOptionVolume %d %d", channel, volume); }
+void Music_play(int volume) { note("Music_play %d", volume); }
+void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
+void Music_update() {}
+
+void FETMpushScreenHistory() {}
+const char *FETMgetPendingMessage()
+{
+  return s_si.state.pendingMessage.empty() ? nullptr : s_si.state.pendingMessage.c_str();
+}
+void FETMfreeMessage() { s_si.state.pendingMessage.clear(); }
+void FETMsetBackdropForAction() { note("FETMsetBackdropForAction"); }
+void FETMclearPendingAction() {}
+int FETMgetNextScreenNumber() { return s_si.state.nextScreenNumber; }
+uint32_t FETMrunPendingAction()
+{
+  uint32_t a = s_si.state.pendingAction;
+  s_si.state.pendingAction = 0;
+  return a;
+}
+void FETMloadLanguageDatabase(int language) { note("FETMloadLanguageDatabase %d", language); }
+
+int FETMgetGameMode() { return s_si.state.gameMode; }
+int FETMhasTournament() { return s_si.state.tournamentExists; }
+int FETMisTournamentComplete() { return s_si.state.tournamentComplete; }
+int FETMspecialFlag() { return s_si.state.specialFlag; }
+int FETMgetTournamentByte(int offset) { return offset == 137 ? s_si.state.tournamentByte137 : 0; }
+
+int FESCGLOB_get_sides_screen() { return s_si.state.sidesScreen; }
+uint32_t FESCGLOB_get_menu_overlay() { return s_si.state.menuOverlay; }
+void FESCGLOB_set_team_management_team_to_user() { note("team management: user"); }
+void FESCGLOB_set_team_management_team_to_opponent() { note("team management: opponent"); }
+void FESCGLOB_swap_team_management_team() { note("team management: swap"); }
+void FESCGLOB_free_blocks() {}
+uint16_t FESCGLOB_get_match_team(int side) { return uint16_t(side + 1); }
+void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent) { note("current teams %d %d", user, opponent); }
+void FESCGLOB_open_two_button_box(uint32_t boxId, int textId)
+{
+  note("two-button box %s %d", FEUTILidToText(boxId), textId);
+}
+
+int MPLYcommand(int, void *, int) { return 0; }
+int COMMcommand(int, void *, int) { return 0; }
+int COMMsession(int) { return 0; }
+int FEPADgetLocalSide(int pad) { return pad >= 0 && pad < 8 ? s_si.state.padSide[pad] : 0; }
+
+void Match_cancelRequests(int kind) { note("Match_cancelRequests %d", kind); }
+void Match_setExitCode(int code) { note("Match_setExitCode %d", code); }
+void Match_queueRequest(int request) { note("Match_queueRequest %d", request); }
+void Match_handleCommand(int command) { note("Match_handleCommand %d", command); }
+void BEMENU_gotoMenu(int menu, int arg) { note("BEMENU_gotoMenu %d %d", menu, arg); }
+
+int FECHATtick() { return 0; }
+void FECHATupdateIcons() {}
+void FECHATonScreenOpen() {}
+void FECHATonScreenClose() {}
+
+StandinState &Standin_state() { return s_si.state; }
+std::vector<std::string> &Standin_log() { return s_si.log; }
+void Standin_reset()
+{
+  s_si.state = StandinState{};
+  std::vector<std::string>().swap(s_si.log);
+}

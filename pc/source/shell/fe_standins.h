@@ -1,0 +1,93 @@
+// Stand-ins for the services the screen system calls before their own
+// modules exist: audio, the tournament front end, the front-end screen
+// globals, the link layers, the match session, chat and the pads. Each does
+// the least its callers need and notes each call in a service log for
+// tests; the real modules replace these entries one by one.
+#pragma once
+#include <cstdint>
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/text.h"
+// The real pads and the front end's pad view.
+#include "pc/source/shell/feinput.h"
+#include "pc/source/shell/fepad.h"
+#include "pc/source/shell/inputq.h"
+#include <string>
+#include <vector>
+
+// Options record: the words the screen system reads from the current
+// record (byte offset 8: language in the low byte; 12: the four volumes).
+uint32_t FEOPTgetWord(int byteOffset);
+int FEOPTgetLanguage();
+
+// Audio.
+void Audio_loadFrontEndSfx();
+void Audio_freeFrontEndSfx();
+void Audio_playFrontEndSfx(int sound);
+void Audio_setOptionVolume(int channel, int volume);
+void Music_play(int volume);
+void Music_fadeOut(int time);
+void Music_update();
+
+// Tournament front end.
+void FETMpushScreenHistory();
+const char *FETMgetPendingMessage();
+void FETMfreeMessage();
+void FETMsetBackdropForAction();
+void FETMclearPendingAction();
+int FETMgetNextScreenNumber();
+uint32_t FETMrunPendingAction();
+void FETMloadLanguageDatabase(int language);
+int FETMgetGameMode();
+int FETMhasTournament();
+int FETMisTournamentComplete();
+int FETMspecialFlag();
+int FETMgetTournamentByte(int offset);
+
+// Front-end screen globals.
+int FESCGLOB_get_sides_screen();
+uint32_t FESCGLOB_get_menu_overlay();
+void FESCGLOB_set_team_management_team_to_user();
+void FESCGLOB_set_team_management_team_to_opponent();
+void FESCGLOB_swap_team_management_team();
+void FESCGLOB_free_blocks();
+uint16_t FESCGLOB_get_match_team(int side);
+void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
+void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
+
+// Link layers (not linked).
+int MPLYcommand(int command, void *data, int value);
+int COMMcommand(int command, void *data, int value);
+int COMMsession(int command);
+int FEPADgetLocalSide(int pad);
+
+// Match session.
+void Match_cancelRequests(int kind);
+void Match_setExitCode(int code);
+void Match_queueRequest(int request);
+void Match_handleCommand(int command);
+void BEMENU_gotoMenu(int menu, int arg);
+
+// Chat.
+int FECHATtick();
+void FECHATupdateIcons();
+void FECHATonScreenOpen();
+void FECHATonScreenClose();
+
+// What the stand-ins answer, set by tests; and the service log.
+struct StandinState {
+  int gameMode = 0;
+  int tournamentExists = 0;
+  int tournamentComplete = 0;
+  int specialFlag = 0;
+  int tournamentByte137 = 0;
+  int sidesScreen = 16;
+  uint32_t menuOverlay = 0;
+  int nextScreenNumber = -1;
+  uint32_t pendingAction = 0;
+  std::string pendingMessage;
+  int padSide[8] = {};
+};
+StandinState &Standin_state();
+std::vector<std::string> &Standin_log();
+void Standin_reset();

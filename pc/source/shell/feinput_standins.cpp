@@ -1,0 +1,60 @@
+// Stand-ins for the window, display, chat, controller and screen-global
+// services of the input tick.
+#include "pc/source/shell/feinput_standins.h"
+
+#include "pc/source/shell/dispobj.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+struct {
+  int active = 1;
+  int justActivated = 0;
+  float mouseX = 0, mouseY = 0;
+  int secondTeam = 1;
+} s_fi;
+} // namespace
+
+int WINDOW_getActivation() { return s_fi.active; }
+int WINDOW_justActivated() { return s_fi.justActivated; }
+void WINDOW_clearJustActivated() { s_fi.justActivated = 0; }
+void WINDOW_setActivation(int active, int justActivated)
+{
+  s_fi.active = active;
+  s_fi.justActivated = justActivated;
+}
+
+void DISPOBJsetMousePos(float x, float y)
+{
+  s_fi.mouseX = x;
+  s_fi.mouseY = y;
+}
+
+void DISPOBJgetMousePos(float *x, float *y)
+{
+  *x = s_fi.mouseX;
+  *y = s_fi.mouseY;
+}
+
+float DISPOBJmeasureSubstring(int font, const char *text, int from, int to)
+{
+  if (!text)
+    return 0;
+  int n = int(std::strlen(text));
+  from = std::clamp(from, 0, n);
+  to = std::clamp(to, from, n);
+  char part[256] = {};
+  int len = std::min(to - from, int(sizeof part) - 1);
+  std::memcpy(part, text + from, size_t(len));
+  float w = 0, h = 0;
+  DISPOBJmeasureText(font, part, &w, &h);
+  return w;
+}
+
+void FECHATcancelEntry() {}
+int FECONTRL_findNetworkPad(uint32_t) { return -1; }
+int FESCGLOB_has_second_team() { return s_fi.secondTeam; }
+void FESCGLOB_set_has_second_team(int flag) { s_fi.secondTeam = flag; }
+
+void FEINPUT_standinReset() { s_fi = {}; }

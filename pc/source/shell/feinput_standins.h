@@ -1,0 +1,30 @@
+// Stand-ins for the services the input tick, the message box and the curve
+// bar call before their own modules exist: the game window's activation
+// state, the display layer's mouse warp and substring measure, the chat's
+// text entry, the network pad lookup of the controller layer and the screen
+// globals' second team. Each keeps the least state its callers need; tests
+// set it.
+#pragma once
+#include <cstdint>
+
+// Window activation: 0 inactive, 1 active; the just-activated flag is set
+// when the window becomes active and cleared by the input tick.
+int WINDOW_getActivation();
+int WINDOW_justActivated();
+void WINDOW_clearJustActivated();
+void WINDOW_setActivation(int active, int justActivated);
+
+// Display layer: moves the mouse (virtual units) and measures part of a text.
+void DISPOBJsetMousePos(float x, float y);
+void DISPOBJgetMousePos(float *x, float *y);
+float DISPOBJmeasureSubstring(int font, const char *text, int from, int to);
+
+// Chat entry.
+void FECHATcancelEntry();
+// Controller layer in a linked game: the pad whose word has a bit of mask.
+int FECONTRL_findNetworkPad(uint32_t mask);
+// Screen globals: whether a second team-management team exists.
+int FESCGLOB_has_second_team();
+void FESCGLOB_set_has_second_team(int flag);
+
+void FEINPUT_standinReset();

@@ -1,0 +1,129 @@
+// Shared set-up of the screen-system tests: a fresh heap, stand-ins and
+// handler tables per test, layouts compiled from inline sources and
+// registered by name, and a logging handler whose replies a test scripts.
+#pragma once
+#include "mosk/cmn/mem.h"
+#include "mosk/pc/filesys.h"
+#include "pc/source/shell/dispobj.h"
+#include "pc/source/shell/fe_standins.h"
+#include "pc/source/shell/femsg.h"
+#include "pc/source/shell/fesys.h"
+#include "pc/source/shell/feutil.h"
+#include "mosk/cmn/big.h"
+#include "tools/laycomp/laycomp.h"
+#include "tools/packers/packers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace screentest {
+
+inline std::vector<std::string> &log()
+{
+  static std::vector<std::string> l;
+  return l;
+}
+
+// Replies by (screen id, message); missing entries reply 0.
+inline std::map<std::pair<std::string, uint32_t>, int32_t> &replies()
+{
+  static std::map<std::pair<std::string, uint32_t>, int32_t> r;
+  return r;
+}
+
+inline std::string argText(uint32_t a)
+{
+  bool printable = a != 0;
+  for (int i = 0; i < 4; i++) {
+    unsigned c = (a >> (8 * i)) & 0xFF;
+    printable = printable && c >= 32 && c < 127;
+  }
+  return printable ? std::string(FEUTILidToText(a)) : std::to_string(a);
+}
+
+inline int32_t logHandler(FEscreen *s, uint32_t message, uint32_t argument)
+{
+  if (message != FEMSG_TICK_SCREEN)
+    log().push_back(std::string(s->id) + " " + std::to_string(message) + " " + argText(argument));
+  auto it = replies().find({s->id, message});
+  return it == replies().end() ? 0 : it->second;
+}
+
+// Registers a layout file under its name, packed inside an archive as the
+// layout archive holds them.
+inline void registerImage(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+  std::vector<uint8_t> packed;
+  ASSERT_TRUE(PACKER_encode(PACKER_QUORDEL, bytes, packed));
+  BigMember m{name.c_str(), packed.data(), uint32_t(packed.size())};
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(BIG_write(&m, 1, 0, archive));
+  // the registry owns the archive's block from here on
+  void *block = MEM_alloc("test layouts", int32_t(archive.size()), MEM_defaultflags);
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, archive.data(), archive.size());
+  static int serial = 0;
+  HIFILEregisterArchiveImage(block, int32_t(archive.size()), ("layouts" + std::to_string(++serial) + ".viv").c_str());
+}
+
+inline void addLayout(const std::string &source)
+{
+  std::string name, error;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(LAYCOMP_compile(source, name, bytes, error)) << error;
+  registerImage(name + ".BLY", bytes);
+}
+
+// The message-box layouts, compiled from their sources in content/layouts.
+inline void addContentLayout(const char *name)
+{
+  std::string path(__FILE__);
+  path = path.substr(0, path.rfind("/tests/")) + "/content/layouts/" + name + ".lay";
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::string source;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    source.append(buf, n);
+  std::fclose(f);
+  addLayout(source);
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    static bool once = [] {
+      MEM_initdefault();
+      return true;
+    }();
+    (void)once;
+  }
+  void SetUp() override
+  {
+    FILESYS_init(0, 0, 0);
+    Standin_reset();
+    HIFILEinit();
+    for (const char *box : {"ER00", "ER01", "ER02"})
+      addContentLayout(box);
+    FEMSGclearHandlers();
+    log().clear();
+    replies().clear();
+  }
+  void TearDown() override
+  {
+    FESYSclose();
+    FEMSGclearHandlers();
+    HIFILEinit();
+    FILESYS_shutdown();
+  }
+};
+
+} // namespace screentest
