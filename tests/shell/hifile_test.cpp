@@ -5,6 +5,7 @@
 #include "mosk/cmn/random.h"
 #include "pc/source/shell/hifile.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/test_support.h"
 #include "tools/packers/packers.h"
 
 #include <cerrno>
@@ -161,6 +162,31 @@ TEST_F(Registry, PoolThenHeap)
   HIFILErelease(&data[0]);
   EXPECT_NE(HIFILEregister("a much longer name than sixteen", &data[0], 1, 0), nullptr);
   EXPECT_EQ(HIFILEpooledCount(), HIFILE_POOL);
+}
+
+TEST_F(Registry, InitialisingAgainReleasesEveryEntryOnce)
+{
+  tavotest::ErrorRecorder rec;
+  static char data[4];
+  write_host(dir + "/Menu.dat", bytes("menu data"));
+  ASSERT_NE(HIFILEload("Menu.dat", 0), nullptr);
+  for (int i = 0; i < 4; i++) {
+    char name[40];
+    std::snprintf(name, sizeof name, "a name longer than the inline one %d", i);
+    ASSERT_NE(HIFILEregister(name, &data[i], 1, 0), nullptr);
+  }
+  HIFILEinit();
+  HIFILEaddSearchPath((dir + "/").c_str());
+  for (int i = 0; i < 3 * HIFILE_POOL; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "again%03d", i);
+    ASSERT_NE(HIFILEregister(name, &data[i % 4], 1, 0), nullptr);
+  }
+  EXPECT_EQ(HIFILEpooledCount(), HIFILE_POOL);
+  EXPECT_GT(HIFILEtreeCheck(1), 0);
+  HIFILEshutdown();
+  HIFILEinit();
+  EXPECT_EQ(rec.count(), 0u) << rec.reports()[0];
 }
 
 TEST_F(Registry, TreeAgreesWithAModel)

@@ -276,9 +276,11 @@ const void *archive_of(const char *name, int32_t *length)
 
 void HIFILEinit()
 {
+  // Entries still registered go back to the pool before its free chain is
+  // rebuilt: the other way round they would be handed out twice.
+  free_all();
   init_pool();
   hf.search[0] = hf.search[1] = 0;
-  free_all();
   hf.list = nullptr;
   hf.root = nullptr;
 }
