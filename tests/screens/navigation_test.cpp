@@ -186,7 +186,7 @@ TEST_F(Navigation, SelectPlaysItsReleaseThenChangesScreen)
   EXPECT_EQ(sounds(), (std::vector<std::string>{"7"})); // it has a destination
   EXPECT_TRUE(obj("BN00")->flags & FEF_SELECTED);
   // nothing else happens while the release is due, whatever is pressed
-  for (int i = 0; i < 38; i++)
+  for (int i = 0; i < 39; i++)
     frame(i == 5 ? DOWN : 0);
   EXPECT_STREQ(s()->id, "SC40");
   EXPECT_EQ(hilite(), "BN00");
@@ -242,8 +242,8 @@ TEST_F(Navigation, CurvePiecesMissingFromTheLayoutAreSkipped)
 TEST_F(Navigation, AFixedListMovesAlongItsRowsThenScrolls)
 {
   FEobj *ls = obj("LS00");
-  EXPECT_EQ(FEOBJgetOpenList(), ls); // a fixed list opens with its screen
   FESYSsetHilite(FE4CC("LS00"));
+  EXPECT_EQ(FEOBJgetOpenList(), ls); // a fixed list opens as the hilite enters it
   log().clear();
   press(0, DOWN);
   press(0, DOWN);
@@ -268,6 +268,7 @@ TEST_F(Navigation, AClampedListStopsAtItsEnds)
 {
   FEobj *ls = obj("LS00");
   ls->flags |= FELIST_CLAMPED;
+  FESYSsetHilite(FE4CC("LS00"));
   FEOBJfillList(ls, 0, 5, g_items, 1);
   log().clear();
   sounds();
@@ -419,6 +420,127 @@ TEST_F(Navigation, ThePointerHilitesWhatItIsOver)
   g_in.pointer = {150, 170, FEINPUT_CANCEL, 0};
   frame();
   EXPECT_EQ(hilite(), "BC00");
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes over the same screen
+
+class MessageBox : public Navigation {};
+
+std::vector<std::pair<int, uint32_t>> g_answers;
+void answer(int button, uint32_t id) { g_answers.emplace_back(button, id); }
+
+TEST_F(MessageBox, ATwoButtonBoxAnswersOnTheFourthTickAfterTheChoice)
+{
+  FEBOXopen(2, FE4CC("mb01"));
+  FEBOXsetLine(0, "Save the changes?");
+  FEBOXsetButton(0, "Yes");
+  FEBOXsetButton(1, "No");
+  LayoutPanel *p = FEBOXget();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(FEPANELgetDisplay(p, FE4CC("BN00"))->opacity, 0); // the last two buttons are used
+  EXPECT_EQ(FEPANELgetDisplay(p, FE4CC("BN01"))->opacity, 256);
+  EXPECT_EQ(FEPANELgetDisplay(p, FE4CC("TX01"))->opacity, 0);
+  frame();
+  // the screen draws, then the box's elements after it
+  const std::vector<std::string> &drawn = DISPOBJdrawList();
+  auto has = [&](const std::string &part) {
+    return std::any_of(drawn.begin(), drawn.end(), [&](const std::string &l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(has("\"Save the changes?\""));
+  EXPECT_TRUE(has("colour thil \"Yes\""));
+  EXPECT_TRUE(has("colour tgry \"No\""));
+  sounds();
+  log().clear();
+  press(0, RIGHT); // to "BN02"
+  press(0, RIGHT); // already on the last: nothing
+  EXPECT_EQ(FEBOXgetSelection(), 1);
+  EXPECT_EQ(hilite(), "BN00"); // the screen got nothing
+  frame(SELECT);
+  EXPECT_EQ(FEPANELgetDisplay(p, FE4CC("BN02"))->shapeName, "sl27"); // pressed look
+  for (int i = 0; i < 3; i++) {
+    frame();
+    EXPECT_TRUE(log().empty()) << i;
+  }
+  frame();
+  EXPECT_EQ(log(), (Log{"SC40 41 mb01"}));
+  EXPECT_EQ(FEBOXget(), nullptr); // removed before the answer
+  EXPECT_EQ(sounds(), (std::vector<std::string>{"2", "3"}));
+}
+
+TEST_F(MessageBox, ACallbackTakesTheAnswerUntilTheBoxGoes)
+{
+  g_answers.clear();
+  FEBOXopen(3, FE4CC("mb02"));
+  FEBOXsetCallback(answer);
+  frame(SELECT);
+  for (int i = 0; i < 5; i++)
+    frame();
+  EXPECT_EQ(g_answers, (std::vector<std::pair<int, uint32_t>>{{0, FE4CC("mb02")}, {0, FE4CC("mb02")}}));
+  EXPECT_TRUE(log().empty());
+  FEBOXremove();
+  frame();
+  EXPECT_EQ(g_answers.size(), 2u);
+}
+
+TEST_F(MessageBox, ButtonCountsSelectionLockAndPointer)
+{
+  // counts outside 0..3 are clamped
+  FEBOXopen(7, FE4CC("mb03"));
+  EXPECT_EQ(FEPANELgetDisplay(FEBOXget(), FE4CC("BN00"))->opacity, 256);
+  FEBOXopen(-4, FE4CC("mb03"));
+  press(0, DOWN); // a box without buttons leaves the input to the screen
+  EXPECT_EQ(hilite(), "BN01");
+  FEBOXopen(3, FE4CC("mb04"));
+  FEBOXlockSelection();
+  press(0, RIGHT);
+  EXPECT_EQ(FEBOXgetSelection(), 0);
+  FEBOXunlockSelection();
+  press(0, RIGHT);
+  press(0, LEFT);
+  press(0, LEFT);
+  EXPECT_EQ(FEBOXgetSelection(), 0);
+  // the pointer over a button selects it, button 1 chooses it
+  DISPOBJshowPointer(1);
+  Dispobj *b2 = FEPANELgetDisplay(FEBOXget(), FE4CC("BN02"));
+  float x = DISPOBJgetScreenX(b2) + 5, y = DISPOBJgetScreenY(b2) + 5;
+  g_in.pointer = {x, y, 0, 1};
+  frame();
+  EXPECT_EQ(FEBOXgetSelection(), 2);
+  g_in.pointer = {x, y, FEINPUT_BUTTON1 | FEINPUT_SELECT, 0};
+  frame();
+  EXPECT_TRUE(FEBOXgetFlags() & FEBOX_ANSWERED);
+}
+
+TEST_F(MessageBox, LongLinesAreKeptWhole)
+{
+  FEBOXopen(1, FE4CC("mb05"));
+  std::string a(100, 'a'), b(130, 'b');
+  FEBOXsetLine(0, a.c_str());
+  EXPECT_EQ(FEBOXgetLine(0), a);
+  FEBOXsetLine(1, b.c_str()); // the box's buffer keeps 119 characters
+  EXPECT_EQ(FEBOXgetLine(1), b.substr(0, 119));
+  FEBOXsetLine(2, "short");
+  EXPECT_STREQ(FEBOXgetLine(2), "short");
+  EXPECT_EQ(FEPANELsetText(FEBOXget(), FE4CC("ZZ00"), "x"), 0);
+}
+
+TEST_F(MessageBox, PanelsTakeAnElementOnlyForWhatTheyMake)
+{
+  addLayout("layout PN00\n"
+            "object picture\n  id MODL\n  model ball\n  x 0\n  y 0\n"   // 3D: no element
+            "object button\n  id BN00\n  x 0\n  y 0\n"                  // nothing to show
+            "object textbox\n  id TX00\n  textid 5\n  x 10\n  y 20\n  width 50\n  height 10\n"
+            "object picture\n  id PICT\n  shape pc00\n  x 4\n  y 8\n  width 16\n  height 16\n");
+  LayoutPanel *p = FEPANELcreate("PN00");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->count, 3u); // the root, the text and the picture
+  EXPECT_EQ(p->elements[0].id, FE4CC("BASE"));
+  EXPECT_EQ(p->elements[1].id, FE4CC("TX00"));
+  EXPECT_EQ(p->elements[2].id, FE4CC("PICT"));
+  EXPECT_EQ(FEPANELfind(p, FE4CC("MODL")), nullptr);
+  EXPECT_EQ(FEPANELsetTextId(p, FE4CC("TX00"), 6), 1);
+  FEPANELdestroy(p);
 }
 
 } // namespace
