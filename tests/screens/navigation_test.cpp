@@ -422,6 +422,33 @@ TEST_F(Navigation, ThePointerHilitesWhatItIsOver)
   EXPECT_EQ(hilite(), "BC00");
 }
 
+TEST_F(Navigation, StartBackAndNothingHilited)
+{
+  // start and back together, no start destination: the handler still hears
+  // of the back button
+  frame(FEINPUT_START | FEINPUT_BACK);
+  EXPECT_EQ(log(), (Log{"SC40 11 0", "SC40 39 BN00"}));
+  log().clear();
+  addLayout("layout SC00\nobject button\n  id BN00\n  x 0\n  y 0\n");
+  frame(FEINPUT_BACK); // back alone: the back message, whose default goes back
+  ASSERT_FALSE(log().empty());
+  EXPECT_EQ(log()[0], "SC40 7 0");
+  EXPECT_STREQ(s()->id, "SC00");
+  ASSERT_EQ(FESYSgotoScreen("SC40"), 1);
+  // with nothing hilited left jumps into the curve bar, except on the
+  // choose-sides screen
+  const struct {
+    int sides;
+    const char *hilite;
+  } cases[] = {{16, "BC00"}, {40, "none"}};
+  for (const auto &c : cases) {
+    Standin_state().sidesScreen = c.sides;
+    FESYSsetHilite(0);
+    press(0, LEFT);
+    EXPECT_EQ(hilite(), c.hilite) << c.sides;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes over the same screen
 
