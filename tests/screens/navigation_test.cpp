@@ -474,9 +474,28 @@ TEST_F(MessageBox, ATwoButtonBoxAnswersOnTheFourthTickAfterTheChoice)
   auto has = [&](const std::string &part) {
     return std::any_of(drawn.begin(), drawn.end(), [&](const std::string &l) { return l.find(part) != std::string::npos; });
   };
-  EXPECT_TRUE(has("\"Save the changes?\""));
-  EXPECT_TRUE(has("colour thil \"Yes\""));
-  EXPECT_TRUE(has("colour tgry \"No\""));
+  const std::vector<std::string> box = {
+      "model at 4,600 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic00.bin",
+      "model at 4,543 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic02.bin",
+      "shape at 0,0 size 512x384 alpha 256 layer 2 flags 14 colour wite ERRO.FSH:panl",
+      "shape at 24,24 size 64x64 alpha 256 layer 3 flags 14 colour wite ERRO.FSH:erro",
+      "text at 222,48 size 136x16 alpha 256 layer 0 flags 0 colour wite \"Save the changes?\" font 1",
+      "text at 290,84 size 0x16 alpha 0 layer 0 flags 0 colour wite \"\" font 1",
+      "text at 290,120 size 0x16 alpha 0 layer 0 flags 0 colour wite \"\" font 1",
+      "text at 290,156 size 0x16 alpha 0 layer 0 flags 0 colour wite \"\" font 1",
+      "text at 290,192 size 0x16 alpha 0 layer 0 flags 0 colour wite \"\" font 1",
+      "text at 290,228 size 0x16 alpha 0 layer 0 flags 0 colour wite \"\" font 1",
+      "shape at 40,300 size 130x40 alpha 0 layer 0 flags 14 colour blue -:sl20",
+      "text at 40,304 size 72x16 alpha 0 layer 0 flags 0 colour wite \"NOSTRING!\" font 0",
+      "shape at 190,300 size 130x40 alpha 256 layer 0 flags 14 colour blue -:sl20",
+      "text at 190,304 size 24x16 alpha 256 layer 0 flags 0 colour thil \"Yes\" font 0",
+      "shape at 340,300 size 130x40 alpha 256 layer 0 flags 14 colour blue -:sl20",
+      "text at 340,304 size 16x16 alpha 256 layer 0 flags 0 colour tgry \"No\" font 0",
+      "shape at 184,294 size 92.8x46.4 alpha 256 layer 4 flags 14 colour wite CRSR.FSH:crh0",
+      "shape at 184,294 size 92.8x46.4 alpha 256 layer 4 flags 14 colour wite CRSR.FSH:crs0"};
+  ASSERT_GE(drawn.size(), box.size());
+  EXPECT_EQ(std::vector<std::string>(drawn.end() - long(box.size()), drawn.end()), box);
+  EXPECT_TRUE(has("ic02.bin")); // the screen's objects come first
   sounds();
   log().clear();
   press(0, RIGHT); // to "BN02"
