@@ -449,6 +449,24 @@ TEST_F(Navigation, StartBackAndNothingHilited)
   }
 }
 
+TEST_F(Navigation, WhileAPopupIsOpenThePointerActsOnlyOnItsRows)
+{
+  FESYSsetHilite(FE4CC("PL00"));
+  frame(SELECT);
+  frame(0);
+  ASSERT_EQ(FEOBJgetOpenList(), obj("PL00"));
+  DISPOBJshowPointer(1);
+  log().clear();
+  g_in.pointer = {150, 110, SELECT, 1}; // over BN00
+  frame();
+  EXPECT_EQ(hilite(), "PL00");
+  EXPECT_EQ(FEOBJgetOpenList(), obj("PL00"));
+  EXPECT_TRUE(log().empty());
+  g_in.pointer = {150, 435, 0, 1}; // over the row PR01
+  frame();
+  EXPECT_EQ(hilite(), "PR01");
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes over the same screen
 
