@@ -20,7 +20,7 @@ struct {
   std::vector<std::string> log;
 } s_si;
 
-void note(const char *fmt, ...)
+__attribute__((format(printf, 1, 2))) void note(const char *fmt, ...)
 {
   char line[160];
   va_list ap;
@@ -84,9 +84,6 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId)
   note("two-button box %s %d", FEUTILidToText(boxId), textId);
 }
 
-int MPLYcommand(int, void *, int) { return 0; }
-int COMMcommand(int, void *, int) { return 0; }
-int COMMsession(int) { return 0; }
 int FEPADgetLocalSide(int pad) { return pad >= 0 && pad < 8 ? s_si.state.padSide[pad] : 0; }
 
 void Match_cancelRequests(int kind) { note("Match_cancelRequests %d", kind); }

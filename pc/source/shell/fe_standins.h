@@ -56,9 +56,8 @@ void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
 void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
 
 // Link layers (not linked).
-int MPLYcommand(int command, void *data, int value);
-int COMMcommand(int command, void *data, int value);
-int COMMsession(int command);
+#include "pc/source/comm/comm.h"
+#include "pc/source/comm/mply.h"
 int FEPADgetLocalSide(int pad);
 
 // Match session.
