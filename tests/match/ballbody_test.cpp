@@ -1,0 +1,201 @@
+#include "ball_fixture.h"
+
+#include <cmath>
+
+using namespace balltest;
+
+namespace {
+
+// A pole of bones straight up at (0, z 100), 0 to 240 units high.
+void poleBones(const PlayerObject *player, Point3 bones[16])
+{
+  for (int i = 0; i < 16; i++)
+    bones[i] = {player->loco.fixX, (15 - i) * 16 * ONE, player->loco.fixZ};
+}
+
+class BodyTest : public BallTest {
+public:
+  PlayerObject player{}, kicker{};
+
+  void SetUp() override
+  {
+    BallTest::SetUp();
+    player = PlayerObject{};
+    kicker = PlayerObject{};
+    player.team = Team_get(0);
+    player.formationSlot = 5;
+    player.keeperFlightSerial = -1;
+    player.loco.fixZ = 100 * ONE;
+    player.loco.posZ = 100;
+    player.loco.heading = 512;  // facing the ball
+    player.loco.toBall.length = 50;
+    kicker.team = Team_get(1);
+    kicker.formationSlot = 7;
+    kicker.loco.toBall.length = 1000;
+    Team_get(0)->players[0] = &player;
+    Team_get(0)->playerCount = 1;
+  }
+
+  void shootAt(int32_t y, int32_t speed, int32_t fromZ = 0)
+  {
+    Ball_placeAt(Point3{0, y * ONE, fromZ * ONE}, 0, 1);
+    // Slightly rising so that gravity keeps it near the height.
+    Ball_launchVelocity(&kicker, Point3{0, ONE / 2, speed}, 0, 0, 1);
+  }
+
+  // Steps until the flight changes or the ball has gone past; whether a
+  // new flight began.
+  bool runUntilContact()
+  {
+    uint32_t serial = ball().flightSerial;
+    for (int i = 0; i < 30; i++) {
+      step();
+      if (ball().flightSerial != serial)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(BodyTest, ChestHighBallRebounds)
+{
+  shootAt(76, 10 * ONE);
+  ASSERT_TRUE(runUntilContact());
+  std::vector<int> codes;
+  for (const Heard &h : heard())
+    codes.push_back(h.code);
+  EXPECT_EQ(codes, (std::vector<int>{EV_BALL_GAINED, EV_BALL_LOST, EV_BALL_HITS_PLAYER}));
+  EXPECT_EQ(heard().back().player, &player);
+  EXPECT_EQ(ball().owner, nullptr);
+  EXPECT_EQ(ball().previousOwner, &player);
+  EXPECT_EQ(ball().lastKicker, &player);
+  EXPECT_EQ(ball().kickKind, 0);
+  EXPECT_EQ(ball().touchValue, 1);
+  // Trunk segments take 0.5 (spine to neck) or 0.25 (pelvis to spine) of
+  // the speed; the ball leaves back towards the kicker.
+  EXPECT_LT(ball().velocity.z, 0);
+  double out = std::hypot(ball().velocity.x / 65536.0, ball().velocity.z / 65536.0);
+  EXPECT_TRUE(std::fabs(out - 5.0) < 0.3 || std::fabs(out - 2.5) < 0.3) << out;
+  EXPECT_EQ(Standin_impulseCount(), 0);  // 10.0 knocks nobody over
+}
+
+TEST_F(BodyTest, HitsBodyNamesThePart)
+{
+  // The player faces -z, so his +x side is at world -x. Where two segments
+  // meet, either may be met first (the trunk's radius reaches over the
+  // thighs and the upper arms). y is the ball's lowest point.
+  struct Case {
+    int32_t x, y;
+    int part, orPart;
+  } cases[] = {{0, 106, 0, 1}, {0, 72, 1, 2}, {-6, 12, 9, 9}, {6, 12, 12, 12}, {-20, 70, 3, 4}};
+  for (const Case &c : cases) {
+    SetUp();
+    Ball_placeAt(Point3{c.x * ONE, c.y * ONE, 80 * ONE}, 0, 1);
+    ball().previousTick16 = ball().position16;
+    ball().position16.z += 20 * ONE;
+    Point3 n;
+    int part;
+    ASSERT_TRUE(Ball_hitsBody(&player, &n, &part)) << c.y;
+    EXPECT_TRUE(part == c.part || part == c.orPart) << c.y << " " << part;
+    EXPECT_LT(n.z, 0);  // the normal faces the ball
+  }
+  Point3 n;
+  int part;
+  ball().previousTick16 = {300 * ONE, 0, 0};
+  ball().position16 = {300 * ONE, 0, 20 * ONE};
+  EXPECT_FALSE(Ball_hitsBody(&player, &n, &part));
+  EXPECT_EQ(part, 13);
+}
+
+TEST_F(BodyTest, WhoIsNotHit)
+{
+  Player_setBonesSource(poleBones);
+  struct Case {
+    const char *what;
+    void (*prepare)(BodyTest &);
+    bool hit;
+  } cases[] = {
+      {"low ball", [](BodyTest &) {}, true},
+      {"high ball", [](BodyTest &t) { t.shootAt(190, 10 * ONE); }, false},
+      {"the kicker himself",
+       [](BodyTest &t) { Ball_launchVelocity(&t.player, Point3{0, ONE / 2, 10 * ONE}, 0, 0, 1); }, false},
+      {"no-contact action", [](BodyTest &t) { t.player.flags |= PF_NO_BODY_CONTACT; }, false},
+      {"designated receiver", [](BodyTest &t) { Team_get(0)->designatedReceiver = &t.player; }, false},
+      {"out of reach", [](BodyTest &t) { t.player.loco.toBall.length = 172; }, false},
+      {"long animation", [](BodyTest &t) {
+         t.player.anim.clipLength = 86 * ONE;  // reach 40
+         t.player.loco.toBall.length = 41;
+       }, false},
+      {"contacts suppressed", [](BodyTest &) { Ball_suppressContactsFor(60); }, false},
+      {"kicker in a standing tackle", [](BodyTest &t) { t.kicker.action = 256; }, false},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    Player_setBonesSource(poleBones);
+    shootAt(120, 10 * ONE);
+    c.prepare(*this);
+    EXPECT_EQ(runUntilContact(), c.hit) << c.what;
+  }
+  Player_setBonesSource(nullptr);
+}
+
+TEST_F(BodyTest, KnockDownBySpeed)
+{
+  struct Case {
+    int32_t speed;
+    int kind;  // 0: no impulse
+  } cases[] = {{12 * ONE, 0}, {15 * ONE, 1}, {20 * ONE, 2}};
+  for (const Case &c : cases) {
+    SetUp();
+    shootAt(76, c.speed, 0);
+    ASSERT_TRUE(runUntilContact()) << c.speed;
+    if (c.kind == 0) {
+      EXPECT_EQ(Standin_impulseCount(), 0);
+    } else {
+      ASSERT_EQ(Standin_impulseCount(), 1) << c.speed;
+      EXPECT_EQ(Standin_lastImpulse().kind, c.kind);
+      EXPECT_EQ(Standin_lastImpulse().player, &player);
+    }
+  }
+}
+
+TEST_F(BodyTest, KeeperSave)
+{
+  // Team 1 defends the goal at positive z; its keeper stands in the mouth.
+  PlayerObject keeper{};
+  keeper.team = Team_get(1);
+  keeper.formationSlot = 0;
+  keeper.keeperFlightSerial = -1;
+  keeper.loco.fixZ = 2800 * ONE;
+  keeper.loco.heading = 512;
+  keeper.loco.toBall.length = 60;
+  Team_get(0)->playerCount = 0;
+  Team_get(1)->players[0] = &keeper;
+  Team_get(1)->playerCount = 1;
+  PlayerObject shooter{};
+  shooter.team = Team_get(0);
+  shooter.formationSlot = 9;
+  Ball_placeAt(Point3{0, 100 * ONE, 2600 * ONE}, 0, 1);
+  Ball_launchVelocity(&shooter, Point3{0, ONE, 12 * ONE}, 0, 0, 1);
+  ASSERT_GE(ball().path.marker[BM_GOAL_ENTRY], 0);  // on its way in
+
+  // Committed to this flight: the keeper's body is not tested.
+  keeper.keeperFlightSerial = int32_t(ball().flightSerial);
+  Match_clock()->matchTicks += 2;
+  Ball_step();
+  EXPECT_EQ(balltest::count(EV_BALL_HITS_PLAYER_B), 0);
+  keeper.keeperFlightSerial = -1;
+
+  uint32_t serial = ball().flightSerial;
+  for (int i = 0; i < 20 && ball().flightSerial == serial; i++)
+    step();
+  ASSERT_NE(ball().flightSerial, serial);
+  EXPECT_EQ(balltest::count(EV_BALL_HITS_PLAYER_B), 1);
+  EXPECT_EQ(ball().path.marker[BM_GOAL_ENTRY], -1);
+  EXPECT_EQ(balltest::count(EV_BALL_DEFLECTED), 1);
+  EXPECT_EQ(Team_get(0)->record->shotsOnTarget, 1);
+  EXPECT_EQ(Team_get(1)->record->saves, 1);
+  EXPECT_EQ(Standin_impulseCount(), 0);  // keepers are not knocked over
+}
+
+} // namespace

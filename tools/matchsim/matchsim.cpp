@@ -1,0 +1,166 @@
+// The match simulator for developers, one mode per command-line option.
+//
+//   matchsim --ball-trace   ball-only flights read from standard input, one a
+//                           line: "x y z vx vy vz spin" (16.16 integers), on a
+//                           pitch of type 0 with no players. Each flight prints
+//                           "flight N", then "tick x y z flags" for every
+//                           predicted tick until the ball rests or 180 ticks
+//                           have passed, then the flight's tick markers.
+//                           Positions lie within +-8192 units, velocities
+//                           within +-100 units a tick, the spin within +-64.0.
+#include "pc/source/match/ball.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/pitch.h"
+#include "pc/source/match/team_standin.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ModeFn = int (*)(int argc, char **argv);
+
+int ballTrace(int, char **);
+
+struct Mode {
+  const char *option;
+  ModeFn run;  // null: not built yet
+  const char *help;
+};
+
+const Mode kModes[] = {
+    {"--ball-trace", ballTrace, "ball-only flights from standard input"},
+    {"--seed", nullptr, "seed of a full match"},
+    {"--max-ticks", nullptr, "tick limit of a full match"},
+    {"--realtime", nullptr, "a full match at 30 ticks a second"},
+};
+
+void usage(FILE *to)
+{
+  std::fprintf(to, "usage: matchsim MODE\n");
+  for (const Mode &m : kModes)
+    std::fprintf(to, "  %-14s %s%s\n", m.option, m.help, m.run ? "" : " (not built yet)");
+}
+
+// Parses seven whole numbers that fit 32 bits; false on anything else.
+bool parseLaunch(const char *line, int32_t out[7])
+{
+  const char *p = line;
+  for (int i = 0; i < 7; i++) {
+    char *end;
+    errno = 0;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+      return false;
+    out[i] = int32_t(v);
+    p = end;
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+    p++;
+  return *p == '\0';
+}
+
+// Launches whose 180 ticks stay inside the 16.16 range of the pitch maths.
+bool inLimits(const int32_t v[7])
+{
+  const int64_t maxPos = int64_t(8192) << 16, maxVel = int64_t(100) << 16, maxSpin = int64_t(64) << 16;
+  for (int i = 0; i < 3; i++)
+    if (v[i] < -maxPos || v[i] > maxPos || v[3 + i] < -maxVel || v[3 + i] > maxVel)
+      return false;
+  return v[6] >= -maxSpin && v[6] <= maxSpin;
+}
+
+void printFlight(int number)
+{
+  const BallRecord &b = *Ball_record();
+  const BallPath &p = b.path;
+  std::printf("flight %d\n", number);
+  for (int32_t t = 0; t < p.count; t++) {
+    const BallSlot &s = p.slots[(p.start + t) % BALL_PATH_SLOTS];
+    std::printf("%d %d %d %d %x\n", t, s.x, s.y, s.z, s.flags);
+  }
+  static const char *const names[BM_COUNT] = {"xrev", "zrev", "rest", "bounce", "out",
+                                              "goal", "frame", "penalty", "goalarea", "roll"};
+  std::printf("markers");
+  for (int m = 0; m < BM_COUNT; m++)
+    std::printf(" %s=%d", names[m], p.marker[m]);
+  std::printf("\n");
+}
+
+int ballTrace(int argc, char **)
+{
+  if (argc != 2) {
+    std::fprintf(stderr, "matchsim: --ball-trace takes no further arguments\n");
+    return 2;
+  }
+  Pitch_clear();
+  Pitch_init(0);
+  Match_resetStandinState();
+  Team_resetStandin();
+  Ball_clear();
+  Ball_reset();
+  char line[512];
+  int lineNumber = 0, flights = 0, bad = 0;
+  while (std::fgets(line, sizeof line, stdin)) {
+    lineNumber++;
+    size_t len = std::strlen(line);
+    if (len == sizeof line - 1 && line[len - 1] != '\n') {
+      std::fprintf(stderr, "matchsim: line %d is too long\n", lineNumber);
+      bad++;
+      int c;
+      while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+      }
+      continue;
+    }
+    const char *q = line;
+    while (*q == ' ' || *q == '\t')
+      q++;
+    if (*q == '\n' || *q == '\r' || *q == '\0' || *q == '#')
+      continue;
+    int32_t v[7];
+    if (!parseLaunch(line, v)) {
+      std::fprintf(stderr, "matchsim: line %d: expected \"x y z vx vy vz spin\" as 32-bit integers\n", lineNumber);
+      bad++;
+      continue;
+    }
+    if (!inLimits(v)) {
+      std::fprintf(stderr,
+                   "matchsim: line %d: positions must lie within +-8192 units, velocities within +-100 units a "
+                   "tick and the spin within +-64.0\n",
+                   lineNumber);
+      bad++;
+      continue;
+    }
+    Ball_placeAt(Point3{v[0], v[1], v[2]}, 0, 1);
+    Ball_startFlight(&Ball_record()->path, v[3], v[4], v[5], v[6], BALL_PATH_SLOTS);
+    printFlight(++flights);
+  }
+  return bad ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc < 2) {
+    usage(stderr);
+    return 2;
+  }
+  for (const Mode &m : kModes) {
+    if (std::strcmp(argv[1], m.option) != 0)
+      continue;
+    if (!m.run) {
+      std::fprintf(stderr, "matchsim: %s is not built yet\n", m.option);
+      usage(stderr);
+      return 2;
+    }
+    return m.run(argc, argv);
+  }
+  std::fprintf(stderr, "matchsim: unknown option %s\n", argv[1]);
+  usage(stderr);
+  return 2;
+}
