@@ -26,3 +26,27 @@ void FESYSsetLinkedGame(int on);
 void FESYSsetActivePad(int pad);
 void Camera_setHeadingQuadrant(int exists, int quadrant);
 void Match_setPaused(int on);
+
+// Stand-in for the screen system's calls made by the program's main loops
+// and the in-match menu switch, until the screen system is built: screens
+// are only remembered by name, nothing is drawn. The front end's screens are
+// played by a script named in TAVO2000_SCRIPT (one command a line: "wait N"
+// lets N frames pass, "match" starts a match, "quit" quits); without a
+// script a headless run quits at its first frame, and so does a windowed
+// run, as no screen can be shown yet.
+void FESYSopen(uint8_t mode);
+void FESYSclose();
+int FESYSgotoScreen(const char *destination);
+void FESYStimerUpdate();
+void FESYStickScreen();
+void FESYSprocessInput();
+void FESYSdrawScreen();
+void FESYSplayQueuedSound();
+void FESYSqueueSound(int sound, int volume);
+void FESYSsetVolumes();
+void FESYShistoryInit();
+uint8_t FESYSgetQuit();
+void FESYSsetQuit(uint8_t state);
+// The current screen's id ("" before the first).
+const char *FESYScurrentScreen();
+int FESYSpendingSound();
