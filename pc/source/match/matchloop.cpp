@@ -46,6 +46,20 @@ struct LoopState {
   int32_t screenSize = 10;
 };
 
+struct Hooks {
+  void (*idle)() = nullptr;
+  void (*tick)() = nullptr;
+};
+Hooks hooks;
+
+void idle()
+{
+  if (hooks.idle)
+    hooks.idle();
+  else
+    TIMER_sleeptick(TIMER_systick.load());
+}
+
 TimerBlock tb;
 LoopState ls;
 
@@ -477,6 +491,8 @@ int Match_tick()
     break;
   }
   ls.ticksRun++;
+  if (hooks.tick)
+    hooks.tick();
   return 1;
 }
 
@@ -507,7 +523,7 @@ int Match_frameLoop(int)
   while (Match_getExitCode() == EXIT_RUNNING) {
     SYNCTASK_poll(0);
     if (SYSisDisplayLost()) {
-      TIMER_sleeptick(TIMER_systick.load());
+      idle();
       continue;
     }
     Clock_markFrame();
@@ -532,7 +548,7 @@ int Match_frameLoop(int)
       drawFrame();
     } else {
       // Nothing to run yet: wait for the timer instead of spinning.
-      TIMER_sleeptick(TIMER_systick.load());
+      idle();
     }
   }
   Match_runRequests();
@@ -668,6 +684,9 @@ void Match_handleCommand(int command)
     break;
   }
 }
+
+void Match_setIdleHook(void (*fn)()) { hooks.idle = fn; }
+void Match_setTickHook(void (*fn)()) { hooks.tick = fn; }
 
 void Match_resetLoop()
 {

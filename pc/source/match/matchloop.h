@@ -86,5 +86,10 @@ void Match_requestContinue();
 
 // Ticks run by frame loops since the program started (the runner's report).
 uint64_t Match_ticksRun();
+// Called by the frame loop when a pass had no tick to run (default: wait
+// for the next library tick); runners in manual-tick mode advance the timer.
+void Match_setIdleHook(void (*fn)());
+// Called after each game tick that ran (the runner's hashes); none by default.
+void Match_setTickHook(void (*fn)());
 // Clears the loop's state (tests).
 void Match_resetLoop();

@@ -48,7 +48,7 @@ int32_t Match_readTbmFile(const char *name, void *buffer, int32_t size)
 {
   char file[64];
   std::snprintf(file, sizeof file, "%s.tbm", name ? name : "");
-  const void *archive = RESLISTgetForced(0);
+  const void *archive = ss.loadResources ? RESLISTgetForced(0) : nullptr;
   ResFileEntry *entry = RESLISTgetEntry(0);
   if (!archive || !entry || !buffer || size <= 0)
     return 0;
@@ -90,7 +90,8 @@ void Match_openSimulation()
   Match_unfreezeSimulation();
   settings().pitchType = 0;
   Match_setHooks(nullptr, nullptr);
-  Match_init(RESLISTgetForced(1), nullptr, 0, RESLISTgetForced(2), RESLISTgetForced(6), RESLISTgetForced(7), 0);
+  auto archive = [](int entry) -> const void * { return ss.loadResources ? RESLISTgetForced(entry) : nullptr; };
+  Match_init(archive(1), nullptr, 0, archive(2), archive(6), archive(7), 0);
   Event_registerMatchSubscribers();
   Audio_loadMatch(0);
 }
