@@ -13,6 +13,7 @@ struct StandinState {
   int renderOptions[4] = {};
   bool answering = true;
   uint32_t shared = 1;
+  std::vector<int32_t> frames;
 };
 
 StandinState st;
@@ -23,7 +24,14 @@ FetmGlobals *FETMglobals() { return &st.fetm; }
 
 void Render_initDetailSettings() { CoreStandin_note("Render_initDetailSettings"); }
 void Render_updateFromMatch() {}
-void Render_drawFrame() { MenuStandin_answer(); }
+void Render_drawFrame()
+{
+  if (st.frames.size() < 100000)
+    st.frames.push_back(Clock_getPlaybackRate());
+  MenuStandin_answer();
+}
+const std::vector<int32_t> &RenderStandin_frames() { return st.frames; }
+void RenderStandin_clearFrames() { st.frames.clear(); }
 void Render_setScreenSize(int) {}
 void Render_setMenuMode(int) {}
 void Render_setOption(int option, int value)

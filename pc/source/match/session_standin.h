@@ -9,6 +9,7 @@
 // in-match menu screens answer at once (below). Calls can be traced.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct FetmGlobals {
   int32_t gameMode;      // 22 at start-up; 23 deathmatch, 25 training screen, 26 replay only
@@ -22,6 +23,9 @@ FetmGlobals *FETMglobals();
 void Render_initDetailSettings();
 void Render_updateFromMatch();
 void Render_drawFrame();
+// The playback rate (ticks run) of each frame drawn (tests).
+const std::vector<int32_t> &RenderStandin_frames();
+void RenderStandin_clearFrames();
 void Render_setScreenSize(int size);
 void Render_setMenuMode(int mode);
 void Render_setOption(int option, int value);
