@@ -648,7 +648,7 @@ void Match_handleCommand(int command)
     }
     break;
   case 6:
-    if (playable && !KEY_isdown(0x2A) && !KEY_isdown(0x36) && !restricted)
+    if (playable && !KEY_isdown(0x2A) && !KEY_isdown(0x36) && !restricted && FECONTRL_anySide())
       Match_queueMenuRequest(17, 1);
     break;
   case 7:

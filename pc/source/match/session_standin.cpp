@@ -114,6 +114,7 @@ void FEPLAYERloadTeamTextures(int) {}
 int FESCGLOB_get_menu_overlay() { return 2; }
 int FESCGLOB_get_sides_screen() { return 16; }
 int FECONTRL_getMachineSide(int) { return 2; }
+int FECONTRL_anySide() { return 0; }
 void FECHATsetEntryOpen(int) {}
 void Event_registerMatchSubscribers() {}
 void Match_setupType(int, int, int, int, int, int, int) {}

@@ -100,6 +100,8 @@ void FEPLAYERloadTeamTextures(int both);
 int FESCGLOB_get_menu_overlay();
 int FESCGLOB_get_sides_screen();
 int FECONTRL_getMachineSide(int machine);
+// Whether any of the 20 controllers has a side (stand-in: none has).
+int FECONTRL_anySide();
 void FECHATsetEntryOpen(int open);
 void Event_registerMatchSubscribers();
 void Match_setupType(int a, int b, int c, int d, int e, int f, int drill);
