@@ -63,6 +63,24 @@ TEST(Display, ModesOfTheTwoDrivers)
   EXPECT_EQ(SYSisDisplayLost(), 0);
 }
 
+TEST(Display, ResolutionSettingReachesTheMatchMode)
+{
+  struct Case {
+    const char *value;
+    int w, h;
+  };
+  const Case cases[] = {{"1024x768", 1024, 768}, {"5000x600", 640, 480}, {"0x0", 640, 480}, {"wide", 640, 480}};
+  for (const Case &c : cases) {
+    SYSresetDisplay();
+    SYSsetSoftwareDriver(0);
+    ASSERT_TRUE(HOST_settingswrite("Ploxen Resolution", c.value));
+    SYSreadResolution();
+    EXPECT_EQ(SYSdisplayMode(1)->width, c.w) << c.value;
+    EXPECT_EQ(SYSdisplayMode(1)->height, c.h) << c.value;
+    EXPECT_EQ(SYSdisplayMode(0)->width, 640) << c.value;
+  }
+}
+
 TEST(Display, CursorHideFromAnotherThreadReturns)
 {
   std::thread t([] { SYShideCursor(); });

@@ -296,7 +296,7 @@ void SYSprobeDisplay()
   DisplayCaps &c = ds.caps;
   const int software = c.word[0];
   c.word[1] = int32_t(CPU_detect() / 1000000);
-  c.word[2] = 0;
+  c.word[2] = CPU_info.amd ? 1 : (CPU_info.cyrix ? 2 : 0);
   c.word[4] = 4;
   c.word[5] = int32_t(MEM_totalphys());
   const PloxenAbout *about = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
