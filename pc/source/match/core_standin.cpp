@@ -140,6 +140,7 @@ void Referee_step()
     return;
   c.tickInSecond += c.clockTicks;
   c.periodSeconds += c.tickInSecond / 60;
+  c.matchSeconds += c.tickInSecond / 60;
   c.tickInSecond %= 60;
   if (c.periodSeconds >= c.periodLength) {
     c.clockFlags |= CLOCK_PERIOD_ENDED | CLOCK_PERIOD_OVER;

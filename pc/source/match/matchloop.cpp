@@ -452,7 +452,7 @@ void Match_runTicks(int ticks)
   if (Match_settingsStandin()->matchKind == 2) {
     const MatchClock &c = clk();
     if (((c.clockFlags & CLOCK_PERIOD_OVER) && !(c.clockFlags & CLOCK_MATCH_DECIDED)) ||
-        c.matchSeconds + c.periodSeconds >= 59)
+        c.matchSeconds >= 59)
       Match_setExitCode(EXIT_DEMO_OVER);
   }
 }
