@@ -210,4 +210,49 @@ TEST_F(MatchLoop, PeriodRunsToItsEndAndThePauseMenuAnswers)
   EXPECT_TRUE(Match_isLivePlay());
 }
 
+int continues;
+void onContinue(int, const void *) { continues++; }
+
+// Takes a merged frame whose first record carries the command word.
+int takeCommand(int command)
+{
+  uint8_t frame[MPLY_FRAME] = {};
+  frame[0] = uint8_t(command);
+  frame[1] = uint8_t(command >> 8);
+  drainFrames();
+  EXPECT_EQ(COMMinjectFrame(frame, sizeof frame), 1);
+  return Match_pollInput();
+}
+
+TEST_F(MatchLoop, PadCommands)
+{
+  continues = 0;
+  Event_subscribe(EV_CONTINUE_REQUESTED, 0, onContinue);
+  // Holding continue acts once; it acts again after a frame without it.
+  for (int command : {1, 1, 1, 0, 1})
+    ASSERT_EQ(takeCommand(command), 1);
+  EXPECT_EQ(continues, 2);
+
+  // The replay menu only while playable and before the whistle.
+  Match_clock()->clockFlags |= CLOCK_PERIOD_ENDED;
+  takeCommand(7);
+  EXPECT_EQ(Match_requestCount(), 0);
+  Match_clock()->clockFlags &= ~CLOCK_PERIOD_ENDED;
+  takeCommand(7);
+  ASSERT_EQ(Match_requestCount(), 1);
+  Match_runRequests();
+  EXPECT_EQ(Match_getSessionMode(), MODE_REPLAY_MENU);
+  takeCommand(9);  // no session commands while a menu is open
+  EXPECT_EQ(Match_requestCount(), 0);
+
+  // A demonstration reads only whether a device was pressed (none here).
+  SetUp();
+  continues = 0;
+  Event_subscribe(EV_CONTINUE_REQUESTED, 0, onContinue);
+  Match_settingsStandin()->matchKind = 2;
+  takeCommand(1);
+  EXPECT_EQ(Match_getExitCode(), 0);
+  EXPECT_EQ(continues, 0);
+}
+
 } // namespace
