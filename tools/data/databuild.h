@@ -52,3 +52,4 @@ int db_stage_texts(const BuildContext &ctx);
 int db_stage_shelltexts(const BuildContext &ctx);
 int db_stage_sysmsg(const BuildContext &ctx);
 bool db_stubfile(const std::string &path, std::vector<uint8_t> &bytes);
+int db_stage_anim(const BuildContext &ctx);

@@ -28,3 +28,7 @@ tavo_data_stage(shelltexts
 tavo_data_stage(sysmsg
   INPUTS ${TAVO_CONTENT_DIR}/text/sysmsg.txt
   OUTPUTS data/sys/sysmsg.big)
+file(GLOB anim_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/anim/*)
+tavo_data_stage(anim
+  INPUTS ${anim_files}
+  OUTPUTS data/cmn/be/moai.viv data/cmn/be/aiseqs.tbi)

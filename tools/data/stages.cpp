@@ -16,6 +16,7 @@ const BuildStage databuild_stages[] = {
     {"sysmsg", "system messages, one message table per install language", db_stage_sysmsg},
     {"fuzzseeds", "small archives that seed the archive directory fuzzer", db_stage_fuzzseeds},
     {"texts", "text tables compiled from content/text", db_stage_texts},
+    {"anim", "the animation bank and records block of the match", db_stage_anim},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -78,8 +78,6 @@ void Player_initModule() { CoreStandin_note("Player_initModule"); }
 
 void Animate_tick(int32_t) { CoreStandin_note("Animate_tick"); }
 void Animate_initMatch() { CoreStandin_note("Animate_initMatch"); }
-void Animate_shutdown() { CoreStandin_note("Animate_shutdown"); }
-void Motion_resetPool() { CoreStandin_note("Motion_resetPool"); }
 
 int CutScene_state() { return 0; }
 void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }

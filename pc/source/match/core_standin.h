@@ -56,10 +56,10 @@ void Player_initReciprocals();
 void Player_initModule();
 
 // Animation.
+// The animation system's match set-up and clock, until the match loads its
+// banks (the shutdown and the motion pool are the real ones).
 void Animate_tick(int32_t elapsed);
 void Animate_initMatch();
-void Animate_shutdown();
-void Motion_resetPool();
 
 // Cut-scenes (presentation).
 int CutScene_state();  // 8 while a scene plays

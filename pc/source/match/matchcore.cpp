@@ -14,6 +14,12 @@
 
 const int32_t MATCH_SPEED_FACTORS[4] = {56360, 62259, 68812, 75366};
 
+// The animation system's shutdown and the motion pool's reset (players/).
+// Declared here because the motion header still carries a point type of its
+// own that clashes with the match's.
+void Animate_shutdown();
+void Motion_resetPool();
+
 namespace {
 
 constexpr int32_t ONE = 65536;
