@@ -181,10 +181,11 @@ void Match_setupPeriod(int round)
   if (FETMglobals()->gameMode == 25) {
     Match_setupType(5, 0, 10, 0, 10, 0, FETRAINgetDrill());
   } else {
-    static const int table[5][3] = {{0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 0}};
+    // The practice types' second set-up argument.
+    static const int second[5] = {1, 1, 0, 0, 1};
     const int t = FETMglobals()->practiceType;
     if (t >= 0 && t <= 4)
-      Match_setupType(table[t][0], table[t][1], 10, t == 0 || t == 1 ? 1 : 1, 10, 1, 0);
+      Match_setupType(t, second[t], 10, 1, 10, 1, 0);
   }
   Match_placeTypeStart();
   Render_setOption(1, 1);
