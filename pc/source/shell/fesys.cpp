@@ -416,9 +416,9 @@ void FESYStickScreen()
 void FESYSprocessInput()
 {
   if (COMMcommand(12, nullptr, 0)) {
-    COMMsession(14);
-    if (COMMsession(15))
-      COMMsession(17);
+    COMMsession(14, nullptr, 0);
+    if (COMMsession(15, nullptr, 0))
+      COMMsession(17, nullptr, 0);
     int count = s_sys.backEndMode ? INPUTQcount() : COMMcommand(38, nullptr, 0);
     for (int i = 0; i < count; i++) {
       if (!s_sys.backEndMode)
