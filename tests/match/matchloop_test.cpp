@@ -2,6 +2,8 @@
 // The match loop under manual ticks: the session timer's count, the frame
 // loop's 15-tick cap and dropped backlog, the session requests and the
 // per-mode work of a tick.
+#include "tests/support/test_support.h"
+#include "mosk/pc/filesys.h"
 #include <gtest/gtest.h>
 
 #include "host/host_pacer.h"
@@ -33,10 +35,13 @@ void drainFrames()
 
 class MatchLoop : public ::testing::Test {
 protected:
+  // The in-match menu screens have no layouts yet: their reports are kept.
+  tavotest::ErrorRecorder menuReports;
   static void SetUpTestSuite()
   {
     MEM_initdefault();
     THREAD_init(0);
+    FILESYS_init(0, 0, 0);
     HOST_pacersetmanual(true);
     TIMER_init(0);
     MPLYinit();

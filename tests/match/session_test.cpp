@@ -2,6 +2,8 @@
 // The match session: rounds by exit code (1 the next round up to round 4,
 // 7 a restart from round 0 with a new seed, 4 the quit request), and a
 // whole session opened, run and closed under manual ticks.
+#include "tests/support/test_support.h"
+#include "mosk/pc/filesys.h"
 #include <gtest/gtest.h>
 
 #include "host/host_pacer.h"
@@ -29,10 +31,13 @@ std::vector<int> rounds;
 
 class Session : public ::testing::Test {
 protected:
+  // The in-match menu screens have no layouts yet: their reports are kept.
+  tavotest::ErrorRecorder menuReports;
   static void SetUpTestSuite()
   {
     MEM_initdefault();
     THREAD_init(0);
+    FILESYS_init(0, 0, 0);
     HOST_pacersetmanual(true);
     TIMER_init(0);
     MPLYinit();

@@ -1,6 +1,10 @@
 // The full-match mode: a session run headless, fast under manual ticks or in
 // real time, with a report of rounds, periods and clock times, ticks run and
 // a hash of the match state every N ticks.
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/sys.h"
+#include <cstdarg>
+#include <cstdio>
 #include "tools/matchsim/matchrun.h"
 
 #include "host/host_pacer.h"
@@ -28,6 +32,17 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+__attribute__((format(printf, 1, 2))) int report_and_continue(const char *format, ...)
+{
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(stderr, format, ap);
+  va_end(ap);
+  return 0;
+}
+} // namespace
 
 namespace {
 
@@ -183,9 +198,13 @@ int matchRun(int argc, char **argv)
   }
 
   SYS_installabort();
+  // The in-match menu screens have no layouts yet: their reports are
+  // printed and the run goes on.
+  SYS_errorhook = report_and_continue;
   PRINT_init();
   THREAD_init(0);
   MEM_initdefault();
+  FILESYS_init(0, 0, 0);
   if (!realtime)
     HOST_pacersetmanual(true);
   TIMER_init(0);

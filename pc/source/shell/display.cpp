@@ -1,6 +1,7 @@
 // Display modes, driver choice and display probe; see the header.
 #include "pc/source/shell/display.h"
 
+#include "host/host_file.h"
 #include "host/host_settings.h"
 #include "host/host_sys.h"
 #include "mosk/cmn/asyncfile.h"
@@ -136,7 +137,11 @@ int SYSselectDriver()
   std::snprintf(file, sizeof file, "%s%s.so", base, PLOXEN_DRIVER_SUFFIX);
   std::snprintf(sub, sizeof sub, "3oxen/%s", file);
   std::snprintf(ds.driverName, sizeof ds.driverName, "%s%s", base, PLOXEN_DRIVER_SUFFIX);
+  // The install paths are set later in start-up; until then the program's
+  // own folder is the install folder.
   const char *folder = SYSgetInstallFolder();
+  if (!folder || !*folder)
+    folder = HOST_installdir();
   char inFolder[512], inSub[512];
   std::snprintf(inFolder, sizeof inFolder, "%s/%s", folder && *folder ? folder : ".", file);
   std::snprintf(inSub, sizeof inSub, "%s/%s", folder && *folder ? folder : ".", sub);
