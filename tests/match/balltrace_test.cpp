@@ -96,9 +96,9 @@ TEST(BallTrace, BadInputAndOptions)
   EXPECT_NE(lineStarting(r, "matchsim: line 4: positions must lie within"), nullptr);
   EXPECT_NE(lineStarting(r, "flight 1"), nullptr);  // the good line still runs
 
-  Result s = matchsim("--seed 4", "");
+  Result s = matchsim("--seed four", "");
   EXPECT_NE(s.status, 0);
-  EXPECT_NE(lineStarting(s, "matchsim: --seed is not built yet"), nullptr);
+  EXPECT_NE(lineStarting(s, "matchsim: bad argument --seed four"), nullptr);
   EXPECT_NE(lineStarting(s, "usage: matchsim"), nullptr);
   Result u = matchsim("--bogus", "");
   EXPECT_NE(u.status, 0);

@@ -2,6 +2,7 @@
 // Screens driven by id: the order of handler messages through a change,
 // refusal and replacement by the pre-exit query, the history, the quit
 // question, the exit state, and screens without a handler.
+#include "mosk/cmn/print.h"
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/shell/feobj.h"
@@ -248,9 +249,20 @@ TEST_F(ScreenSystem, SidesScreenNumbersAreRewritten)
   EXPECT_STREQ(s()->id, "SC05");
 }
 
+std::vector<std::string> alerts;
+int captureAlert(int channel, const char *text)
+{
+  if (channel == PRINT_CH_ALERT)
+    alerts.emplace_back(text);
+  return 1;
+}
+
 TEST_F(ScreenSystem, ScreensOutsideTheTablesHaveNoHandler)
 {
   tavotest::ErrorRecorder errors;
+  alerts.clear();
+  PRINT_adddevice(3, "capture", captureAlert);
+  PRINT_setdevice(3, 1);
   FESYSopen(1);
   for (int slot = 0; slot < FEMSG_BACKSLOTS; slot++)
     FEMSGsetHandler(1, slot, logHandler);
@@ -266,7 +278,11 @@ TEST_F(ScreenSystem, ScreensOutsideTheTablesHaveNoHandler)
   EXPECT_LT(s()->number, 0);
   EXPECT_EQ(FEMSGsend(s(), FEMSG_START_PRESSED, 0), 0);
   EXPECT_EQ(log(), (Log{"OV10 9 XXXX", "OV10 4 XXXX", "OV10 5 XXXX", "OV10 6 0"}));
-  EXPECT_GE(errors.count(), 2u); // the two missing layouts were reported
+  // The two missing layouts were reported on the alert channel, not as failures.
+  PRINT_setdevice(3, 0);
+  EXPECT_EQ(errors.count(), 0u);
+  EXPECT_GE(alerts.size(), 2u);
+  EXPECT_NE(alerts[0].find("unable to load layout"), std::string::npos);
 }
 
 TEST_F(ScreenSystem, BackWithNothingToGoBackToLeavesTheMatchMenus)
@@ -275,12 +291,14 @@ TEST_F(ScreenSystem, BackWithNothingToGoBackToLeavesTheMatchMenus)
   FEMSGsetHandler(1, 10, logHandler);
   addLayout("layout OV10\nobject button\n  id BN00\n  x 0\n  y 0\n");
   FESYSgotoScreen("OV10");
-  Standin_log().clear();
+  Match_setExitCode(9);
+  const int requests = Match_requestCount();
   FEMSGsend(s(), FEMSG_BACK, 0);
   EXPECT_STREQ(s()->id, "OV10");
-  std::vector<std::string> &sl = Standin_log();
-  EXPECT_NE(std::find(sl.begin(), sl.end(), "Match_queueRequest 2"), sl.end());
-  EXPECT_NE(std::find(sl.begin(), sl.end(), "Match_setExitCode 0"), sl.end());
+  // Leaving the menus: a request to resume play, and the session carries on.
+  EXPECT_EQ(Match_requestCount(), requests + 1);
+  EXPECT_EQ(Match_getExitCode(), 0);
+  Match_cancelRequests(2);
 }
 
 TEST_F(ScreenSystem, CurveKindsGoWherePushing)

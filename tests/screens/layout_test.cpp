@@ -3,6 +3,7 @@
 // ids, parents, positions and search table match their sources; every
 // compiled layout dumps back to source that compiles to the same bytes; bad
 // layouts give empty screens with a report.
+#include "mosk/cmn/print.h"
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/shell/feobj.h"
@@ -203,17 +204,34 @@ std::vector<uint8_t> compiled(const std::string &source)
   return bytes;
 }
 
+std::vector<std::string> badAlerts;
+int captureBadAlert(int channel, const char *text)
+{
+  if (channel == PRINT_CH_ALERT)
+    badAlerts.emplace_back(text);
+  return 1;
+}
+
 class BadLayouts : public ShellTest {
 protected:
+  // A damaged layout is reported as a failure; a missing one only on the
+  // alert channel. Either way the screen comes up empty.
   void expectEmptyScreen(const char *name, const char *report)
   {
     tavotest::ErrorRecorder errors;
+    badAlerts.clear();
+    PRINT_adddevice(3, "capture", captureBadAlert);
+    PRINT_setdevice(3, 1);
     FESYSopen(0);
     EXPECT_EQ(FESYSgotoScreen(name), 1);
     EXPECT_STREQ(FESYSgetScreen()->id, name);
     EXPECT_EQ(FEOBJgetListHead(), nullptr);
     EXPECT_EQ(FEOBJcount(), 0);
-    EXPECT_TRUE(errors.has(report)) << (errors.count() ? errors.reports()[0] : std::string("no report"));
+    PRINT_setdevice(3, 0);
+    bool alerted = false;
+    for (const std::string &a : badAlerts)
+      alerted = alerted || a.compare(0, std::strlen(report), report) == 0;
+    EXPECT_TRUE(errors.has(report) || alerted) << (errors.count() ? errors.reports()[0] : std::string("no report"));
     FESYSdrawScreen();
     FESYSclose();
   }

@@ -8,10 +8,18 @@
 //                           have passed, then the flight's tick markers.
 //                           Positions lie within +-8192 units, velocities
 //                           within +-100 units a tick, the spin within +-64.0.
+//   matchsim --match | --seed N | --max-ticks N | --realtime ...
+//                           one full match session headless (see matchrun.cpp):
+//                           the report lists each round with its period and
+//                           clock time, a state hash every N ticks, the ticks
+//                           run and the result. Exit status 0 when the match
+//                           completes, 4 on the tick limit, 3 on a broken
+//                           invariant, 2 on a bad argument.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team_standin.h"
+#include "tools/matchsim/matchrun.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -34,9 +42,13 @@ struct Mode {
 
 const Mode kModes[] = {
     {"--ball-trace", ballTrace, "ball-only flights from standard input"},
-    {"--seed", nullptr, "seed of a full match"},
-    {"--max-ticks", nullptr, "tick limit of a full match"},
-    {"--realtime", nullptr, "a full match at 30 ticks a second"},
+    {"--match", matchRun, "a full match session, fast under manual ticks (options below)"},
+    {"--seed", matchRun, "N: a full match with the shared random sequence seeded with N"},
+    {"--max-ticks", matchRun, "N: a full match that stops as hung after N game ticks"},
+    {"--realtime", matchRun, "a full match at 30 game ticks a second"},
+    {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
+    {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
+    {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
 };
 
 void usage(FILE *to)

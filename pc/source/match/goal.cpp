@@ -2,6 +2,7 @@
 #include "pc/source/match/goal.h"
 
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/matchloop.h"
 #include "pc/source/match/standins.h"
 
 #include <cmath>

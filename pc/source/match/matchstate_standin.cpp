@@ -1,27 +1,21 @@
-// Stand-in state of the match core; see the header.
+// Stand-in match settings; see the header.
 #include "pc/source/match/matchstate_standin.h"
 
 namespace {
 
-struct StandinState {
-  MatchClock clock;
-  MatchPlayState play;
-  MatchSettingsStandin settings;
-};
-
-StandinState core;
+MatchSettingsStandin settings;
 
 } // namespace
 
-MatchClock *Match_clock() { return &core.clock; }
-MatchPlayState *Match_playState() { return &core.play; }
-MatchSettingsStandin *Match_settingsStandin() { return &core.settings; }
+MatchSettingsStandin *Match_settingsStandin() { return &settings; }
 
 void Match_resetStandinState()
 {
-  core = StandinState{};
-  core.clock.stepTicks = 2;
-  core.play.phase = PHASE_OPEN_PLAY;
+  *Match_clock() = MatchClock{};
+  *Match_playState() = MatchPlayState{};
+  settings = MatchSettingsStandin{};
+  Match_clock()->stepTicks = 2;
+  Match_playState()->phase = PHASE_OPEN_PLAY;
 }
 
 void Referee_setRestartPoint(int) {}

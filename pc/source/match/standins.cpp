@@ -1,6 +1,8 @@
 // Stand-ins for neighbouring services; see the header.
 #include "pc/source/match/standins.h"
 
+#include "pc/source/match/matchloop.h"
+
 #include <cstring>
 
 namespace {
@@ -24,10 +26,13 @@ void Replay_setGoalFrameCallback(ReplayGoalFrameFn callback)
 
 void Replay_getGoalState(void **block) { *block = standin.shownGoalState; }
 
-int Match_isReplayShowing() { return standin.shownGoalState != nullptr; }
-
 void Cloth_copyState(void *destination) { std::memset(destination, 0, CLOTH_STATE_BYTES); }
 
 ReplayGoalFrameFn Standin_goalFrameCallback() { return standin.goalFrame; }
 
-void Standin_setReplayGoalState(void *block) { standin.shownGoalState = block; }
+void Standin_setReplayGoalState(void *block)
+{
+  standin.shownGoalState = block;
+  // A shown goal state stands for the replay menu's playback.
+  Match_setSessionMode(block ? MODE_REPLAY_MENU : MODE_LIVE);
+}

@@ -15,9 +15,6 @@ using ReplayGoalFrameFn = void (*)(void *record);
 void Replay_setGoalFrameCallback(ReplayGoalFrameFn callback);
 void Replay_getGoalState(void **block);
 
-// Session: whether a replay is being shown (stand-in: never).
-int Match_isReplayShowing();
-
 // Renderer: copies the 567-byte net cloth state (stand-in: zeros).
 enum { CLOTH_STATE_BYTES = 567 };
 void Cloth_copyState(void *destination);

@@ -86,11 +86,6 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId)
 
 int FEPADgetLocalSide(int pad) { return pad >= 0 && pad < 8 ? s_si.state.padSide[pad] : 0; }
 
-void Match_cancelRequests(int kind) { note("Match_cancelRequests %d", kind); }
-void Match_setExitCode(int code) { note("Match_setExitCode %d", code); }
-void Match_queueRequest(int request) { note("Match_queueRequest %d", request); }
-void Match_handleCommand(int command) { note("Match_handleCommand %d", command); }
-void BEMENU_gotoMenu(int menu, int arg) { note("BEMENU_gotoMenu %d %d", menu, arg); }
 
 int FECHATtick() { return 0; }
 void FECHATupdateIcons() {}

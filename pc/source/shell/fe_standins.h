@@ -60,12 +60,9 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
 #include "pc/source/comm/mply.h"
 int FEPADgetLocalSide(int pad);
 
-// Match session.
-void Match_cancelRequests(int kind);
-void Match_setExitCode(int code);
-void Match_queueRequest(int request);
-void Match_handleCommand(int command);
-void BEMENU_gotoMenu(int menu, int arg);
+// Match session: the real modules.
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/session.h"
 
 // Chat.
 int FECHATtick();
@@ -81,7 +78,7 @@ struct StandinState {
   int specialFlag = 0;
   int tournamentByte137 = 0;
   int sidesScreen = 16;
-  uint32_t menuOverlay = 0;
+  uint32_t menuOverlay = 'O' | 'V' << 8 | '0' << 16 | '2' << 24;
   int nextScreenNumber = -1;
   uint32_t pendingAction = 0;
   std::string pendingMessage;

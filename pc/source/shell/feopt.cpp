@@ -4,6 +4,7 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/file.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/shell/display.h"
 #include "pc/source/shell/standins.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // The layout manager.
 #include "pc/source/shell/layman.h"
+#include "mosk/cmn/print.h"
 
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/sys.h"
@@ -133,7 +134,9 @@ void countFile(uint32_t id, uint32_t *stack, int depth)
   }
   Image im = loadLayout(name);
   if (!im.data) {
-    SYS_errorhook("LAYMANcountBlyObjects - unable to load layout %s\n", name);
+    // A screen without a layout is empty (the match leaves its menus through
+    // "XXXX"): worth a line on the alert channel, never fatal.
+    PRINT_alert("LAYMANcountBlyObjects - unable to load layout %s\n", name);
     return;
   }
   if (const char *why = LAYMANcheckBly(im.data, im.size)) {
@@ -183,7 +186,7 @@ int interpret(uint32_t id, FEobj *parent, uint32_t *stack, int depth)
   }
   Image im = loadLayout(name);
   if (!im.data) {
-    SYS_errorhook("LAYMANinterpretBly - unable to load layout %s\n", name);
+    PRINT_alert("LAYMANinterpretBly - unable to load layout %s\n", name);
     return 1;
   }
   if (const char *why = LAYMANcheckBly(im.data, im.size)) {

@@ -1,14 +1,4 @@
-// Minimal program entry, standing in until the program spine is built: it
-// starts the library's diagnostics and says what the program can do so far.
-#include "mosk/cmn/print.h"
-#include "mosk/pc/sys.h"
+// The program's entry.
+#include "pc/source/shell/mainprog.h"
 
-#include <cstdio>
-
-int main()
-{
-  SYS_installabort();
-  PRINT_init();
-  std::printf("TAVO 2000: the runtime library is in place; the game itself is not built yet.\n");
-  return SYS_EXIT_OK;
-}
+int main(int argc, char **argv) { MAINrun(argc, argv); }

@@ -1,11 +1,12 @@
 #include "pc/source/shell/standins.h"
+#include "pc/source/shell/display.h"
 
 #include <string>
 
 namespace {
 int closecount;
 std::string titlelog;
-int software = 1;
+
 } // namespace
 
 StandinGameSetup FEgameSetup;
@@ -18,5 +19,4 @@ void DISPOBJcloseTitleArchive() { titlelog += 'c'; }
 void DISPOBJopenTitleArchive(int language) { titlelog += char('0' + (language & 0x3F)); }
 const char *STANDIN_titlelog() { return titlelog.c_str(); }
 void STANDIN_titlelogclear() { titlelog.clear(); }
-int SYSisSoftwareDriver() { return software; }
-void STANDIN_setsoftwaredriver(int s) { software = s; }
+void STANDIN_setsoftwaredriver(int s) { SYSsetSoftwareDriver(s); }

@@ -14,8 +14,7 @@ void DISPOBJopenTitleArchive(int language);
 const char *STANDIN_titlelog();
 void STANDIN_titlelogclear();
 
-// The display probe's driver class: 1 while the software driver is chosen.
-int SYSisSoftwareDriver();
+// The display's driver class (display.h) set directly (tests).
 void STANDIN_setsoftwaredriver(int software);
 
 // The game set-up block and the match settings block.

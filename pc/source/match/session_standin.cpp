@@ -1,0 +1,151 @@
+// Stand-in services of the match session; see the header.
+#include "pc/source/match/session_standin.h"
+
+#include "pc/source/match/core_standin.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/session.h"
+
+namespace {
+
+struct StandinState {
+  FetmGlobals fetm{22, 0, 0, {0xFFFF, 0xFFFF}};
+  int renderOptions[4] = {};
+  bool answering = true;
+  uint32_t shared = 1;
+  std::vector<int32_t> frames;
+};
+
+StandinState st;
+
+} // namespace
+
+FetmGlobals *FETMglobals() { return &st.fetm; }
+
+void Render_initDetailSettings() { CoreStandin_note("Render_initDetailSettings"); }
+void Render_updateFromMatch() {}
+void Render_drawFrame()
+{
+  if (st.frames.size() < 100000)
+    st.frames.push_back(Clock_getPlaybackRate());
+  MenuStandin_answer();
+}
+const std::vector<int32_t> &RenderStandin_frames() { return st.frames; }
+void RenderStandin_clearFrames() { st.frames.clear(); }
+void Render_setScreenSize(int) {}
+void Render_setMenuMode(int) {}
+void Render_setOption(int option, int value)
+{
+  if (option >= 0 && option < 4)
+    st.renderOptions[option] = value;
+}
+int Render_getOption(int option) { return option >= 0 && option < 4 ? st.renderOptions[option] : 0; }
+void Render_setupMatch() {}
+void Render_loadResources() {}
+void Render_openModules() {}
+void Render_loadTextures() {}
+void Render_finishTextures() {}
+void Render_endMatch() {}
+void Render_closeModules() {}
+void Render_setRestarted(int) {}
+void RenderPlayers_resetDetailSteps() {}
+void Env_reset() {}
+
+void Choreo_tick() {}
+int Choreo_activeFlags() { return 0; }
+void Choreo_loadSceneTable(const void *) {}
+void Choreo_free() {}
+void Match_openReplay() {}
+void Match_closeReplay() {}
+void Match_openCameras() {}
+void Match_closeCameras() {}
+void Match_updateCameras(int) {}
+void Match_initCameraModes() {}
+void Match_setCameraMode(int) {}
+void Match_rememberCameraMode() {}
+void Match_restoreCameraMode() {}
+void Match_stepReplay(int) {}
+void Replay_recordTick() {}
+int Replay_isPlaying() { return 0; }
+void InfoBox_init() {}
+void InfoBox_tick() {}
+void InfoBox_free() {}
+void Panel_init() {}
+void Panel_startAll() {}
+void Panel_closeAll() {}
+int Highlight_saveFile(int, int, const void *) { return 0; }
+void Highlight_deleteAllFiles(int) {}
+int CutScene_choose(int, int, const int32_t **list)
+{
+  static const int32_t empty[1] = {0};
+  if (list)
+    *list = empty;
+  return 0;
+}
+void Loading_openBar() {}
+void Loading_setProgress(int) {}
+void Loading_closeBar() {}
+void Loading_showMessage(int) {}
+
+void SRM_update() {}
+void SRM_cancelAll() {}
+void Audio_update() {}
+void Audio_pauseMatch() {}
+void Audio_resumeMatch() {}
+int Audio_loadMatch(int) { return 0; }
+void Audio_unloadMatch() {}
+void Speech_loadNameOffsets() {}
+void Speech_reloadNames() {}
+void Speech_stop() {}
+void Chant_stopAll(int) {}
+void AUDIOCMN_start() {}
+void Commentary_introStage() {}
+void Commentary_introSituation() {}
+
+void KQDBfreeStats() {}
+void KQDBallocTables() {}
+void KQDBclearTables() {}
+void KQDBclearStats() {}
+void DMsetMatchInProgress(int) {}
+void DMmarkCurrentMatch() {}
+void DMsetFinalRules() {}
+void FEPLAYERloadTeamTextures(int) {}
+// The full-time overlay.
+int FECONTRL_getMachineSide(int) { return 2; }
+int FECONTRL_anySide() { return 0; }
+void FECHATsetEntryOpen(int) {}
+void Event_registerMatchSubscribers() {}
+void Match_setupType(int, int, int, int, int, int, int) {}
+void Match_placeTypeStart() {}
+
+void Match_openLink() {}
+void Match_closeLink() {}
+void Match_pollLinkEvents() {}
+void BEMENU_clearLeaverName() {}
+
+// An unlinked machine's shared sequence: a linear congruential sequence from
+// the seed the runner gives.
+uint32_t COMMsharedRandom()
+{
+  st.shared = st.shared * 1103515245u + 12345u;
+  return (st.shared >> 16) & 0x7FFF;
+}
+void COMMsharedRandomSeed(uint32_t seed) { st.shared = seed; }
+
+void BESC60_setState(int) {}
+void BESC60_open(int) {}
+int besc24_isOpen() { return 0; }
+int32_t besc24_getPlaybackSpeed() { return 65536; }
+
+void MenuStandin_setAnswering(bool on) { st.answering = on; }
+
+void MenuStandin_answer()
+{
+  if (!st.answering || !Match_isMenuOpen() || BEMENU_getMenu() == 0 || Match_requestCount() != 0)
+    return;
+  const MatchClock &c = *Match_clock();
+  if (BEMENU_getMenu() == 1 && (c.clockFlags & CLOCK_PERIOD_OVER) && (c.clockFlags & CLOCK_MATCH_DECIDED))
+    BEMENU_gotoMenu(21, 0);
+  else
+    Match_queueRequest(REQ_RESUME);
+}

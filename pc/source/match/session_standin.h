@@ -1,0 +1,126 @@
+// Stand-ins for the neighbouring services the match session, its loop and
+// the in-match menu switch call before their own modules exist: the 3D
+// engine and match renderer, the match presentation (choreographer,
+// cut-scenes, cameras, replay, highlights, information boxes, overlay
+// panels, loading screens), audio and commentary, the football data and the
+// tournament front end, the front-end screen globals, the in-match menu
+// screens and the in-match link. Each does the least a session needs to run
+// and end: nothing is drawn or heard, no scene is registered, and the
+// in-match menu screens answer at once (below). Calls can be traced.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct FetmGlobals {
+  int32_t gameMode;      // 22 at start-up; 23 deathmatch, 25 training screen, 26 replay only
+  int32_t practiceType;  // training matches
+  int32_t noMenus;       // the front end's no-menus flag
+  uint16_t nextTeams[2]; // 0xFFFF: not chosen yet
+};
+FetmGlobals *FETMglobals();
+
+// Rendering (3D engine and match renderer).
+void Render_initDetailSettings();
+void Render_updateFromMatch();
+void Render_drawFrame();
+// The playback rate (ticks run) of each frame drawn (tests).
+const std::vector<int32_t> &RenderStandin_frames();
+void RenderStandin_clearFrames();
+void Render_setScreenSize(int size);
+void Render_setMenuMode(int mode);
+void Render_setOption(int option, int value);
+int Render_getOption(int option);
+void Render_setupMatch();
+void Render_loadResources();
+void Render_openModules();
+void Render_loadTextures();
+void Render_finishTextures();
+void Render_endMatch();
+void Render_closeModules();
+void Render_setRestarted(int flag);
+void RenderPlayers_resetDetailSteps();
+void Env_reset();
+
+// Presentation.
+void Choreo_tick();
+int Choreo_activeFlags();
+void Choreo_loadSceneTable(const void *table);
+void Choreo_free();
+void Match_openReplay();
+void Match_closeReplay();
+void Match_openCameras();
+void Match_closeCameras();
+void Match_updateCameras(int ticks);
+void Match_initCameraModes();
+void Match_setCameraMode(int mode);
+void Match_rememberCameraMode();
+void Match_restoreCameraMode();
+void Match_stepReplay(int ticks);
+void Replay_recordTick();
+int Replay_isPlaying();
+void InfoBox_init();
+void InfoBox_tick();
+void InfoBox_free();
+void Panel_init();
+void Panel_startAll();
+void Panel_closeAll();
+int Highlight_saveFile(int slot, int kind, const void *info);
+void Highlight_deleteAllFiles(int automatic);
+int CutScene_choose(int situation, int mode, const int32_t **list);
+void Loading_openBar();
+void Loading_setProgress(int permille);
+void Loading_closeBar();
+void Loading_showMessage(int message);
+
+// Audio and commentary.
+void SRM_update();
+void SRM_cancelAll();
+void Audio_update();
+void Audio_pauseMatch();
+void Audio_resumeMatch();
+int Audio_loadMatch(int subscribed);
+void Audio_unloadMatch();
+void Speech_loadNameOffsets();
+void Speech_reloadNames();
+void Speech_stop();
+void Chant_stopAll(int keep);
+void AUDIOCMN_start();
+void Commentary_introStage();
+void Commentary_introSituation();
+
+// Football data, tournament and front-end services.
+void KQDBfreeStats();
+void KQDBallocTables();
+void KQDBclearTables();
+void KQDBclearStats();
+void DMsetMatchInProgress(int on);
+void DMmarkCurrentMatch();
+void DMsetFinalRules();
+void FEPLAYERloadTeamTextures(int both);
+int FECONTRL_getMachineSide(int machine);
+// Whether any of the 20 controllers has a side (stand-in: none has).
+int FECONTRL_anySide();
+void FECHATsetEntryOpen(int open);
+void Event_registerMatchSubscribers();
+void Match_setupType(int a, int b, int c, int d, int e, int f, int drill);
+void Match_placeTypeStart();
+
+// Link inside the match.
+void Match_openLink();
+void Match_closeLink();
+void Match_pollLinkEvents();
+void BEMENU_clearLeaverName();
+uint32_t COMMsharedRandom();
+void COMMsharedRandomSeed(uint32_t seed);
+
+// In-match menu screens. The stand-in answers the current menu once a frame
+// is drawn: after a period has ended, the pause menu ends the match when the
+// result is settled (menu 21) and else resumes, which starts the next round;
+// any other menu resumes play at once.
+void BESC60_setState(int state);
+void BESC60_open(int open);
+int besc24_isOpen();
+int32_t besc24_getPlaybackSpeed();
+void MenuStandin_answer();
+// When off, the menus are left open (tests of the menu switch).
+void MenuStandin_setAnswering(bool on);

@@ -1,0 +1,379 @@
+// Display modes, driver choice and display probe; see the header.
+#include "pc/source/shell/display.h"
+
+#include "host/host_file.h"
+#include "host/host_settings.h"
+#include "host/host_sys.h"
+#include "mosk/cmn/asyncfile.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
+#include "mosk/pc/cpu.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/key.h"
+#include "mosk/pc/mouse.h"
+#include "mosk/pc/ploxen.h"
+#include "mosk/pc/sys.h"
+#include "mosk/pc/thread.h"
+#include "mosk/pc/timer.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/display_standin.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/startlog.h"
+#include "pc/source/shell/system.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+namespace {
+
+constexpr int32_t MAX_SIZE = 4096;
+constexpr uint32_t MSG_HIDE_CURSOR = 1025;
+
+struct DisplayState {
+  DisplayMode modes[2];
+  int32_t curWidth = 0, curHeight = 0, curDepth = 0;
+  int firstDisplay = 1;
+  int fullScreen = 0;
+  int safeMode = 0;
+  int displayLost = 0;
+  int uvTest = 1;
+  DisplayCaps caps{};
+  char driverName[80] = {};
+  int libraryStarted = 0;
+};
+
+DisplayState ds;
+
+std::mutex cursorLock;
+std::condition_variable cursorDone;
+bool cursorHidden;
+
+void hideCursorNow() { HOST_showcursor(false); }
+
+intptr_t hideCursorHandler(void *, void *, uint32_t, uintptr_t, intptr_t, intptr_t *)
+{
+  hideCursorNow();
+  {
+    std::lock_guard<std::mutex> g(cursorLock);
+    cursorHidden = true;
+  }
+  cursorDone.notify_all();
+  return 0;
+}
+
+bool fileReadable(const char *path)
+{
+  FILE *f = std::fopen(path, "rb");
+  if (!f)
+    return false;
+  std::fclose(f);
+  return true;
+}
+
+} // namespace
+
+int SYSisSoftwareDriver() { return ds.caps.word[0]; }
+void SYSsetSoftwareDriver(int software) { ds.caps.word[0] = software ? 1 : 0; }
+int SYSisSafeMode() { return ds.safeMode; }
+const char *SYSdriverName() { return ds.driverName; }
+int SYSisDisplayLost() { return ds.displayLost; }
+int SYSgetUvTest() { return ds.uvTest; }
+const DisplayMode *SYSdisplayMode(int mode) { return &ds.modes[mode & 1]; }
+const DisplayCaps *SYSdisplayCaps() { return &ds.caps; }
+
+void SYScurrentSize(int *width, int *height)
+{
+  if (width)
+    *width = ds.curWidth;
+  if (height)
+    *height = ds.curHeight;
+}
+
+void SYSresetDisplay() { ds = DisplayState{}; }
+
+void SYSinitDisplay()
+{
+  SYSselectDriver();
+  SYSreadResolution();
+  SYSstartLibrary();
+}
+
+int SYSselectDriver()
+{
+  MAINlog("SYSselectDriver");
+  SYS_setenv("SST_VIDEO_24BPP=");
+  SYS_setenv("FX_GLIDE_SHAMELESS_PLUG=");
+  SYS_setenv("FX_GLIDE_NO_SPLASH=1");
+  SYS_setenv("SST_DUALHEAD=1");
+  SYS_setenv("SSTV2_DUALHEAD=1");
+  SYS_setenv("PLOXEN_SHAMELESSPLUG=0");
+
+  char base[33];
+  std::snprintf(base, sizeof base, "%s", PLOXEN_SOFT_DRIVER);
+  char value[33] = {};
+  if (SYSreadRegistry("Ploxen Driver", value, sizeof value) && value[0]) {
+    value[sizeof value - 1] = 0;
+    // Only the installation's own drivers are chosen by name; anything
+    // else keeps the software driver.
+    if (!strcasecmp(value, PLOXEN_SOFT_DRIVER) || !strcasecmp(value, PLOXEN_HARD_DRIVER))
+      std::snprintf(base, sizeof base, "%s", value);
+  }
+  char safe[16] = {};
+  ds.safeMode = HOST_settingsread("SafeMode", safe, sizeof safe) ? std::atoi(safe) != 0 : 0;
+  if (ds.safeMode)
+    std::snprintf(base, sizeof base, "%s", PLOXEN_SOFT_DRIVER);
+  for (char *p = base; *p; p++)
+    if (*p >= 'A' && *p <= 'Z')
+      *p = char(*p - 'A' + 'a');
+  ds.caps.word[0] = std::strstr(base, "soft") ? 1 : 0;
+
+  char file[64], sub[80];
+  std::snprintf(file, sizeof file, "%s%s.so", base, PLOXEN_DRIVER_SUFFIX);
+  std::snprintf(sub, sizeof sub, "3oxen/%s", file);
+  std::snprintf(ds.driverName, sizeof ds.driverName, "%s%s", base, PLOXEN_DRIVER_SUFFIX);
+  // The install paths are set later in start-up; until then the program's
+  // own folder is the install folder.
+  const char *folder = SYSgetInstallFolder();
+  if (!folder || !*folder)
+    folder = HOST_installdir();
+  char inFolder[512], inSub[512];
+  std::snprintf(inFolder, sizeof inFolder, "%s/%s", folder && *folder ? folder : ".", file);
+  std::snprintf(inSub, sizeof inSub, "%s/%s", folder && *folder ? folder : ".", sub);
+  if (!fileReadable(file) && !fileReadable(sub) && !fileReadable(inFolder) && !fileReadable(inSub) &&
+      !HOST_getenv("PLOXEN_DRIVERNAME")) {
+    SYSmessageBox(nullptr, SYSgetMessage(0, SYSgetLanguage()), 1, 1);
+    return 0;
+  }
+  return PLOXEN_open(ds.driverName);
+}
+
+bool SYSparseResolution(const char *text, int32_t *width, int32_t *height)
+{
+  if (!text)
+    return false;
+  int w = 0, h = 0;
+  char tail = 0;
+  if (std::sscanf(text, "%dx%d%c", &w, &h, &tail) != 2)
+    return false;
+  if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE)
+    return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+void SYSreadResolution()
+{
+  MAINlog("SYSreadResolution");
+  for (DisplayMode &m : ds.modes)
+    m = {640, 480, 16, 2, 16};
+  char text[33] = {};
+  if (SYSreadRegistry("Ploxen Resolution", text, sizeof text)) {
+    text[sizeof text - 1] = 0;
+    SYSparseResolution(text, &ds.modes[1].width, &ds.modes[1].height);
+  }
+  if (ds.caps.word[0]) {
+    ds.modes[1] = {640, 480, 8, 2, 0};
+    ds.modes[0].depthBuffer = 0;
+  }
+  if (ds.safeMode) {
+    ds.modes[1].width = 640;
+    ds.modes[1].height = 480;
+  }
+}
+
+int32_t SYSinitMemory()
+{
+  const uint64_t phys = uint64_t(MEM_totalphys()) * 1024u;
+  int64_t size = phys >= 62914560u ? 52428800 : 20971520;
+  const DisplayMode &m = ds.modes[1];
+  size += int64_t(m.width) * m.height * m.depth * 2 / 8;
+  return MEM_init(int32_t(size));
+}
+
+void SYSstartLibrary()
+{
+  ds.fullScreen = 1;
+  FONT_setdriver(0);
+  MAINlog("PRINT_init");
+  PRINT_init();
+  MAINlog("SYS_installabort");
+  SYS_installabort();
+  MAINlog("THREAD_init");
+  THREAD_init(0);
+  MAINlog("MEM_init");
+  SYSinitMemory();
+  MAINlog("TIMER_init");
+  TIMER_init(0);
+  MAINlog("FILESYS_init");
+  FILESYS_init(0, 0, 0);
+  MAINlog("ASYNCFILE_init");
+  ASYNCFILE_init(8, 0);
+  FONT_initsystem();
+  ds.libraryStarted = 1;
+}
+
+void SYSmatchModeSize(DisplayMode *mode)
+{
+  if (!ds.caps.word[0] || !mode)
+    return;
+  static const int32_t sizes[4][2] = {{512, 384}, {640, 480}, {800, 600}, {1024, 768}};
+  const FEOptions *o = FEOPTcurrent();
+  if (!o)
+    return;
+  uint32_t choice = FEOPTget(o, FEO_RESOLUTION);
+  if (choice < 4) {
+    mode->width = sizes[choice][0];
+    mode->height = sizes[choice][1];
+  }
+}
+
+void SYSgetMode(int mode, int32_t *width, int32_t *height, int32_t *depth)
+{
+  const DisplayMode &m = ds.modes[mode & 1];
+  if (width)
+    *width = m.width;
+  if (height)
+    *height = m.height;
+  if (depth)
+    *depth = m.depth;
+}
+
+void SYSgetModeSize(int mode)
+{
+  int32_t w = 0, h = 0;
+  SYSgetMode(mode, &w, &h, nullptr);
+  GRAPH_setdisplaysize(w, h);
+}
+
+void SYSinstallKeyHook()
+{
+  ds.displayLost = 0;
+  GRAPH_setkeyhook(1, nullptr);
+}
+
+void SYSsetupScreen()
+{
+  MOUSE_init();
+  MOUSE_setlimits(0, 0, 0, ds.curWidth, ds.curHeight, 100);
+  KEY_numlockoff();
+  KEY_init();
+  KEY_detectlayout();
+  KEY_setstate(10, reinterpret_cast<intptr_t>(&KEY_getsubst));
+}
+
+void SYSstopInput()
+{
+  KEY_shutdown();
+  MOUSE_shutdown();
+}
+
+void SYShideCursor()
+{
+  if (GRAPH_iswindowthread()) {
+    hideCursorNow();
+    return;
+  }
+  GraphMsgHandler previous = GRAPH_getmsghandler(MSG_HIDE_CURSOR);
+  GRAPH_setmsghandler(MSG_HIDE_CURSOR, hideCursorHandler);
+  {
+    std::lock_guard<std::mutex> g(cursorLock);
+    cursorHidden = false;
+  }
+  GRAPH_sendmessage(GRAPH_gethwnd(), MSG_HIDE_CURSOR, 0, 0);
+  {
+    // The window thread answers at once; a window that no longer answers
+    // leaves the cursor as it is after a second instead of hanging.
+    std::unique_lock<std::mutex> g(cursorLock);
+    cursorDone.wait_for(g, std::chrono::seconds(1), [] { return cursorHidden; });
+  }
+  GRAPH_setmsghandler(MSG_HIDE_CURSOR, previous);
+}
+
+void SYSprobeDisplay()
+{
+  DisplayCaps &c = ds.caps;
+  const int software = c.word[0];
+  c.word[1] = int32_t(CPU_detect() / 1000000);
+  c.word[2] = CPU_info.amd ? 1 : (CPU_info.cyrix ? 2 : 0);
+  c.word[4] = 4;
+  c.word[5] = int32_t(MEM_totalphys());
+  const PloxenAbout *about = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
+  if (about) {
+    c.word[0] = (about->flags & (1u << 4)) ? 1 : software;
+    c.word[6] = int32_t(about->texturememory / 1024);
+  }
+  if (c.word[0]) {
+    c.word[7] = 0;
+    c.word[8] = 0;
+    c.word[9] = 0x404;
+    c.word[10] = 1;
+    c.word[11] = 1;
+    return;
+  }
+  const bool family1 = about && (about->ident & 0xFFFFFF00u) == 0x33444600u;
+  c.word[7] = family1 ? 1 : 2;
+  c.word[8] = family1 ? 1 : 6;
+  c.word[9] = 1;
+  c.word[10] = family1 ? 7 : 6;
+  c.word[11] = 7;
+}
+
+void SYSrunUvTest()
+{
+  // The texel test draws through the driver's texture path, which the
+  // graphics platform's texture module provides; until it exists the
+  // texturing counts as not exact.
+  ds.uvTest = 1;
+}
+
+int SYSsetDisplayMode(int mode)
+{
+  DisplayMode m = ds.modes[mode & 1];
+  if ((mode & 1) == 1)
+    SYSmatchModeSize(&m);
+  int result = 0;
+  if (m.width != ds.curWidth || m.height != ds.curHeight || m.depth != ds.curDepth) {
+    result = 1;
+    if (!ds.firstDisplay) {
+      SYSstopInput();
+      T3D_closeDisplay();
+    }
+    T3D_resetDisplayMode(m.width, m.height, m.depth, m.pages, m.depthBuffer, ds.fullScreen);
+    if (ds.caps.word[0])
+      ds.uvTest = 0;
+    else
+      SYSrunUvTest();
+    ds.curWidth = m.width;
+    ds.curHeight = m.height;
+    ds.curDepth = m.depth;
+    GRAPH_setdisplaysize(m.width, m.height);
+    SYSsetupScreen();
+    if (ds.firstDisplay) {
+      SYSinstallKeyHook();
+      SYShideCursor();
+      SYSprobeDisplay();
+      Render_initDetailSettings();
+      ds.firstDisplay = 0;
+    }
+  }
+  T3D_resetRenderStates();
+  return result;
+}
+
+void SYSexit()
+{
+  MAINlog("SYSexit");
+  ds.displayLost = 1;
+  MAINlog("ASYNCFILE_shutdown");
+  if (ds.libraryStarted)
+    ASYNCFILE_shutdown();
+  GRAPH_close();
+  SYS_exit();
+}

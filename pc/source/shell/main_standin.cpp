@@ -1,0 +1,73 @@
+// Stand-in services of the program spine; see the header.
+#include "pc/source/shell/main_standin.h"
+
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/startlog.h"
+
+namespace {
+
+struct StandinState {
+  int stadium = 0;
+  int special = 0;
+};
+
+StandinState st;
+
+} // namespace
+
+void SRM_init() { MAINlog("SRM_init"); }
+void SRM_shutdown() { MAINlog("SRM_shutdown"); }
+void Audio_setHeapSize(int32_t) { MAINlog("Audio_setHeapSize"); }
+void Audio_init() { MAINlog("Audio_init"); }
+void Audio_shutdown() { MAINlog("Audio_shutdown"); }
+void FESCGLOB_init() { MAINlog("FESCGLOB_init"); }
+void FESCGLOB_setStadiumChoice(int stadium) { st.stadium = stadium & 0x1F; }
+int FESCGLOB_getStadiumChoice() { return st.stadium; }
+void SAVEloadConfigOptions() { MAINlog("SAVEloadConfigOptions"); }
+void FECHATopen() { MAINlog("FECHATopen"); }
+void FECHATclose() { MAINlog("FECHATclose"); }
+void Highlight_scanFiles() { MAINlog("Highlight_scanFiles"); }
+void Loading_showLogoScreen() { MAINlog("Loading_showLogoScreen"); }
+void Loading_showLoadScreen(int) {}
+void Loading_layoutBar() {}
+void FEINPUTinit(void *, void *, void *) {}
+void FETMopen(int mode)
+{
+  if (mode == 2)
+    st.special = 1;
+  else
+    FETMglobals()->gameMode = mode;
+}
+void FETMclose(int) {}
+int FETMspecialFlagOn() { return st.special; }
+void FETMupdateAfterMatch() {}
+uint32_t FETMgetScreenAfterMatch() { return 'S' | 'C' << 8 | '0' << 16 | uint32_t('1') << 24; }
+void FETMsetMatchTitle() {}
+void FETMsetUserTeams() {}
+void FETMsetNextMatchTeams()
+{
+  FETMglobals()->nextTeams[0] = 0;
+  FETMglobals()->nextTeams[1] = 1;
+}
+void FETMenterBackendForMatch() {}
+
+// The match settings from the options record: half length, game speed,
+// stamina and the clock rule; eleven players a side.
+void MATCHSETUPfromOptions()
+{
+  MatchSettingsStandin &s = *Match_settingsStandin();
+  const FEOptions *o = FEOPTcurrent();
+  s.matchKind = 0;
+  static const int32_t minutes[4] = {3, 5, 10, 20};
+  s.halfLength = minutes[(o ? FEOPTget(o, FEO_HALFLENGTH) : 1) & 3];
+  s.gameSpeed = o ? int32_t(FEOPTget(o, FEO_SPEED)) & 3 : 1;
+  s.staminaOn = o ? int32_t(FEOPTget(o, FEO_STAMINA)) : 1;
+  s.stopClock = o ? int32_t(FEOPTget(o, FEO_CLOCKSTOP)) & 1 : 0;
+  for (MatchSettingsTeam &t : s.teams) {
+    t.playersOnPitch = 11;
+    t.squadSize = 16;
+  }
+}
+void fesc82_syncHostSettings() {}

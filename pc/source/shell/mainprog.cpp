@@ -1,0 +1,403 @@
+// The program spine; see the header.
+#include "pc/source/shell/mainprog.h"
+
+#include "host/host_file.h"
+#include "host/host_sys.h"
+#include "host/host_time.h"
+#include "mosk/cmn/random.h"
+#include "mosk/pc/input.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/comm/mply.h"
+#include "pc/source/match/session.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/cmdline.h"
+#include "pc/source/shell/display.h"
+#include "pc/source/shell/display_standin.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fepad.h"
+#include "pc/source/shell/fe_standins.h"
+#include "pc/source/shell/feinput.h"
+#include "pc/source/shell/fescript.h"
+#include "pc/source/shell/fesys.h"
+#include "pc/source/shell/fesys_standin.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/input.h"
+#include "pc/source/shell/inputq.h"
+#include "pc/source/shell/main_standin.h"
+#include "pc/source/shell/reslist.h"
+#include "pc/source/shell/standins.h"
+#include "pc/source/shell/startlog.h"
+#include "pc/source/shell/system.h"
+#include "pc/source/shell/text.h"
+#include "pc/source/shell/vcoord_standin.h"
+
+#include <cstring>
+#include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr uint32_t WM_ACTIVATE = 6;
+
+struct MainState {
+  uint32_t startScreen = 'S' | 'C' << 8 | '9' << 16 | uint32_t('1') << 24;
+  std::atomic<int32_t> activation{1};
+  std::atomic<int32_t> justActivated{0};
+  // What the window thread's hook leaves for the main thread to apply.
+  std::atomic<int32_t> pendingPointer{0};
+  std::atomic<int32_t> pendingUnclip{0};
+  GraphMsgHandler previousHook = nullptr;
+  bool hookCaptured = false;
+  int defaultLanguage = 0;
+  char version[64] = {};
+};
+
+MainState ms;
+
+const int languageMap[11] = {0, 0, 2, 3, 4, 5, 6, 7, 0, 0, 0};
+
+void hideSystemCursor() { HOST_showcursor(false); }
+
+int currentLanguage()
+{
+  const FEOptions *o = FEOPTcurrent();
+  return o ? int(o->word[2] & 0xFF) : 0;
+}
+
+int makeDir(const char *name)
+{
+  char path[1024];
+  if (!HOST_translatepath(name, path, sizeof path))
+    return 0;
+  return mkdir(path, 0755) == 0 ? 1 : 0;
+}
+
+void idText(uint32_t id, char out[5])
+{
+  for (int i = 0; i < 4; i++)
+    out[i] = char((id >> (8 * i)) & 0xFF);
+  out[4] = 0;
+}
+
+} // namespace
+
+void MAINnoop() {}
+void MAINzoneCallback() {}
+int MAINgetActivation() { return ms.activation.load(); }
+int MAINjustActivated() { return ms.justActivated.load(); }
+void MAINclearJustActivated() { ms.justActivated.store(0); }
+uint32_t MAINgetStartScreen() { return ms.startScreen; }
+const char *MAINgetVersion() { return "1.0.0"; }
+
+void MAINreset()
+{
+  ms.startScreen = 'S' | 'C' << 8 | '9' << 16 | uint32_t('1') << 24;
+  ms.activation.store(1);
+  ms.justActivated.store(0);
+  ms.pendingPointer.store(0);
+  ms.pendingUnclip.store(0);
+  ms.previousHook = nullptr;
+  ms.hookCaptured = false;
+}
+
+int MAINlanguageFor(int installLanguage)
+{
+  if (installLanguage < 0 || installLanguage >= 11)
+    return 0;
+  return languageMap[installLanguage];
+}
+
+const char *MAINversionText()
+{
+  std::snprintf(ms.version, sizeof ms.version, "%s PC Version %s.%.2d", "TAVO 2000", "F", 1);
+  return ms.version;
+}
+
+void MAINshowVersion() { SYSmessageBoxExit(nullptr, MAINversionText(), 1, 1, 0); }
+
+void MAINsetSystemLanguage()
+{
+  ms.defaultLanguage = MAINlanguageFor(SYSgetLanguage());
+  FEOPTsetDefaultLanguage(ms.defaultLanguage);
+}
+
+void MAINmakeSaveDirs()
+{
+  makeDir("saves");
+  makeDir("saves\\hilights");
+}
+
+void MAINregisterLayouts()
+{
+  HIFILEaddSearchPath("data\\cmn\\fe\\bly\\");
+  HIFILEregisterArchiveUnpacked("bly.viv");
+}
+
+intptr_t MAINonActivate(void *user, void *window, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                        intptr_t *result)
+{
+  // Runs on the window thread: it only stores what the main thread applies
+  // in MAINapplyActivation.
+  const int state = int(wparam & 0xFFFF);
+  if (state == 1 || state == 2) {
+    ms.activation.store(state);
+    ms.justActivated.store(1);
+    if (state == 2)
+      ms.pendingPointer.store(1);
+  } else {
+    ms.activation.store(0);
+    ms.pendingUnclip.store(1);
+  }
+  hideSystemCursor();
+  if (ms.previousHook)
+    ms.previousHook(user, window, message, wparam, lparam, result);
+  return 0;
+}
+
+void MAINapplyActivation()
+{
+  if (ms.pendingPointer.exchange(0) && FESYSgetQuit() == 0)
+    DISPOBJshowPointer(1);
+  if (ms.pendingUnclip.exchange(0))
+    DISPOBJclipMouse(nullptr);
+}
+
+void MAINinstallActivateHook()
+{
+  if (!ms.hookCaptured) {
+    GraphMsgHandler current = GRAPH_getmsghandler(WM_ACTIVATE);
+    ms.previousHook = current == MAINonActivate ? nullptr : current;
+    ms.hookCaptured = true;
+  }
+  GRAPH_setmsghandler(WM_ACTIVATE, MAINonActivate);
+  GRAPH_sendmessage(GRAPH_gethwnd(), WM_ACTIVATE, 1, 0);
+}
+
+void MAINinit(int argc, char **argv)
+{
+  MAINlog("CMDLINEregister");
+  CMDLINEregister(MAINoptions, CMDLINE_OPTIONS);
+  MAINlog("CMDLINEparse");
+  CMDLINEparse(argc, argv);
+  if (CMDLINEisSet(CMDLINE_MVER))
+    MAINshowVersion();
+  MAINlog("SYSinitDisplay");
+  SYSinitDisplay();
+  MAINlog("SYScheckColourDepth");
+  SYScheckColourDepth(8);
+  MAINlog("SYScheckDiskSpace");
+  SYScheckDiskSpace("C:\\", 52428800u);
+  MAINlog("SYSinitPaths");
+  SYSinitPaths();
+  SRM_init();
+  Audio_setHeapSize(3145728);
+  T3D_openEngine();
+  SYSreadResolution();
+  MAINlog("FEOPTresetGameSetup");
+  FEOPTresetGameSetup();
+  MAINlog("MPLYinit");
+  MPLYinit();
+  FESCGLOB_setStadiumChoice(2);
+  MAINlog("MAINmakeSaveDirs");
+  MAINmakeSaveDirs();
+  MAINlog("HIFILEinit");
+  HIFILEinit();
+  HIFILEaddSearchPath("data\\cmn\\fe\\fsh\\");
+  MAINlog("MAINsetSystemLanguage");
+  MAINsetSystemLanguage();
+  MAINlog("FEOPTinit");
+  FEOPTinit();
+  MAINlog("FEOPTload");
+  FEOptions *o = FEOPTcurrent();
+  const uint32_t remembered = o->word[2] & 0xFF;
+  if (!FEOPTload()) {
+    FEOPTsave();
+  } else if ((FEOPTcurrent()->word[2] & 0xFF) != remembered) {
+    FEOptions *cur = FEOPTcurrent();
+    const uint32_t loaded = cur->word[2] & 0xFF;
+    cur->word[2] = (cur->word[2] & ~0xFFu) | remembered;
+    DISPOBJcloseTitleArchive();
+    cur->word[2] = (cur->word[2] & ~0xFFu) | loaded;
+    DISPOBJopenTitleArchive(int(loaded));
+  }
+  MAINlog("FEOPTfixRanges");
+  if (FEOPTfixRanges())
+    FEOPTsave();
+  MAINlog("MPLYcommand open");
+  MPLYcommand(MPLY_OPEN, nullptr, 0);
+  MAINlog("COMMcommand open");
+  COMMcommand(COMM_OPEN, nullptr, 0);
+  MAINlog("INPUTQinit");
+  INPUTQinit();
+  MAINlog("MPLYinitPads");
+  MPLYinitPads();
+  MAINlog("INPUTregisterDevices");
+  INPUTregisterDevices();
+  MAINlog("MAINregisterLayouts");
+  MAINregisterLayouts();
+}
+
+bool MAINfrontEnd(bool first)
+{
+  SYSsetDisplayMode(0);
+  FESYSsetQuit(1);
+  Loading_showLoadScreen(first ? 1 : 0);
+  Loading_openBar();
+  if (first)
+    Loading_layoutBar();
+  FEINPUTinit(reinterpret_cast<void *>(&FEPADenumerate), reinterpret_cast<void *>(&FEPADreadPad),
+              reinterpret_cast<void *>(&FEPADreadPointer));
+  FEINPUTreset();
+  FESYSopen(0);
+  Loading_closeBar();
+  char id[5];
+  idText(ms.startScreen, id);
+  FESYSgotoScreen(id);
+  // The frame loop; bounded so that a screen that never sets the exit
+  // state still lets the program end (a day of frames at 60 a second).
+  for (uint32_t frame = 0; frame < 5184000u; frame++) {
+    const int quit = FESYSgetQuit();
+    if ((quit != 0 && COMMsession(9, nullptr, 0)) || quit == 1)
+      break;
+    MAINapplyActivation();
+    if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0) && FESYSgetQuit() != 0) {
+      FESYSsetQuit(0);
+      COMMcommand(COMM_DISCONNECT, nullptr, 0);
+      FESYSsetLinkedGame(0);
+    }
+    SRM_update();
+    Audio_update();
+    FESYStimerUpdate();
+    FESCRIPTtick();
+    FESYStickScreen();
+    if (FESYSgetQuit() == 0) {
+      FESYSprocessInput();
+      if (FESYSgetQuit() == 0)
+        FESYSdrawScreen();
+    }
+    const FEscreen *screen = FESYSgetScreen();
+    if (screen && std::strncmp(screen->id, "SC91", 4) == 0)
+      FESYSqueueSound(-1, 0);
+    FESYSplayQueuedSound();
+    if (frame == 5184000u - 1)
+      FESYSsetQuit(2);
+  }
+  fesc82_syncHostSettings();
+  DISPOBJclipMouse(nullptr);
+  const int quit = FESYSgetQuit();
+  if (quit != 2) {
+    if (FETMglobals()->gameMode == 22) {
+      FETMopen(0);
+      if (FETMspecialFlagOn())
+        FETMopen(2);
+      FEOPTuseTempCopy();
+      MATCHSETUPfromOptions();
+      FETMsetMatchTitle();
+    }
+    if (FETMglobals()->nextTeams[0] == 0xFFFF || FETMglobals()->nextTeams[1] == 0xFFFF) {
+      FETMsetUserTeams();
+      FETMsetNextMatchTeams();
+    }
+    FETMenterBackendForMatch();
+  }
+  TEXTclose();
+  FESYSclose();
+  FETMclose(1);
+  FEPADstopNetTimer();
+  INPUT_shutdown();
+  DTEX_reset();
+  return quit != 2;
+}
+
+int MAINmatch()
+{
+  RESLISTreleaseAll();
+  INPUT_init();
+  FEINPUTreset();
+  TEXTopen(currentLanguage(), 1);
+  Match_openSession();
+  FESYSopen(1);
+  MAINinstallActivateHook();
+  Music_fadeOut(250);
+  const int result = Match_runSession();
+  FESYSclose();
+  Match_closeSession();
+  TEXTclose();
+  MAINclearJustActivated();
+  DTEX_reset();
+  return result;
+}
+
+void MAINshutdown()
+{
+  MAINlog("CMDLINEclear");
+  CMDLINEclear();
+  T3D_closeDisplay();
+  T3D_closeEngine();
+  Audio_shutdown();
+  SRM_shutdown();
+  MAINlog("SYSclosePaths");
+  SYSclosePaths();
+  SYSexit();
+  // SYS_exit does not return.
+  for (;;) {
+  }
+}
+
+void MAINrun(int argc, char **argv)
+{
+  MAINnoop();
+  MAINlog("hide cursor");
+  hideSystemCursor();
+  MAINinit(argc, argv);
+  FESCGLOB_init();
+  MAINlog("FEOPTresetGameSetup");
+  FEOPTresetGameSetup();
+  SAVEloadConfigOptions();
+  FECHATopen();
+  Highlight_scanFiles();
+  MAINlog("SYSsetDisplayMode 0");
+  SYSsetDisplayMode(0);
+  if (!CMDLINEisSet(CMDLINE_AUDIO))
+    Audio_init();
+  MAINlog("FESYSsetVolumes");
+  FESYSsetVolumes();
+  ZONE_init(1000, MAINzoneCallback);
+  Loading_showLogoScreen();
+  MAINlog("RANDOM_seed");
+  RANDOM_seed(HOST_tickms());
+  MAINlog("FEOPTuseUserCopy");
+  FEOPTuseUserCopy();
+  MAINlog("TEXTopen");
+  TEXTopen(currentLanguage(), 0);
+
+  bool first = true, done = false;
+  while (!done) {
+    HIFILEaddSearchPath("data\\cmn\\fe");
+    MAINinstallActivateHook();
+    RESLISTinstallMatchFiles();
+    done = true;
+    if (MAINfrontEnd(first)) {
+      done = MAINmatch() != 0;
+      if (done && !COMMsession(9, nullptr, 0)) {
+        done = false;
+        COMMcommand(COMM_DISCONNECT, nullptr, 0);
+        FESYSsetLinkedGame(0);
+      }
+      if (!done) {
+        FETMupdateAfterMatch();
+        FEOPTuseUserCopy();
+        TEXTopen(currentLanguage(), 0);
+        ms.startScreen = FETMgetScreenAfterMatch();
+      }
+      MPLYcommand(MPLY_RESET_MENU_OWNER, nullptr, 0);
+    }
+    first = false;
+  }
+  FECHATclose();
+  MAINlog("Highlight_deleteAllFiles");
+  Highlight_deleteAllFiles(1);
+  DISPOBJclipMouse(nullptr);
+  MAINshutdown();
+}

@@ -1,0 +1,232 @@
+// The match core: the step's module order, the step-break list, the speed
+// factors, the period plan, the football clock and the period start.
+#include <gtest/gtest.h>
+
+#include "pc/source/match/ball.h"
+#include "pc/source/match/core_standin.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/mrandom.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t ONE = 65536;
+
+class MatchCore : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    Match_resetStandinState();
+    Match_settingsStandin()->halfLength = 5;
+    Match_settingsStandin()->staminaOn = 1;
+    for (MatchSettingsTeam &t : Match_settingsStandin()->teams)
+      t.playersOnPitch = 11;
+    Match_init(nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0);
+    Match_resetForRestart(3);
+    Match_setPeriodPlan(0, 0);
+    Match_startPeriod(0);
+    CoreStandin_clearTrace();
+  }
+  void TearDown() override
+  {
+    CoreStandin_trace(false);
+    CoreStandin_clearTrace();
+  }
+};
+
+TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
+{
+  Match_playState()->teamOrder = 0;  // toggles to 1: team 0 first
+  Match_clock()->tacticsCounter = 30;
+  CoreStandin_trace(true);
+  Match_step(2 * ONE, 2 * ONE);
+  const std::vector<std::string> expected = {
+      "Animate_tick", "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
+      "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "Team_stepSecondPass 0", "Team_stepSecondPass 1",
+      "Team_updateTacticalLevel 1", "TeamAi_updateShape", "Team_stepTactics 0", "Team_stepTactics 1",
+      "Team_stepPlayers 0", "Team_stepPlayers 1", "MatchRecord_addTerritoryTime", "TeamAi_updateBallThirds",
+      "Stats_step", "AUDIOCMN_tick"};
+  std::vector<std::string> got;
+  for (const std::string &s : CoreStandin_traceLog())
+    if (s != "Match_checkTypeTrigger" && s.rfind("Team_assign", 0) && s.rfind("TeamAi_clear", 0) &&
+        s.rfind("Team_setRepositioning", 0) && s != "SetPiece_forgetReceiver")
+      got.push_back(s);  // the kick-off's phase change inside the referee
+  EXPECT_EQ(got, expected);
+
+  // The next step takes team 1 first.
+  CoreStandin_clearTrace();
+  Match_step(2 * ONE, 2 * ONE);
+  std::vector<std::string> order;
+  for (const std::string &s : CoreStandin_traceLog())
+    if (s.rfind("Team_step", 0) == 0 && s.rfind("Team_stepSecondPass", 0) != 0)
+      order.push_back(s);
+  EXPECT_EQ(order, (std::vector<std::string>{"Team_stepTactics 1", "Team_stepTactics 0", "Team_stepPlayers 1",
+                                             "Team_stepPlayers 0"}));
+}
+
+TEST_F(MatchCore, StepWithoutAWholeTickOnlyAccumulates)
+{
+  CoreStandin_trace(true);
+  const uint32_t ticks = Match_clock()->matchTicks;
+  Match_step(ONE / 2, ONE / 2);
+  EXPECT_TRUE(CoreStandin_traceLog().empty());
+  EXPECT_EQ(Match_clock()->matchTicks, ticks);
+  EXPECT_EQ(Match_clock()->clockFraction, ONE / 2);
+  Match_step(ONE / 2, ONE);
+  EXPECT_EQ(Match_clock()->matchTicks, ticks + 1);
+  EXPECT_EQ(Match_clock()->clockTicks, 1);  // 1.5 clock ticks: one whole, half kept
+  EXPECT_EQ(Match_clock()->clockFraction, ONE / 2);
+}
+
+TEST_F(MatchCore, SpeedFactorsScaleSimulationTimeOnly)
+{
+  // Game speeds 0..3 give 1.72, 1.90, 2.10 and 2.30 units per game tick, the
+  // low 8 bits cleared; the clock always gets 2.0.
+  const int32_t expected[4] = {Fix_mul(2 * ONE, 56360) & ~0xFF, Fix_mul(2 * ONE, 62259) & ~0xFF,
+                               Fix_mul(2 * ONE, 68812) & ~0xFF, Fix_mul(2 * ONE, 75366) & ~0xFF};
+  for (int speed = 0; speed < 4; speed++) {
+    SetUp();
+    Match_settingsStandin()->gameSpeed = speed;
+    const int32_t before = Match_clock()->accumulatedTicks * ONE + Match_clock()->accumulatedFraction;
+    Match_preStep(2 * ONE, 2 * ONE);
+    const int32_t after = Match_clock()->accumulatedTicks * ONE + Match_clock()->accumulatedFraction;
+    EXPECT_EQ(after - before, expected[speed]) << speed;
+  }
+  EXPECT_EQ(expected[0], 0x1B800);  // 1.72 with the low byte cleared
+}
+
+TEST_F(MatchCore, BreakListLandsStepsOnScheduledTicks)
+{
+  Clock_initBreaks();
+  Match_clock()->stepFraction = ONE / 2;
+  ASSERT_EQ(Clock_scheduleBreak(3), 1);
+  int32_t d[BREAK_ENTRIES];
+  ASSERT_EQ(Clock_breakDeltas(d, BREAK_ENTRIES), 1);
+  EXPECT_EQ(d[0], 5 * ONE / 2);
+  // A second break at the same tick adds nothing but is accepted; one
+  // earlier goes before it, undoing the head's rounding.
+  EXPECT_EQ(Clock_scheduleBreak(3), 1);
+  EXPECT_EQ(Clock_breakDeltas(d, BREAK_ENTRIES), 1);
+  EXPECT_EQ(Clock_scheduleBreak(2), 1);
+  ASSERT_EQ(Clock_breakDeltas(d, BREAK_ENTRIES), 2);
+  EXPECT_EQ(d[0], 3 * ONE / 2);
+  EXPECT_EQ(d[1], ONE);
+  EXPECT_EQ(Clock_scheduleBreak(0), 0);
+
+  // A step never runs over a break; the rest waits for the next pre-step.
+  const uint32_t start = Match_clock()->matchTicks;
+  Clock_runSteps(2 * ONE, 2 * ONE, 6 * ONE);  // stops at 1.5
+  EXPECT_EQ(Clock_breakDeltas(d, BREAK_ENTRIES), 1);
+  EXPECT_EQ(Match_clock()->stepFraction, 0);
+  EXPECT_EQ(Match_clock()->matchTicks, start + 2);
+  Clock_runSteps(0, 0, 6 * ONE);  // the carried 0.5
+  EXPECT_EQ(Match_clock()->stepFraction, ONE / 2);
+
+  Clock_initBreaks();
+  for (int i = 1; i <= BREAK_ENTRIES; i++)
+    ASSERT_EQ(Clock_scheduleBreak(i * 2), 1);
+  EXPECT_EQ(Clock_scheduleBreak(100), 0);  // the 21st
+}
+
+TEST_F(MatchCore, PeriodPlanAndStart)
+{
+  const MatchPeriod *e = Match_periodPlan();
+  const int k = e[0].kickOffTeam;
+  EXPECT_EQ(e[0].kind, 0);
+  EXPECT_EQ(e[0].length, 300);
+  EXPECT_EQ(e[1].kind, 1);
+  EXPECT_EQ(e[1].kickOffTeam, 1 - k);
+  EXPECT_EQ(e[2].kind, 2);
+  EXPECT_EQ(e[2].length, 100);
+  EXPECT_EQ(e[4].kind, 3);
+  Match_setPeriodPlan(0, 1);
+  EXPECT_EQ(e[2].kind, 1);
+  Match_setPeriodPlan(6, 2);  // beyond the bound: unchanged
+  EXPECT_EQ(e[5].kind, 0);
+  Match_setPeriodPlan(2, 4);
+  EXPECT_EQ(e[2].length, 3000);
+
+  Match_setPeriodPlan(0, 0);
+  Match_startPeriod(1);
+  const MatchClock &c = *Match_clock();
+  EXPECT_EQ(c.periodKind, 1);
+  EXPECT_EQ(c.fiveMinuteTicks, 300 * 60 / 45 * 5);
+  EXPECT_EQ(c.clockFlags & (CLOCK_STOPPAGE | CLOCK_AWAITING_KICK_OFF), CLOCK_STOPPAGE | CLOCK_AWAITING_KICK_OFF);
+  EXPECT_EQ(c.eventCountdown, 9999);
+  EXPECT_EQ(Match_playState()->team0EndThisPeriod, 1);
+}
+
+TEST_F(MatchCore, FootballClock)
+{
+  struct Case {
+    int kind, index, length, seconds;
+    uint32_t shown, added;
+  };
+  const Case cases[] = {
+      {1, 1, 300, 150, 4050, 0},    // 67:30 in a 5-minute second half
+      {0, 0, 300, 330, 2700, 270},  // capped in added time, the excess returned
+      {0, 0, 300, 100, 900, 0},
+      {2, 2, 100, 50, 5850, 0},     // extra time scaled to 15 minutes
+      {2, 3, 100, 120, 7200, 180},
+  };
+  for (const Case &t : cases) {
+    MatchClock &c = *Match_clock();
+    c.periodKind = t.kind;
+    c.periodIndex = t.index;
+    c.periodLength = t.length;
+    c.periodSeconds = t.seconds;
+    c.tickInSecond = 0;
+    uint32_t s = 1, a = 99;
+    Clock_getDisplayTime(&s, &a);
+    EXPECT_EQ(s, t.shown) << t.kind << " " << t.seconds;
+    EXPECT_EQ(a, t.added) << t.kind << " " << t.seconds;
+  }
+  Match_clock()->periodLength = 0;
+  uint32_t s = 5, a = 7;
+  Clock_getDisplayTime(&s, &a);
+  EXPECT_EQ(s, 0u);
+  EXPECT_EQ(a, 7u);
+}
+
+TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
+{
+  Match_settingsStandin()->staminaOn = 0;
+  CoreStandin_trace(true);
+  Match_clock()->offsideFreeTicks = 3;
+  for (int i = 0; i < 3000; i++)
+    Match_step(3 * ONE, 2 * ONE);
+  for (const std::string &s : CoreStandin_traceLog())
+    ASSERT_NE(s.rfind("Team_updateStamina", 0), 0u);
+  EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
+
+  Match_settingsStandin()->staminaOn = 1;
+  CoreStandin_clearTrace();
+  for (int i = 0; i < 3000; i++)
+    Match_step(3 * ONE, 2 * ONE);
+  int passes = 0;
+  for (const std::string &s : CoreStandin_traceLog())
+    passes += s == "Team_updateStamina 0";
+  EXPECT_GT(passes, 0);
+}
+
+TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)
+{
+  Match_playState()->phase = PHASE_THROW_IN;
+  Match_requestFastForward(1);
+  Match_clock()->clockFlags |= CLOCK_PERIOD_OVER;
+  const uint32_t ticks = Match_clock()->matchTicks;
+  Match_preStep(2 * ONE, 2 * ONE);
+  EXPECT_EQ(Match_clock()->matchTicks, ticks);
+  EXPECT_EQ(Match_playState()->fastForwardCount, 0);
+
+  // Outside open play it runs 30-tick chunks until play resumes.
+  Match_clock()->clockFlags &= ~CLOCK_PERIOD_OVER;
+  Match_preStep(2 * ONE, 2 * ONE);
+  EXPECT_FALSE(Match_playState()->matchFlags & MF_FAST_FORWARD);
+  EXPECT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// ctest-labels: threads
+// The match loop under manual ticks: the session timer's count, the frame
+// loop's 15-tick cap and dropped backlog, the session requests and the
+// per-mode work of a tick.
+#include "tests/support/test_support.h"
+#include "mosk/pc/filesys.h"
+#include <gtest/gtest.h>
+
+#include "host/host_pacer.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/pc/thread.h"
+#include "mosk/pc/timer.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/comm/mply.h"
+#include "pc/source/match/event.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/session.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/inputq.h"
+
+#include <vector>
+
+namespace {
+
+int idleCalls;
+int tickCount;
+
+void drainFrames()
+{
+  while (MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0)) {
+  }
+}
+
+class MatchLoop : public ::testing::Test {
+protected:
+  // The in-match menu screens have no layouts yet: their reports are kept.
+  tavotest::ErrorRecorder menuReports;
+  static void SetUpTestSuite()
+  {
+    MEM_initdefault();
+    THREAD_init(0);
+    FILESYS_init(0, 0, 0);
+    HOST_pacersetmanual(true);
+    TIMER_init(0);
+    MPLYinit();
+    MPLYcommand(MPLY_OPEN, nullptr, 0);
+    COMMcommand(COMM_OPEN, nullptr, 0);
+    INPUTQinit();
+  }
+  void SetUp() override
+  {
+    drainFrames();
+    Event_reset();
+    Match_resetLoop();
+    Match_resetStandinState();
+    Match_settingsStandin()->halfLength = 5;
+    FETMglobals()->gameMode = 0;
+    Match_init(nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0);
+    Match_resetForRestart(1);
+    Match_setPeriodPlan(0, 0);
+    Match_startPeriod(0);
+    BEMENU_subscribe();
+    Match_setExitCode(0);
+    MenuStandin_setAnswering(false);
+    RenderStandin_clearFrames();
+    idleCalls = tickCount = 0;
+    Clock_startSessionTimer();
+  }
+  void TearDown() override
+  {
+    Match_setIdleHook(nullptr);
+    Match_setTickHook(nullptr);
+    MenuStandin_setAnswering(true);
+    Clock_stopSessionTimer();
+    drainFrames();
+  }
+};
+
+TEST_F(MatchLoop, TimerCountsThirtyTicksASecond)
+{
+  Clock_clearSessionTimer();
+  std::vector<int> gaps;
+  int last = 0;
+  for (int i = 1; i <= 100; i++) {
+    const int before = Clock_getSessionTicks();
+    Clock_onSessionTimer();
+    if (Clock_getSessionTicks() != before) {
+      gaps.push_back(i - last);
+      last = i;
+    }
+  }
+  EXPECT_EQ(Clock_getSessionTicks(), 30);
+  for (int g : gaps)
+    EXPECT_TRUE(g == 3 || g == 4) << g;
+  EXPECT_EQ(Clock_sessionTimer()->subTicks, 0);  // 3000 = 30 x 100
+  drainFrames();
+}
+
+TEST_F(MatchLoop, FrameRunsAtMostFifteenTicksAndDropsWhatCameMeanwhile)
+{
+  Match_setIdleHook([] {
+    if (idleCalls++ == 0)
+      TIMER_advance(100);  // 30 game ticks fall due at once
+    else
+      Match_setExitCode(EXIT_MATCH_ENDED);
+  });
+  // One more tick counted while the first frame's ticks run: discarded.
+  Match_setTickHook([] {
+    if (++tickCount == 5)
+      TIMER_advance(4);
+  });
+  EXPECT_EQ(Match_frameLoop(0), EXIT_MATCH_ENDED);
+  // The opening frame, then two frames of 15 from the 30 collected.
+  EXPECT_EQ(RenderStandin_frames(), (std::vector<int32_t>{0, 15, 15}));
+  EXPECT_EQ(tickCount, 31);
+}
+
+TEST_F(MatchLoop, RequestsChangeTheModeOnlyAtTheStartOfATick)
+{
+  for (int i = 0; i < REQUEST_SLOTS; i++)
+    ASSERT_NE(Match_pushRequest(REQ_CANCELLED, 0, 0), nullptr);
+  EXPECT_EQ(Match_pushRequest(REQ_MENU, 1, 0), nullptr);  // the fifth
+  Match_runRequests();
+
+  ASSERT_EQ(Match_tick(), 1);  // kick-off
+  const uint32_t ticks = Match_clock()->matchTicks;
+  Match_queueMenuRequest(1, 1);
+  EXPECT_EQ(Match_tick(), 0);  // the mode change ends the tick
+  EXPECT_EQ(Match_getSessionMode(), MODE_MENU);
+  EXPECT_TRUE(Match_isFrozen());
+  EXPECT_EQ(BEMENU_getMenu(), 1);
+  EXPECT_TRUE(Match_playState()->matchFlags & MF_MENU_SHOWN);
+  EXPECT_EQ(Match_tick(), 1);  // a menu tick runs no simulation
+  EXPECT_EQ(Match_clock()->matchTicks, ticks);
+
+  Match_queueRequest(REQ_RESUME);
+  EXPECT_EQ(Match_tick(), 0);
+  EXPECT_EQ(Match_getSessionMode(), MODE_LIVE);
+  EXPECT_FALSE(Match_isFrozen());
+  EXPECT_EQ(BEMENU_getMenu(), 0);
+  EXPECT_EQ(Match_getExitCode(), 0);  // the period was not over
+  EXPECT_EQ(Match_tick(), 1);
+  EXPECT_GT(Match_clock()->matchTicks, ticks);
+
+  // An automatic replay freezes the simulation until play resumes.
+  Match_queueRequest(REQ_AUTO_REPLAY);
+  EXPECT_EQ(Match_tick(), 0);
+  EXPECT_TRUE(Match_isAutoReplay());
+  const uint32_t frozenAt = Match_clock()->matchTicks;
+  Match_tick();
+  EXPECT_EQ(Match_clock()->matchTicks, frozenAt);
+  Match_queueRequest(REQ_RESUME);
+  Match_tick();
+  EXPECT_TRUE(Match_isLivePlay());
+  EXPECT_FALSE(Match_isFrozen());
+}
+
+TEST_F(MatchLoop, RefusedMenuLeavesPlayRunning)
+{
+  struct Case {
+    int gameMode, menu, periodKind;
+  };
+  const Case cases[] = {{25, 11, 0}, {0, 14, PERIOD_SHOOTOUT}, {0, 5, 0}};
+  for (const Case &c : cases) {
+    SetUp();
+    FETMglobals()->gameMode = c.gameMode;
+    Match_tick();
+    Match_clock()->periodKind = c.periodKind;
+    const uint32_t ticks = Match_clock()->matchTicks;
+    Match_queueMenuRequest(c.menu, 1);
+    EXPECT_EQ(Match_tick(), 1) << c.menu;
+    EXPECT_TRUE(Match_isLivePlay()) << c.menu;
+    EXPECT_FALSE(Match_isFrozen()) << c.menu;
+    EXPECT_EQ(BEMENU_getMenu(), 0) << c.menu;
+    if (c.periodKind != PERIOD_SHOOTOUT) {
+      EXPECT_GT(Match_clock()->matchTicks, ticks) << c.menu;
+    }
+  }
+}
+
+TEST_F(MatchLoop, LeavingTheMenuAfterThePeriodEndsTheRound)
+{
+  struct Case {
+    int presetExit, expected;
+  };
+  for (Case c : {Case{0, EXIT_NEXT_ROUND}, Case{EXIT_RESTART, EXIT_RESTART}, Case{EXIT_QUIT, EXIT_QUIT}}) {
+    SetUp();
+    Match_clock()->clockFlags |= CLOCK_PERIOD_OVER;
+    Match_queueMenuRequest(1, 1);
+    Match_tick();
+    Match_setExitCode(c.presetExit);
+    Match_queueRequest(REQ_RESUME);
+    Match_tick();
+    EXPECT_EQ(Match_getExitCode(), c.expected);
+  }
+  // Menus that end the match queue the resume themselves.
+  SetUp();
+  BEMENU_gotoMenu(21, 0);
+  EXPECT_EQ(Match_getExitCode(), EXIT_MATCH_ENDED);
+  EXPECT_EQ(Match_requestCount(), 1);
+  BEMENU_gotoMenu(23, 0);
+  EXPECT_EQ(Match_getExitCode(), EXIT_QUIT);
+}
+
+TEST_F(MatchLoop, PeriodRunsToItsEndAndThePauseMenuAnswers)
+{
+  // The stand-in flow ends the period after its length; the stand-in menu
+  // answers, and the round ends with exit code 1 (the first half).
+  MenuStandin_setAnswering(true);
+  Match_setIdleHook([] { TIMER_advance(40); });
+  EXPECT_EQ(Match_frameLoop(0), EXIT_NEXT_ROUND);
+  EXPECT_EQ(Match_clock()->periodSeconds, 300);
+  EXPECT_TRUE(Match_isLivePlay());
+}
+
+int continues;
+void onContinue(int, const void *) { continues++; }
+
+// Takes a merged frame whose first record carries the command word.
+int takeCommand(int command)
+{
+  uint8_t frame[MPLY_FRAME] = {};
+  frame[0] = uint8_t(command);
+  frame[1] = uint8_t(command >> 8);
+  drainFrames();
+  EXPECT_EQ(COMMinjectFrame(frame, sizeof frame), 1);
+  return Match_pollInput();
+}
+
+TEST_F(MatchLoop, PadCommands)
+{
+  continues = 0;
+  Event_subscribe(EV_CONTINUE_REQUESTED, 0, onContinue);
+  // Holding continue acts once; it acts again after a frame without it.
+  for (int command : {1, 1, 1, 0, 1})
+    ASSERT_EQ(takeCommand(command), 1);
+  EXPECT_EQ(continues, 2);
+
+  // The replay menu only while playable and before the whistle.
+  Match_clock()->clockFlags |= CLOCK_PERIOD_ENDED;
+  takeCommand(7);
+  EXPECT_EQ(Match_requestCount(), 0);
+  Match_clock()->clockFlags &= ~CLOCK_PERIOD_ENDED;
+  takeCommand(7);
+  ASSERT_EQ(Match_requestCount(), 1);
+  Match_runRequests();
+  EXPECT_EQ(Match_getSessionMode(), MODE_REPLAY_MENU);
+  takeCommand(9);  // no session commands while a menu is open
+  EXPECT_EQ(Match_requestCount(), 0);
+
+  // A demonstration reads only whether a device was pressed (none here).
+  SetUp();
+  continues = 0;
+  Event_subscribe(EV_CONTINUE_REQUESTED, 0, onContinue);
+  Match_settingsStandin()->matchKind = 2;
+  takeCommand(1);
+  EXPECT_EQ(Match_getExitCode(), 0);
+  EXPECT_EQ(continues, 0);
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// The full-match mode of the match simulator, run as a program: a session
+// through both halves, the same report for the same seed, the tick limit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct SimRun {
+  int status;
+  std::vector<std::string> lines;
+};
+
+SimRun matchsim(const std::string &args)
+{
+  const char *build = std::getenv("TAVO2000_BUILD");
+  std::string cmd = std::string(build ? build : ".") + "/tools/matchsim " + args + " 2>/dev/null";
+  SimRun r{-1, {}};
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p)
+    return r;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) {
+    std::string s(buf);
+    if (!s.empty() && s.back() == '\n')
+      s.pop_back();
+    r.lines.push_back(s);
+  }
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+int countPrefix(const SimRun &r, const std::string &prefix)
+{
+  int n = 0;
+  for (const std::string &l : r.lines)
+    n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
+{
+  SimRun a = matchsim("--seed 7 --half 2");
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(countPrefix(a, "round 0 period 0 kind 0 clock 45:00"), 1);
+  EXPECT_EQ(countPrefix(a, "round 1 period 1 kind 1 clock 90:00"), 1);
+  EXPECT_EQ(countPrefix(a, "rounds 2"), 1);
+  EXPECT_EQ(countPrefix(a, "ticks 7200"), 1);  // two halves of 120 s at 30 ticks a second
+  EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
+  SimRun b = matchsim("--seed 7 --half 2");
+  EXPECT_EQ(a.lines, b.lines);
+  SimRun c = matchsim("--seed 9 --half 2");
+  EXPECT_NE(a.lines, c.lines);
+}
+
+TEST(MatchSim, TickLimitAndBadArguments)
+{
+  SimRun r = matchsim("--seed 7 --max-ticks 100");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(countPrefix(r, "result tick limit"), 1);
+  EXPECT_EQ(matchsim("--seed 7 --half 0").status, 2);
+  EXPECT_EQ(matchsim("--max-ticks -5").status, 2);
+}
+
+} // namespace

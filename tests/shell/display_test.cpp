@@ -1,0 +1,91 @@
+// ctest-labels: threads
+// Display modes and driver choice: the resolution setting, the software
+// driver's modes, mode changes and the cursor hide from another thread.
+#include <gtest/gtest.h>
+
+#include "host/host_settings.h"
+#include "pc/source/shell/display.h"
+#include "pc/source/shell/display_standin.h"
+#include "pc/source/shell/feopt.h"
+
+#include <thread>
+
+namespace {
+
+TEST(Display, ResolutionTextIsValidated)
+{
+  struct Case {
+    const char *text;
+    bool ok;
+    int w, h;
+  };
+  const Case cases[] = {{"800x600", true, 800, 600},   {"4096x4096", true, 4096, 4096}, {"4097x600", false, 0, 0},
+                        {"0x600", false, 0, 0},         {"-640x480", false, 0, 0},      {"640", false, 0, 0},
+                        {"640x480junk", false, 0, 0},   {"99999999999x1", false, 0, 0}, {"", false, 0, 0}};
+  for (const Case &c : cases) {
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(SYSparseResolution(c.text, &w, &h), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+    } else {
+      EXPECT_EQ(w, -1) << c.text;
+    }
+  }
+}
+
+TEST(Display, ModesOfTheTwoDrivers)
+{
+  SYSresetDisplay();
+  SYSsetSoftwareDriver(0);
+  SYSreadResolution();
+  EXPECT_EQ(SYSdisplayMode(1)->width, 640);
+  EXPECT_EQ(SYSdisplayMode(1)->depth, 16);
+  EXPECT_EQ(SYSdisplayMode(1)->depthBuffer, 16);
+  SYSsetSoftwareDriver(1);
+  SYSreadResolution();
+  EXPECT_EQ(SYSdisplayMode(1)->depth, 8);
+  EXPECT_EQ(SYSdisplayMode(1)->depthBuffer, 0);
+  EXPECT_EQ(SYSdisplayMode(0)->depthBuffer, 0);
+
+  // The software driver takes the match size from the options record.
+  FEOPTinit();
+  FEOPTset(FEOPTcurrent(), FEO_RESOLUTION, 2);
+  EXPECT_EQ(SYSsetDisplayMode(0), 1);
+  EXPECT_EQ(SYSsetDisplayMode(0), 0);  // already current
+  EXPECT_EQ(SYSsetDisplayMode(1), 1);
+  int w = 0, h = 0;
+  SYScurrentSize(&w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_EQ(SYSgetUvTest(), 0);
+  EXPECT_EQ(SYSdisplayCaps()->word[9], 0x404);
+  EXPECT_EQ(SYSisDisplayLost(), 0);
+}
+
+TEST(Display, ResolutionSettingReachesTheMatchMode)
+{
+  struct Case {
+    const char *value;
+    int w, h;
+  };
+  const Case cases[] = {{"1024x768", 1024, 768}, {"5000x600", 640, 480}, {"0x0", 640, 480}, {"wide", 640, 480}};
+  for (const Case &c : cases) {
+    SYSresetDisplay();
+    SYSsetSoftwareDriver(0);
+    ASSERT_TRUE(HOST_settingswrite("Ploxen Resolution", c.value));
+    SYSreadResolution();
+    EXPECT_EQ(SYSdisplayMode(1)->width, c.w) << c.value;
+    EXPECT_EQ(SYSdisplayMode(1)->height, c.h) << c.value;
+    EXPECT_EQ(SYSdisplayMode(0)->width, 640) << c.value;
+  }
+}
+
+TEST(Display, CursorHideFromAnotherThreadReturns)
+{
+  std::thread t([] { SYShideCursor(); });
+  t.join();
+  EXPECT_EQ(GRAPH_getmsghandler(1025), nullptr);  // the previous handler is back
+}
+
+} // namespace

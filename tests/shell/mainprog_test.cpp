@@ -1,0 +1,135 @@
+// The program spine: the start-up and shutdown order of the program run
+// headless, the version option, the activation hook and the language map.
+#include <gtest/gtest.h>
+
+#include "pc/source/shell/display_standin.h"
+#include "pc/source/shell/fesys_standin.h"
+#include "pc/source/shell/mainprog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+  int status;
+  std::vector<std::string> lines;
+};
+
+ProgramRun runProgram(const std::string &args, const std::string &env = "")
+{
+  const char *build = std::getenv("TAVO2000_BUILD");
+  std::string dir = build ? build : ".";
+  std::string cmd = "cd " + dir + "/game && " + env + " PRINT_CHANNEL=system TAVO2000_HEADLESS=1 ./tavo2000 " + args +
+                    " 2>&1";
+  ProgramRun r{-1, {}};
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p)
+    return r;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) {
+    std::string s(buf);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+      s.pop_back();
+    r.lines.push_back(s);
+  }
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::vector<std::string> steps(const ProgramRun &r)
+{
+  std::vector<std::string> out;
+  for (const std::string &l : r.lines)
+    if (l.rfind("start: ", 0) == 0)
+      out.push_back(l.substr(7));
+  return out;
+}
+
+TEST(MainProgram, StartsAndShutsDownInOrder)
+{
+  ProgramRun r = runProgram("");
+  ASSERT_EQ(r.status, 0);
+  const std::vector<std::string> expected = {
+      "hide cursor", "CMDLINEregister", "CMDLINEparse",
+      // display set-up: driver, modes, then the library's services
+      "SYSinitDisplay", "SYSselectDriver", "SYSreadResolution", "FONT_setdriver", "PRINT_init", "SYS_installabort",
+      "THREAD_init", "MEM_init", "TIMER_init", "FILESYS_init", "ASYNCFILE_init", "FONT_initsystem",
+      "SYScheckColourDepth", "SYScheckDiskSpace", "SYSinitPaths", "SRM_init", "Audio_setHeapSize", "T3D_openEngine",
+      "SYSreadResolution", "FEOPTresetGameSetup", "MPLYinit", "MAINmakeSaveDirs", "HIFILEinit",
+      "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "FEOPTfixRanges", "MPLYcommand open", "COMMcommand open",
+      "INPUTQinit", "MPLYinitPads", "INPUTregisterDevices", "MAINregisterLayouts",
+      // back in main
+      "FESCGLOB_init", "FEOPTresetGameSetup", "SAVEloadConfigOptions", "FECHATopen", "Highlight_scanFiles",
+      "SYSsetDisplayMode 0", "GRAPH_setkeyhook", "Audio_init", "FESYSsetVolumes", "ZONE_init",
+      "Loading_showLogoScreen", "RANDOM_seed", "FEOPTuseUserCopy", "TEXTopen",
+      // after the front end quits
+      "FECHATclose", "Highlight_deleteAllFiles", "CMDLINEclear", "T3D_closeDisplay", "T3D_closeEngine",
+      "Audio_shutdown", "SRM_shutdown", "SYSclosePaths", "SYSexit", "ASYNCFILE_shutdown", "GRAPH_close"};
+  EXPECT_EQ(steps(r), expected);
+
+  // The audio option leaves the audio out.
+  ProgramRun q = runProgram("-AUDIO");
+  ASSERT_EQ(q.status, 0);
+  for (const std::string &s : steps(q))
+    EXPECT_NE(s, "Audio_init");
+}
+
+TEST(MainProgram, VersionOptionShowsTheLineAndEnds)
+{
+  ProgramRun r = runProgram("-MVER");
+  EXPECT_EQ(r.status, 0);
+  bool found = false;
+  for (const std::string &l : r.lines)
+    found |= l.find("TAVO 2000 PC Version F.01") != std::string::npos;
+  EXPECT_TRUE(found);
+  std::vector<std::string> s = steps(r);
+  EXPECT_EQ(s, (std::vector<std::string>{"hide cursor", "CMDLINEregister", "CMDLINEparse"}));
+  EXPECT_STREQ(MAINversionText(), "TAVO 2000 PC Version F.01");
+
+  EXPECT_EQ(runProgram("-NOSUCH").status, 2);
+}
+
+TEST(MainProgram, ScriptedFrontEndQuits)
+{
+  std::string path = ::testing::TempDir() + "quit_" + std::to_string(getpid()) + ".scr";
+  std::ofstream(path) << "# a few frames, then quit\nwait 5\nquit\n";
+  ProgramRun r = runProgram("", "TAVO2000_SCRIPT=" + path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(steps(r).back(), "GRAPH_close");
+  std::remove(path.c_str());
+}
+
+TEST(MainProgram, ActivationHookOnlyStoresState)
+{
+  MAINreset();
+  GRAPH_setmsghandler(6, nullptr);
+  MAINinstallActivateHook();  // sends an activation at once
+  EXPECT_EQ(MAINgetActivation(), 1);
+  EXPECT_EQ(MAINjustActivated(), 1);
+  MAINclearJustActivated();
+  intptr_t result = 0;
+  MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 0, 0, &result);
+  EXPECT_EQ(MAINgetActivation(), 0);
+  EXPECT_EQ(MAINjustActivated(), 0);
+  MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 0x10002, 0, &result);  // the high word is ignored
+  EXPECT_EQ(MAINgetActivation(), 2);
+  EXPECT_EQ(MAINjustActivated(), 1);
+  MAINapplyActivation();  // the main thread's part
+}
+
+TEST(MainProgram, InstallLanguagesMapToTextLanguages)
+{
+  const int expected[12] = {0, 0, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0};
+  for (int i = 0; i < 12; i++)
+    EXPECT_EQ(MAINlanguageFor(i), expected[i]) << i;
+  EXPECT_EQ(MAINlanguageFor(-1), 0);
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// The full-match mode: a session run headless, fast under manual ticks or in
+// real time, with a report of rounds, periods and clock times, ticks run and
+// a hash of the match state every N ticks.
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/sys.h"
+#include <cstdarg>
+#include <cstdio>
+#include "tools/matchsim/matchrun.h"
+
+#include "host/host_pacer.h"
+#include "host/host_time.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
+#include "mosk/pc/sys.h"
+#include "mosk/pc/thread.h"
+#include "mosk/pc/timer.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/comm/mply.h"
+#include "pc/source/match/ball.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/mrandom.h"
+#include "pc/source/match/session.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/inputq.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+__attribute__((format(printf, 1, 2))) int report_and_continue(const char *format, ...)
+{
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(stderr, format, ap);
+  va_end(ap);
+  return 0;
+}
+} // namespace
+
+namespace {
+
+enum { STATUS_DONE = 0, STATUS_USAGE = 2, STATUS_HANG = 4, STATUS_BROKEN = 3 };
+
+struct RunState {
+  uint64_t maxTicks = 200000;
+  uint64_t hashEvery = 1000;
+  bool hitLimit = false;
+  int rounds = 0;
+  std::vector<std::string> lines;
+  std::vector<int> periodKinds;
+};
+
+RunState rs;
+
+// FNV-1a over the state serialised field by field.
+struct Hasher {
+  uint32_t h = 2166136261u;
+  void u32(uint32_t v)
+  {
+    for (int i = 0; i < 4; i++) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 16777619u;
+    }
+  }
+  void i32(int32_t v) { u32(uint32_t(v)); }
+  void point(const Point3 &p)
+  {
+    i32(p.x);
+    i32(p.y);
+    i32(p.z);
+  }
+};
+
+uint32_t stateHash()
+{
+  Hasher h;
+  const MatchClock &c = *Match_clock();
+  for (int32_t v : {c.periodLength, c.matchSeconds, c.periodSeconds, c.addedSeconds, c.tickInSecond,
+                    c.accumulatedTicks, c.accumulatedFraction, c.stepTicks, c.stepFraction, c.stoppageTicks,
+                    c.graceTicks, c.clockTicks, c.clockFraction, c.offsideFreeTicks, c.typeWord, c.tacticsCounter,
+                    c.fiveMinuteTicks, c.staminaCounter, c.eventCountdown, c.periodKind, c.periodIndex})
+    h.i32(v);
+  h.u32(c.matchTicks);
+  h.u32(c.contactFreeTick);
+  h.u32(c.clockFlags);
+  const MatchPlayState &p = *Match_playState();
+  for (int32_t v : {p.phase, p.pendingPhase, p.refereeWord, p.previousPhase, p.teamOrder, p.tacticsTeam,
+                    p.periodWord, p.restartTeamEnd, p.restartTeam, p.ownerTeam, p.continueAllowed[0],
+                    p.continueAllowed[1], p.possessionTicks, p.slowPossessionTicks, p.specialKickCount,
+                    p.fastForwardCount, p.stepWord, p.aimMode, p.aimWords[0], p.aimWords[1], p.team0EndThisPeriod})
+    h.i32(v);
+  h.u32(p.matchFlags);
+  h.point(p.aimPoint);
+  for (int i = 0; i < MATCH_PERIODS; i++) {
+    const MatchPeriod &e = Match_periodPlan()[i];
+    h.i32(e.kind);
+    h.i32(e.length);
+    h.i32(e.team0End);
+    h.i32(e.kickOffTeam);
+  }
+  const BallRecord &b = *Ball_record();
+  h.point(b.position);
+  h.point(b.previousPosition);
+  h.u32(b.flightSerial);
+  h.u32(Match_getLastRandom());
+  return h.h;
+}
+
+void onTick()
+{
+  const uint64_t n = Match_ticksRun();
+  if (rs.hashEvery && n % rs.hashEvery == 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "hash %" PRIu64 " %08x", n, stateHash());
+    rs.lines.emplace_back(text);
+  }
+  if (n >= rs.maxTicks && !rs.hitLimit) {
+    rs.hitLimit = true;
+    Match_setExitCode(EXIT_QUIT);
+  }
+}
+
+void onRound(int round, int exitCode)
+{
+  const MatchClock &c = *Match_clock();
+  uint32_t seconds = 0, added = 0;
+  Clock_getDisplayTime(&seconds, &added);
+  char text[128];
+  std::snprintf(text, sizeof text, "round %d period %d kind %d clock %u:%02u+%u:%02u seconds %d exit %d", round,
+                c.periodIndex, c.periodKind, seconds / 60, seconds % 60, added / 60, added % 60, c.periodSeconds,
+                exitCode);
+  rs.lines.emplace_back(text);
+  rs.periodKinds.push_back(c.periodKind);
+  rs.rounds++;
+}
+
+// Fast runs: each idle pass lets the library timer run 40 ticks (12 game
+// ticks), well under the 15 that make the loop drop its backlog.
+void advanceTimer() { TIMER_advance(40); }
+
+bool parseCount(const char *text, uint64_t *out, uint64_t max)
+{
+  if (!text || !*text)
+    return false;
+  char *end;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (*end || errno || v > max || text[0] == '-')
+    return false;
+  *out = v;
+  return true;
+}
+
+void usage()
+{
+  std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
+                       "[--kind 0..6]\n");
+}
+
+} // namespace
+
+int matchRun(int argc, char **argv)
+{
+  uint64_t seed = 1, half = 5, kind = 0;
+  bool realtime = false;
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    if (!std::strcmp(a, "--realtime")) {
+      realtime = true;
+      continue;
+    } else if (!std::strcmp(a, "--seed"))
+      ok = parseCount(v, &seed, 0xFFFFFFFFu);
+    else if (!std::strcmp(a, "--max-ticks"))
+      ok = parseCount(v, &rs.maxTicks, UINT64_MAX / 2) && rs.maxTicks > 0;
+    else if (!std::strcmp(a, "--hash-every"))
+      ok = parseCount(v, &rs.hashEvery, UINT64_MAX / 2);
+    else if (!std::strcmp(a, "--half"))
+      ok = parseCount(v, &half, 120) && half > 0;
+    else if (!std::strcmp(a, "--kind"))
+      ok = parseCount(v, &kind, 6) && kind != 1;
+    else
+      ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "matchsim: bad argument %s%s%s\n", a, v ? " " : "", v ? v : "");
+      usage();
+      return STATUS_USAGE;
+    }
+    i++;
+  }
+
+  SYS_installabort();
+  // The in-match menu screens have no layouts yet: their reports are
+  // printed and the run goes on.
+  SYS_errorhook = report_and_continue;
+  PRINT_init();
+  THREAD_init(0);
+  MEM_initdefault();
+  FILESYS_init(0, 0, 0);
+  if (!realtime)
+    HOST_pacersetmanual(true);
+  TIMER_init(0);
+  MPLYinit();
+  MPLYcommand(MPLY_OPEN, nullptr, 0);
+  COMMcommand(COMM_OPEN, nullptr, 0);
+  INPUTQinit();
+
+  MatchSettingsStandin &s = *Match_settingsStandin();
+  s.matchKind = int32_t(kind);
+  s.halfLength = int32_t(half);
+  s.gameSpeed = 1;
+  s.staminaOn = 1;
+  for (MatchSettingsTeam &t : s.teams) {
+    t.playersOnPitch = 11;
+    t.squadSize = 16;
+  }
+  FETMglobals()->gameMode = 0;
+  COMMsharedRandomSeed(uint32_t(seed));
+  Match_setResourceLoading(false);
+  Match_setRoundObserver(onRound);
+  Match_setTickHook(onTick);
+  if (!realtime)
+    Match_setIdleHook(advanceTimer);
+
+  const uint64_t start = HOST_ticknanos();
+  Match_openSession();
+  const int quit = Match_runSession();
+  Match_closeSession();
+  const double wall = double(HOST_ticknanos() - start) / 1e9;
+
+  int status = STATUS_DONE;
+  const char *why = "complete";
+  if (rs.hitLimit) {
+    status = STATUS_HANG;
+    why = "tick limit";
+  } else if (quit) {
+    status = STATUS_BROKEN;
+    why = "quit request";
+  } else if (kind == 0 && (rs.rounds != 2 || rs.periodKinds[0] != 0 || rs.periodKinds[1] != 1 ||
+                           Match_clock()->periodSeconds < Match_clock()->periodLength)) {
+    status = STATUS_BROKEN;
+    why = "periods do not follow the plan";
+  }
+
+  std::printf("matchsim seed=%" PRIu64 " kind=%" PRIu64 " half=%" PRIu64 " mode=%s\n", seed, kind, half,
+              realtime ? "realtime" : "fast");
+  for (const std::string &l : rs.lines)
+    std::printf("%s\n", l.c_str());
+  std::printf("rounds %d\n", rs.rounds);
+  std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
+  std::printf("match_ticks %u\n", Match_clock()->matchTicks);
+  std::printf("final %08x\n", stateHash());
+  std::printf("result %s exit %d\n", why, status);
+  if (realtime && wall > 0)
+    std::fprintf(stderr, "probe ticks_per_s=%.2f wall_s=%.2f\n", double(Match_ticksRun()) / wall, wall);
+  std::fflush(stdout);
+  return status;
+}

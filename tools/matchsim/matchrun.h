@@ -1,0 +1,5 @@
+// The full-match mode of the match simulator: runs one match session
+// headless and prints its report.
+#pragma once
+
+int matchRun(int argc, char **argv);
