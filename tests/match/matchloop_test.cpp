@@ -2,12 +2,11 @@
 // The match loop under manual ticks: the session timer's count, the frame
 // loop's 15-tick cap and dropped backlog, the session requests and the
 // per-mode work of a tick.
-#include "tests/support/test_support.h"
-#include "mosk/pc/filesys.h"
 #include <gtest/gtest.h>
 
 #include "host/host_pacer.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/filesys.h"
 #include "mosk/pc/thread.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
@@ -18,7 +17,10 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/shell/inputq.h"
+#include "tests/support/test_support.h"
 
 #include <vector>
 
@@ -249,6 +251,13 @@ TEST_F(MatchLoop, PadCommands)
   EXPECT_EQ(Match_getSessionMode(), MODE_REPLAY_MENU);
   takeCommand(9);  // no session commands while a menu is open
   EXPECT_EQ(Match_requestCount(), 0);
+
+  // Quit in the match menus of an unlinked game: the two-button question.
+  SetUp();
+  FESYSsetBackEnd(1);
+  takeCommand(12);
+  EXPECT_EQ(FEBOXgetOpenId(), MATCH_QUIT_BOX);
+  FESYSsetBackEnd(0);
 
   // A demonstration reads only whether a device was pressed (none here).
   SetUp();

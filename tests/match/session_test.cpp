@@ -2,12 +2,11 @@
 // The match session: rounds by exit code (1 the next round up to round 4,
 // 7 a restart from round 0 with a new seed, 4 the quit request), and a
 // whole session opened, run and closed under manual ticks.
-#include "tests/support/test_support.h"
-#include "mosk/pc/filesys.h"
 #include <gtest/gtest.h>
 
 #include "host/host_pacer.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/filesys.h"
 #include "mosk/pc/thread.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
@@ -20,6 +19,7 @@
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"
+#include "tests/support/test_support.h"
 
 #include <vector>
 

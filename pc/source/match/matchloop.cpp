@@ -16,6 +16,7 @@
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/display.h"
+#include "pc/source/shell/febox.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys_standin.h"
@@ -671,8 +672,18 @@ void Match_handleCommand(int command)
     break;
   case 12:
     Match_claimMenuOwner();
-    if (FESYSisBackEnd() && playable && COMMcommand(COMM_IS_CONNECTED, nullptr, 0))
-      BESC60_open(1);
+    if (FESYSisBackEnd()) {
+      if (playable && COMMcommand(COMM_IS_CONNECTED, nullptr, 0)) {
+        BESC60_open(1);
+      } else {
+        // The quit question: leave the match, or carry on.
+        FEBOXopen(2, MATCH_QUIT_BOX);
+        FEBOXsetLineId(0, 2000);
+        FEBOXsetButtonId(0, 72);
+        FEBOXsetButtonId(1, 25);
+        FEBOXsetCallback(BESC60_onDisconnectBox);
+      }
+    }
     break;
   case 13:
     if (playable && ls.commandMachine == COMMcommand(COMM_GET_HOST_MACHINE, nullptr, 0))

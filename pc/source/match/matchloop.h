@@ -53,6 +53,9 @@ void Match_unfreezeSimulation();
 int Match_isFrozen();
 void Match_updateAudio();
 
+// The id of the quit question a player's quit command opens in the match.
+constexpr uint32_t MATCH_QUIT_BOX = 'M' | 'B' << 8 | 'Q' << 16 | uint32_t('M') << 24;
+
 // Modes and requests.
 int Match_getSessionMode();
 void Match_setSessionMode(int mode);

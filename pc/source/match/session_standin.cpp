@@ -134,6 +134,11 @@ void COMMsharedRandomSeed(uint32_t seed) { st.shared = seed; }
 
 void BESC60_setState(int) {}
 void BESC60_open(int) {}
+namespace {
+int disconnect_answer = -1;
+}
+void BESC60_onDisconnectBox(int button, uint32_t) { disconnect_answer = button; }
+int BESC60_lastDisconnectAnswer() { return disconnect_answer; }
 int besc24_isOpen() { return 0; }
 int32_t besc24_getPlaybackSpeed() { return 65536; }
 

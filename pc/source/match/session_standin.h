@@ -119,6 +119,10 @@ void COMMsharedRandomSeed(uint32_t seed);
 // any other menu resumes play at once.
 void BESC60_setState(int state);
 void BESC60_open(int open);
+// The answer to the match's quit question (the network quit overlay's
+// handler); the stand-in remembers the button.
+void BESC60_onDisconnectBox(int button, uint32_t boxId);
+int BESC60_lastDisconnectAnswer();
 int besc24_isOpen();
 int32_t besc24_getPlaybackSpeed();
 void MenuStandin_answer();
