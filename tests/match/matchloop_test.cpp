@@ -11,6 +11,7 @@
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
+#include "tests/match/session_fixture.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
@@ -39,18 +40,7 @@ class MatchLoop : public ::testing::Test {
 protected:
   // The in-match menu screens have no layouts yet: their reports are kept.
   tavotest::ErrorRecorder menuReports;
-  static void SetUpTestSuite()
-  {
-    MEM_initdefault();
-    THREAD_init(0);
-    FILESYS_init(0, 0, 0);
-    HOST_pacersetmanual(true);
-    TIMER_init(0);
-    MPLYinit();
-    MPLYcommand(MPLY_OPEN, nullptr, 0);
-    COMMcommand(COMM_OPEN, nullptr, 0);
-    INPUTQinit();
-  }
+  static void SetUpTestSuite() { matchtest_startServices(); }
   void SetUp() override
   {
     drainFrames();
