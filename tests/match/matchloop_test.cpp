@@ -247,6 +247,7 @@ TEST_F(MatchLoop, PadCommands)
   FESYSsetBackEnd(1);
   takeCommand(12);
   EXPECT_EQ(FEBOXgetOpenId(), MATCH_QUIT_BOX);
+  FEBOXclose();
   FESYSsetBackEnd(0);
 
   // A demonstration reads only whether a device was pressed (none here).
