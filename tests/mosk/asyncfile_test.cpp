@@ -31,15 +31,7 @@ std::string dir()
   return d;
 }
 
-std::vector<uint8_t> pattern(size_t n, uint32_t seed)
-{
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1664525u + 1013904223u;
-    v[i] = uint8_t(seed >> 24);
-  }
-  return v;
-}
+std::vector<uint8_t> pattern(size_t n, uint32_t seed) { return tavotest::pattern(n, seed); }
 
 std::string make_file(size_t n, uint32_t seed = 1)
 {

@@ -29,26 +29,11 @@ std::string dir()
   return d;
 }
 
-std::vector<uint8_t> pattern(size_t n, uint32_t seed = 3)
-{
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; i++) {
-    seed = seed * 1664525u + 1013904223u;
-    v[i] = uint8_t(seed >> 24);
-  }
-  return v;
-}
+std::vector<uint8_t> pattern(size_t n, uint32_t seed = 3) { return tavotest::pattern(n, seed); }
 
-void write_host(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
+void write_host(const std::string &path, const std::vector<uint8_t> &bytes) { tavotest::write_file(path, bytes); }
 
-std::vector<uint8_t> read_host(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> read_host(const std::string &path) { return tavotest::read_file(path); }
 
 // An archive whose directory takes about dirbytes bytes.
 std::vector<uint8_t> archive_with_directory(size_t dirbytes)

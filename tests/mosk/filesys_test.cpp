@@ -69,10 +69,7 @@ std::string dir()
   return d;
 }
 
-void write_host(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-}
+void write_host(const std::string &path, const std::vector<uint8_t> &bytes) { tavotest::write_file(path, bytes); }
 
 std::vector<uint8_t> bytes_of(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 

@@ -18,18 +18,8 @@
 
 namespace shelltest {
 
-inline void write_host(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-}
-
-inline std::vector<uint8_t> read_host(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+inline void write_host(const std::string &path, const std::vector<uint8_t> &bytes) { tavotest::write_file(path, bytes); }
+inline std::vector<uint8_t> read_host(const std::string &path) { return tavotest::read_file(path); }
 
 inline std::vector<uint8_t> bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 

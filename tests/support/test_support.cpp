@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace tavotest {
@@ -66,6 +69,29 @@ std::string build_dir()
 {
   const char *b = std::getenv("TAVO2000_BUILD");
   return b ? b : ".";
+}
+
+std::vector<uint8_t> pattern(size_t n, uint32_t seed)
+{
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; i++) {
+    seed = seed * 1664525u + 1013904223u;
+    v[i] = uint8_t(seed >> 24);
+  }
+  return v;
+}
+
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace tavotest

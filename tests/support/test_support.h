@@ -1,5 +1,7 @@
 // Helpers shared by the test programs.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,5 +29,12 @@ std::string config_home();
 std::string data_home();
 // The build folder (for built data and tools), from TAVO2000_BUILD.
 std::string build_dir();
+
+// Test data: n reproducible pseudo-random bytes for a seed.
+std::vector<uint8_t> pattern(size_t n, uint32_t seed);
+// Whole files of this machine, outside the code under test (the parent
+// folder is made when missing); a file that cannot be read gives no bytes.
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
+std::vector<uint8_t> read_file(const std::string &path);
 
 } // namespace tavotest
