@@ -8,17 +8,13 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team_standin.h"
+#include "pc/source/players/animate.h"
+#include "pc/source/players/motion.h"
 #include "pc/source/players/player_standin.h"
 
 #include <cstring>
 
 const int32_t MATCH_SPEED_FACTORS[4] = {56360, 62259, 68812, 75366};
-
-// The animation system's shutdown and the motion pool's reset (players/).
-// Declared here because the motion header still carries a point type of its
-// own that clashes with the match's.
-void Animate_shutdown();
-void Motion_resetPool();
 
 namespace {
 
