@@ -18,10 +18,12 @@ tavo_install_packages() {
     return 0
   fi
   tavo_log "installing: ${missing[*]}"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo apt-get update -qq </dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo -E apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  # As root apt-get runs directly; otherwise through sudo, keeping the
+  # environment so DEBIAN_FRONTEND reaches it.
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo -E); fi
+  "${as_root[@]}" apt-get update -qq </dev/null
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 }
 
 # tavo_build DIR [cmake options...]: configure once, then build everything.
