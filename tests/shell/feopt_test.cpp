@@ -3,6 +3,7 @@
 // files, the language switch at start-up and the range repair.
 #include "mosk/cmn/crc.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/standins.h"
 #include "tests/shell/shell_fixture.h"
@@ -51,7 +52,7 @@ TEST_F(Options, Defaults)
   for (const Case &c : cases)
     EXPECT_EQ(FEOPTget(o, c.field), c.value) << c.field;
   EXPECT_EQ(o->word[0], 1u | 13u << 3 | 51u << 7 | 6u << 13 | 14u << 16);
-  EXPECT_EQ(FEPADsides[0], 2);
+  EXPECT_EQ(FEPADgetSide(0, 0), FEPAD_SIDE_NONE);
   FEOPTsetDefaultLanguage(3);
   FEOPTinit();
   EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_VOLUME1), 60u);

@@ -1,5 +1,6 @@
 // Front-end pads driven by injected key events and a virtual pad: new-press
 // detection, held buttons, input modes, the pointer and the side choice.
+#include "pc/source/shell/feopt.h"
 #include "tests/shell/pad_rig.h"
 
 #include <cstring>
@@ -196,6 +197,11 @@ TEST_F(Pads, OnlyMachinesWithARowTakePartInTheSides)
       EXPECT_EQ(FEPADgetSide(row, l), 0) << row << " " << l;
   for (int l = 0; l < 4; l++)
     EXPECT_EQ(FEPADgetSide(4, l), 2) << "the spare row stays untouched";
+  // Making the user's options current puts every pad back in the middle.
+  FEOPTuseUserCopy();
+  for (int row = 0; row < FEPAD_ROWS; row++)
+    for (int l = 0; l < 4; l++)
+      EXPECT_EQ(FEPADgetSide(row, l), FEPAD_SIDE_NONE) << row << " " << l;
 }
 
 } // namespace

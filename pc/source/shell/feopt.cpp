@@ -5,6 +5,7 @@
 #include "mosk/pc/file.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/display.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/standins.h"
 
 #include <cstring>
@@ -85,7 +86,7 @@ void FEOPTinit()
   opt.config = 1; // progress level 0, setting 1
   opt.teams[0] = opt.teams[1] = 0;
   FEOPTsetDefaults();
-  FEPADsides[0] = 2;
+  // The pad sides are all none: FEOPTuseUserCopy above reset them.
 }
 
 void FEOPTsetDefaults()
@@ -160,7 +161,7 @@ void FEOPTuseUserCopy()
 {
   opt.current = &opt.user;
   opt.tempflag = 0;
-  std::memset(FEPADsides, 2, sizeof FEPADsides);
+  FEPADclearSides();
 }
 
 void FEOPTuseTempCopy()

@@ -285,8 +285,10 @@ void FEPADupdateSides()
 void FEPADresetSides()
 {
   drop_ready_frames();
-  std::memset(fp().sides, FEPAD_SIDE_NONE, sizeof fp().sides);
+  FEPADclearSides();
 }
+
+void FEPADclearSides() { std::memset(fp().sides, FEPAD_SIDE_NONE, sizeof fp().sides); }
 
 void FEPADfreezeSides() { fp().frozen.store(1); }
 void FEPADunfreezeSides() { fp().frozen.store(0); }

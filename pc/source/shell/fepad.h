@@ -37,6 +37,9 @@ void FEPADsuppressHeldButtons();
 int FEPADdeviceType(int device);
 void FEPADupdateSides();
 void FEPADresetSides();
+// Sets all 20 sides to none, leaving the ready frames alone (the options
+// module does this whenever the user's options become current).
+void FEPADclearSides();
 void FEPADfreezeSides();
 void FEPADunfreezeSides();
 int FEPADsidesFrozen();

@@ -11,7 +11,6 @@ std::string titlelog;
 
 StandinGameSetup FEgameSetup;
 StandinMatchSettings FEmatchSettings;
-uint8_t FEPADsides[20];
 
 void GRAPH_closedisplay(int) { closecount++; }
 int STANDIN_closedisplaycount() { return closecount; }

@@ -29,6 +29,3 @@ struct StandinMatchSettings {
 };
 extern StandinGameSetup FEgameSetup;
 extern StandinMatchSettings FEmatchSettings;
-
-// The pad side table of the front-end pads (20 entries).
-extern uint8_t FEPADsides[20];
