@@ -56,7 +56,7 @@ TEST_F(Options, Defaults)
   FEOPTsetDefaultLanguage(3);
   FEOPTinit();
   EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_VOLUME1), 60u);
-  EXPECT_STREQ(STANDIN_titlelog(), "c3");
+  EXPECT_STREQ(STANDIN_titlelog(), "c03"); // closed under English, opened in German
 }
 
 TEST_F(Options, FileOfFortyEightBytesRoundTrips)
@@ -111,7 +111,7 @@ TEST_F(Options, LoadedLanguageSwitchesTheTitleArchive)
   FEOPTinit();
   STANDIN_titlelogclear();
   FEOPTloadAtStartup();
-  EXPECT_STREQ(STANDIN_titlelog(), "c4");
+  EXPECT_STREQ(STANDIN_titlelog(), "c04"); // closed under the old language
   EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_LANGUAGE), 4u);
   FEOPTsetDefaultLanguage(4);
   FEOPTinit();

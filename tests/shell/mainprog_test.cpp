@@ -63,7 +63,7 @@ TEST(MainProgram, StartsAndShutsDownInOrder)
       "THREAD_init", "MEM_init", "TIMER_init", "FILESYS_init", "ASYNCFILE_init", "FONT_initsystem",
       "SYScheckColourDepth", "SYScheckDiskSpace", "SYSinitPaths", "SRM_init", "Audio_setHeapSize", "T3D_openEngine",
       "SYSreadResolution", "FEOPTresetGameSetup", "MPLYinit", "MAINmakeSaveDirs", "HIFILEinit",
-      "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "FEOPTfixRanges", "MPLYcommand open", "COMMcommand open",
+      "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "MPLYcommand open", "COMMcommand open",
       "INPUTQinit", "MPLYinitPads", "INPUTregisterDevices", "MAINregisterLayouts",
       // back in main
       "FESCGLOB_init", "FEOPTresetGameSetup", "SAVEloadConfigOptions", "FECHATopen", "Highlight_scanFiles",

@@ -272,8 +272,12 @@ void FEOPTloadAtStartup()
   if (!FEOPTload()) {
     FEOPTsave();
   } else if (FEOPTget(&opt.user, FEO_LANGUAGE) != deflang) {
+    // The title archive is closed under the language it was opened with.
+    uint32_t loaded = FEOPTget(&opt.user, FEO_LANGUAGE);
+    FEOPTset(&opt.user, FEO_LANGUAGE, deflang);
     DISPOBJcloseTitleArchive();
-    DISPOBJopenTitleArchive(int(FEOPTget(&opt.user, FEO_LANGUAGE)));
+    FEOPTset(&opt.user, FEO_LANGUAGE, loaded);
+    DISPOBJopenTitleArchive(int(loaded));
   }
   if (FEOPTfixRanges())
     FEOPTsave();

@@ -209,21 +209,10 @@ void MAINinit(int argc, char **argv)
   MAINlog("FEOPTinit");
   FEOPTinit();
   MAINlog("FEOPTload");
-  FEOptions *o = FEOPTcurrent();
-  const uint32_t remembered = o->word[2] & 0xFF;
-  if (!FEOPTload()) {
-    FEOPTsave();
-  } else if ((FEOPTcurrent()->word[2] & 0xFF) != remembered) {
-    FEOptions *cur = FEOPTcurrent();
-    const uint32_t loaded = cur->word[2] & 0xFF;
-    cur->word[2] = (cur->word[2] & ~0xFFu) | remembered;
-    DISPOBJcloseTitleArchive();
-    cur->word[2] = (cur->word[2] & ~0xFFu) | loaded;
-    DISPOBJopenTitleArchive(int(loaded));
-  }
-  MAINlog("FEOPTfixRanges");
-  if (FEOPTfixRanges())
-    FEOPTsave();
+  // Loads the option file (the defaults are written when it cannot be
+  // read), switches the title archive to a loaded language, repairs
+  // out-of-range settings and writes the file when anything was repaired.
+  FEOPTloadAtStartup();
   MAINlog("MPLYcommand open");
   MPLYcommand(MPLY_OPEN, nullptr, 0);
   MAINlog("COMMcommand open");

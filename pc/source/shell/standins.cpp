@@ -1,5 +1,6 @@
 #include "pc/source/shell/standins.h"
 #include "pc/source/shell/display.h"
+#include "pc/source/shell/feopt.h"
 
 #include <string>
 
@@ -14,7 +15,13 @@ StandinMatchSettings FEmatchSettings;
 
 void GRAPH_closedisplay(int) { closecount++; }
 int STANDIN_closedisplaycount() { return closecount; }
-void DISPOBJcloseTitleArchive() { titlelog += 'c'; }
+void DISPOBJcloseTitleArchive()
+{
+  // 'c' and the options language the archive is closed under.
+  const FEOptions *o = FEOPTcurrent();
+  titlelog += 'c';
+  titlelog += char('0' + (o ? (o->word[2] & 0x3F) : 0));
+}
 void DISPOBJopenTitleArchive(int language) { titlelog += char('0' + (language & 0x3F)); }
 const char *STANDIN_titlelog() { return titlelog.c_str(); }
 void STANDIN_titlelogclear() { titlelog.clear(); }

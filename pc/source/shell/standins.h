@@ -10,7 +10,8 @@ int STANDIN_closedisplaycount();
 // Title archive of the display objects: remembers what was opened and closed.
 void DISPOBJcloseTitleArchive();
 void DISPOBJopenTitleArchive(int language);
-// A log of the calls: 'c' for a close, '0'+language for an open.
+// A log of the calls: 'c' and '0'+the options language for a close,
+// '0'+language for an open.
 const char *STANDIN_titlelog();
 void STANDIN_titlelogclear();
 
