@@ -187,7 +187,8 @@ void MAINinit(int argc, char **argv)
   MAINlog("SYScheckColourDepth");
   SYScheckColourDepth(8);
   MAINlog("SYScheckDiskSpace");
-  SYScheckDiskSpace("C:\\", 52428800u);
+  // Measured where the game writes: the file system of the saves folder.
+  SYScheckDiskSpace("saves", 52428800u);
   MAINlog("SYSinitPaths");
   SYSinitPaths();
   SRM_init();
