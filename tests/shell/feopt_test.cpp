@@ -129,7 +129,7 @@ TEST_F(Options, EveryFieldIsBroughtIntoRangeAndTheFileRewritten)
   } cases[] = {
       {FEO_HALFLENGTH, 7, 6},   {FEO_MONTH, 15, 13},     {FEO_STADIUM, 63, 52}, {FEO_WEATHER, 7, 6},
       {FEO_KICKOFF, 15, 14},    {FEO_SUBS, 3, 2},        {FEO_DIFFICULTY, 3, 2}, {FEO_STRICTNESS, 127, 99},
-      {FEO_LANGUAGE, 1, 0},     {FEO_LANGUAGE, 200, 0},  {FEO_CAMERA, 9, 3},    {FEO_VOLUME0, 250, 100},
+      {FEO_LANGUAGE, 1, 0},     {FEO_LANGUAGE, 200, 0},  {FEO_CAMERA, 9, 0},    {FEO_VOLUME0, 250, 100},
       {FEO_VOLUME3, 101, 100},  {FEO_DETAIL, 5000, 100}, {FEO_DETAIL, 0xFFFFFFFF, 0}, {FEO_RESOLUTION, 3, 1},
       {FEO_RESOLUTION, 77, 1},  {FEO_SCREENSIZE, 11, 10},
   };

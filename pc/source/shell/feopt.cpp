@@ -247,6 +247,9 @@ int FEOPTfixRanges()
     if (f == FEO_LANGUAGE) {
       if (!valid_language(v))
         v = valid_language(uint32_t(opt.defaultlanguage)) ? uint32_t(opt.defaultlanguage) : 0;
+    } else if (f == FEO_CAMERA) {
+      if (v > fields[f].max)
+        v = 0; // a camera outside 1-3 already meant the default camera
     } else if (fields[f].bits == 32 && int32_t(v) < 0) {
       v = 0;
     } else if (v > fields[f].max) {
