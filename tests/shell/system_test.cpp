@@ -10,6 +10,7 @@
 #include "tools/packers/packers.h"
 #include "tools/textc/textc.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -280,6 +281,15 @@ TEST_F(System, WrongCrcIsTriedThreeTimes)
   EXPECT_EQ(size, 20);
   write_host(root + "/bad.dat", f);
   EXPECT_EXIT(SYSloadFile("bad.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2), "Device Error");
+  // A read that fails once is made again, and the second attempt counts.
+  write_host(root + "/flaky.dat", with_trailer(bytes("flaky data")));
+  HOST_failreads(0, EIO);
+  int32_t got = 0;
+  void *data = SYSloadFile("flaky.dat", nullptr, 0, 0, 1, 0, &got);
+  HOST_failreads(0, 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(got, 10);
+  MEM_free(data);
 }
 
 TEST_F(System, PackedFilesAreUnpacked)
