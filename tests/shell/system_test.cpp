@@ -110,6 +110,26 @@ TEST_F(System, PathsAndInstallLanguage)
   EXPECT_EQ(SYSgetLanguage(), 1);
 }
 
+TEST_F(System, OverlongInstallFolderIsReportedAndNamesStayRelative)
+{
+  tavotest::ErrorRecorder errors;
+  std::string deep = install;
+  while (deep.size() < 300)
+    deep += "/a_long_folder_name";
+  std::filesystem::create_directories(deep);
+  write_host(deep + "/here.dat", bytes("in the current folder"));
+  ASSERT_TRUE(HOST_setcurrentdir(deep.c_str()));
+  SYSinitPaths();
+  EXPECT_TRUE(errors.has("SYSinitPaths - INSTALL FOLDER TOO LONG"));
+  EXPECT_STREQ(SYSgetInstallFolder(), "");
+  int32_t size = 0;
+  void *data = SYSloadFile("here.dat", nullptr, 0, 0, 0, 0, &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, 21);
+  MEM_free(data);
+  ASSERT_TRUE(HOST_setcurrentdir(install.c_str()));
+}
+
 TEST_F(System, MessageLanguageBeforeThePathsExist)
 {
   SYSclosePaths();

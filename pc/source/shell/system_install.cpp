@@ -134,11 +134,15 @@ void SYSinitPaths()
   if (!FILESYS_getdir(dir))
     dir[0] = 0;
   size_t n = std::strlen(dir);
-  if (n + 2 > sizeof sys.installfolder)
-    n = 0; // an install folder this long cannot hold a data path anyway
+  if (n + 2 > sizeof sys.installfolder) {
+    SYS_errorhook("SYSinitPaths - INSTALL FOLDER TOO LONG %.64s\n", dir);
+    n = 0;
+  }
+  // An install folder that could not be taken stays empty, so names are
+  // found from the current folder (a lone backslash would be the root).
   std::memcpy(sys.installfolder, dir, n);
   sys.installfolder[n] = 0;
-  if (n == 0 || sys.installfolder[n - 1] != '\\') {
+  if (n > 0 && sys.installfolder[n - 1] != '\\') {
     sys.installfolder[n] = '\\';
     sys.installfolder[n + 1] = 0;
   }
