@@ -167,6 +167,25 @@ TEST_F(Navigation, AHeldDirectionRepeatsEveryEightTicks)
   EXPECT_EQ(seen, (std::vector<std::string>{"BN01", "BN01", "BN01", "BN01", "BN01", "BN01", "BN01", "BN01", "BN04"}));
 }
 
+TEST_F(Navigation, ALinkedGameRunsOnTheCountOfInputFrames)
+{
+  // linked, the clock counts pad reads (one per input frame in the front
+  // end), not library ticks, so every machine times the same
+  FESYSsetLinkedGame(1);
+  FESYStimerUpdate();
+  uint32_t start = FESYSgetTick();
+  for (int i = 0; i < 3; i++)
+    FEINPUTreadAllPads();
+  TIMER_advance(50);
+  FESYStimerUpdate();
+  EXPECT_EQ(FESYSgetTick(), start + 3);
+  EXPECT_EQ(FESYSgetPrevTick(), start);
+  FESYSsetLinkedGame(0);
+  TIMER_advance(1);
+  FESYStimerUpdate();
+  EXPECT_EQ(FESYSgetTick(), TIMER_gettick());
+}
+
 TEST_F(Navigation, NeighbourRingsOfHiddenObjectsEndTheWalk)
 {
   // BN02 hidden and linked to itself below: the walk stops instead of

@@ -11,6 +11,7 @@
 #include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/feinput.h"
 #include "pc/source/shell/felist.h"
+#include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
 
@@ -391,7 +392,8 @@ void FESYStimerInit() { s_sys.currentTick = s_sys.previousTick = TIMER_gettick()
 void FESYStimerUpdate()
 {
   s_sys.previousTick = s_sys.currentTick;
-  s_sys.currentTick = TIMER_gettick();
+  // a linked game counts input frames: every machine runs on the same clock
+  s_sys.currentTick = FESYSisLinkedGame() ? FEINPUTgetRepeatClock() : TIMER_gettick();
 }
 
 uint32_t FESYSgetPrevTick() { return s_sys.previousTick; }
