@@ -3,6 +3,7 @@
 
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/match/session_standin.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/femsg.h"
@@ -158,8 +159,13 @@ void FESYSclose()
   FE3DcloseAll();
   DISPOBJshutdown();
   GLOWfree();
-  if (!s_sys.backEndMode)
+  if (!s_sys.backEndMode) {
     Music_fadeOut(200);
+    if (Speech_isLoaded()) {
+      Speech_stop();
+      Speech_unload();
+    }
+  }
   Audio_freeFrontEndSfx();
 }
 
