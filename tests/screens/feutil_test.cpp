@@ -1,5 +1,6 @@
 // ctest-labels: threads
 // Four-character ids, virtual coordinates and text entry.
+#include "mosk/pc/graph_standin.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/feedit.h"
 #include "pc/source/shell/feutil.h"
@@ -63,22 +64,29 @@ TEST(FourCharacterIds, TextAlignsInItsBox)
 
 TEST(VirtualCoordinates, BothWaysAndBeforeTheFirstMode)
 {
-  SCRSCALEsetDisplaySize(640, 480);
-  int32_t x = 320, y = 240;
-  SCRSCALEtoVirtual(&x, &y);
-  EXPECT_EQ(x, 464);
-  EXPECT_EQ(y, 384);
-  x = 928;
-  y = 768;
-  SCRSCALEtoScreen(&x, &y);
-  EXPECT_EQ(x, 640);
-  EXPECT_EQ(y, 480);
-  SCRSCALEsetDisplaySize(0, 0); // no mode yet: taken as 1 x 1, no division by 0
-  x = 1;
-  y = 1;
+  // the conversions follow the mode the display layer records
+  const struct {
+    int w, h;
+    int32_t px, py, vx, vy;
+  } modes[] = {{640, 480, 320, 240, 464, 384}, {800, 600, 400, 150, 464, 192}};
+  for (const auto &m : modes) {
+    GRAPH_setdisplaysize(m.w, m.h);
+    int32_t x = m.px, y = m.py;
+    SCRSCALEtoVirtual(&x, &y);
+    EXPECT_EQ(x, m.vx) << m.w;
+    EXPECT_EQ(y, m.vy) << m.w;
+    x = 928;
+    y = 768;
+    SCRSCALEtoScreen(&x, &y);
+    EXPECT_EQ(x, m.w);
+    EXPECT_EQ(y, m.h);
+  }
+  GRAPH_setdisplaysize(0, 0); // no mode yet: taken as 1 x 1, no division by 0
+  int32_t x = 1, y = 1;
   SCRSCALEtoVirtual(&x, &y);
   EXPECT_EQ(x, 928);
   EXPECT_EQ(y, 768);
+  GRAPH_setdisplaysize(640, 480);
 }
 
 

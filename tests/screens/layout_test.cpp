@@ -6,6 +6,7 @@
 #include "mosk/cmn/print.h"
 #include "tests/screens/screen_fixture.h"
 
+#include "pc/source/shell/febox.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/layman.h"
 #include "tests/support/test_support.h"
@@ -191,6 +192,40 @@ TEST_F(Layouts, EveryBuiltLayoutDumpsBackToItsSource)
     seen++;
   }
   EXPECT_EQ(seen, int(all.size()));
+}
+
+// The message boxes build from the game's own layout archive, as the data
+// builder writes it.
+class BuiltBoxes : public ShellTest {
+protected:
+  void SetUp() override
+  {
+    ShellTest::SetUp();
+    HIFILEinit(); // without the layouts the fixture compiled itself
+    fs::path folder = fs::path(tavotest::build_dir()) / "game" / "data" / "cmn" / "fe" / "bly";
+    ASSERT_TRUE(fs::exists(folder / "bly.viv")) << "the data builder's layouts";
+    HIFILEaddSearchPath(folder.string().c_str());
+    HIFILEregisterArchiveUnpacked("bly.viv");
+  }
+};
+
+TEST_F(BuiltBoxes, TheMessageBoxLayoutsComeFromTheArchive)
+{
+  FESYSopen(0);
+  tavotest::ErrorRecorder errors;
+  FEBOXopen(2, FE4CC("mb00"));
+  LayoutPanel *p = FEBOXget();
+  ASSERT_NE(p, nullptr);
+  for (const char *id : {"TX00", "TX01", "TX02", "TX03", "TX04", "TX05", "BN00", "BN01", "BN02", "BT00", "BT01",
+                         "BT02", "CRH0", "CRS0", "PLYR"})
+    EXPECT_NE(FEPANELfind(p, FE4CC(id)), nullptr) << id;
+  FEBOXopenEntry(1, FE4CC("mb01"));
+  ASSERT_NE(FEBOXget(), nullptr);
+  EXPECT_NE(FEPANELfind(FEBOXget(), FE4CC("BT02")), nullptr);
+  FEBOXopenChat();
+  ASSERT_NE(FEBOXget(), nullptr);
+  EXPECT_NE(FEPANELfind(FEBOXget(), FE4CC("ENTR")), nullptr);
+  EXPECT_EQ(errors.count(), 0u);
 }
 
 // ---------------------------------------------------------------------------

@@ -167,6 +167,25 @@ TEST_F(Navigation, AHeldDirectionRepeatsEveryEightTicks)
   EXPECT_EQ(seen, (std::vector<std::string>{"BN01", "BN01", "BN01", "BN01", "BN01", "BN01", "BN01", "BN01", "BN04"}));
 }
 
+TEST_F(Navigation, ALinkedGameRunsOnTheCountOfInputFrames)
+{
+  // linked, the clock counts pad reads (one per input frame in the front
+  // end), not library ticks, so every machine times the same
+  FESYSsetLinkedGame(1);
+  FESYStimerUpdate();
+  uint32_t start = FESYSgetTick();
+  for (int i = 0; i < 3; i++)
+    FEINPUTreadAllPads();
+  TIMER_advance(50);
+  FESYStimerUpdate();
+  EXPECT_EQ(FESYSgetTick(), start + 3);
+  EXPECT_EQ(FESYSgetPrevTick(), start);
+  FESYSsetLinkedGame(0);
+  TIMER_advance(1);
+  FESYStimerUpdate();
+  EXPECT_EQ(FESYSgetTick(), TIMER_gettick());
+}
+
 TEST_F(Navigation, NeighbourRingsOfHiddenObjectsEndTheWalk)
 {
   // BN02 hidden and linked to itself below: the walk stops instead of
@@ -202,7 +221,33 @@ TEST_F(Navigation, TheCurveBarOpensAndCloses)
   EXPECT_EQ(obj("TC00")->alpha, 0);
   EXPECT_EQ(obj("TC01")->textId, 213); // kind 3
   EXPECT_EQ(obj("BC01")->shape, FE4CC("ic06"));
+  // closed, only the icons show, drawn last
+  auto tail = [](size_t n) {
+    const std::vector<std::string> &d = DISPOBJdrawList();
+    return std::vector<std::string>(d.end() - long(std::min(n, d.size())), d.end());
+  };
+  const std::vector<std::string> icons = {
+      "model at 4,600 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic00.bin",
+      "model at 4,543 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic02.bin"};
+  frame();
+  EXPECT_EQ(tail(3), (std::vector<std::string>{
+                         "shape at 94,94 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite cNsr.FSH:crh0",
+                         icons[0], icons[1]}));
   press(0, LEFT); // nothing to the left of BN00: into the bar
+  // open: backing and end pieces grown up from BC00 in steps of 57, the
+  // captions, the cursor on the first caption, then the icons
+  EXPECT_EQ(tail(12), (std::vector<std::string>{
+                          "shape at 0,546 size 60x114 alpha 256 layer 0 flags 14 colour wite -:icnb",
+                          "shape at 0,543 size 0x114 alpha 256 layer 0 flags 14 colour wite -:icn1",
+                          "shape at 0,657 size 0x0 alpha 256 layer 0 flags 14 colour wite -:icn0",
+                          "shape at 0,543 size 0x0 alpha 256 layer 0 flags 14 colour wite -:icn2",
+                          "shape at 40,615 size 100x20 alpha 256 layer 0 flags 14 colour wite -:",
+                          "text at 40,615 size 100x20 alpha 256 layer 0 flags 14 colour thil \"NOSTRING!\" font 0",
+                          "shape at 40,558 size 100x20 alpha 256 layer 0 flags 14 colour wite -:",
+                          "text at 40,558 size 100x20 alpha 256 layer 0 flags 14 colour tgry \"NOSTRING!\" font 0",
+                          "shape at 34,609 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite cNsr.FSH:crs0",
+                          "shape at 34,609 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite cNsr.FSH:crh0",
+                          icons[0], icons[1]}));
   EXPECT_EQ(hilite(), "BC00");
   EXPECT_TRUE(FESYSisCurveBarOpen());
   EXPECT_EQ(icnb->alpha, 255);
@@ -215,6 +260,9 @@ TEST_F(Navigation, TheCurveBarOpensAndCloses)
   EXPECT_EQ(hilite(), "BN00");
   EXPECT_FALSE(FESYSisCurveBarOpen());
   EXPECT_EQ(icnb->alpha, 0);
+  EXPECT_EQ(tail(2), icons);
+  for (const std::string &l : DISPOBJdrawList())
+    EXPECT_EQ(l.find("icn"), std::string::npos) << l;
   EXPECT_EQ(sounds(), (std::vector<std::string>{"8", "2", "9"}));
   // with the pointer shown, a click outside the bar's backing leaves it
   press(0, LEFT);

@@ -23,7 +23,6 @@ protected:
   void SetUp() override
   {
     GRAPH_setdisplaysize(640, 480);
-    SCRSCALEsetDisplaySize(640, 480);
     ASSERT_TRUE(HOST_inputinit());
     joy = HOST_joyattachvirtual("Test Pad", 2, 10, 0);
     ASSERT_GE(joy, 0);

@@ -97,6 +97,8 @@ void Audio_unloadMatch() {}
 void Speech_loadNameOffsets() {}
 void Speech_reloadNames() {}
 void Speech_stop() {}
+int Speech_isLoaded() { return 0; }
+void Speech_unload() {}
 void Chant_stopAll(int) {}
 void AUDIOCMN_start() {}
 void Commentary_introStage() {}

@@ -83,6 +83,9 @@ void Audio_unloadMatch();
 void Speech_loadNameOffsets();
 void Speech_reloadNames();
 void Speech_stop();
+// Nothing loads the commentary speech yet: never loaded.
+int Speech_isLoaded();
+void Speech_unload();
 void Chant_stopAll(int keep);
 void AUDIOCMN_start();
 void Commentary_introStage();

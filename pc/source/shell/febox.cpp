@@ -137,8 +137,7 @@ void addPicture(LayoutPanelElement *e, const FEobj *o, Dispobj *root)
   }
   d->opacity = o->alpha == 255 ? 256 : o->alpha;
   if (o->cornerColour)
-    for (uint32_t &c : d->corners)
-      c = GLOWgetColour(o->cornerColour, 0, 0);
+    FEOBJsetCornerColours(d, o->cornerColour);
 }
 
 // The number of elements an object gives, the same rule the build follows.

@@ -586,6 +586,8 @@ void FEINPUTsetPointer(float x, float y)
   s_in.pointer.y = y;
 }
 
+uint32_t FEINPUTgetRepeatClock() { return s_in.repeatClock; }
+
 int FEINPUTgetPadType(int pad) { return pad >= 0 && pad < s_in.padCount ? s_in.padType[pad] : 0; }
 uint32_t FEINPUTgetPadButtons(int pad) { return pad >= 0 && pad < FEINPUT_PADS ? s_in.lastWord[pad] : 0; }
 

@@ -40,6 +40,9 @@ uint32_t FEINPUTgetPadButtons(int pad);
 uint32_t FEINPUTheldButtons();
 void FEINPUTreset();
 int FEINPUTfindPad(uint32_t mask);
+// The repeat clock: the library tick, or in a linked game the count of pad
+// reads, which is the screen system's clock there.
+uint32_t FEINPUTgetRepeatClock();
 
 void FESYStickInput();
 void FESYSsetHoldTimer(int flag);

@@ -403,13 +403,17 @@ void FEOBJupdateDisplay(FEobj *o, Dispobj *d)
     FEOBJcolourModel(o, d);
   } else {
     d->colour = GLOWgetColour(o->colour, o->colourRow, 0);
-    if (o->cornerColour) {
-      static const int cr[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-      for (int i = 0; i < 4; i++)
-        d->corners[i] = GLOWgetColour(o->cornerColour, cr[i][0], cr[i][1]);
-    }
+    if (o->cornerColour)
+      FEOBJsetCornerColours(d, o->cornerColour);
   }
   FEOBJplace(o, d, o->x, o->y, o->width, o->height);
+}
+
+void FEOBJsetCornerColours(Dispobj *d, uint32_t tag)
+{
+  static const int cr[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (int i = 0; i < 4; i++)
+    d->corners[i] = GLOWgetColour(tag, cr[i][0], cr[i][1]);
 }
 
 void FEOBJcolourModel(FEobj *o, Dispobj *)

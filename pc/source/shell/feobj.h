@@ -132,6 +132,8 @@ void FEOBJdrawBox(FEobj *object);
 void FEOBJupdateDisplay(FEobj *object, Dispobj *display);
 void FEOBJsetupText(FEobj *object, Dispobj *display);
 void FEOBJcolourModel(FEobj *object, Dispobj *display);
+// The four corner colours of a display: columns 0, 1 of rows 0, 1 of the tag.
+void FEOBJsetCornerColours(Dispobj *display, uint32_t tag);
 void FEOBJplace(FEobj *object, Dispobj *display, int x, int y, int width, int height);
 void FEOBJsetAlignFlags(int alignment, Dispobj *display);
 void FEOBJalignInBox(int *x, int *y, int width, int height, int boxWidth, int boxHeight, int alignment);

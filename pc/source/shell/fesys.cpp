@@ -3,6 +3,7 @@
 
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/match/session_standin.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/femsg.h"
@@ -11,6 +12,7 @@
 #include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/feinput.h"
 #include "pc/source/shell/felist.h"
+#include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
 
@@ -157,8 +159,13 @@ void FESYSclose()
   FE3DcloseAll();
   DISPOBJshutdown();
   GLOWfree();
-  if (!s_sys.backEndMode)
+  if (!s_sys.backEndMode) {
     Music_fadeOut(200);
+    if (Speech_isLoaded()) {
+      Speech_stop();
+      Speech_unload();
+    }
+  }
   Audio_freeFrontEndSfx();
 }
 
@@ -391,7 +398,8 @@ void FESYStimerInit() { s_sys.currentTick = s_sys.previousTick = TIMER_gettick()
 void FESYStimerUpdate()
 {
   s_sys.previousTick = s_sys.currentTick;
-  s_sys.currentTick = TIMER_gettick();
+  // a linked game counts input frames: every machine runs on the same clock
+  s_sys.currentTick = FESYSisLinkedGame() ? FEINPUTgetRepeatClock() : TIMER_gettick();
 }
 
 uint32_t FESYSgetPrevTick() { return s_sys.previousTick; }

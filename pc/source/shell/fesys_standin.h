@@ -1,8 +1,8 @@
-// Stand-in for the screen-system state and the match state that the pad
-// modules read, until the screen system, the camera system and the match
-// core exist: back-end mode, the front end's linked-game flag, the current
-// pad of the screen, the shared pointer record, the camera's heading
-// quadrant and the match's paused flag.
+// Stand-in for the state the pad modules and the screen system read before
+// its owners exist: the front end's linked-game flag (until the link layers
+// keep it), the camera's heading quadrant and the match's paused flag. It
+// also holds the shared pointer record's type, which the pads fill and the
+// input tick reads.
 #pragma once
 #include <cstdint>
 

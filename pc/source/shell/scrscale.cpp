@@ -1,16 +1,14 @@
 // Pixel <-> virtual coordinate conversion.
 #include "pc/source/shell/scrscale.h"
 
+#include "mosk/pc/graph_standin.h"
+
 #include <algorithm>
 
 namespace {
-struct {
-  int32_t width = 0, height = 0;
-} s_scale;
-
 // A size of 0 (no display mode yet) would divide by zero.
-double sizeW() { return double(std::max<int32_t>(s_scale.width, 1)); }
-double sizeH() { return double(std::max<int32_t>(s_scale.height, 1)); }
+double sizeW() { return double(std::max(GRAPH_displaywidth(), 1)); }
+double sizeH() { return double(std::max(GRAPH_displayheight(), 1)); }
 
 int32_t truncToInt(double v)
 {
@@ -18,12 +16,6 @@ int32_t truncToInt(double v)
   return int32_t(v);
 }
 } // namespace
-
-void SCRSCALEsetDisplaySize(int32_t width, int32_t height)
-{
-  s_scale.width = width;
-  s_scale.height = height;
-}
 
 void SCRSCALEtoVirtual(int32_t *x, int32_t *y)
 {
