@@ -100,7 +100,7 @@ TEST_F(LaunchTest, TablesFromTheIntegrator)
     EXPECT_GT(rows[r][3], 0);
   }
   EXPECT_EQ(ball().flightSerial, 0u);  // building the rows left no flight behind
-  EXPECT_EQ(Ball_ticksForDistance(0, 5 * ONE), 1);
+  EXPECT_EQ(Ball_ticksForDistance(0, 5 * ONE), 319);  // no distance: the smallest ratio
   EXPECT_EQ(Ball_ticksForDistance(1000 * ONE, 1), 319);
   EXPECT_EQ(Ball_ticksForDistance(ONE, 100 * ONE), 1);
 }

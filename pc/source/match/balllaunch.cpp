@@ -269,6 +269,9 @@ int32_t Ball_timeToApexHeight(int32_t h0, int32_t apex)
 int32_t Ball_ticksForDistance(int32_t distance, int32_t speed)
 {
   const uint16_t *e = tables.travel;
+  // No distance is the smallest ratio there is: the longest flight.
+  if (distance <= 0)
+    return 319;
   int32_t r = MATH_div(speed, distance);
   if (r > e[1])
     return 1;
