@@ -182,9 +182,14 @@ void Ball_extendPrediction(BallRecord *ball, BallPath *path, int32_t ticks)
 {
   BallPath &p = *path;
   BallRecord &b = *ball;
-  // A prediction that reached a ball at rest has nothing more to add.
-  if (p.pathFlags & 1u)
-    return;
+  // A prediction that reached a ball at rest on the ground has nothing more
+  // to add. A ball stopped or placed above the ground is not at rest: it
+  // falls from there.
+  if (p.pathFlags & 1u) {
+    if (p.pos[1] <= 0)
+      return;
+    p.pathFlags &= ~1u;
+  }
   int32_t n = ticks < p.room ? ticks : p.room;
   int32_t done = 0;
   while (done < n) {
