@@ -291,6 +291,37 @@ TEST_F(BallRecordTest, DribbledBallIsCarriedToTheFoot)
   EXPECT_EQ(ball().position.x, 6);
 }
 
+// A dribbled ball that bounces at the owner's feet is damped by a new
+// flight; its flight clock starts again, so its path points and markers are
+// read from the new ring.
+TEST_F(BallRecordTest, DampedBounceStartsItsOwnFlightClock)
+{
+  PlayerObject a{};
+  a.team = Team_get(0);
+  a.formationSlot = 4;
+  a.loco.toBall.length = 10;
+  launch16({0, 12 * ONE, 0}, {0, 2 * ONE, 3 * ONE});
+  Ball_setOwner(&a, 0);
+  const uint32_t serial = ball().flightSerial;
+  for (int i = 0; i < 40 && ball().flightSerial == serial; i++)
+    step();
+  ASSERT_NE(ball().flightSerial, serial);
+  EXPECT_EQ(balltest::count(EV_BALL_BOUNCE), 0);  // damped, not announced
+  EXPECT_LE(ball().flightTime, 1);
+  Point3 next;
+  int32_t ahead = -1;
+  uint32_t flags = 0;
+  ASSERT_EQ(Ball_getPathPoint16(ball().flightTime, &next, &ahead, &flags), 1);
+  EXPECT_EQ(ahead, 0);
+  EXPECT_EQ(next.z, slotAt(0).z);
+  EXPECT_EQ(next.y, slotAt(0).y);
+  const int32_t bounce = ball().path.marker[BM_FIRST_BOUNCE];
+  ASSERT_GE(bounce, 0);
+  EXPECT_TRUE(Ball_markerAhead(bounce));
+  ASSERT_EQ(Ball_getPathPoint16(bounce, &next, &ahead, &flags), 1);
+  EXPECT_TRUE(flags & BS_BOUNCE);
+}
+
 TEST_F(BallRecordTest, TypesAndPeriodPlacement)
 {
   Ball_setType(nullptr, 3);

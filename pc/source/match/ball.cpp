@@ -142,6 +142,10 @@ void Ball_startFlight(BallPath *path, int32_t vx, int32_t vy, int32_t vz, int32_
   BallRecord &b = theBall;
   BallPath &p = *path;
   b.flightSerial++;
+  // The flight clock counts the ticks of this flight, so that its tick
+  // markers and path points (slot = flight tick mod 180) read the new ring;
+  // the damped bounce and the carried ball start flights without a placement.
+  b.flightTime = 0;
   p.launch16 = b.position16;
   p.pos[0] = b.position16.x;
   p.pos[1] = b.position16.y;
