@@ -72,19 +72,7 @@ protected:
     Player_setBonesSource(skeletonBones);
     s_animId = ANIM_STAND;
     s_animTime = 0;
-    player = PlayerObject{};
-    kicker = PlayerObject{};
-    player.team = Team_get(0);
-    player.formationSlot = 5;
-    player.keeperFlightSerial = -1;
-    player.loco.fixZ = 100 * ONE;
-    player.loco.posZ = 100;
-    player.loco.heading = 512;  // facing the ball, which comes from z 0
-    player.loco.toBall.length = 50;
-    kicker.team = Team_get(1);
-    kicker.formationSlot = 7;
-    Team_get(0)->players[0] = &player;
-    Team_get(0)->playerCount = 1;
+    setUpTargetPlayer(player, kicker);  // at z 100, facing the ball
   }
   void TearDown() override {
     Player_setBonesSource(nullptr);
