@@ -43,6 +43,27 @@ inline int count(int code)
 
 constexpr int32_t ONE = 0x10000;
 
+// The target of the body-contact tests: an outfield player of team 0, the
+// team's only player, standing at z 100 and facing -z (towards a ball that
+// comes from z 0), 50 from the ball; and a kicker of team 1 far from it.
+inline void setUpTargetPlayer(PlayerObject &player, PlayerObject &kicker)
+{
+  player = PlayerObject{};
+  kicker = PlayerObject{};
+  player.team = Team_get(0);
+  player.formationSlot = 5;
+  player.keeperFlightSerial = -1;
+  player.loco.fixZ = 100 * ONE;
+  player.loco.posZ = 100;
+  player.loco.heading = 512;
+  player.loco.toBall.length = 50;
+  kicker.team = Team_get(1);
+  kicker.formationSlot = 7;
+  kicker.loco.toBall.length = 1000;
+  Team_get(0)->players[0] = &player;
+  Team_get(0)->playerCount = 1;
+}
+
 class BallTest : public ::testing::Test {
 protected:
   void SetUp() override

@@ -138,6 +138,45 @@ TEST_F(BallRecordTest, PlacedBallPredictsNothingAndQueriesAnswerTheCurrentPositi
   EXPECT_EQ(Ball_predictPosition(10, 1, &q), 0);
 }
 
+// A ball placed or stopped above the ground is not at rest: from the next
+// step it falls under drag and gravity (the first predicted tick keeps the
+// height, as the velocity is applied before the drag and gravity change it).
+TEST_F(BallRecordTest, BallLetGoInTheAirFalls)
+{
+  Ball_placeAt(Point3{0, 60, 0}, 0, 0);
+  EXPECT_EQ(ball().path.count, 0);  // the placement itself predicts nothing
+  int32_t y = 60 * ONE, vy = 0, groundTick = -1;
+  for (int32_t t = 0; groundTick < 0; t++) {
+    y += vy;
+    if (y < 0)
+      groundTick = t;
+    vy -= Fix_mul(235, vy);
+    vy -= 12124;
+  }
+  step();
+  EXPECT_LT(ball().position16.y, 60 * ONE);
+  step();  // the ring now reaches past the ground (16 ticks ahead a step)
+  EXPECT_EQ(ball().path.marker[BM_FIRST_BOUNCE], groundTick);
+  for (int i = 0; i < 20; i++)
+    step();
+  EXPECT_GE(balltest::count(EV_BALL_BOUNCE), 1);
+
+  // Stopped at the top of a rising flight: it drops back from there.
+  SetUp();
+  launch16({0, 0, 0}, {0, 6 * ONE, 0});
+  for (int i = 0; i < 8; i++)
+    step();
+  const int32_t h = ball().position16.y;
+  ASSERT_GT(h, 30 * ONE);
+  Ball_stop();
+  EXPECT_EQ(ball().velocity.y, 0);
+  step();
+  EXPECT_LT(ball().position16.y, h);
+  for (int i = 0; i < 40 && ball().position16.y > 0; i++)
+    step();
+  EXPECT_EQ(ball().position16.y, 0);
+}
+
 TEST_F(BallRecordTest, QueriesReadTheRingAndExtendOnRequest)
 {
   launch16({0, 0, 0}, {0, 5 * ONE, 4 * ONE}, 0, 10);
@@ -250,6 +289,37 @@ TEST_F(BallRecordTest, DribbledBallIsCarriedToTheFoot)
   PlayerObject other{};
   Ball_setDribblePosition(&other, Point3{100, 0, 100});
   EXPECT_EQ(ball().position.x, 6);
+}
+
+// A dribbled ball that bounces at the owner's feet is damped by a new
+// flight; its flight clock starts again, so its path points and markers are
+// read from the new ring.
+TEST_F(BallRecordTest, DampedBounceStartsItsOwnFlightClock)
+{
+  PlayerObject a{};
+  a.team = Team_get(0);
+  a.formationSlot = 4;
+  a.loco.toBall.length = 10;
+  launch16({0, 12 * ONE, 0}, {0, 2 * ONE, 3 * ONE});
+  Ball_setOwner(&a, 0);
+  const uint32_t serial = ball().flightSerial;
+  for (int i = 0; i < 40 && ball().flightSerial == serial; i++)
+    step();
+  ASSERT_NE(ball().flightSerial, serial);
+  EXPECT_EQ(balltest::count(EV_BALL_BOUNCE), 0);  // damped, not announced
+  EXPECT_LE(ball().flightTime, 1);
+  Point3 next;
+  int32_t ahead = -1;
+  uint32_t flags = 0;
+  ASSERT_EQ(Ball_getPathPoint16(ball().flightTime, &next, &ahead, &flags), 1);
+  EXPECT_EQ(ahead, 0);
+  EXPECT_EQ(next.z, slotAt(0).z);
+  EXPECT_EQ(next.y, slotAt(0).y);
+  const int32_t bounce = ball().path.marker[BM_FIRST_BOUNCE];
+  ASSERT_GE(bounce, 0);
+  EXPECT_TRUE(Ball_markerAhead(bounce));
+  ASSERT_EQ(Ball_getPathPoint16(bounce, &next, &ahead, &flags), 1);
+  EXPECT_TRUE(flags & BS_BOUNCE);
 }
 
 TEST_F(BallRecordTest, TypesAndPeriodPlacement)

@@ -20,20 +20,7 @@ public:
   void SetUp() override
   {
     BallTest::SetUp();
-    player = PlayerObject{};
-    kicker = PlayerObject{};
-    player.team = Team_get(0);
-    player.formationSlot = 5;
-    player.keeperFlightSerial = -1;
-    player.loco.fixZ = 100 * ONE;
-    player.loco.posZ = 100;
-    player.loco.heading = 512;  // facing the ball
-    player.loco.toBall.length = 50;
-    kicker.team = Team_get(1);
-    kicker.formationSlot = 7;
-    kicker.loco.toBall.length = 1000;
-    Team_get(0)->players[0] = &player;
-    Team_get(0)->playerCount = 1;
+    setUpTargetPlayer(player, kicker);  // at z 100, facing the ball
   }
 
   void shootAt(int32_t y, int32_t speed, int32_t fromZ = 0)

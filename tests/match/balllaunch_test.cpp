@@ -100,7 +100,7 @@ TEST_F(LaunchTest, TablesFromTheIntegrator)
     EXPECT_GT(rows[r][3], 0);
   }
   EXPECT_EQ(ball().flightSerial, 0u);  // building the rows left no flight behind
-  EXPECT_EQ(Ball_ticksForDistance(0, 5 * ONE), 1);
+  EXPECT_EQ(Ball_ticksForDistance(0, 5 * ONE), 319);  // no distance: the smallest ratio
   EXPECT_EQ(Ball_ticksForDistance(1000 * ONE, 1), 319);
   EXPECT_EQ(Ball_ticksForDistance(ONE, 100 * ONE), 1);
 }
@@ -228,6 +228,20 @@ TEST_F(LaunchTest, LobsReachTheirApexAndRespectTheCaps)
     }
   }
   EXPECT_GE(solved, 4);
+  // Long, low lobs ask for horizontal speeds far above the caps (over 200
+  // units a tick for 5600 units under an apex of 20): they are scaled down
+  // onto the caps and say so.
+  for (int32_t apex : {20, 30}) {
+    for (int32_t dist : {4000, 5600}) {
+      Point3 v;
+      EXPECT_EQ(Ball_solveLaunchByApex(Point3{0, 0, 0}, Point3{0, 0, dist * ONE}, 0, apex * ONE, 0, 30 * ONE,
+                                       25 * ONE, &v),
+                BALL_SOLVE_CAPPED)
+          << apex << " " << dist;
+      EXPECT_LE(std::hypot(std::hypot(toD(v.x), toD(v.z)), toD(v.y)), std::hypot(30.0, 25.0) * 1.01)
+          << apex << " " << dist;
+    }
+  }
   // A target above the apex: the pass times meet at the apex, so the lob
   // peaks over the target.
   Point3 over;

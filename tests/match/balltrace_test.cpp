@@ -84,6 +84,16 @@ TEST(BallTrace, FlightsMatchHandWorkedValues)
   EXPECT_NE(m3->find("goal=-1"), std::string::npos) << *m3;
   EXPECT_NE(lineStarting(r, "179 ", third), nullptr);  // 180 ticks, no rest
   EXPECT_EQ(lineStarting(r, "180 ", third), nullptr);
+
+  // Let go at height 100 without any velocity, the ball falls as the drop
+  // above does (a velocity of -1 is too small to show): the same bounce
+  // and rest ticks.
+  Result still = matchsim("--ball-trace", "0 6553600 0 0 0 0 0\n");
+  ASSERT_EQ(still.status, 0);
+  EXPECT_NE(lineStarting(still, "34 0 0 0 40"), nullptr);
+  const std::string *m4 = lineStarting(still, "markers");
+  ASSERT_NE(m4, nullptr);
+  EXPECT_NE(m4->find("rest=104"), std::string::npos) << *m4;
 }
 
 TEST(BallTrace, BadInputAndOptions)

@@ -31,7 +31,8 @@ World makeWorld() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> m = {
       {"AAAAAA", animbuild::encodeClip(ref)},        {"walk", animbuild::encodeClip(animtest::simpleClip(17, 32))},
       {"kick", animbuild::encodeClip(kick)},         {"w4", animbuild::encodeClip(w4)},
-      {"w8", animbuild::encodeClip(w8)},             {"c30", animbuild::encodeClip(animtest::simpleClip(16))}};
+      {"w8", animbuild::encodeClip(w8)},             {"c30", animbuild::encodeClip(animtest::simpleClip(16))},
+      {"pose", animbuild::encodeClip(animtest::simpleClip(1))}};
   w.bank = animbuild::writeBig(m);
   std::vector<RecordSpec> recs(ANIM_RECORDS);
   for (int i = 0; i < ANIM_RECORDS; ++i) {
@@ -54,7 +55,9 @@ World makeWorld() {
   recs[14].chainFadeFrames = 20;
   recs[15].substituteId = 999;  // out of range: ends at the neutral animation
   recs[16].clip = "KICK";       // names ignore case
-  std::vector<animbuild::ClipName> names = {{"AAAAAA"}, {"walk"}, {"kick"}, {"w4"}, {"w8"}, {"c30"}};
+  recs[172].clip = "pose";      // a cycle of the straight table with a single key
+  recs[172].flags = AR_CYCLE;
+  std::vector<animbuild::ClipName> names = {{"AAAAAA"}, {"walk"}, {"kick"}, {"w4"}, {"w8"}, {"c30"}, {"pose"}};
   w.records = animbuild::encodeRecords(recs, names);
   return w;
 }
@@ -113,6 +116,10 @@ TEST_F(Records, NaturalSpeedOfCycles) {
   // 1/2048 units.
   EXPECT_EQ(Animate_cycleIds[0][0][0], ANIM_STAND);
   EXPECT_EQ(Animate_naturalSpeed[0][0], 2048);
+  // Style 4 band 0 is 172, a single-key pose: no span, no speed.
+  EXPECT_EQ(Animate_cycleIds[0][4][0], 172);
+  EXPECT_EQ(Animate_lengthOf(172), 0);
+  EXPECT_EQ(Animate_naturalSpeed[4][0], 0);
 }
 
 TEST_F(Records, BankDetachWaitsForLayers) {

@@ -98,6 +98,11 @@ TEST_F(Faces, SlowSpeedKeepsPhaseCorrect) {
   EXPECT_EQ(Face_setTrackSpeed(0, 0), 0);  // about 0.05: frames 20 times longer
   Face_advance(5120);                       // half of a stretched frame
   EXPECT_NEAR(sample(0), 50, 2);
+  // A speed so fast that a frame rounds to no time still plays one frame
+  // per clock unit, and the advance returns.
+  EXPECT_EQ(Face_setTrackSpeed(0, 0x7FFFFFFF), 0);
+  Face_advance(2);
+  EXPECT_EQ(sample(0), -50);  // two clock units: two frames on
 }
 
 } // namespace

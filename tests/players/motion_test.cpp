@@ -2,6 +2,7 @@
 // wrap, end, window and tick events, cross-fades, sampling.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +50,21 @@ TEST(MotionRegistry, NamesIgnoreCaseAndStopAtNine) {
   EXPECT_EQ(Motion_findClip("kick02"), nullptr);
   EXPECT_EQ(t[2].clipIndex, 2);
   EXPECT_EQ(t[2].dataState, -1);
+  Motion_destroyHash();
+}
+
+// More clips than the hash has slots: registration stops at a full table
+// (with an alert) instead of probing for ever, and lookups still end.
+TEST(MotionRegistry, FullTableStopsRegistration) {
+  Motion_createHash(20, 0);  // 32 slots
+  ASSERT_EQ(Motion_pool().hashSlots, 32);
+  std::vector<ClipRecord> t(41);
+  for (int i = 0; i < 40; ++i) std::snprintf(t[i].name, sizeof t[i].name, "clip%d", i);
+  Motion_registerClips(t.data(), 41);
+  EXPECT_EQ(Motion_pool().clipCount, 32);
+  EXPECT_EQ(Motion_findClip("clip31"), &t[31]);
+  EXPECT_EQ(Motion_findClip("clip35"), nullptr);
+  EXPECT_EQ(Motion_findClip("nothere"), nullptr);
   Motion_destroyHash();
 }
 

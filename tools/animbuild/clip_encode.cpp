@@ -95,6 +95,10 @@ std::vector<uint8_t> encodeClip(const ClipSpec &spec) {
   put16(b, 12, spec.strike);
   put16(b, 14, (spec.halfRate ? 1 : 0) | (whole ? 0x8000 : 0));
   put16(b, 16, channels);
+  // Between the channel count (byte 16) and the delta widths (byte 45) the
+  // header has room the other fields leave free: the bone masks go there,
+  // the position mask at byte 20 and the rotation mask at byte 24 (32-bit
+  // little-endian), where the game's skeleton maths reads them.
   put32(b, 20, spec.positionMask);
   put32(b, 24, spec.rotationMask);
   for (int c = 0; c < boneChannels; ++c) b[kWidths + c] = (uint8_t)widths[c];

@@ -149,6 +149,9 @@ int ballTrace(int argc, char **)
     }
     Ball_placeAt(Point3{v[0], v[1], v[2]}, 0, 1);
     Ball_startFlight(&Ball_record()->path, v[3], v[4], v[5], v[6], BALL_PATH_SLOTS);
+    // A ball let go in the air without a velocity falls: its start predicts
+    // nothing, the first extension does.
+    Ball_extendPrediction(Ball_record(), &Ball_record()->path, BALL_PATH_SLOTS);
     printFlight(++flights);
   }
   return bad ? 1 : 0;

@@ -142,6 +142,10 @@ void Ball_startFlight(BallPath *path, int32_t vx, int32_t vy, int32_t vz, int32_
   BallRecord &b = theBall;
   BallPath &p = *path;
   b.flightSerial++;
+  // The flight clock counts the ticks of this flight, so that its tick
+  // markers and path points (slot = flight tick mod 180) read the new ring;
+  // the damped bounce and the carried ball start flights without a placement.
+  b.flightTime = 0;
   p.launch16 = b.position16;
   p.pos[0] = b.position16.x;
   p.pos[1] = b.position16.y;
@@ -182,9 +186,14 @@ void Ball_extendPrediction(BallRecord *ball, BallPath *path, int32_t ticks)
 {
   BallPath &p = *path;
   BallRecord &b = *ball;
-  // A prediction that reached a ball at rest has nothing more to add.
-  if (p.pathFlags & 1u)
-    return;
+  // A prediction that reached a ball at rest on the ground has nothing more
+  // to add. A ball stopped or placed above the ground is not at rest: it
+  // falls from there.
+  if (p.pathFlags & 1u) {
+    if (p.pos[1] <= 0)
+      return;
+    p.pathFlags &= ~1u;
+  }
   int32_t n = ticks < p.room ? ticks : p.room;
   int32_t done = 0;
   while (done < n) {

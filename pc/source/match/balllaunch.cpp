@@ -59,6 +59,13 @@ int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
 
 int32_t sq(int32_t v) { return Fix_mul(v, v); }
 
+// Fix_mul(v, v) without the wrap of its 32-bit result.
+int64_t sq64(int32_t v)
+{
+  int64_t p = int64_t(v) * v;
+  return (p >> 16) + ((p >> 15) & 1);
+}
+
 // Whole-unit planar distance between two 16.16 points, back in 16.16.
 int32_t planarDistance(const Point3 &from, const Point3 &to)
 {
@@ -262,6 +269,9 @@ int32_t Ball_timeToApexHeight(int32_t h0, int32_t apex)
 int32_t Ball_ticksForDistance(int32_t distance, int32_t speed)
 {
   const uint16_t *e = tables.travel;
+  // No distance is the smallest ratio there is: the longest flight.
+  if (distance <= 0)
+    return 319;
   int32_t r = MATH_div(speed, distance);
   if (r > e[1])
     return 1;
@@ -471,9 +481,12 @@ int Ball_solveLaunchByApex(const Point3 &from, const Point3 &to, int32_t spin, i
   }
   int result = 0;
   int32_t h = Fix_mul(tables.travel[ticks], planarDistance(from, to));
-  int32_t limit = sq(maxH) + sq(maxV), have = sq(h) + sq(vy);
+  // The squares are taken in 64 bits: a long, low lob asks for a horizontal
+  // speed whose 16.16 square does not fit 32 bits, and a wrapped square
+  // would let it through uncapped.
+  int64_t limit = sq64(maxH) + sq64(maxV), have = sq64(h) + sq64(vy);
   if (have > limit) {
-    int32_t f = MATH_sqrtfix(MATH_div(limit, have));
+    int32_t f = MATH_sqrtfix(int32_t((limit << 16) / have));
     h = Fix_mul(h, f);
     vy = Fix_mul(vy, f);
     result = BALL_SOLVE_CAPPED;

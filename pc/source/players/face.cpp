@@ -352,6 +352,9 @@ int32_t Face_setTrackSpeed(int32_t actor, int32_t speed) {
   FaceState *s = F.actors[actor];
   int64_t p = (int64_t)(trackDuration(s->track) * 512) * MATH_recip(speed);
   s->frameDuration = (int32_t)((p >> 16) + ((p >> 15) & 1));
+  // A very fast speed rounds the duration to 0, and a frame of no duration
+  // would never let the advance catch up with the clock.
+  if (s->frameDuration < 1) s->frameDuration = 1;
   s->nextFrameTime = F.clock + s->frameDuration;
   return 0;
 }
