@@ -21,9 +21,18 @@ tavo_install_packages() {
   # As root apt-get runs directly; otherwise through sudo, keeping the
   # environment so DEBIAN_FRONTEND reaches it.
   local as_root=()
-  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo -E); fi
-  "${as_root[@]}" apt-get update -qq </dev/null
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "not root and no sudo: install these packages as root: ${missing[*]}" >&2
+      return 1
+    fi
+    as_root=(sudo -E)
+  fi
+  # A fresh machine may still be running its first automatic upgrade: wait
+  # for the package lock instead of failing.
+  local wait_lock=(-o DPkg::Lock::Timeout=600)
+  "${as_root[@]}" apt-get "${wait_lock[@]}" update -qq </dev/null
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 }
 
 # tavo_build DIR [cmake options...]: configure once, then build everything.

@@ -68,7 +68,8 @@ struct MemHeap {
 static_assert(sizeof(MemHeap) == 64);
 
 // The table of heaps, indexed by heap id; NULL where unused.
-extern MemHeap *MEM_heaps[MEM_HEAPS];
+using MemHeapTable = MemHeap *[MEM_HEAPS];
+extern MemHeapTable MEM_heaps;
 // Flags for ordinary allocations (heap 0, first fit from the bottom).
 extern int MEM_defaultflags;
 

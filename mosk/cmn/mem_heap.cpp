@@ -27,7 +27,7 @@
 #define HEAP_RAW
 #endif
 
-MemHeap *MEM_heaps[MEM_HEAPS];
+MemHeapTable MEM_heaps;
 int MEM_defaultflags = 0;
 
 namespace {
@@ -228,6 +228,15 @@ bool power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 void *main_arena = nullptr;
 bool arena_exit_registered = false;
+
+// The main heap "RAM" in the arena: heap 0, with slot 1 pointing to it too.
+int32_t MEM_initheap(void *arena, int32_t size)
+{
+  int32_t free_size = MEM_createheap(0, "RAM", arena, size, 8, 64, 0, 0, 0, 1);
+  if (free_size)
+    MEM_heaps[1] = MEM_heaps[0];
+  return free_size;
+}
 
 void release_arena()
 {
@@ -550,13 +559,11 @@ int32_t MEM_init(int32_t size)
     SYS_atexit(release_arena);
     arena_exit_registered = true;
   }
-  int32_t free_size = MEM_createheap(0, "RAM", main_arena, size, 8, 64, 0, 0, 0, 1);
+  int32_t free_size = MEM_initheap(main_arena, size);
   if (!free_size) {
     std::free(main_arena);
     main_arena = nullptr;
-    return 0;
   }
-  MEM_heaps[1] = MEM_heaps[0];
   return free_size;
 }
 

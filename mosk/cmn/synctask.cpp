@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Slot {
+struct SyncTask {
   std::atomic<SyncTaskFn> fn{nullptr};
   std::atomic<int32_t> period{0};
   std::atomic<uint32_t> due{0};
@@ -20,7 +20,7 @@ struct Slot {
 };
 
 struct Tasks {
-  Slot slots[SYNCTASK_SLOTS];
+  SyncTask slots[SYNCTASK_SLOTS];
   std::mutex change;
   std::atomic<uint32_t> lastpoll{0};
 };
@@ -35,8 +35,8 @@ void SYNCTASK_add(SyncTaskFn fn, int period, int delay)
   if (!fn)
     return;
   std::lock_guard<std::mutex> lk(tasks.change);
-  Slot *chosen = nullptr;
-  for (Slot &s : tasks.slots) {
+  SyncTask *chosen = nullptr;
+  for (SyncTask &s : tasks.slots) {
     SyncTaskFn f = s.fn.load();
     if (f == fn)
       chosen = &s; // a later slot holding fn replaces an earlier choice
@@ -44,7 +44,7 @@ void SYNCTASK_add(SyncTaskFn fn, int period, int delay)
       chosen = &s;
   }
   // An empty slot chosen before a later slot holding fn gives way to it.
-  for (Slot &s : tasks.slots)
+  for (SyncTask &s : tasks.slots)
     if (s.fn.load() == fn)
       chosen = &s;
   if (!chosen) {
@@ -63,7 +63,7 @@ void SYNCTASK_remove(SyncTaskFn fn)
   if (!fn)
     return;
   std::lock_guard<std::mutex> lk(tasks.change);
-  for (Slot &s : tasks.slots) {
+  for (SyncTask &s : tasks.slots) {
     if (s.fn.load() == fn) {
       s.fn.store(nullptr);
       return;
@@ -81,7 +81,7 @@ int SYNCTASK_poll(int arg)
   if (int32_t(now - last) <= 0 || !tasks.lastpoll.compare_exchange_strong(last, now))
     return 0;
   int result = 0;
-  for (Slot &s : tasks.slots) {
+  for (SyncTask &s : tasks.slots) {
     SyncTaskFn fn = s.fn.load();
     if (!fn)
       continue;
@@ -118,7 +118,7 @@ int SYNCTASK_pollfor(int ticks)
 void SYNCTASK_reset()
 {
   std::lock_guard<std::mutex> lk(tasks.change);
-  for (Slot &s : tasks.slots) {
+  for (SyncTask &s : tasks.slots) {
     s.fn.store(nullptr);
     s.running.store(0);
   }

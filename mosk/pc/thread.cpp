@@ -67,7 +67,7 @@ HostWaitable *waitable(WaitHandle *h)
   return h->kind == WaitHandle::THREAD ? HOST_threadwaitable(h->thread) : HOST_eventwaitable(h->event);
 }
 
-void unregister(int32_t slot, int32_t sequence)
+void THREAD_unregister(int32_t slot, int32_t sequence)
 {
   WaitHandle *h = nullptr;
   HOST_lockenter(reg.tablelock);
@@ -93,7 +93,7 @@ WaitHandle *acquire(const ThreadRec *rec)
   return h;
 }
 
-void start_routine(void *p)
+void THREAD_startroutine(void *p)
 {
   auto *blk = static_cast<StartBlock *>(p);
   StartBlock copy;
@@ -116,8 +116,32 @@ void start_routine(void *p)
       copy.fn();
   } catch (const ThreadExit &) {
   }
-  unregister(copy.slot, copy.sequence);
+  THREAD_unregister(copy.slot, copy.sequence);
   my_slot = -1;
+}
+
+// Takes the first free table entry for the thread of h and notes its slot
+// and sequence number in the start block; -1 when the table is full.
+int THREAD_register(WaitHandle *h, StartBlock *blk)
+{
+  int slot = -1;
+  HOST_lockenter(reg.tablelock);
+  for (int i = 0; i < reg.entries; i++) {
+    if (reg.table[i].sequence == 0) {
+      slot = i;
+      break;
+    }
+  }
+  if (slot >= 0) {
+    int32_t seq = reg.sequence++;
+    if (reg.sequence <= 0)
+      reg.sequence = 1;
+    reg.table[slot] = {seq, h, HOST_threadid(h->thread)};
+    blk->slot = slot;
+    blk->sequence = seq;
+  }
+  HOST_lockleave(reg.tablelock);
+  return slot;
 }
 
 int host_level(int level) { return level >= -3 && level <= 3 ? level : 0; }
@@ -142,7 +166,7 @@ WaitHandle *create(ThreadFn fn, ThreadArgFn argfn, void *arg, int stacksize, int
   blk.fn = fn;
   blk.argfn = argfn;
   blk.arg = arg;
-  HostThread *t = HOST_threadcreate(start_routine, &blk, true);
+  HostThread *t = HOST_threadcreate(THREAD_startroutine, &blk, true);
   if (!t) {
     HOST_lockleave(reg.createlock);
     return nullptr;
@@ -151,23 +175,7 @@ WaitHandle *create(ThreadFn fn, ThreadArgFn argfn, void *arg, int stacksize, int
   // unregister before resuming it has returned.
   auto *h = new WaitHandle{WaitHandle::THREAD, nullptr, t, {2}};
   // Registration: a thread that cannot be recorded is not run.
-  int slot = -1;
-  HOST_lockenter(reg.tablelock);
-  for (int i = 0; i < reg.entries; i++) {
-    if (reg.table[i].sequence == 0) {
-      slot = i;
-      break;
-    }
-  }
-  if (slot >= 0) {
-    int32_t seq = reg.sequence++;
-    if (reg.sequence <= 0)
-      reg.sequence = 1;
-    reg.table[slot] = {seq, h, HOST_threadid(t)};
-    blk.slot = slot;
-    blk.sequence = seq;
-  }
-  HOST_lockleave(reg.tablelock);
+  int slot = THREAD_register(h, &blk);
   if (slot < 0) {
     blk.cancelled = true;
     HOST_threadresume(t);
@@ -194,6 +202,15 @@ WaitHandle *create(ThreadFn fn, ThreadArgFn argfn, void *arg, int stacksize, int
   return h;
 }
 
+// As many 12-byte entries as the page-rounded size of max entries holds.
+void THREAD_inittable(int max)
+{
+  size_t page = HOST_pagesize();
+  size_t bytes = (size_t(max) * 12 + page - 1) / page * page;
+  reg.entries = int(bytes / 12);
+  reg.table = new ThreadTableEntry[size_t(reg.entries)]();
+}
+
 } // namespace
 
 void THREAD_init(int max)
@@ -205,10 +222,7 @@ void THREAD_init(int max)
     return;
   if (max <= 0)
     max = 100;
-  size_t page = HOST_pagesize();
-  size_t bytes = (size_t(max) * 12 + page - 1) / page * page;
-  reg.entries = int(bytes / 12);
-  reg.table = new ThreadTableEntry[size_t(reg.entries)]();
+  THREAD_inittable(max);
   reg.createlock = HOST_lockcreate();
   reg.tablelock = HOST_lockcreate();
   reg.initialised.store(true);
@@ -256,7 +270,7 @@ void THREAD_forget(ThreadRec *rec)
 {
   THREAD_init(0);
   if (rec)
-    unregister(rec->slot, rec->sequence);
+    THREAD_unregister(rec->slot, rec->sequence);
 }
 
 ThreadTableEntry *THREAD_entry(const ThreadRec *rec)
@@ -372,7 +386,14 @@ void EVENT_setclose(WaitHandle *event)
   EVENT_destroy(event);
 }
 
-void EVENT_destroy(WaitHandle *handle) { release(handle); }
+void EVENT_destroy(WaitHandle *handle)
+{
+  // A library thread's handle belongs to the thread table, which closes it
+  // when the thread returns; closing it here as well would free it twice.
+  if (handle && handle->kind == WaitHandle::THREAD)
+    return;
+  release(handle);
+}
 
 WaitHandle *EVENT_waitany(int count, WaitHandle *const *handles, int ms)
 {

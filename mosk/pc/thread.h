@@ -72,8 +72,8 @@ void EVENT_set(WaitHandle *event);
 void EVENT_reset(WaitHandle *event);
 void EVENT_pulse(WaitHandle *event);
 void EVENT_setclose(WaitHandle *event);
-// Closes an event, or a thread handle the caller holds (a library thread's
-// own handle is closed by the thread table when the thread ends).
+// Closes an event. A library thread's handle is left alone: the thread table
+// closes it when the thread ends.
 void EVENT_destroy(WaitHandle *handle);
 // Returns the handle that was signalled, NULL on time-out (ms < 0: no limit).
 WaitHandle *EVENT_waitany(int count, WaitHandle *const *handles, int ms);

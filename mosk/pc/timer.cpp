@@ -89,7 +89,7 @@ struct LowTimer {
 };
 LowTimer low;
 
-void timer_thread()
+void TIMER_thread()
 {
   for (;;) {
     EVENT_wait(timer.event);
@@ -108,7 +108,7 @@ void timer_thread()
   timer.passes.wake();
 }
 
-void low_thread()
+void LOWTIMER_thread()
 {
   for (;;) {
     EVENT_wait(low.event);
@@ -133,7 +133,7 @@ void low_thread()
 
 bool low_running() { return low.lock.load() != nullptr && !low.stop.load(); }
 
-void pacer_callback(void *)
+void TIMER_mmcallback(void *)
 {
   bool manual = HOST_pacermanual();
   if (!manual)
@@ -171,7 +171,7 @@ void wininittimer()
   low.stop.store(false);
   low.lock.store(l);
   LOCK_enter(l);
-  WaitHandle *h = THREAD_create(low_thread, 0, THREAD_ABOVENORMAL, -1, &low.rec);
+  WaitHandle *h = THREAD_create(LOWTIMER_thread, 0, THREAD_ABOVENORMAL, -1, &low.rec);
   LOCK_leave(l);
   if (!h) {
     SYS_errorhook("wininittimer - FAILED TO CREATE SECONDARY TIMER`S THREAD.\n");
@@ -221,7 +221,7 @@ void TIMER_init(int rate)
     timer.event = EVENT_create();
   EVENT_reset(timer.event);
   timer.running.store(true);
-  if (!THREAD_create(timer_thread, 0, THREAD_HIGHEST, -1, &timer.rec)) {
+  if (!THREAD_create(TIMER_thread, 0, THREAD_HIGHEST, -1, &timer.rec)) {
     timer.running.store(false);
     SYS_errorhook("TIMER_init - FAILED TO CREATE TIMER THREAD.\n");
     TIMER_rate.store(0);
@@ -234,7 +234,7 @@ void TIMER_init(int rate)
   }
   TIMER_rate.store(rate);
   timer.due.due = HOST_tickms();
-  if (!HOST_pacerstart(timer.due.period, pacer_callback, nullptr)) {
+  if (!HOST_pacerstart(timer.due.period, TIMER_mmcallback, nullptr)) {
     SYS_errorhook("TIMER_init - FAILED TO INITIALIZE MULTIMEDIA TIMER.\n");
     TIMER_shutdown();
     return;

@@ -89,6 +89,27 @@ TEST_F(Tasks, RunAtMostOncePerTickWithLatenessAndPeriod)
   EXPECT_EQ(runs[SYNCTASK_SLOTS].load(), 1);
 }
 
+// Due ticks compare by their difference, so a task keeps its period where
+// the system tick passes the signed and the unsigned limit.
+TEST_F(Tasks, DueTicksSurviveTheCounterWrapping)
+{
+  for (uint32_t start : {0x7FFFFFFDu, 0xFFFFFFFDu}) {
+    TIMER_systick.store(start);
+    SYNCTASK_reset();
+    runs[0] = 0;
+    SYNCTASK_add(tasks[0], 3, 3);
+    std::vector<int> ran_at;
+    for (int t = 1; t <= 7; t++) {
+      TIMER_advance(1);
+      int before = runs[0].load();
+      SYNCTASK_poll(0);
+      if (runs[0].load() != before)
+        ran_at.push_back(t);
+    }
+    EXPECT_EQ(ran_at, (std::vector<int>{3, 6})) << std::hex << start;
+  }
+}
+
 TEST_F(Tasks, NestedPollDoesNothingAndResultsAreOred)
 {
   static std::atomic<int> nested{-1};

@@ -44,6 +44,10 @@ TEST(Thread, StartedThroughTheTableWaitedForAndEnded)
   EXPECT_EQ(THREAD_iscurrent(&shared_rec), 0);
   EXPECT_EQ(THREAD_iscurrent(nullptr), 1);
   EXPECT_EQ(THREAD_iscurrent(THREAD_SELF), 1);
+  // Closing the thread's handle as an event leaves it to the table, which
+  // closes it once when the thread ends.
+  EVENT_destroy(h);
+  EXPECT_EQ(THREAD_wait(&shared_rec, 1), 0);
 
   EVENT_set(gate);
   EXPECT_EQ(THREAD_wait(&shared_rec, 0), 1);

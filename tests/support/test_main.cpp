@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,8 +28,13 @@ int main(int argc, char **argv)
 {
   const char *tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavotest.XXXXXX";
-  if (char *made = mkdtemp(pattern.data()))
-    root = made;
+  char *made = mkdtemp(pattern.data());
+  if (!made) {
+    // Without its own folder a test would write into the real file system.
+    std::perror("mkdtemp");
+    return 1;
+  }
+  root = made;
   std::filesystem::create_directories(root + "/config");
   std::filesystem::create_directories(root + "/data");
   std::filesystem::create_directories(root + "/home");
