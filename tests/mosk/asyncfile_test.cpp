@@ -68,6 +68,17 @@ bool same(const void *a, const void *b, size_t n) { return n == 0 || std::memcmp
 std::atomic<int> callbacks{0};
 void count_callback(uint32_t) { callbacks.fetch_add(1); }
 
+// Installs the counting callback on a request and expects it to end and to
+// call back exactly once.
+void expect_one_callback(uint32_t h)
+{
+  ASYNCFILE_setcallback(h, count_callback);
+  ASSERT_TRUE(wait_done(h));
+  for (int i = 0; i < 1000 && callbacks.load() == 0; i++)
+    HOST_sleepms(1);
+  EXPECT_EQ(callbacks.load(), 1);
+}
+
 class AsyncTest : public testing::Test {
 protected:
   // Each running request holds one op, so the pool must be at least as large
@@ -250,11 +261,7 @@ TEST_F(AsyncTest, ARequestWhoseBufferCannotBeHadStillEnds)
   tavotest::ErrorRecorder rec;
   uint32_t h = ASYNCFILE_load(p.c_str(), 0);
   ASSERT_NE(h, 0u);
-  ASYNCFILE_setcallback(h, count_callback);
-  ASSERT_TRUE(wait_done(h));
-  for (int i = 0; i < 1000 && callbacks.load() == 0; i++)
-    HOST_sleepms(1);
-  EXPECT_EQ(callbacks.load(), 1);
+  expect_one_callback(h);
   EXPECT_TRUE(rec.has("ASYNCFILE_load - unable to reserve memory"));
   void *data = &h;
   int32_t size = 7;
@@ -295,11 +302,7 @@ TEST_F(AsyncTest, AChainWhoseNextOpCannotBeQueuedStillEnds)
                  : c.kind == 1 ? ASYNCFILE_loadat(p.c_str(), buffer.data(), 0)
                                : ASYNCFILE_read(file, 0, buffer.data(), 20000);
     ASSERT_NE(h, 0u);
-    ASYNCFILE_setcallback(h, count_callback);
-    ASSERT_TRUE(wait_done(h));
-    for (int i = 0; i < 1000 && callbacks.load() == 0; i++)
-      HOST_sleepms(1);
-    EXPECT_EQ(callbacks.load(), 1);
+    expect_one_callback(h);
     EXPECT_TRUE(rec.has(c.report));
     EXPECT_TRUE(rec.has("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE."));
     void *data = nullptr;
