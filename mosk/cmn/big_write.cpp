@@ -33,8 +33,10 @@ int BIG_write(const BigMember *members, int count, int kind, std::vector<uint8_t
   }
   uint64_t dir1 = 6 + names + 6ull * uint64_t(count);
   uint64_t dir2 = 16 + names + 8ull * uint64_t(count);
-  bool fits1 = dir1 - 4 <= 0xFFFF && count <= 0xFFFF && dir1 + data <= 0x1000000 &&
-               largest <= 0xFFFFFF;
+  // The last member has the largest offset (an empty last member sits at
+  // the very end of the archive).
+  uint64_t lastoffset1 = dir1 + data - (count > 0 ? members[count - 1].size : 0);
+  bool fits1 = dir1 - 4 <= 0xFFFF && count <= 0xFFFF && lastoffset1 <= 0xFFFFFF && largest <= 0xFFFFFF;
   if (kind == 0)
     kind = fits1 ? 1 : 2;
   if (kind == 1 && !fits1)

@@ -568,10 +568,8 @@ uint32_t queue_request(Stream *s, int kind, const char *name, const void *memory
   r->id = (seq & ~0xFFu) | uint32_t(r - s->requests);
   r->kind = kind;
   r->name[0] = 0;
-  if (name) {
-    std::strncpy(r->name, name, STREAM_NAMELEN - 1);
-    r->name[STREAM_NAMELEN - 1] = 0;
-  }
+  if (name)
+    std::memcpy(r->name, name, std::strlen(name) + 1); // the caller has checked it fits
   r->memory = static_cast<const uint8_t *>(memory);
   r->size = size;
   r->endtag = endtag;
@@ -831,7 +829,9 @@ int STREAM_tapnum(StreamHandle tap)
 uint32_t STREAM_queuefile(StreamHandle stream, const char *name, int32_t offset, uint32_t endtag)
 {
   Stream *s = stream_of(stream, "STREAM_queuefile");
-  if (!s || !name)
+  // A name that does not fit the request is refused: cut short, it could
+  // name another file.
+  if (!s || !name || std::strlen(name) >= STREAM_NAMELEN)
     return 0;
   return queue_request(s, KIND_FILE, name, nullptr, offset < 0 ? 0 : offset, endtag);
 }

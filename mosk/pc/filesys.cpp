@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -86,6 +87,24 @@ struct FileSys {
 
 FileSys fs;
 
+// The test hook of FILESYS_failops.
+std::mutex failops_lock;
+int failops_after = 0;
+int failops_count = 0;
+
+bool allocation_fails()
+{
+  std::lock_guard<std::mutex> lk(failops_lock);
+  if (failops_count <= 0)
+    return false;
+  if (failops_after > 0) {
+    failops_after--;
+    return false;
+  }
+  failops_count--;
+  return true;
+}
+
 int8_t signed_status(const FileOp *op) { return op->status; }
 
 void device_thread(void *arg);
@@ -125,7 +144,7 @@ FileOp *allocate_op(int device, int type, int priority, void *user)
     SYS_errorhook("FILE_queueop - ATTEMPT TO QUEUE FILEOP ON NON-EXISTANT DEVICE.\n");
     return nullptr;
   }
-  auto *op = static_cast<FileOp *>(LIST_pophead(&fs.freeops));
+  auto *op = allocation_fails() ? nullptr : static_cast<FileOp *>(LIST_pophead(&fs.freeops));
   if (!op) {
     SYS_errorhook("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE.\n");
     return nullptr;
@@ -825,6 +844,13 @@ int32_t FILESYS_openpath(const char *path, int flags, int search)
     SYS_setlasterror(ENOENT);
   }
   return h;
+}
+
+void FILESYS_failops(int after, int count)
+{
+  std::lock_guard<std::mutex> lk(failops_lock);
+  failops_after = after < 0 ? 0 : after;
+  failops_count = count < 0 ? 0 : count;
 }
 
 int FILESYS_init(int filehandles, int, int ops)

@@ -81,6 +81,12 @@ uint32_t FILESYS_opkey(void *op, uintptr_t keyarg);
 // looks in the mounted archives. Returns the file handle or 0.
 int32_t FILESYS_openpath(const char *path, int flags, int search);
 
+// Test hook: after `after` more ops have been allocated, the next `count`
+// allocations fail as though the pool were empty (reported as such); count
+// 0 turns it off. Lets tests show that a chain whose next op cannot be
+// queued still ends.
+void FILESYS_failops(int after, int count);
+
 int FILESYS_init(int filehandles, int reserved, int ops);
 void FILESYS_shutdown();
 int FILESYS_ready();

@@ -68,6 +68,17 @@ bool same(const void *a, const void *b, size_t n) { return n == 0 || std::memcmp
 std::atomic<int> callbacks{0};
 void count_callback(uint32_t) { callbacks.fetch_add(1); }
 
+// Installs the counting callback on a request and expects it to end and to
+// call back exactly once.
+void expect_one_callback(uint32_t h)
+{
+  ASYNCFILE_setcallback(h, count_callback);
+  ASSERT_TRUE(wait_done(h));
+  for (int i = 0; i < 1000 && callbacks.load() == 0; i++)
+    HOST_sleepms(1);
+  EXPECT_EQ(callbacks.load(), 1);
+}
+
 class AsyncTest : public testing::Test {
 protected:
   // Each running request holds one op, so the pool must be at least as large
@@ -250,17 +261,70 @@ TEST_F(AsyncTest, ARequestWhoseBufferCannotBeHadStillEnds)
   tavotest::ErrorRecorder rec;
   uint32_t h = ASYNCFILE_load(p.c_str(), 0);
   ASSERT_NE(h, 0u);
-  ASYNCFILE_setcallback(h, count_callback);
-  ASSERT_TRUE(wait_done(h));
-  for (int i = 0; i < 1000 && callbacks.load() == 0; i++)
-    HOST_sleepms(1);
-  EXPECT_EQ(callbacks.load(), 1);
+  expect_one_callback(h);
   EXPECT_TRUE(rec.has("ASYNCFILE_load - unable to reserve memory"));
   void *data = &h;
   int32_t size = 7;
   EXPECT_EQ(ASYNCFILE_release(h, &data, &size), 1);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 0);
+}
+
+TEST_F(AsyncTest, AChainWhoseNextOpCannotBeQueuedStillEnds)
+{
+  init(1 << 20, 2);
+  std::string p = make_file(20000, 6);
+  std::vector<uint8_t> want = pattern(20000, 6);
+  std::vector<uint8_t> buffer(20000);
+  int32_t file = 0;
+  ASSERT_TRUE(FILESYS_openwait(p.c_str(), FILESYS_MODE_READ, 100, &file));
+  // after: ops that still go through; count: ops then refused; the bytes the
+  // request delivers before its chain breaks; the report.
+  const struct {
+    const char *what;
+    int kind; // 0 load, 1 loadat, 2 read
+    int after, count;
+    int32_t delivered;
+    const char *report;
+  } cases[] = {
+      {"load: the size query", 0, 1, 1, 0, "ASYNCFILE_load - unable to initiate file size get"},
+      {"load: the first read", 0, 2, 1, 0, "ASYNCFILE_load - unable to initiate file read"},
+      {"loadat: the second read", 1, 2, 1, 8192, "ASYNCFILE_loadat - unable to initiate file read"},
+      {"loadat: the read and then the close", 1, 1, 2, 0, "ASYNCFILE_loadat - unable to initiate file close"},
+      {"read: the second piece", 2, 1, 1, 8192, "ASYNCFILE_read - unable to initiate file read"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    callbacks = 0;
+    tavotest::ErrorRecorder rec;
+    FILESYS_failops(c.after, c.count);
+    uint32_t h = c.kind == 0   ? ASYNCFILE_load(p.c_str(), 0)
+                 : c.kind == 1 ? ASYNCFILE_loadat(p.c_str(), buffer.data(), 0)
+                               : ASYNCFILE_read(file, 0, buffer.data(), 20000);
+    ASSERT_NE(h, 0u);
+    expect_one_callback(h);
+    EXPECT_TRUE(rec.has(c.report));
+    EXPECT_TRUE(rec.has("FILE_allocateop - NO FREE OPS LEFT TO ALLOCATE."));
+    void *data = nullptr;
+    int32_t size = -1;
+    EXPECT_EQ(ASYNCFILE_release(h, &data, &size), 1);
+    EXPECT_EQ(size, c.delivered);
+    if (size > 0) {
+      EXPECT_TRUE(same(data, want.data(), size_t(size)));
+    }
+    if (c.kind == 0 && data)
+      MEM_free(data);
+  }
+  FILESYS_failops(0, 0);
+  // Nothing was left open (the loads' files are closed even when their close
+  // op could not be queued): only the test's own file is still open.
+  int open = 0;
+  for (int i = 0; i < 64; i++) {
+    int flags = 0;
+    open += fileinfo(~i, &flags, nullptr, nullptr, nullptr);
+  }
+  EXPECT_EQ(open, 1);
+  FILESYS_closewait(file, 100);
 }
 
 TEST(AsyncInit, CountsAreChecked)

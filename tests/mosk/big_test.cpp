@@ -93,6 +93,21 @@ TEST(BigTest, WriterChoosesTheKindThatFits)
   EXPECT_EQ(BIG_write(&big, 1, 1, out), 0);
   BigMember small{"s", huge.data(), 10};
   EXPECT_EQ(BIG_write(&small, 1, 0, out), 1);
+  // Kind 1 holds offsets of 24 bits: an empty member that ends a 16 MiB
+  // archive sits at offset 2^24 and needs kind 2; a large last member whose
+  // own offset fits keeps kind 1 and is found whole.
+  for (uint32_t lastsize : {0u, 0xFFFFF0u}) {
+    SCOPED_TRACE(lastsize);
+    std::vector<uint8_t> first(0x1000000 - 22 - (lastsize ? 1 : 0)); // z at 2^24, or at 2^24 - 1
+    BigMember two[2] = {{"a", first.data(), uint32_t(first.size())}, {"z", huge.data(), lastsize}};
+    int kind = BIG_write(two, 2, 0, out);
+    ASSERT_EQ(kind, lastsize ? 1 : 2);
+    uint32_t off = 0, size = 0;
+    ASSERT_NE(BIG_findentry(out.data(), out.size(), "z", 0, &off, &size), nullptr);
+    EXPECT_EQ(off, out.size() - lastsize);
+    EXPECT_EQ(size, lastsize);
+    EXPECT_EQ(BIG_write(two, 2, 1, out), lastsize ? 1 : 0);
+  }
   std::string longname(260, 'n');
   BigMember bad{longname.c_str(), nullptr, 0};
   EXPECT_EQ(BIG_write(&bad, 1, 0, out), 0);

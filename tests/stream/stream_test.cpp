@@ -319,6 +319,18 @@ TEST_F(StreamTest, BadSourcesEndTheirRequest)
   drain();
   check();
   EXPECT_TRUE(errors.has("STREAM - unable to open file '" + missing + "'"));
+
+  // A name too long for the request is refused whole rather than cut to
+  // the name of another file (here: the good one, padded with slashes).
+  std::string padded = goodpath;
+  padded.insert(0, STREAM_NAMELEN - 1 - padded.size(), '/');
+  std::string toolong = padded + "x";
+  EXPECT_EQ(STREAM_queuefile(stream, toolong.c_str(), 0, TAG_END), 0u);
+  uint32_t id = STREAM_queuefile(stream, padded.c_str(), 0, TAG_END);
+  EXPECT_NE(id, 0u);
+  got[0].clear(), got[1].clear();
+  drain();
+  check();
 }
 
 TEST_F(StreamTest, FiltersDropAndReleasesAreChecked)

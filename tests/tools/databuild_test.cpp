@@ -195,4 +195,15 @@ TEST(DataBuilder, BuildsTheSameBytesEveryTime)
   std::string check = run(tool + " check --manifest " + (source_root / "tools/data/placeholders.txt").string());
   EXPECT_NE(check.find("placeholder files remain"), std::string::npos) << check;
   EXPECT_NE(run(tool + " run nosuchstage --out " + a).find("no stage named"), std::string::npos);
+
+  // A raw file that starts like a packed block ("12" reads as a Huffman
+  // header) is refused rather than stored for the game to unpack.
+  std::string bad = tavotest::temp_root() + "/badcontent", out = tavotest::temp_root() + "/three";
+  fs::create_directories(bad + "/fixture");
+  std::ofstream(bad + "/fixture/clock.txt") << "12 o'clock\n";
+  std::ofstream(bad + "/fixture/fine.txt") << "a plain text\n";
+  std::string said = run(tool + " run archives --content " + bad + " --out " + out + " 2>&1; echo exit=$?");
+  EXPECT_NE(said.find("clock.txt starts like a packed block"), std::string::npos) << said;
+  EXPECT_EQ(said.find("exit=0"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(out + "/data/test/fixture.big"));
 }

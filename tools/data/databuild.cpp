@@ -6,6 +6,7 @@
 #include "tools/data/databuild.h"
 
 #include "mosk/cmn/big.h"
+#include "mosk/cmn/unpack.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,8 +26,19 @@ bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes)
   return !in.bad();
 }
 
+bool db_israw(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+  if (!UNPACK_lookspacked(bytes.data(), bytes.size()))
+    return true;
+  std::fprintf(stderr, "databuild: %s starts like a packed block (%02x %02x) and would be unpacked by the game\n",
+               name.c_str(), bytes[0], bytes[1]);
+  return false;
+}
+
 bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes)
 {
+  if (!db_israw(path, bytes))
+    return false;
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   std::string tmp = path + ".tmp";
@@ -66,6 +78,8 @@ int db_buildarchive(const std::string &folder, const std::string &output, int ki
       std::fprintf(stderr, "databuild: cannot read %s/%s\n", folder.c_str(), files[i].c_str());
       return 0;
     }
+    if (!db_israw(folder + "/" + files[i], data[i]))
+      return 0;
     names[i] = files[i];
     std::replace(names[i].begin(), names[i].end(), '/', '\\');
     members[i] = BigMember{names[i].c_str(), data[i].data(), uint32_t(data[i].size())};

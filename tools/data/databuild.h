@@ -28,13 +28,18 @@ extern const int databuild_stagecount;
 
 // Helpers shared by the stages.
 bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
-// Writes through a temporary file and a rename, creating folders.
+// False (with a message naming it) when raw data would start like a packed
+// block, which the game's loaders would try to unpack.
+bool db_israw(const std::string &name, const std::vector<uint8_t> &bytes);
+// Writes a raw data file through a temporary file and a rename, creating
+// folders; refuses bytes that would read as a packed block.
 bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes);
 // Every regular file below a folder, as paths relative to it with '/'
 // separators, in byte order.
 std::vector<std::string> db_listfiles(const std::string &folder);
 // An archive of every file below a content folder; member names are the
-// relative paths with backslashes. kind 0 lets the writer choose.
+// relative paths with backslashes. kind 0 lets the writer choose. The files
+// are raw data and are refused when they would read as packed blocks.
 int db_buildarchive(const std::string &folder, const std::string &output, int kind);
 // The placeholder manifest: lines "<path below data/> <kind> <owner ...>";
 // '#' starts a comment.
