@@ -229,4 +229,24 @@ TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)
   EXPECT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
 }
 
+TEST_F(MatchCore, FastForwardThatNeverReachesOpenPlayGoesOnTickByTick)
+{
+  // Nothing restarts play: the kick-off decision is forgotten.
+  Referee_reset();
+  Match_playState()->phase = PHASE_THROW_IN;
+  Match_requestFastForward(1);
+  const uint32_t ticks = Match_clock()->matchTicks;
+  Match_preStep(2 * ONE, 2 * ONE);  // one game tick
+  const uint32_t perTick = Match_clock()->matchTicks - ticks;
+  EXPECT_GT(perTick, 0u);
+  EXPECT_LE(perTick, 600u * 30u);
+  EXPECT_TRUE(Match_playState()->matchFlags & MF_FAST_FORWARD);
+  const int32_t chunks = Match_playState()->fastForwardCount;
+  Match_preStep(2 * ONE, 2 * ONE);  // the next tick carries on
+  EXPECT_EQ(Match_playState()->fastForwardCount, 2 * chunks);
+  EXPECT_EQ(Match_clock()->matchTicks - ticks, 2 * perTick);
+  Match_cancelFastForward(1);
+  EXPECT_FALSE(Match_playState()->matchFlags & MF_FAST_FORWARD);
+}
+
 } // namespace

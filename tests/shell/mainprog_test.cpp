@@ -2,7 +2,9 @@
 // headless, the version option, the activation hook and the language map.
 #include <gtest/gtest.h>
 
+#include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/display_standin.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/mainprog.h"
 
@@ -118,10 +120,23 @@ TEST(MainProgram, ActivationHookOnlyStoresState)
   MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 0, 0, &result);
   EXPECT_EQ(MAINgetActivation(), 0);
   EXPECT_EQ(MAINjustActivated(), 0);
+  // Activated by a click while the screens run: the pointer is shown, but
+  // only when the main thread applies what the hook stored.
+  FESYSsetQuit(0);
+  DISPOBJshowPointer(0);
   MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 0x10002, 0, &result);  // the high word is ignored
   EXPECT_EQ(MAINgetActivation(), 2);
   EXPECT_EQ(MAINjustActivated(), 1);
+  EXPECT_EQ(DISPOBJisPointerShown(), 0);
   MAINapplyActivation();  // the main thread's part
+  EXPECT_EQ(DISPOBJisPointerShown(), 1);
+  DISPOBJshowPointer(0);
+  MAINapplyActivation();  // applied once
+  EXPECT_EQ(DISPOBJisPointerShown(), 0);
+  // A plain activation (1) does not show it.
+  MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 1, 0, &result);
+  MAINapplyActivation();
+  EXPECT_EQ(DISPOBJisPointerShown(), 0);
 }
 
 TEST(MainProgram, InstallLanguagesMapToTextLanguages)

@@ -5,6 +5,7 @@
 #include "host/host_sys.h"
 #include "host/host_time.h"
 #include "mosk/cmn/random.h"
+#include "mosk/cmn/synctask.h"
 #include "mosk/pc/input.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
@@ -71,6 +72,14 @@ int makeDir(const char *name)
   if (!HOST_translatepath(name, path, sizeof path))
     return 0;
   return mkdir(path, 0755) == 0 ? 1 : 0;
+}
+
+// During a match the frame loop polls the periodic tasks on the main thread;
+// this one applies what the activation hook stored.
+int applyActivationTask(int, int)
+{
+  MAINapplyActivation();
+  return 0;
 }
 
 void idText(uint32_t id, char out[5])
@@ -320,7 +329,9 @@ int MAINmatch()
   FESYSopen(1);
   MAINinstallActivateHook();
   Music_fadeOut(250);
+  SYNCTASK_add(applyActivationTask, 1, 0);
   const int result = Match_runSession();
+  SYNCTASK_remove(applyActivationTask);
   FESYSclose();
   Match_closeSession();
   TEXTclose();
