@@ -140,14 +140,14 @@ const SessionTimer *Clock_sessionTimer()
   return &tb.rest;
 }
 
-int32_t Clock_readSeconds()
+int32_t Clock_secondsAt(uint64_t ms)
 {
-  // Counted from process start in whole integers, so the reading keeps its
-  // precision however long the machine has been up; it wraps, and only
-  // differences of two readings are used.
-  uint64_t ms = HOST_ticknanos() / 1000000u;
+  // Whole integers, so a reading keeps its precision however long the
+  // process has run; it wraps, and only differences of two readings are used.
   return int32_t(uint32_t(ms * 65536u / 1000u));
 }
+
+int32_t Clock_readSeconds() { return Clock_secondsAt(HOST_ticknanos() / 1000000u); }
 
 void Clock_updateFrameTime()
 {

@@ -51,7 +51,7 @@ void Render_setRestarted(int) {}
 void RenderPlayers_resetDetailSteps() {}
 void Env_reset() {}
 
-void Choreo_tick() {}
+void Choreo_tick() { CoreStandin_note("Choreo_tick"); }
 int Choreo_activeFlags() { return 0; }
 void Choreo_loadSceneTable(const void *) {}
 void Choreo_free() {}
@@ -59,16 +59,16 @@ void Match_openReplay() {}
 void Match_closeReplay() {}
 void Match_openCameras() {}
 void Match_closeCameras() {}
-void Match_updateCameras(int) {}
+void Match_updateCameras(int) { CoreStandin_note("Match_updateCameras"); }
 void Match_initCameraModes() {}
 void Match_setCameraMode(int) {}
 void Match_rememberCameraMode() {}
 void Match_restoreCameraMode() {}
-void Match_stepReplay(int) {}
-void Replay_recordTick() {}
+void Match_stepReplay(int) { CoreStandin_note("Match_stepReplay"); }
+void Replay_recordTick() { CoreStandin_note("Replay_recordTick"); }
 int Replay_isPlaying() { return 0; }
 void InfoBox_init() {}
-void InfoBox_tick() {}
+void InfoBox_tick() { CoreStandin_note("InfoBox_tick"); }
 void InfoBox_free() {}
 void Panel_init() {}
 void Panel_startAll() {}
@@ -120,7 +120,7 @@ void Match_placeTypeStart() {}
 
 void Match_openLink() {}
 void Match_closeLink() {}
-void Match_pollLinkEvents() {}
+void Match_pollLinkEvents() { CoreStandin_note("Match_pollLinkEvents"); }
 void BEMENU_clearLeaverName() {}
 
 // An unlinked machine's shared sequence: a linear congruential sequence from
