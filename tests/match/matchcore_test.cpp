@@ -7,6 +7,8 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/team_standin.h"
+#include "pc/source/players/player_standin.h"
 
 #include <string>
 #include <vector>
@@ -210,6 +212,45 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   for (const std::string &s : CoreStandin_traceLog())
     passes += s == "Team_updateStamina 0";
   EXPECT_GT(passes, 0);
+}
+
+TEST_F(MatchCore, PossessionTimingInOpenPlay)
+{
+  Match_step(2 * ONE, 2 * ONE);  // the kick-off: open play
+  ASSERT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
+  TeamRecord *team = Team_get(0);
+  PlayerObject keeper{}, outfield{};
+  keeper.team = outfield.team = team;
+  outfield.formationSlot = 4;
+  team->goalkeeper = &keeper;
+  struct Case {
+    PlayerObject *owner;
+    int32_t speed;
+    int32_t possession, slow;  // after one two-tick step from 10 and 6
+  };
+  const Case cases[] = {
+      {&outfield, 0x10000, 12, 8},  // slower than 1.6
+      {&outfield, 0x20000, 12, 0},  // faster: the slow count starts again
+      {&keeper, 0, 10, 6},          // the team's goalkeeper does not count
+      {nullptr, 0, 10, 6},
+  };
+  for (const Case &c : cases) {
+    Match_playState()->possessionTicks = 10;
+    Match_playState()->slowPossessionTicks = 6;
+    if (c.owner)
+      c.owner->loco.velocity.length = c.speed;
+    Ball_record()->owner = c.owner;
+    Match_step(2 * ONE, 2 * ONE);
+    EXPECT_EQ(Match_playState()->possessionTicks, c.possession);
+    EXPECT_EQ(Match_playState()->slowPossessionTicks, c.slow);
+  }
+  // A goalkeeper of a team without a goalkeeper word counts.
+  team->goalkeeper = nullptr;
+  Match_playState()->possessionTicks = 10;
+  Ball_record()->owner = &keeper;
+  Match_step(2 * ONE, 2 * ONE);
+  EXPECT_EQ(Match_playState()->possessionTicks, 12);
+  Ball_record()->owner = nullptr;
 }
 
 TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)

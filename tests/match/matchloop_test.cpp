@@ -20,6 +20,7 @@
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/febox.h"
+#include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/inputq.h"
 #include "tests/support/test_support.h"
@@ -296,6 +297,16 @@ TEST_F(MatchLoop, PadCommands)
   EXPECT_EQ(FEBOXgetOpenId(), MATCH_QUIT_BOX);
   FEBOXclose();
   FESYSsetBackEnd(0);
+
+  // The screen size of the options record, in steps within 0..10.
+  FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, 9);
+  for (int command : {26, 28, 26})
+    Match_onMenuCommand(command);
+  EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_SCREENSIZE), 10u);
+  for (int i = 0; i < 12; i++)
+    Match_onMenuCommand(i % 2 ? 27 : 29);
+  EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_SCREENSIZE), 0u);
+  FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, 10);
 
   // A demonstration reads only whether a device was pressed (none here).
   SetUp();

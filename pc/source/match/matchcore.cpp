@@ -558,8 +558,9 @@ void Match_step(int32_t elapsed, int32_t clockTime)
   }
   BallRecord *ball = Ball_record();
   PlayerObject *owner = ball->owner;
-  // The stand-in teams keep no goalkeeper word, so every outfield owner counts.
-  if (p.phase == PHASE_OPEN_PLAY && owner && owner->team && owner->formationSlot != 0) {
+  // A goalkeeper's possession counts only when his team has no goalkeeper
+  // word (he stands in the outfield).
+  if (p.phase == PHASE_OPEN_PLAY && owner && owner->team && (owner->formationSlot != 0 || !owner->team->goalkeeper)) {
     if (owner->loco.velocity.length < 0x19999)
       p.slowPossessionTicks += c.stepTicks;
     else
