@@ -64,13 +64,16 @@ TEST(MainProgram, StartsAndShutsDownInOrder)
       "SYSinitDisplay", "SYSselectDriver", "SYSreadResolution", "FONT_setdriver", "PRINT_init", "SYS_installabort",
       "THREAD_init", "MEM_init", "TIMER_init", "FILESYS_init", "ASYNCFILE_init", "FONT_initsystem",
       "SYScheckColourDepth", "SYScheckDiskSpace", "SYSinitPaths", "SRM_init", "Audio_setHeapSize", "T3D_openEngine",
-      "SYSreadResolution", "FEOPTresetGameSetup", "MPLYinit", "MAINmakeSaveDirs", "HIFILEinit",
-      "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "FEOPTfixRanges", "MPLYcommand open", "COMMcommand open",
+      "SYSreadResolution", "FEOPTresetGameSetup", "MPLYinit", "FESCGLOB_setStadiumChoice", "MAINmakeSaveDirs",
+      "HIFILEinit", "HIFILEaddSearchPath fsh", "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "FEOPTfixRanges", "MPLYcommand open", "COMMcommand open",
       "INPUTQinit", "MPLYinitPads", "INPUTregisterDevices", "MAINregisterLayouts",
       // back in main
       "FESCGLOB_init", "FEOPTresetGameSetup", "SAVEloadConfigOptions", "FECHATopen", "Highlight_scanFiles",
-      "SYSsetDisplayMode 0", "GRAPH_setkeyhook", "Audio_init", "FESYSsetVolumes", "ZONE_init",
+      "SYSsetDisplayMode 0", "GRAPH_setkeyhook", "SYShideCursor", "SYSprobeDisplay",
+      "Render_initDetailSettings", "Audio_init", "FESYSsetVolumes", "ZONE_init",
       "Loading_showLogoScreen", "RANDOM_seed", "FEOPTuseUserCopy", "TEXTopen",
+      // the outer loop's first pass: the front end quits at its first frame
+      "HIFILEaddSearchPath fe", "MAINinstallActivateHook", "RESLISTinstallMatchFiles", "MAINfrontEnd",
       // after the front end quits
       "FECHATclose", "Highlight_deleteAllFiles", "CMDLINEclear", "T3D_closeDisplay", "T3D_closeEngine",
       "Audio_shutdown", "SRM_shutdown", "SYSclosePaths", "SYSexit", "ASYNCFILE_shutdown", "GRAPH_close"};

@@ -382,8 +382,11 @@ int SYSsetDisplayMode(int mode)
     SYSsetupScreen();
     if (ds.firstDisplay) {
       SYSinstallKeyHook();
+      MAINlog("SYShideCursor");
       SYShideCursor();
+      MAINlog("SYSprobeDisplay");
       SYSprobeDisplay();
+      MAINlog("Render_initDetailSettings");
       Render_initDetailSettings();
       ds.firstDisplay = 0;
     }

@@ -207,11 +207,13 @@ void MAINinit(int argc, char **argv)
   FEOPTresetGameSetup();
   MAINlog("MPLYinit");
   MPLYinit();
+  MAINlog("FESCGLOB_setStadiumChoice");
   FESCGLOB_setStadiumChoice(2);
   MAINlog("MAINmakeSaveDirs");
   MAINmakeSaveDirs();
   MAINlog("HIFILEinit");
   HIFILEinit();
+  MAINlog("HIFILEaddSearchPath fsh");
   HIFILEaddSearchPath("data\\cmn\\fe\\fsh\\");
   MAINlog("MAINsetSystemLanguage");
   MAINsetSystemLanguage();
@@ -263,9 +265,7 @@ bool MAINfrontEnd(bool first)
   char id[5];
   idText(ms.startScreen, id);
   FESYSgotoScreen(id);
-  // The frame loop; bounded so that a screen that never sets the exit
-  // state still lets the program end (a day of frames at 60 a second).
-  for (uint32_t frame = 0; frame < 5184000u; frame++) {
+  for (;;) {
     const int quit = FESYSgetQuit();
     if ((quit != 0 && COMMsession(9, nullptr, 0)) || quit == 1)
       break;
@@ -289,8 +289,6 @@ bool MAINfrontEnd(bool first)
     if (screen && std::strncmp(screen->id, "SC91", 4) == 0)
       FESYSqueueSound(-1, 0);
     FESYSplayQueuedSound();
-    if (frame == 5184000u - 1)
-      FESYSsetQuit(2);
   }
   fesc82_syncHostSettings();
   DISPOBJclipMouse(nullptr);
@@ -385,11 +383,16 @@ void MAINrun(int argc, char **argv)
 
   bool first = true, done = false;
   while (!done) {
+    MAINlog("HIFILEaddSearchPath fe");
     HIFILEaddSearchPath("data\\cmn\\fe");
+    MAINlog("MAINinstallActivateHook");
     MAINinstallActivateHook();
+    MAINlog("RESLISTinstallMatchFiles");
     RESLISTinstallMatchFiles();
     done = true;
+    MAINlog("MAINfrontEnd");
     if (MAINfrontEnd(first)) {
+      MAINlog("MAINmatch");
       done = MAINmatch() != 0;
       if (done && !COMMsession(9, nullptr, 0)) {
         done = false;
