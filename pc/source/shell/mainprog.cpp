@@ -6,6 +6,7 @@
 #include "host/host_time.h"
 #include "mosk/cmn/random.h"
 #include "mosk/cmn/synctask.h"
+#include "mosk/pc/sys.h"
 #include "mosk/pc/input.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
@@ -78,7 +79,8 @@ int makeDir(const char *name)
 // this one applies what the activation hook stored.
 int applyActivationTask(int, int)
 {
-  MAINapplyActivation();
+  if (SYS_ismainthread())
+    MAINapplyActivation();
   return 0;
 }
 
