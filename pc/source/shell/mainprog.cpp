@@ -259,8 +259,7 @@ bool MAINfrontEnd(bool first)
   Loading_openBar();
   if (first)
     Loading_layoutBar();
-  FEINPUTinit(reinterpret_cast<void *>(&FEPADenumerate), reinterpret_cast<void *>(&FEPADreadPad),
-              reinterpret_cast<void *>(&FEPADreadPointer));
+  FEINPUTinit(FEPADenumerate, FEPADreadPad, FEPADreadPointer);
   FEINPUTreset();
   FESYSopen(0);
   Loading_closeBar();
