@@ -7,6 +7,8 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/team_standin.h"
+#include "pc/source/players/player_standin.h"
 
 #include <string>
 #include <vector>
@@ -212,6 +214,45 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   EXPECT_GT(passes, 0);
 }
 
+TEST_F(MatchCore, PossessionTimingInOpenPlay)
+{
+  Match_step(2 * ONE, 2 * ONE);  // the kick-off: open play
+  ASSERT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
+  TeamRecord *team = Team_get(0);
+  PlayerObject keeper{}, outfield{};
+  keeper.team = outfield.team = team;
+  outfield.formationSlot = 4;
+  team->goalkeeper = &keeper;
+  struct Case {
+    PlayerObject *owner;
+    int32_t speed;
+    int32_t possession, slow;  // after one two-tick step from 10 and 6
+  };
+  const Case cases[] = {
+      {&outfield, 0x10000, 12, 8},  // slower than 1.6
+      {&outfield, 0x20000, 12, 0},  // faster: the slow count starts again
+      {&keeper, 0, 10, 6},          // the team's goalkeeper does not count
+      {nullptr, 0, 10, 6},
+  };
+  for (const Case &c : cases) {
+    Match_playState()->possessionTicks = 10;
+    Match_playState()->slowPossessionTicks = 6;
+    if (c.owner)
+      c.owner->loco.velocity.length = c.speed;
+    Ball_record()->owner = c.owner;
+    Match_step(2 * ONE, 2 * ONE);
+    EXPECT_EQ(Match_playState()->possessionTicks, c.possession);
+    EXPECT_EQ(Match_playState()->slowPossessionTicks, c.slow);
+  }
+  // A goalkeeper of a team without a goalkeeper word counts.
+  team->goalkeeper = nullptr;
+  Match_playState()->possessionTicks = 10;
+  Ball_record()->owner = &keeper;
+  Match_step(2 * ONE, 2 * ONE);
+  EXPECT_EQ(Match_playState()->possessionTicks, 12);
+  Ball_record()->owner = nullptr;
+}
+
 TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)
 {
   Match_playState()->phase = PHASE_THROW_IN;
@@ -227,6 +268,26 @@ TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)
   Match_preStep(2 * ONE, 2 * ONE);
   EXPECT_FALSE(Match_playState()->matchFlags & MF_FAST_FORWARD);
   EXPECT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
+}
+
+TEST_F(MatchCore, FastForwardThatNeverReachesOpenPlayGoesOnTickByTick)
+{
+  // Nothing restarts play: the kick-off decision is forgotten.
+  Referee_reset();
+  Match_playState()->phase = PHASE_THROW_IN;
+  Match_requestFastForward(1);
+  const uint32_t ticks = Match_clock()->matchTicks;
+  Match_preStep(2 * ONE, 2 * ONE);  // one game tick
+  const uint32_t perTick = Match_clock()->matchTicks - ticks;
+  EXPECT_GT(perTick, 0u);
+  EXPECT_LE(perTick, 600u * 30u);
+  EXPECT_TRUE(Match_playState()->matchFlags & MF_FAST_FORWARD);
+  const int32_t chunks = Match_playState()->fastForwardCount;
+  Match_preStep(2 * ONE, 2 * ONE);  // the next tick carries on
+  EXPECT_EQ(Match_playState()->fastForwardCount, 2 * chunks);
+  EXPECT_EQ(Match_clock()->matchTicks - ticks, 2 * perTick);
+  Match_cancelFastForward(1);
+  EXPECT_FALSE(Match_playState()->matchFlags & MF_FAST_FORWARD);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
+#include "pc/source/match/core_standin.h"
 #include "tests/match/session_fixture.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
@@ -19,10 +20,12 @@
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/febox.h"
+#include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/inputq.h"
 #include "tests/support/test_support.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,6 +91,16 @@ TEST_F(MatchLoop, TimerCountsThirtyTicksASecond)
     EXPECT_TRUE(g == 3 || g == 4) << g;
   EXPECT_EQ(Clock_sessionTimer()->subTicks, 0);  // 3000 = 30 x 100
   drainFrames();
+}
+
+TEST_F(MatchLoop, WallClockKeepsItsPrecisionForLongRuns)
+{
+  // A 50 ms frame measures the same after a second, a day and a month of
+  // running, also across the reading's wrap (every 65536 seconds).
+  for (uint64_t start : {uint64_t(1000), uint64_t(65535999), uint64_t(86400000), uint64_t(2592000000)}) {
+    const int32_t d = int32_t(uint32_t(Clock_secondsAt(start + 50)) - uint32_t(Clock_secondsAt(start)));
+    EXPECT_NEAR(d, 50 * 65536 / 1000, 1) << start;
+  }
 }
 
 TEST_F(MatchLoop, FrameRunsAtMostFifteenTicksAndDropsWhatCameMeanwhile)
@@ -207,6 +220,41 @@ TEST_F(MatchLoop, PeriodRunsToItsEndAndThePauseMenuAnswers)
   EXPECT_TRUE(Match_isLivePlay());
 }
 
+TEST_F(MatchLoop, EachSessionModeDoesItsOwnWorkInATick)
+{
+  struct Case {
+    int mode;
+    bool simulates;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {MODE_LIVE, true, {"Match_pollLinkEvents", "Choreo_tick", "Replay_recordTick", "Match_updateCameras", "InfoBox_tick"}},
+      {MODE_MENU, false, {"Match_pollLinkEvents", "Choreo_tick", "Match_updateCameras"}},
+      {MODE_REPLAY_MENU, false, {"Match_pollLinkEvents", "Choreo_tick", "Match_stepReplay", "Match_updateCameras"}},
+      {MODE_AUTO_REPLAY, false, {"Match_pollLinkEvents", "Choreo_tick", "Match_updateCameras"}},
+  };
+  const std::vector<std::string> watched = {"Match_pollLinkEvents", "Choreo_tick", "Replay_recordTick",
+                                            "Match_updateCameras", "InfoBox_tick", "Match_stepReplay"};
+  for (const Case &c : cases) {
+    Match_tick();  // the kick-off
+    Match_setSessionMode(c.mode);
+    const uint32_t ticks = Match_clock()->matchTicks;
+    CoreStandin_clearTrace();
+    CoreStandin_trace(true);
+    EXPECT_EQ(Match_tick(), 1);
+    CoreStandin_trace(false);
+    std::vector<std::string> got;
+    for (const std::string &n : CoreStandin_traceLog())
+      for (const std::string &w : watched)
+        if (n == w)
+          got.push_back(n);
+    EXPECT_EQ(got, c.calls) << c.mode;
+    EXPECT_EQ(Match_clock()->matchTicks != ticks, c.simulates) << c.mode;
+    Match_setSessionMode(MODE_LIVE);
+  }
+  CoreStandin_clearTrace();
+}
+
 int continues;
 void onContinue(int, const void *) { continues++; }
 
@@ -249,6 +297,16 @@ TEST_F(MatchLoop, PadCommands)
   EXPECT_EQ(FEBOXgetOpenId(), MATCH_QUIT_BOX);
   FEBOXclose();
   FESYSsetBackEnd(0);
+
+  // The screen size of the options record, in steps within 0..10.
+  FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, 9);
+  for (int command : {26, 28, 26})
+    Match_onMenuCommand(command);
+  EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_SCREENSIZE), 10u);
+  for (int i = 0; i < 12; i++)
+    Match_onMenuCommand(i % 2 ? 27 : 29);
+  EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_SCREENSIZE), 0u);
+  FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, 10);
 
   // A demonstration reads only whether a device was pressed (none here).
   SetUp();

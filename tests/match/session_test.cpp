@@ -20,8 +20,14 @@
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"
+#include "mosk/cmn/big.h"
+#include "pc/source/match/core_standin.h"
+#include "pc/source/shell/reslist.h"
 #include "tests/support/test_support.h"
 
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,10 +112,87 @@ TEST_F(Session, RestartDrawsANewSeedAndRefillsThePlan)
   Match_closeSession();
 }
 
+// Holds a BIG archive as a loaded entry of the match resource list.
+struct LoadedArchive {
+  int entry;
+  std::vector<uint8_t> image;
+  LoadedArchive(int e, const std::vector<std::pair<std::string, std::string>> &members) : entry(e)
+  {
+    std::vector<BigMember> m;
+    for (const auto &mm : members)
+      m.push_back({mm.first.c_str(), mm.second.data(), uint32_t(mm.second.size())});
+    BIG_write(m.data(), int(m.size()), 1, image);
+    RESLISTgetEntry(entry)->loaded = image.data();
+    RESLISTgetEntry(entry)->size = int32_t(image.size());
+  }
+  ~LoadedArchive()
+  {
+    RESLISTgetEntry(entry)->loaded = nullptr;
+    RESLISTgetEntry(entry)->size = 0;
+  }
+};
+
+TEST_F(Session, SceneScriptsComeFromTheSceneArchive)
+{
+  RESLISTinstallMatchFiles();
+  Match_setResourceLoading(true);
+  LoadedArchive scenes(3, {{"sctable.sti", "TABLE"}, {"kickoff1.sci", "K"}, {"goal.sci", "G"}});
+  struct Case {
+    int kind;
+    std::vector<std::string> names;
+    int answer;
+    int kept;
+  };
+  const Case cases[] = {
+      {0, {"kickoff1x", "goal", "missing"}, 2, 2},  // a name counts up to 8 characters; a missing script is skipped
+      {0, {"goal"}, 1, 0},                          // a registration that does not answer 2 is not kept
+      {1, {"goal"}, 2, 0},                          // a training match loads none
+      {0, std::vector<std::string>(200, "goal"), 2, 176},  // the list holds 176
+  };
+  for (const Case &c : cases) {
+    Match_settingsStandin()->matchKind = c.kind;
+    CutSceneStandin_setScenes(c.names, c.answer);
+    Match_loadScenes();
+    EXPECT_EQ(Match_sceneScriptCount(), c.kept);
+    EXPECT_EQ(CutSceneStandin_registered(), c.kept);
+    if (c.kind != 1) {
+      ASSERT_NE(ChoreoStandin_sceneTable(), nullptr);
+      EXPECT_EQ(std::memcmp(ChoreoStandin_sceneTable(), "TABLE", 5), 0);
+    }
+    Match_freeScenes();
+    EXPECT_EQ(Match_sceneScriptCount(), 0);
+    EXPECT_EQ(CutSceneStandin_registered(), 0);  // every kept script unregistered
+    Choreo_free();
+  }
+  CutSceneStandin_setScenes({}, 2);
+  Match_setResourceLoading(false);
+}
+
+TEST_F(Session, TacticsBlocksAreReadWithinTheirMembers)
+{
+  RESLISTinstallMatchFiles();
+  Match_setResourceLoading(true);
+  LoadedArchive tactics(0, {{"abc.tbm", "0123456789"}});
+  char buf[32];
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(Match_readTbmFile("abc", buf, 32), 10);  // a short member gives what it holds
+  EXPECT_EQ(std::memcmp(buf, "0123456789", 10), 0);
+  EXPECT_EQ(buf[10], '#');
+  EXPECT_EQ(Match_readTbmFile("abc", buf, 4), 4);
+  EXPECT_EQ(Match_readTbmFile("nothere", buf, 32), 0);  // missing: nothing read, reported as such
+  EXPECT_EQ(Match_readTbmFile(std::string(200, 'a').c_str(), buf, 32), 0);
+  EXPECT_EQ(Match_readTbmFile("abc", nullptr, 32), 0);
+  Match_setResourceLoading(false);
+  EXPECT_EQ(Match_readTbmFile("abc", buf, 32), 0);
+}
+
 TEST_F(Session, WholeSessionPlaysBothHalves)
 {
   Match_setRoundObserver(noteRound);
   Match_openSession();
+  // The simulation's host callbacks.
+  EXPECT_EQ(ZoneStandin_callback(), &Match_readTbmFile);
+  EXPECT_EQ(ControlStandin_readButtons(), &FECONTRL_readControllerButtons);
   EXPECT_EQ(Match_runSession(), 0);
   EXPECT_EQ(rounds, (std::vector<int>{0, 1}));
   EXPECT_EQ(Match_clock()->periodKind, 1);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "host/host_settings.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/pc/ploxen.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/feopt.h"
+#include "tests/support/test_support.h"
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -81,11 +85,47 @@ TEST(Display, ResolutionSettingReachesTheMatchMode)
   }
 }
 
+TEST(Display, ProbeOfTheHardwareClassDriver)
+{
+  // The installation's hardware-class rasterizer, loaded from the game folder.
+  PLOXEN_reset();
+  PLOXEN_setfolder((tavotest::build_dir() + "/game").c_str());
+  ASSERT_EQ(PLOXEN_open(PLOXEN_HARD_DRIVER PLOXEN_DRIVER_SUFFIX), 1);
+  SYSresetDisplay();
+  SYSsetSoftwareDriver(0);
+  SYSprobeDisplay();
+  const DisplayCaps &c = *SYSdisplayCaps();
+  EXPECT_EQ(c.word[0], 0);
+  EXPECT_EQ(c.word[4], 4);
+  EXPECT_EQ(uint32_t(c.word[5]), MEM_totalphys() / 1024u);  // KiB
+  EXPECT_EQ(c.word[6], int32_t(PLOXEN_entries.about()->texturememory / 1024));
+  EXPECT_EQ(c.word[7], 2);  // not a 3dfx identification
+  EXPECT_EQ(c.word[8], 6);
+  // 15- and 16-bit modes and all five sizes.
+  EXPECT_EQ(c.word[9], 1 | 1 << 3 | 1 << 4 | 0x1F << 10);
+  EXPECT_EQ(c.word[10], 6);
+  EXPECT_EQ(c.word[11], 7);
+  PLOXEN_reset();
+  SYSresetDisplay();
+}
+
 TEST(Display, CursorHideFromAnotherThreadReturns)
 {
   std::thread t([] { SYShideCursor(); });
   t.join();
   EXPECT_EQ(GRAPH_getmsghandler(1025), nullptr);  // the previous handler is back
+
+  // A window that never answers: the wait ends after its timeout instead of
+  // spinning for ever.
+  GRAPH_standinHoldMessages(true);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread u([] { SYShideCursor(); });
+  u.join();
+  GRAPH_standinHoldMessages(false);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_EQ(GRAPH_getmsghandler(1025), nullptr);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // headless, the version option, the activation hook and the language map.
 #include <gtest/gtest.h>
 
+#include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/display_standin.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/mainprog.h"
 
@@ -62,13 +64,16 @@ TEST(MainProgram, StartsAndShutsDownInOrder)
       "SYSinitDisplay", "SYSselectDriver", "SYSreadResolution", "FONT_setdriver", "PRINT_init", "SYS_installabort",
       "THREAD_init", "MEM_init", "TIMER_init", "FILESYS_init", "ASYNCFILE_init", "FONT_initsystem",
       "SYScheckColourDepth", "SYScheckDiskSpace", "SYSinitPaths", "SRM_init", "Audio_setHeapSize", "T3D_openEngine",
-      "SYSreadResolution", "FEOPTresetGameSetup", "MPLYinit", "MAINmakeSaveDirs", "HIFILEinit",
-      "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "MPLYcommand open", "COMMcommand open",
+      "SYSreadResolution", "FEOPTresetGameSetup", "MPLYinit", "FESCGLOB_setStadiumChoice", "MAINmakeSaveDirs",
+      "HIFILEinit", "HIFILEaddSearchPath fsh", "MAINsetSystemLanguage", "FEOPTinit", "FEOPTload", "MPLYcommand open", "COMMcommand open",
       "INPUTQinit", "MPLYinitPads", "INPUTregisterDevices", "MAINregisterLayouts",
       // back in main
       "FESCGLOB_init", "FEOPTresetGameSetup", "SAVEloadConfigOptions", "FECHATopen", "Highlight_scanFiles",
-      "SYSsetDisplayMode 0", "GRAPH_setkeyhook", "Audio_init", "FESYSsetVolumes", "ZONE_init",
+      "SYSsetDisplayMode 0", "GRAPH_setkeyhook", "SYShideCursor", "SYSprobeDisplay",
+      "Render_initDetailSettings", "Audio_init", "FESYSsetVolumes", "ZONE_init",
       "Loading_showLogoScreen", "RANDOM_seed", "FEOPTuseUserCopy", "TEXTopen",
+      // the outer loop's first pass: the front end quits at its first frame
+      "HIFILEaddSearchPath fe", "MAINinstallActivateHook", "RESLISTinstallMatchFiles", "MAINfrontEnd",
       // after the front end quits
       "FECHATclose", "Highlight_deleteAllFiles", "CMDLINEclear", "T3D_closeDisplay", "T3D_closeEngine",
       "Audio_shutdown", "SRM_shutdown", "SYSclosePaths", "SYSexit", "ASYNCFILE_shutdown", "GRAPH_close"};
@@ -118,10 +123,23 @@ TEST(MainProgram, ActivationHookOnlyStoresState)
   MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 0, 0, &result);
   EXPECT_EQ(MAINgetActivation(), 0);
   EXPECT_EQ(MAINjustActivated(), 0);
+  // Activated by a click while the screens run: the pointer is shown, but
+  // only when the main thread applies what the hook stored.
+  FESYSsetQuit(0);
+  DISPOBJshowPointer(0);
   MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 0x10002, 0, &result);  // the high word is ignored
   EXPECT_EQ(MAINgetActivation(), 2);
   EXPECT_EQ(MAINjustActivated(), 1);
+  EXPECT_EQ(DISPOBJisPointerShown(), 0);
   MAINapplyActivation();  // the main thread's part
+  EXPECT_EQ(DISPOBJisPointerShown(), 1);
+  DISPOBJshowPointer(0);
+  MAINapplyActivation();  // applied once
+  EXPECT_EQ(DISPOBJisPointerShown(), 0);
+  // A plain activation (1) does not show it.
+  MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 1, 0, &result);
+  MAINapplyActivation();
+  EXPECT_EQ(DISPOBJisPointerShown(), 0);
 }
 
 TEST(MainProgram, InstallLanguagesMapToTextLanguages)

@@ -14,6 +14,8 @@ struct StandinState {
   std::vector<std::string> log;
   bool kickOffPending = false;
   int kickOffTeam = 0;
+  ControlReadButtonsFn readButtons = nullptr;
+  ZoneLoaderFn zoneLoader = nullptr;
 };
 
 StandinState st;
@@ -68,7 +70,16 @@ void Ai_resetOnBallPlan() { CoreStandin_note("Ai_resetOnBallPlan"); }
 void Ai_countDownOnBallPlan(int32_t) { CoreStandin_note("Ai_countDownOnBallPlan"); }
 void Control_updateAll() { CoreStandin_note("Control_updateAll"); }
 void Control_initSlots() { CoreStandin_note("Control_initSlots"); }
+void Control_setReadButtonsCallback(ControlReadButtonsFn fn)
+{
+  if (fn)
+    st.readButtons = fn;
+}
+void Control_setReadStickCallback(ControlReadStickFn) {}
+ControlReadButtonsFn ControlStandin_readButtons() { return st.readButtons; }
 void Zone_reset() { CoreStandin_note("Zone_reset"); }
+void Zone_setCallback(ZoneLoaderFn fn) { st.zoneLoader = fn; }
+ZoneLoaderFn ZoneStandin_callback() { return st.zoneLoader; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 void Keeper_resetAll() { CoreStandin_note("Keeper_resetAll"); }
 void PlayerPair_reset() { CoreStandin_note("PlayerPair_reset"); }

@@ -47,7 +47,19 @@ void Ai_resetOnBallPlan();
 void Ai_countDownOnBallPlan(int32_t ticks);
 void Control_updateAll();
 void Control_initSlots();
+// The host callbacks of human control: a controller slot's button word and
+// its analogue stick (null: none). A null argument keeps the current one.
+using ControlReadButtonsFn = uint32_t (*)(int slot);
+using ControlReadStickFn = int (*)(int slot, int32_t *x, int32_t *y);
+void Control_setReadButtonsCallback(ControlReadButtonsFn fn);
+void Control_setReadStickCallback(ControlReadStickFn fn);
+ControlReadButtonsFn ControlStandin_readButtons();
 void Zone_reset();
+// The zone module's loader of a named tactics block (name, buffer, size) ->
+// bytes read; kept for the zone module, which nothing in it calls yet.
+using ZoneLoaderFn = int32_t (*)(const char *name, void *buffer, int32_t size);
+void Zone_setCallback(ZoneLoaderFn fn);
+ZoneLoaderFn ZoneStandin_callback();
 void Kick_initAnimations();
 void Keeper_resetAll();
 void PlayerPair_reset();

@@ -19,8 +19,11 @@ const int32_t MATCH_SPEED_FACTORS[4] = {56360, 62259, 68812, 75366};
 namespace {
 
 constexpr int32_t ONE = 65536;
-// A fast-forward never runs more chunks than two hours of match time.
-constexpr int32_t FAST_FORWARD_CHUNK_LIMIT = 2 * 3600 * 60 / 30;
+// One game tick runs at most this many fast-forward chunks (five minutes of
+// simulation time); a fast-forward that has not reached open play by then
+// goes on in the next game tick, so the loop keeps drawing frames and
+// answering input whatever holds the restart up.
+constexpr int32_t FAST_FORWARD_CHUNKS_PER_TICK = 600;
 
 struct BreakEntry {
   int32_t delta;
@@ -353,6 +356,7 @@ void Match_preStep(int32_t elapsed, int32_t clockTime)
       p.matchFlags &= ~MF_COUNT_SKIPPED_TIME;
     }
     Event_broadcast(EV_FAST_FORWARD_START);
+    int32_t chunks = 0;
     while (p.matchFlags & MF_FAST_FORWARD) {
       if (p.phase == PHASE_OPEN_PLAY) {
         p.matchFlags &= ~MF_FAST_FORWARD;
@@ -361,10 +365,8 @@ void Match_preStep(int32_t elapsed, int32_t clockTime)
       }
       if (c.clockFlags & CLOCK_PERIOD_OVER)
         break;
-      if (p.fastForwardCount >= FAST_FORWARD_CHUNK_LIMIT) {
-        p.matchFlags &= ~MF_FAST_FORWARD;
+      if (chunks++ >= FAST_FORWARD_CHUNKS_PER_TICK)
         break;
-      }
       Player_preStep();
       Clock_runSteps(30 * ONE, 2 * ONE, 30 * ONE);
       p.fastForwardCount += 1;
@@ -556,8 +558,9 @@ void Match_step(int32_t elapsed, int32_t clockTime)
   }
   BallRecord *ball = Ball_record();
   PlayerObject *owner = ball->owner;
-  // The stand-in teams keep no goalkeeper word, so every outfield owner counts.
-  if (p.phase == PHASE_OPEN_PLAY && owner && owner->team && owner->formationSlot != 0) {
+  // A goalkeeper's possession counts only when his team has no goalkeeper
+  // word (he stands in the outfield).
+  if (p.phase == PHASE_OPEN_PLAY && owner && owner->team && (owner->formationSlot != 0 || !owner->team->goalkeeper)) {
     if (owner->loco.velocity.length < 0x19999)
       p.slowPossessionTicks += c.stepTicks;
     else

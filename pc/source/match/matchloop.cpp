@@ -45,7 +45,6 @@ struct LoopState {
   int32_t continueLatch = 0;
   int32_t commandMachine = 0;
   uint64_t ticksRun = 0;
-  int32_t screenSize = 10;
 };
 
 struct Hooks {
@@ -140,14 +139,14 @@ const SessionTimer *Clock_sessionTimer()
   return &tb.rest;
 }
 
-int32_t Clock_readSeconds()
+int32_t Clock_secondsAt(uint64_t ms)
 {
-  // Counted from process start in whole integers, so the reading keeps its
-  // precision however long the machine has been up; it wraps, and only
-  // differences of two readings are used.
-  uint64_t ms = HOST_ticknanos() / 1000000u;
+  // Whole integers, so a reading keeps its precision however long the
+  // process has run; it wraps, and only differences of two readings are used.
   return int32_t(uint32_t(ms * 65536u / 1000u));
 }
+
+int32_t Clock_readSeconds() { return Clock_secondsAt(HOST_ticknanos() / 1000000u); }
 
 void Clock_updateFrameTime()
 {
@@ -281,7 +280,7 @@ int Match_runRequests()
           Match_restoreCameraMode();
           Match_unfreezeSimulation();
         }
-        Render_setScreenSize(ls.screenSize);
+        Render_setScreenSize(int(FEOPTget(FEOPTcurrent(), FEO_SCREENSIZE)));
         Audio_resumeMatch();
         Event_broadcast(EV_MENU_CLOSED);
         BEMENU_gotoMenu(0, 0);
@@ -611,14 +610,21 @@ void Match_onMenuCommand(int command)
     break;
   case 26:
   case 28:
-    if (ls.screenSize < 10)
-      Render_setScreenSize(++ls.screenSize);
-    break;
   case 27:
-  case 29:
-    if (ls.screenSize > 0)
-      Render_setScreenSize(--ls.screenSize);
+  case 29: {
+    // The options record's screen size, one step at a time within 0..10.
+    FEOptions *o = FEOPTcurrent();
+    uint32_t size = FEOPTget(o, FEO_SCREENSIZE);
+    if ((command == 26 || command == 28) && size < 10)
+      size++;
+    else if ((command == 27 || command == 29) && size > 0)
+      size--;
+    else
+      break;
+    FEOPTset(o, FEO_SCREENSIZE, size);
+    Render_setScreenSize(int(size));
     break;
+  }
   default:
     break;
   }

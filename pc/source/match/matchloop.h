@@ -41,6 +41,8 @@ int32_t Clock_getTotalFrameTicks();
 int32_t Clock_getFrameTicks();
 int32_t Clock_getFrameTicksFixed();
 int32_t Clock_readSeconds();
+// The 16.16 reading at ms milliseconds after process start.
+int32_t Clock_secondsAt(uint64_t ms);
 void Clock_onSessionTimer();
 const SessionTimer *Clock_sessionTimer();
 

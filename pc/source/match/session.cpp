@@ -2,8 +2,10 @@
 #include "pc/source/match/session.h"
 
 #include "mosk/cmn/big.h"
+#include "mosk/cmn/print.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/match/event.h"
+#include "pc/source/match/core_standin.h"
 #include "pc/source/match/goal.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
@@ -89,11 +91,13 @@ void Match_openSimulation()
 {
   Match_unfreezeSimulation();
   settings().pitchType = 0;
+  Control_setReadButtonsCallback(FECONTRL_readControllerButtons);
+  Control_setReadStickCallback(nullptr);
   Match_setHooks(nullptr, nullptr);
+  Zone_setCallback(Match_readTbmFile);
   auto archive = [](int entry) -> const void * { return ss.loadResources ? RESLISTgetForced(entry) : nullptr; };
   Match_init(archive(1), nullptr, 0, archive(2), archive(6), archive(7), 0);
-  Event_registerMatchSubscribers();
-  Audio_loadMatch(0);
+  Audio_loadMatch(Event_registerMatchSubscribers());
 }
 
 void Match_closeSimulation()
@@ -104,23 +108,59 @@ void Match_closeSimulation()
   Event_clearAll();
 }
 
+namespace {
+
+// An entry of the scene archive (archive 3), or none.
+const void *sceneEntry(const char *name)
+{
+  const void *archive = ss.loadResources ? RESLISTgetForced(3) : nullptr;
+  const ResFileEntry *entry = RESLISTgetEntry(3);
+  if (!archive || !entry || entry->size <= 0)
+    return nullptr;
+  return BIG_entrydata(archive, size_t(entry->size), name);
+}
+
+} // namespace
+
 void Match_loadScenes()
 {
+  ss.sceneCount = 0;
   if (settings().matchKind == 1)
     return;
-  // The scene archive's scripts: the stand-in cut-scene module lists none.
+  ss.sceneTable = sceneEntry("sctable.sti");
+  Choreo_loadSceneTable(ss.sceneTable);
   const int32_t *list = nullptr;
   CutScene_choose(0, 4, &list);
-  ss.sceneCount = 0;
+  const int32_t count = list ? list[0] : 0;
+  for (int32_t i = 0; i < count; i++) {
+    // The list holds as many scripts as the session keeps; the rest of a
+    // longer scene list is not registered.
+    if (ss.sceneCount == SCENE_SCRIPTS) {
+      PRINT_printf(PRINT_CH_SYSTEM, "Match_loadScenes - %d scene scripts left out\n", int(count - i));
+      break;
+    }
+    const char *script = Choreo_getSceneFileName(list[1 + i]);
+    if (!script)
+      continue;
+    char file[16] = {};
+    std::snprintf(file, sizeof file, "%.8s.sci", script);
+    const void *data = sceneEntry(file);
+    if (data && CutScene_addScript(-1, data) == 2)
+      ss.sceneScripts[ss.sceneCount++] = data;
+  }
 }
 
 void Match_freeScenes()
 {
   ss.sceneTable = nullptr;
-  for (int i = 0; i < ss.sceneCount; i++)
+  for (int i = 0; i < ss.sceneCount; i++) {
+    CutScene_removeScript(-1, ss.sceneScripts[i]);
     ss.sceneScripts[i] = nullptr;
+  }
   ss.sceneCount = 0;
 }
+
+int Match_sceneScriptCount() { return ss.sceneCount; }
 
 void Match_resetState(int fullReset)
 {

@@ -28,6 +28,8 @@ void Match_openSimulation();
 void Match_closeSimulation();
 void Match_loadScenes();
 void Match_freeScenes();
+// Scene scripts kept (at most 176).
+int Match_sceneScriptCount();
 int32_t Match_readTbmFile(const char *name, void *buffer, int32_t size);
 void Match_openDatabase(int language);
 void Match_equaliseAttributes();

@@ -14,6 +14,11 @@ struct StandinState {
   bool answering = true;
   uint32_t shared = 1;
   std::vector<int32_t> frames;
+  std::vector<std::string> scenes;
+  std::vector<int32_t> sceneList{0};
+  int sceneAnswer = 2;
+  int registered = 0;
+  const void *sceneTable = nullptr;
 };
 
 StandinState st;
@@ -51,24 +56,29 @@ void Render_setRestarted(int) {}
 void RenderPlayers_resetDetailSteps() {}
 void Env_reset() {}
 
-void Choreo_tick() {}
+void Choreo_tick() { CoreStandin_note("Choreo_tick"); }
 int Choreo_activeFlags() { return 0; }
-void Choreo_loadSceneTable(const void *) {}
-void Choreo_free() {}
+void Choreo_loadSceneTable(const void *table) { st.sceneTable = table; }
+const void *ChoreoStandin_sceneTable() { return st.sceneTable; }
+void Choreo_free() { st.sceneTable = nullptr; }
+const char *Choreo_getSceneFileName(int index)
+{
+  return index >= 0 && size_t(index) < st.scenes.size() ? st.scenes[size_t(index)].c_str() : nullptr;
+}
 void Match_openReplay() {}
 void Match_closeReplay() {}
 void Match_openCameras() {}
 void Match_closeCameras() {}
-void Match_updateCameras(int) {}
+void Match_updateCameras(int) { CoreStandin_note("Match_updateCameras"); }
 void Match_initCameraModes() {}
 void Match_setCameraMode(int) {}
 void Match_rememberCameraMode() {}
 void Match_restoreCameraMode() {}
-void Match_stepReplay(int) {}
-void Replay_recordTick() {}
+void Match_stepReplay(int) { CoreStandin_note("Match_stepReplay"); }
+void Replay_recordTick() { CoreStandin_note("Replay_recordTick"); }
 int Replay_isPlaying() { return 0; }
 void InfoBox_init() {}
-void InfoBox_tick() {}
+void InfoBox_tick() { CoreStandin_note("InfoBox_tick"); }
 void InfoBox_free() {}
 void Panel_init() {}
 void Panel_startAll() {}
@@ -77,11 +87,33 @@ int Highlight_saveFile(int, int, const void *) { return 0; }
 void Highlight_deleteAllFiles(int) {}
 int CutScene_choose(int, int, const int32_t **list)
 {
-  static const int32_t empty[1] = {0};
   if (list)
-    *list = empty;
+    *list = st.sceneList.data();
   return 0;
 }
+int CutScene_addScript(int, const void *script)
+{
+  if (!script)
+    return -1;
+  if (st.sceneAnswer == 2)
+    st.registered++;
+  return st.sceneAnswer;
+}
+void CutScene_removeScript(int, const void *script)
+{
+  if (script && st.registered > 0)
+    st.registered--;
+}
+void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer)
+{
+  st.scenes = names;
+  st.sceneList.assign(1, int32_t(names.size()));
+  for (size_t i = 0; i < names.size(); i++)
+    st.sceneList.push_back(int32_t(i));
+  st.sceneAnswer = answer;
+  st.registered = 0;
+}
+int CutSceneStandin_registered() { return st.registered; }
 void Loading_openBar() {}
 void Loading_setProgress(int) {}
 void Loading_closeBar() {}
@@ -115,14 +147,15 @@ void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.
 int FECONTRL_getMachineSide(int) { return 2; }
 int FECONTRL_anySide() { return 0; }
+uint32_t FECONTRL_readControllerButtons(int) { return 0; }
 void FECHATsetEntryOpen(int) {}
-void Event_registerMatchSubscribers() {}
+int Event_registerMatchSubscribers() { return 0; }
 void Match_setupType(int, int, int, int, int, int, int) {}
 void Match_placeTypeStart() {}
 
 void Match_openLink() {}
 void Match_closeLink() {}
-void Match_pollLinkEvents() {}
+void Match_pollLinkEvents() { CoreStandin_note("Match_pollLinkEvents"); }
 void BEMENU_clearLeaverName() {}
 
 // An unlinked machine's shared sequence: a linear congruential sequence from

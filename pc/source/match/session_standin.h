@@ -9,6 +9,7 @@
 // in-match menu screens answer at once (below). Calls can be traced.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct FetmGlobals {
@@ -66,7 +67,19 @@ void Panel_startAll();
 void Panel_closeAll();
 int Highlight_saveFile(int slot, int kind, const void *info);
 void Highlight_deleteAllFiles(int automatic);
+// The scene list of a situation: a count, then the scene-table indexes.
 int CutScene_choose(int situation, int mode, const int32_t **list);
+// The script name of a scene-table entry (null for none).
+const char *Choreo_getSceneFileName(int index);
+// Registers (kind -1: by its header) or removes a scene script; 2 when it was
+// added.
+int CutScene_addScript(int kind, const void *script);
+void CutScene_removeScript(int kind, const void *script);
+// Tests: the scenes the stand-in cut-scene module lists and the answer its
+// registration gives; the scripts registered now.
+void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer);
+int CutSceneStandin_registered();
+const void *ChoreoStandin_sceneTable();
 void Loading_openBar();
 void Loading_setProgress(int permille);
 void Loading_closeBar();
@@ -101,10 +114,14 @@ void DMmarkCurrentMatch();
 void DMsetFinalRules();
 void FEPLAYERloadTeamTextures(int both);
 int FECONTRL_getMachineSide(int machine);
+// A controller slot's button word from the merged input frame (stand-in: no
+// controller is attached, 0).
+uint32_t FECONTRL_readControllerButtons(int slot);
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
 void FECHATsetEntryOpen(int open);
-void Event_registerMatchSubscribers();
+// -> what the match audio is loaded with (stand-in: no subscriber, 0).
+int Event_registerMatchSubscribers();
 void Match_setupType(int a, int b, int c, int d, int e, int f, int drill);
 void Match_placeTypeStart();
 

@@ -24,6 +24,7 @@ struct TeamRecord {
   PlayerObject *designatedReceiver;
   PlayerObject *kickerSlot;
   PlayerObject *calledPlayer;
+  PlayerObject *goalkeeper;  // none when the team has no goalkeeper on the pitch
   MatchTeamRecord *record;
 };
 

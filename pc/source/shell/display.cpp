@@ -67,6 +67,31 @@ intptr_t hideCursorHandler(void *, void *, uint32_t, uintptr_t, intptr_t, intptr
   return 0;
 }
 
+// The mode flags of a hardware driver: bit 0, bit 3 for a 15-bit display
+// mode, bit 4 for a 16-bit one, bits 10 to 14 for the five display sizes the
+// game offers, each when the driver lists it.
+uint32_t hardwareModeFlags(const PloxenAbout *about)
+{
+  static const int32_t sizes[5][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+  uint32_t flags = 1;
+  if (!about || !about->modes)
+    return flags;
+  // Modes are numbered from 1; a count beyond any real driver's list is not
+  // believed.
+  const uint32_t n = about->nmodes < 1024 ? about->nmodes : 0;
+  for (uint32_t i = 1; i <= n; i++) {
+    const PloxenDisplayMode &m = about->modes[i];
+    if (m.bits == 15)
+      flags |= 1u << 3;
+    if (m.bits == 16)
+      flags |= 1u << 4;
+    for (int k = 0; k < 5; k++)
+      if (m.width == sizes[k][0] && m.height == sizes[k][1])
+        flags |= 1u << (10 + k);
+  }
+  return flags;
+}
+
 bool fileReadable(const char *path)
 {
   FILE *f = std::fopen(path, "rb");
@@ -190,7 +215,7 @@ void SYSreadResolution()
 
 int32_t SYSinitMemory()
 {
-  const uint64_t phys = uint64_t(MEM_totalphys()) * 1024u;
+  const uint64_t phys = MEM_totalphys();
   int64_t size = phys >= 62914560u ? 52428800 : 20971520;
   const DisplayMode &m = ds.modes[1];
   size += int64_t(m.width) * m.height * m.depth * 2 / 8;
@@ -303,7 +328,7 @@ void SYSprobeDisplay()
   c.word[1] = int32_t(CPU_detect() / 1000000);
   c.word[2] = CPU_info.amd ? 1 : (CPU_info.cyrix ? 2 : 0);
   c.word[4] = 4;
-  c.word[5] = int32_t(MEM_totalphys());
+  c.word[5] = int32_t(MEM_totalphys() / 1024u);
   const PloxenAbout *about = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
   if (about) {
     c.word[0] = (about->flags & (1u << 4)) ? 1 : software;
@@ -320,7 +345,7 @@ void SYSprobeDisplay()
   const bool family1 = about && (about->ident & 0xFFFFFF00u) == 0x33444600u;
   c.word[7] = family1 ? 1 : 2;
   c.word[8] = family1 ? 1 : 6;
-  c.word[9] = 1;
+  c.word[9] = int32_t(hardwareModeFlags(about));
   c.word[10] = family1 ? 7 : 6;
   c.word[11] = 7;
 }
@@ -357,8 +382,11 @@ int SYSsetDisplayMode(int mode)
     SYSsetupScreen();
     if (ds.firstDisplay) {
       SYSinstallKeyHook();
+      MAINlog("SYShideCursor");
       SYShideCursor();
+      MAINlog("SYSprobeDisplay");
       SYSprobeDisplay();
+      MAINlog("Render_initDetailSettings");
       Render_initDetailSettings();
       ds.firstDisplay = 0;
     }

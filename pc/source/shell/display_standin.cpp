@@ -3,6 +3,7 @@
 
 #include "pc/source/shell/startlog.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,7 @@ struct StandinState {
   std::mutex lock;
   Handler handlers[16] = {};
   int width = 0, height = 0, depth = 0, depthBuffer = 0;
+  std::atomic<bool> hold{false};
 };
 
 StandinState st;
@@ -54,6 +56,8 @@ void *GRAPH_gethwnd() { return &windowToken; }
 
 intptr_t GRAPH_sendmessage(void *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+  if (st.hold.load())
+    return 0;
   GraphMsgHandler fn = GRAPH_getmsghandler(message);
   intptr_t result = 0;
   if (fn)
@@ -62,6 +66,7 @@ intptr_t GRAPH_sendmessage(void *window, uint32_t message, uintptr_t wparam, int
 }
 
 int GRAPH_iswindowthread() { return 0; }
+void GRAPH_standinHoldMessages(bool hold) { st.hold.store(hold); }
 void GRAPH_setkeyhook(int, void *) { MAINlog("GRAPH_setkeyhook"); }
 void GRAPH_close() { MAINlog("GRAPH_close"); }
 

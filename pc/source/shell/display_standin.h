@@ -16,6 +16,9 @@ void GRAPH_setmsghandler(uint32_t message, GraphMsgHandler handler);
 void *GRAPH_gethwnd();
 intptr_t GRAPH_sendmessage(void *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 int GRAPH_iswindowthread();
+// Tests: while held, a sent message is not run (a window thread that does not
+// answer) and the send returns 0.
+void GRAPH_standinHoldMessages(bool hold);
 void GRAPH_setkeyhook(int on, void *callback);
 void GRAPH_close();
 int SYS_setenv(const char *assignment);

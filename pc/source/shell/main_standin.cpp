@@ -32,7 +32,6 @@ void Highlight_scanFiles() { MAINlog("Highlight_scanFiles"); }
 void Loading_showLogoScreen() { MAINlog("Loading_showLogoScreen"); }
 void Loading_showLoadScreen(int) {}
 void Loading_layoutBar() {}
-void FEINPUTinit(void *, void *, void *) {}
 void FETMopen(int mode)
 {
   if (mode == 2)

@@ -1,9 +1,8 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
 // call before their own modules exist: the sound request manager and audio,
 // the front-end screen globals, the configuration options file, chat lines,
-// highlight files, loading screens, the front end's pad input hooks, the
-// display objects' pointer and cursor clip, the tournament front end and the
-// match set-up. Each does the least the spine needs; the ones the start-up
+// highlight files, loading screens, the tournament front end and the match
+// set-up. Each does the least the spine needs; the ones the start-up
 // order names note themselves in the start-up log.
 #pragma once
 #include <cstdint>
@@ -23,7 +22,6 @@ void Highlight_scanFiles();
 void Loading_showLogoScreen();
 void Loading_showLoadScreen(int first);
 void Loading_layoutBar();
-void FEINPUTinit(void *enumerate, void *readPad, void *readPointer);
 void FETMopen(int mode);
 void FETMclose(int flag);
 int FETMspecialFlagOn();

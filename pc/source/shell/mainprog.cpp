@@ -5,6 +5,8 @@
 #include "host/host_sys.h"
 #include "host/host_time.h"
 #include "mosk/cmn/random.h"
+#include "mosk/cmn/synctask.h"
+#include "mosk/pc/sys.h"
 #include "mosk/pc/input.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
@@ -71,6 +73,15 @@ int makeDir(const char *name)
   if (!HOST_translatepath(name, path, sizeof path))
     return 0;
   return mkdir(path, 0755) == 0 ? 1 : 0;
+}
+
+// During a match the frame loop polls the periodic tasks on the main thread;
+// this one applies what the activation hook stored.
+int applyActivationTask(int, int)
+{
+  if (SYS_ismainthread())
+    MAINapplyActivation();
+  return 0;
 }
 
 void idText(uint32_t id, char out[5])
@@ -199,11 +210,13 @@ void MAINinit(int argc, char **argv)
   FEOPTresetGameSetup();
   MAINlog("MPLYinit");
   MPLYinit();
+  MAINlog("FESCGLOB_setStadiumChoice");
   FESCGLOB_setStadiumChoice(2);
   MAINlog("MAINmakeSaveDirs");
   MAINmakeSaveDirs();
   MAINlog("HIFILEinit");
   HIFILEinit();
+  MAINlog("HIFILEaddSearchPath fsh");
   HIFILEaddSearchPath("data\\cmn\\fe\\fsh\\");
   MAINlog("MAINsetSystemLanguage");
   MAINsetSystemLanguage();
@@ -236,17 +249,14 @@ bool MAINfrontEnd(bool first)
   Loading_openBar();
   if (first)
     Loading_layoutBar();
-  FEINPUTinit(reinterpret_cast<void *>(&FEPADenumerate), reinterpret_cast<void *>(&FEPADreadPad),
-              reinterpret_cast<void *>(&FEPADreadPointer));
+  FEINPUTinit(FEPADenumerate, FEPADreadPad, FEPADreadPointer);
   FEINPUTreset();
   FESYSopen(0);
   Loading_closeBar();
   char id[5];
   idText(ms.startScreen, id);
   FESYSgotoScreen(id);
-  // The frame loop; bounded so that a screen that never sets the exit
-  // state still lets the program end (a day of frames at 60 a second).
-  for (uint32_t frame = 0; frame < 5184000u; frame++) {
+  for (;;) {
     const int quit = FESYSgetQuit();
     if ((quit != 0 && COMMsession(9, nullptr, 0)) || quit == 1)
       break;
@@ -270,8 +280,6 @@ bool MAINfrontEnd(bool first)
     if (screen && std::strncmp(screen->id, "SC91", 4) == 0)
       FESYSqueueSound(-1, 0);
     FESYSplayQueuedSound();
-    if (frame == 5184000u - 1)
-      FESYSsetQuit(2);
   }
   fesc82_syncHostSettings();
   DISPOBJclipMouse(nullptr);
@@ -310,7 +318,9 @@ int MAINmatch()
   FESYSopen(1);
   MAINinstallActivateHook();
   Music_fadeOut(250);
+  SYNCTASK_add(applyActivationTask, 1, 0);
   const int result = Match_runSession();
+  SYNCTASK_remove(applyActivationTask);
   FESYSclose();
   Match_closeSession();
   TEXTclose();
@@ -364,11 +374,16 @@ void MAINrun(int argc, char **argv)
 
   bool first = true, done = false;
   while (!done) {
+    MAINlog("HIFILEaddSearchPath fe");
     HIFILEaddSearchPath("data\\cmn\\fe");
+    MAINlog("MAINinstallActivateHook");
     MAINinstallActivateHook();
+    MAINlog("RESLISTinstallMatchFiles");
     RESLISTinstallMatchFiles();
     done = true;
+    MAINlog("MAINfrontEnd");
     if (MAINfrontEnd(first)) {
+      MAINlog("MAINmatch");
       done = MAINmatch() != 0;
       if (done && !COMMsession(9, nullptr, 0)) {
         done = false;
