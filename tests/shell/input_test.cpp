@@ -25,7 +25,7 @@ TEST(PadTypes, ByNameThenByButtons)
       {"GamePad Pro USB ", 4, 6},
       {"GamePad Pro USB", 4, 4}, // without its trailing blank: by buttons
       {"Microsoft Sidewinder Gamepad", 6, 7},
-      {"PS4 Controller", 10, 9},
+      {"Wireless Controller", 10, 7}, // a name of no row: by buttons
       {"Unknown Pad", 6, 8},
       {"Unknown Pad", 10, 7},
       {"Unknown Pad", 2, 3},
