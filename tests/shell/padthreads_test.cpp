@@ -3,6 +3,7 @@
 // main thread, and the front end's network input tick.
 #include "host/host_pacer.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/match/matchcore.h"
 #include "pc/source/shell/feinput.h"
 #include "pc/source/shell/inputq.h"
 #include "tests/shell/pad_rig.h"
@@ -220,7 +221,7 @@ TEST_F(NetTick, NetworkFramesReachTheQueueWhilePausedAndLinked)
   EXPECT_EQ(INPUTQreadNetFrame(), 1);
   EXPECT_EQ(INPUTQframeCount(), 3);
   EXPECT_EQ(INPUTQcount(), 0) << "not paused: nothing queued";
-  Match_setPaused(1);
+  Match_playState()->matchFlags |= MF_MENU_SHOWN;
   FESYSsetLinkedGame(1);
   MPLYcommand(MPLY_SEND_INPUT, nullptr, 0);
   EXPECT_EQ(INPUTQreadNetFrame(), 1);
@@ -231,7 +232,7 @@ TEST_F(NetTick, NetworkFramesReachTheQueueWhilePausedAndLinked)
   EXPECT_EQ(INPUTQcount(), 0);
   FESYSsetBackEnd(0);
   FESYSsetLinkedGame(0);
-  Match_setPaused(0);
+  Match_playState()->matchFlags &= ~MF_MENU_SHOWN;
   keys({HOST_KEY_S}, false);
   INPUTQdestroy();
 }
