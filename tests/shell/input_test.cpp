@@ -55,6 +55,15 @@ TEST_F(Devices, JoysticksAreTypedAndOneButtonPadsSkipped)
   // Registration runs once.
   INPUTregisterDevices();
   EXPECT_EQ(MPLYfindDevice(MPLY_CLASS_JOYSTICK, pro), 3);
+
+  // The front-end pads: the one-button pad gets no slot, and never the
+  // synchronisation device of the pad after it.
+  int kinds[4] = {};
+  ASSERT_EQ(FEPADenumerate(kinds), 3);
+  EXPECT_STREQ(FEPADpadName(1), "Test Pad");
+  EXPECT_STREQ(FEPADpadName(2), "Gravis GamePad Pro");
+  EXPECT_EQ(FEPADdeviceSlot(MPLYfindDevice(MPLY_CLASS_JOYSTICK, joy)), 1);
+  EXPECT_EQ(FEPADdeviceSlot(MPLYfindDevice(MPLY_CLASS_JOYSTICK, pro)), 2);
 }
 
 struct KeyRow {
