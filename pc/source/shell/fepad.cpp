@@ -316,6 +316,8 @@ int FEPADgetSide(int row, int pad)
   return fp().sides[row * 4 + pad];
 }
 
+int FEPADgetLocalSide(int pad) { return FEPADgetSide(0, pad); }
+
 int FEPADgetMatchSide(int pad)
 {
   return pad >= 0 && pad < FEPAD_MATCH_PADS ? int(fp().match_sides[pad]) : int(FEPAD_SIDE_NONE);
