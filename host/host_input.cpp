@@ -249,10 +249,13 @@ void key_event(State &s, const SDL_KeyboardEvent &e)
       else if (key == HOST_KEY_SCROLL)
         s.toggled[2] = !s.toggled[2];
     }
-    if (s.ring_count < s.ring_size) {
-      s.ring[(s.ring_head + s.ring_count) % s.ring_size] = uint8_t(key);
-      s.ring_count++;
+    // A full ring drops its oldest key for the new one.
+    if (s.ring_count == s.ring_size) {
+      s.ring_head = (s.ring_head + 1) % s.ring_size;
+      s.ring_count--;
     }
+    s.ring[(s.ring_head + s.ring_count) % s.ring_size] = uint8_t(key);
+    s.ring_count++;
   } else {
     s.down128[key & 127] = 0;
     s.down256[key] = 0;

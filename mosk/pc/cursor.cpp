@@ -8,8 +8,6 @@
 
 #include <atomic>
 
-CursorButtonFn CURSOR_buttonhook = nullptr;
-
 namespace {
 
 struct CursorState {
@@ -125,8 +123,8 @@ void CURSOR_update(int x, int y, int buttons, int notify)
     cs.x = cx;
     cs.y = cy;
   }
-  if (notify && CURSOR_buttonhook)
-    CURSOR_buttonhook(buttons);
+  if (notify && SYS_hooks.mousebutton)
+    SYS_hooks.mousebutton(buttons);
 }
 
 int CURSOR_latch()

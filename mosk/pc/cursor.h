@@ -4,16 +4,13 @@
 // window's message-table lock.
 #pragma once
 
-// The button notification: called after an update that asks for it, with
-// the button flags (bit 0 left, bit 1 right, bit 2 middle).
-using CursorButtonFn = int (*)(int buttons);
-extern CursorButtonFn CURSOR_buttonhook;
-
 int CURSOR_init();
 void CURSOR_setlimits(int xmin, int ymin, int xmax, int ymax);
 void CURSOR_getlimits(int *xmin, int *ymin, int *xmax, int *ymax);
 void CURSOR_read(int *buttons, int *x, int *y);
 void CURSOR_setpos(int x, int y);
+// After an update that asks for it, calls the button notification (hook
+// slot 4, SYS_hooks.mousebutton) with the buttons.
 void CURSOR_update(int x, int y, int buttons, int notify);
 int CURSOR_latch();
 int CURSOR_latchhook();

@@ -69,6 +69,17 @@ KeyModule &km()
 
 thread_local KeyStateRecord key_state;
 
+// A ring entry's code. An extended key (the cursor block, keypad Enter and
+// divide, the second Ctrl and Alt) translates by its scan code without the
+// extended bit, so Up gives 0x4800 as the keypad's 8 does without Num Lock.
+// Print Screen, which would alias the keypad's '*', gives nothing.
+int translate_entry(int scan)
+{
+  if (scan & 0x80)
+    return scan == 0xB7 ? 0 : KEY_translate(scan & 0x7F);
+  return KEY_translate(scan);
+}
+
 // The next ring entry that translates to a code, as code | scan << 16.
 int ring_next(bool take)
 {
@@ -76,7 +87,7 @@ int ring_next(bool take)
     int scan = HOST_keyringpeek();
     if (!scan)
       return 0;
-    int code = KEY_translate(scan);
+    int code = translate_entry(scan);
     if (take || !code)
       HOST_keyringget();
     if (code)

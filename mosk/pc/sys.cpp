@@ -12,8 +12,9 @@
 #include <cstdlib>
 
 static int return_zero() { return 0; }
+static int buttons_zero(int) { return 0; }
 
-SysHooks SYS_hooks = {return_zero, return_zero, return_zero, return_zero, SYS_abort};
+SysHooks SYS_hooks = {return_zero, return_zero, return_zero, buttons_zero, SYS_abort};
 SysAbortDisplayHook SYS_abortdisplayhook = nullptr;
 
 // Static initialisation runs on the thread that starts the program.

@@ -18,6 +18,9 @@ struct SyncLock;
 
 using SysErrorHook = int (*)(const char *format, ...);
 using SysHook = int (*)();
+// The mouse button notification: the button flags (bit 0 left, bit 1 right,
+// bit 2 middle).
+using SysButtonHook = int (*)(int buttons);
 using SysAbortDisplayHook = SyncLock *(*)();
 
 // The library's adjacent hooks, each defaulting to a function that returns 0,
@@ -26,7 +29,7 @@ struct SysHooks {
   SysHook cursordown;
   SysHook cursorup;
   SysHook cursorlatch;
-  SysHook mousebutton;
+  SysButtonHook mousebutton;
   SysErrorHook errorhook;
 };
 extern SysHooks SYS_hooks;

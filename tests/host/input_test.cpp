@@ -64,16 +64,24 @@ TEST(HostKeys, InjectedEventsFillBothTables)
   HOST_inputshutdown();
 }
 
-TEST(HostKeys, RingKeepsAtMostItsLength)
+TEST(HostKeys, RingKeepsTheNewestKeysUpToItsLength)
 {
   ASSERT_TRUE(HOST_inputinit());
   HOST_keyringsize(2);
   for (int k : {HOST_KEY_A, HOST_KEY_S, HOST_KEY_D})
     HOST_injectkey(k, true);
   HOST_inputpump();
-  EXPECT_EQ(HOST_keyringpeek(), HOST_KEY_A);
-  EXPECT_EQ(HOST_keyringget(), HOST_KEY_A);
+  EXPECT_EQ(HOST_keyringpeek(), HOST_KEY_S) << "the oldest key was dropped";
+  EXPECT_EQ(HOST_keyringget(), HOST_KEY_S);
+  EXPECT_EQ(HOST_keyringget(), HOST_KEY_D);
+  EXPECT_EQ(HOST_keyringget(), 0);
+  // Lengths are kept within 1..32.
+  HOST_keyringsize(0);
+  HOST_injectkey(HOST_KEY_A, true);
+  HOST_injectkey(HOST_KEY_S, true);
+  HOST_inputpump();
   EXPECT_EQ(HOST_keyringget(), HOST_KEY_S);
   EXPECT_EQ(HOST_keyringget(), 0);
+  HOST_keyringsize(32);
   HOST_inputshutdown();
 }

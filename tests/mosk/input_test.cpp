@@ -154,7 +154,8 @@ TEST_F(Input, CursorClampsAndMovesThePointerBack)
 {
   static int notified, notified_buttons;
   notified = 0;
-  CURSOR_buttonhook = [](int b) { return notified++, notified_buttons = b, 0; };
+  SysButtonHook saved = SYS_hooks.mousebutton;
+  SYS_hooks.mousebutton = [](int b) { return notified++, notified_buttons = b, 0; };
   ASSERT_EQ(CURSOR_init(), 1);
   CURSOR_setlimits(0, 0, 639, 479);
   int warps = HOST_warpcount(nullptr, nullptr);
@@ -189,7 +190,7 @@ TEST_F(Input, CursorClampsAndMovesThePointerBack)
   SYS_hooks.cursorup();
   SYS_hooks.cursordown();
   EXPECT_EQ(CURSOR_count(), 1);
-  CURSOR_buttonhook = nullptr;
+  SYS_hooks.mousebutton = saved;
 }
 
 TEST_F(Input, MouseWheelAndSecondStart)

@@ -93,6 +93,29 @@ TEST_F(Keys, RingGivesCodesWithTheModifiersHeldWhenRead)
   EXPECT_TRUE(KEY_isdown(HOST_KEY_A) == 0);
 }
 
+TEST_F(Keys, ExtendedKeysReachTheRingAsTheirKeyCodes)
+{
+  // The cursor block and the keypad's Enter and divide come in with the
+  // extended bit; they read as the codes of their base scan codes.
+  struct Row {
+    int key, want;
+  } rows[] = {
+      {HOST_KEY_UP, 0x4800},   {HOST_KEY_DOWN, 0x5000}, {HOST_KEY_LEFT, 0x4B00},
+      {HOST_KEY_RIGHT, 0x4D00}, {0xC7, 0x4700},          {0xD3, 0x5300},
+      {0x9C, 13},              {0xB5, '/'},             {HOST_KEY_NUMPAD8, 0x4800},
+  };
+  for (const Row &r : rows) {
+    hold({r.key});
+    EXPECT_EQ(KEY_peekchar(), r.want) << r.key;
+    EXPECT_EQ(KEY_getchar(), r.want) << r.key;
+    release({r.key});
+  }
+  // Keys that type nothing are skipped: the second Ctrl, Print Screen.
+  hold({HOST_KEY_RCONTROL, 0xB7, HOST_KEY_RMENU});
+  EXPECT_EQ(KEY_getchar(), 0);
+  release({HOST_KEY_RCONTROL, 0xB7, HOST_KEY_RMENU});
+}
+
 TEST_F(Keys, ReaderHookReplacesTheDefault)
 {
   static int calls;

@@ -25,7 +25,7 @@ TEST(Sys, ErrorHookDefaultsToAbortAndCanBeReplaced)
   }
   EXPECT_EQ(SYS_errorhook, &SYS_abort);
   EXPECT_EQ(SYS_hooks.cursordown(), 0);
-  EXPECT_EQ(SYS_hooks.mousebutton(), 0);
+  EXPECT_EQ(SYS_hooks.mousebutton(3), 0);
 }
 
 TEST(SysDeathTest, AbortShowsTheMessageAndExitsWithCode3)

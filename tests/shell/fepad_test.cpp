@@ -175,6 +175,9 @@ TEST_F(Pads, SidesMoveOnePushAtATime)
   push(-32768);
   EXPECT_EQ(FEPADgetSide(0, 1), 0);
   EXPECT_EQ(FEPADcountSide(0, 0), 1);
+  // The screen system reads this machine's pads in row 0.
+  EXPECT_EQ(FEPADgetLocalSide(1), 0);
+  EXPECT_EQ(FEPADgetLocalSide(5), FEPAD_SIDE_NONE);
 
   FEPADresetSides();
   EXPECT_EQ(FEPADgetSide(0, 1), 2);

@@ -25,7 +25,7 @@ TEST(PadTypes, ByNameThenByButtons)
       {"GamePad Pro USB ", 4, 6},
       {"GamePad Pro USB", 4, 4}, // without its trailing blank: by buttons
       {"Microsoft Sidewinder Gamepad", 6, 7},
-      {"PS4 Controller", 10, 9},
+      {"Wireless Controller", 10, 7}, // a name of no row: by buttons
       {"Unknown Pad", 6, 8},
       {"Unknown Pad", 10, 7},
       {"Unknown Pad", 2, 3},
@@ -55,6 +55,15 @@ TEST_F(Devices, JoysticksAreTypedAndOneButtonPadsSkipped)
   // Registration runs once.
   INPUTregisterDevices();
   EXPECT_EQ(MPLYfindDevice(MPLY_CLASS_JOYSTICK, pro), 3);
+
+  // The front-end pads: the one-button pad gets no slot, and never the
+  // synchronisation device of the pad after it.
+  int kinds[4] = {};
+  ASSERT_EQ(FEPADenumerate(kinds), 3);
+  EXPECT_STREQ(FEPADpadName(1), "Test Pad");
+  EXPECT_STREQ(FEPADpadName(2), "Gravis GamePad Pro");
+  EXPECT_EQ(FEPADdeviceSlot(MPLYfindDevice(MPLY_CLASS_JOYSTICK, joy)), 1);
+  EXPECT_EQ(FEPADdeviceSlot(MPLYfindDevice(MPLY_CLASS_JOYSTICK, pro)), 2);
 }
 
 struct KeyRow {

@@ -3,12 +3,15 @@
 // main thread, and the front end's network input tick.
 #include "host/host_pacer.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/shell/feinput.h"
 #include "pc/source/shell/inputq.h"
 #include "tests/shell/pad_rig.h"
 
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,52 @@ TEST_F(NetTick, RunsAsATimerHandlerUntilStopped)
   HOST_pacersetmanual(false);
 }
 
+// The whole front-end chain: the network tick builds frames on the timer
+// thread from a held virtual pad, the main thread reads each frame through
+// the screen system's pad reader, and the held direction repeats every 8
+// timer ticks after passing on its first frame.
+TEST_F(NetTick, AHeldPadDirectionRepeatsThroughTheFrontEnd)
+{
+  HOST_pacersetmanual(true);
+  TIMER_init(0);
+  FEINPUTinit(FEPADenumerate, FEPADreadPad, FEPADreadPointer);
+  ASSERT_EQ(FEINPUTgetPadCount(), 2);
+  EXPECT_EQ(FEINPUTgetPadType(1), FEPAD_KIND_JOYSTICK);
+  HOST_joysetvirtualaxis(joy, 1, 32767); // down
+  HOST_inputpump();
+  uint32_t start = TIMER_gettick();
+  std::vector<int> passed, frames;
+  for (int t = 1; t <= 40; t++) {
+    TIMER_advance(1);
+    while (MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0)) {
+      int at = int(TIMER_gettick() - start);
+      frames.push_back(at);
+      uint32_t w = FEINPUTreadPad(1);
+      if (w & FEINPUT_DOWN)
+        passed.push_back(at);
+      EXPECT_EQ(w & (FEINPUT_UP | FEINPUT_LEFT | FEINPUT_RIGHT), 0u);
+    }
+  }
+  // Thirty frames a second: three in every ten ticks.
+  EXPECT_EQ(frames, (std::vector<int>{4, 7, 10, 14, 17, 20, 24, 27, 30, 34, 37, 40}));
+  EXPECT_EQ(passed, (std::vector<int>{4, 14, 24, 34}));
+  // Released and pushed again: it passes at once.
+  HOST_joysetvirtualaxis(joy, 1, 0);
+  HOST_inputpump();
+  TIMER_advance(4);
+  while (MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0))
+    EXPECT_EQ(FEINPUTreadPad(1) & FEINPUT_DOWN, 0u);
+  HOST_joysetvirtualaxis(joy, 1, 32767);
+  HOST_inputpump();
+  TIMER_advance(4);
+  ASSERT_EQ(MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0), 1);
+  EXPECT_EQ(FEINPUTreadPad(1) & FEINPUT_DOWN, FEINPUT_DOWN);
+  FEPADstopNetTimer();
+  FEINPUTshutdown();
+  TIMER_shutdown();
+  HOST_pacersetmanual(false);
+}
+
 TEST_F(NetTick, NetworkFramesReachTheQueueWhilePausedAndLinked)
 {
   ASSERT_EQ(FEPADenumerate(nullptr), 2);
@@ -172,7 +221,7 @@ TEST_F(NetTick, NetworkFramesReachTheQueueWhilePausedAndLinked)
   EXPECT_EQ(INPUTQreadNetFrame(), 1);
   EXPECT_EQ(INPUTQframeCount(), 3);
   EXPECT_EQ(INPUTQcount(), 0) << "not paused: nothing queued";
-  Match_setPaused(1);
+  Match_playState()->matchFlags |= MF_MENU_SHOWN;
   FESYSsetLinkedGame(1);
   MPLYcommand(MPLY_SEND_INPUT, nullptr, 0);
   EXPECT_EQ(INPUTQreadNetFrame(), 1);
@@ -183,7 +232,7 @@ TEST_F(NetTick, NetworkFramesReachTheQueueWhilePausedAndLinked)
   EXPECT_EQ(INPUTQcount(), 0);
   FESYSsetBackEnd(0);
   FESYSsetLinkedGame(0);
-  Match_setPaused(0);
+  Match_playState()->matchFlags &= ~MF_MENU_SHOWN;
   keys({HOST_KEY_S}, false);
   INPUTQdestroy();
 }

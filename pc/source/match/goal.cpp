@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+// The cloth state is copied into the record whole.
+static_assert(sizeof(GoalReplayRecord::cloth) == CLOTH_STATE_BYTES);
+
 namespace {
 
 constexpr float kHalfPi = 1.5707963f;

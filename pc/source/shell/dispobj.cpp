@@ -4,6 +4,7 @@
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feutil.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -14,7 +15,7 @@ struct {
   std::vector<std::string> queued, drawn;
   std::set<const Dispobj *> inFrame;
   float clip[4] = {0, 0, 928, 768};
-  int pointer = 0;
+  std::atomic<int> pointer{0};  // the mouse reader reads it on the timer thread
   int serial = 0;
   int backEnd = 0;
   int backdrop = 0;

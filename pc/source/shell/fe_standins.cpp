@@ -84,7 +84,6 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId)
   note("two-button box %s %d", FEUTILidToText(boxId), textId);
 }
 
-int FEPADgetLocalSide(int pad) { return pad >= 0 && pad < 8 ? s_si.state.padSide[pad] : 0; }
 
 
 int FECHATtick() { return 0; }

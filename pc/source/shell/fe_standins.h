@@ -58,7 +58,6 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
 // Link layers (not linked).
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
-int FEPADgetLocalSide(int pad);
 
 // Match session: the real modules.
 #include "pc/source/match/matchloop.h"
@@ -82,7 +81,6 @@ struct StandinState {
   int nextScreenNumber = -1;
   uint32_t pendingAction = 0;
   std::string pendingMessage;
-  int padSide[8] = {};
 };
 StandinState &Standin_state();
 std::vector<std::string> &Standin_log();

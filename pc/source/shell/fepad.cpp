@@ -76,17 +76,17 @@ void build_rows(FePad &p)
       p.row_of[m] = row++;
 }
 
-// The game synchronisation layer's index of an input device.
+// The game synchronisation layer's index of an input device, -1 when the
+// layer does not know it (a joystick with too few buttons is not registered).
 int mply_device(int device, uint32_t type)
 {
-  int found = -1;
   if (type == INPUT_TYPE_KEYBOARD)
-    found = MPLYfindDevice(MPLY_CLASS_KEYBOARD, 0);
-  else if (type == INPUT_TYPE_MOUSE)
-    found = MPLYfindDevice(MPLY_CLASS_MOUSE, 0);
-  else if (type == INPUT_TYPE_JOYSTICK)
-    found = MPLYfindDevice(MPLY_CLASS_JOYSTICK, device - 2);
-  return found >= 0 ? found : device;
+    return MPLYfindDevice(MPLY_CLASS_KEYBOARD, 0);
+  if (type == INPUT_TYPE_MOUSE)
+    return MPLYfindDevice(MPLY_CLASS_MOUSE, 0);
+  if (type == INPUT_TYPE_JOYSTICK)
+    return MPLYfindDevice(MPLY_CLASS_JOYSTICK, device - 2);
+  return -1;
 }
 
 void give_slot(FePad &p, int device, int kind, int mply, int claim_slot)
@@ -134,8 +134,11 @@ int FEPADenumerate(int *kinds)
           give_slot(p, dev, FEPAD_KIND_KEYBOARD, mply_device(dev, type), dev);
       } else if (type == INPUT_TYPE_JOYSTICK) {
         counted++;
-        if (p.count < FEPAD_SLOTS)
-          give_slot(p, dev, FEPAD_KIND_JOYSTICK, mply_device(dev, type), p.count);
+        // A joystick the synchronisation layer does not read gives no
+        // input: it gets no slot (and never another device's).
+        int mply = mply_device(dev, type);
+        if (p.count < FEPAD_SLOTS && mply >= 0)
+          give_slot(p, dev, FEPAD_KIND_JOYSTICK, mply, p.count);
       }
     }
     std::memset(p.last, 0, sizeof p.last);
@@ -312,6 +315,8 @@ int FEPADgetSide(int row, int pad)
     return FEPAD_SIDE_NONE;
   return fp().sides[row * 4 + pad];
 }
+
+int FEPADgetLocalSide(int pad) { return FEPADgetSide(0, pad); }
 
 int FEPADgetMatchSide(int pad)
 {

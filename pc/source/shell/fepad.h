@@ -62,6 +62,8 @@ int FEPADisNetworkGame();
 
 // The side byte of (row, pad) of the side table, 2 for a position outside it.
 int FEPADgetSide(int row, int pad);
+// The side of one of this machine's pads: its byte in row 0.
+int FEPADgetLocalSide(int pad);
 // The local pad slot a device of the game synchronisation layer drives, -1
 // when the enumeration gave it none.
 int FEPADdeviceSlot(int device);

@@ -1,17 +1,16 @@
-// Stand-in for the screen-system, camera and match state the pads read.
+// Stand-in for the linked-game flag and the camera state the pads read.
 #include "pc/source/shell/fesys_standin.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<int> linked{0};
-std::atomic<int> camera{0}, quadrant{0}, paused{0};
+std::atomic<int> camera{0}, quadrant{0};
 } // namespace
 
 int FESYSisLinkedGame() { return linked.load(); }
 int Camera_exists() { return camera.load(); }
 int Camera_getHeadingQuadrant() { return quadrant.load(); }
-int Match_isPaused() { return paused.load(); }
 
 void FESYSsetLinkedGame(int on) { linked.store(on); }
 void Camera_setHeadingQuadrant(int exists, int q)
@@ -19,4 +18,3 @@ void Camera_setHeadingQuadrant(int exists, int q)
   camera.store(exists);
   quadrant.store(q & 3);
 }
-void Match_setPaused(int on) { paused.store(on); }

@@ -23,9 +23,8 @@ struct KnownPad {
   int type;
 };
 
-// Known game pads in table order. The first rows are the names the pads
-// give themselves; the last rows are the names the same pads carry on this
-// platform's joystick layer.
+// Known game pads in table order; the unnamed rows never match. A pad whose
+// name is none of these is typed by its button count.
 const KnownPad known_pads[] = {
     {nullptr, 0},
     {nullptr, 1},
@@ -38,14 +37,6 @@ const KnownPad known_pads[] = {
     {"Gravis GamePad Pro", 6},
     {"Microsoft Sidewinder game pad", 7},
     {"Creative Labs Blaster Gamepad", 8},
-    {"PS3 Controller", 9},
-    {"PS4 Controller", 9},
-    {"PS5 Controller", 9},
-    {"Sony PLAYSTATION(R)3 Controller", 9},
-    {"Sony Interactive Entertainment Wireless Controller", 9},
-    {"N64 Controller", 10},
-    {"Gravis GamePad Pro USB", 6},
-    {"Microsoft SideWinder Game Pad USB", 7},
 };
 
 const int type_by_buttons[11] = {0, 0, 3, 3, 4, 4, 8, 8, 5, 5, 7};

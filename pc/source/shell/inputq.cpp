@@ -2,6 +2,7 @@
 #include "pc/source/shell/inputq.h"
 
 #include "pc/source/comm/mply.h"
+#include "pc/source/match/matchcore.h"
 #include "pc/source/shell/fesys_standin.h"
 
 #include <cstring>
@@ -78,7 +79,8 @@ int INPUTQreadNetFrame()
     std::lock_guard<std::mutex> g(s.m);
     std::memcpy(s.last, state, INPUTQ_STATE);
   }
-  if (Match_isPaused() && FESYSisLinkedGame())
+  // The match's menus are shown (which also stops its pre-step).
+  if ((Match_playState()->matchFlags & MF_MENU_SHOWN) && FESYSisLinkedGame())
     INPUTQpush();
   std::lock_guard<std::mutex> g(q().m);
   q().frames += 3;
