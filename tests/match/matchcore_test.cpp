@@ -26,7 +26,7 @@ protected:
     Match_settingsStandin()->staminaOn = 1;
     for (MatchSettingsTeam &t : Match_settingsStandin()->teams)
       t.playersOnPitch = 11;
-    Match_init(nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0);
+    Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(3);
     Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);

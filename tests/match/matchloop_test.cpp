@@ -52,7 +52,7 @@ protected:
     Match_resetStandinState();
     Match_settingsStandin()->halfLength = 5;
     FETMglobals()->gameMode = 0;
-    Match_init(nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0);
+    Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(1);
     Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);

@@ -22,6 +22,7 @@
 #include "pc/source/shell/inputq.h"
 #include "mosk/cmn/big.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/players/animate.h"
 #include "pc/source/shell/reslist.h"
 #include "tests/support/test_support.h"
 
@@ -184,6 +185,39 @@ TEST_F(Session, TacticsBlocksAreReadWithinTheirMembers)
   EXPECT_EQ(Match_readTbmFile("abc", nullptr, 32), 0);
   Match_setResourceLoading(false);
   EXPECT_EQ(Match_readTbmFile("abc", buf, 32), 0);
+}
+
+// The simulation hands the loaded animation archive and records block, with
+// their sizes, to the animation system: the built bank's records resolve.
+TEST_F(Session, TheSimulationSetsUpAnimationFromTheLoadedFiles)
+{
+  RESLISTinstallMatchFiles();
+  Match_setResourceLoading(true);
+  const std::string dir = tavotest::build_dir() + "/game/data/cmn/be/";
+  std::vector<uint8_t> moai = tavotest::read_file(dir + "moai.viv");
+  std::vector<uint8_t> records = tavotest::read_file(dir + "aiseqs.tbi");
+  ASSERT_FALSE(moai.empty());
+  ASSERT_FALSE(records.empty());
+  RESLISTgetEntry(1)->loaded = moai.data();
+  RESLISTgetEntry(1)->size = int32_t(moai.size());
+  RESLISTgetEntry(2)->loaded = records.data();
+  RESLISTgetEntry(2)->size = int32_t(records.size());
+
+  Match_openSimulation();
+  EXPECT_EQ(Animate_bankLoaded(), 1);
+  EXPECT_TRUE(Animate_isResident(ANIM_STAND));
+  int withLength = 0;
+  for (int id = 0; id < ANIM_RECORDS; id++)
+    withLength += Animate_lengthOf(id) > 0;
+  EXPECT_GT(withLength, ANIM_RECORDS / 2) << "records resolve to clips of the bank";
+  Match_closeSimulation();
+  EXPECT_EQ(Animate_bankLoaded(), 0);
+
+  for (int e : {1, 2}) {
+    RESLISTgetEntry(e)->loaded = nullptr;
+    RESLISTgetEntry(e)->size = 0;
+  }
+  Match_setResourceLoading(false);
 }
 
 TEST_F(Session, WholeSessionPlaysBothHalves)

@@ -88,7 +88,7 @@ void Player_initReciprocals() { CoreStandin_note("Player_initReciprocals"); }
 void Player_initModule() { CoreStandin_note("Player_initModule"); }
 
 void Animate_tick(int32_t) { CoreStandin_note("Animate_tick"); }
-void Animate_initMatch() { CoreStandin_note("Animate_initMatch"); }
+void Kick_contactCallback(void *) { CoreStandin_note("Kick_contactCallback"); }
 
 int CutScene_state() { return 0; }
 void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }

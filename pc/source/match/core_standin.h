@@ -67,11 +67,10 @@ void Player_preStep();
 void Player_initReciprocals();
 void Player_initModule();
 
-// Animation.
-// The animation system's match set-up and clock, until the match loads its
-// banks (the shutdown and the motion pool are the real ones).
+// Animation: the controller's clock (the set-up, the shutdown and the motion
+// pool are the real ones), and the kick module's ball release.
 void Animate_tick(int32_t elapsed);
-void Animate_initMatch();
+void Kick_contactCallback(void *controller);
 
 // Cut-scenes (presentation).
 int CutScene_state();  // 8 while a scene plays

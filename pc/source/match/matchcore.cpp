@@ -46,7 +46,9 @@ struct CoreState {
   BreakEntry breaks[BREAK_ENTRIES];
   int busyHead, freeHead, breakCount;
   int32_t carry;
-  const void *animArchive, *animSource2, *archive2, *setPlayArchive, *formationData;
+  std::span<const uint8_t> animArchive;
+  std::span<uint8_t> archive2;
+  const void *animSource2, *setPlayArchive, *formationData;
   int animArg, animFlags;
   ControlSlot slots[20];
   MatchHookFn hookA = defaultHookA, hookB = defaultHookB;
@@ -74,7 +76,7 @@ void Match_setHooks(MatchHookFn hookA, MatchHookFn hookB)
 
 const void *Match_getFormationData() { return core.formationData; }
 
-void Match_init(const void *animArchive, const void *animSource2, int animArg, const void *archive2,
+void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, int animArg, std::span<uint8_t> archive2,
                 const void *setPlayArchive, const void *formationData, int animFlags)
 {
   core.animArchive = animArchive;
@@ -112,7 +114,11 @@ void Match_init(const void *animArchive, const void *animSource2, int animArg, c
   CutScene_init();
   Clock_initBreaks();
   Formation_init();
-  Animate_initMatch();
+  // The second source is a bank of its own whose size is the animation
+  // argument; the kicker's ball release goes to the kick module.
+  Animate_initMatch(animArchive.data(), (uint32_t)animArchive.size(), (const uint8_t *)animSource2,
+                    animSource2 ? (uint32_t)animArg : 0, archive2.data(), (uint32_t)archive2.size(), animFlags,
+                    Kick_contactCallback);
   Player_initModule();
   Control_initSlots();
   std::memset(core.slots, 0, sizeof core.slots);
@@ -126,7 +132,9 @@ void Match_init(const void *animArchive, const void *animSource2, int animArg, c
 
 void Match_shutdown()
 {
-  core.animArchive = core.animSource2 = core.archive2 = core.setPlayArchive = core.formationData = nullptr;
+  core.animArchive = {};
+  core.archive2 = {};
+  core.animSource2 = core.setPlayArchive = core.formationData = nullptr;
   SetPlay_unloadScripts();
   SetPlay_shutdown();
   Animate_shutdown();

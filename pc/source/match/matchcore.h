@@ -6,6 +6,7 @@
 #include "pc/source/match/fixmath.h"
 
 #include <cstdint>
+#include <span>
 
 struct PlayerObject;
 
@@ -121,7 +122,10 @@ MatchClock *Match_clock();
 MatchPlayState *Match_playState();
 MatchPeriod *Match_periodPlan();  // six entries
 
-void Match_init(const void *animArchive, const void *animSource2, int animArg, const void *archive2,
+// The animation archive and the records block (archive 2) come with their
+// loaded sizes, so the animation system reads only inside them; the records
+// block is written to (its first word is cleared when its records are taken).
+void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, int animArg, std::span<uint8_t> archive2,
                 const void *setPlayArchive, const void *formationData, int animFlags);
 void Match_shutdown();
 void Match_resetForRestart(uint32_t seed);

@@ -95,8 +95,12 @@ void Match_openSimulation()
   Control_setReadStickCallback(nullptr);
   Match_setHooks(nullptr, nullptr);
   Zone_setCallback(Match_readTbmFile);
-  auto archive = [](int entry) -> const void * { return ss.loadResources ? RESLISTgetForced(entry) : nullptr; };
-  Match_init(archive(1), nullptr, 0, archive(2), archive(6), archive(7), 0);
+  auto archive = [](int entry) -> void * { return ss.loadResources ? RESLISTgetForced(entry) : nullptr; };
+  auto block = [&](int entry) -> std::span<uint8_t> {
+    uint8_t *data = (uint8_t *)archive(entry);
+    return data ? std::span<uint8_t>(data, (size_t)RESLISTgetEntry(entry)->size) : std::span<uint8_t>();
+  };
+  Match_init(block(1), nullptr, 0, block(2), archive(6), archive(7), 0);
   Audio_loadMatch(Event_registerMatchSubscribers());
 }
 
