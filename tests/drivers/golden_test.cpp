@@ -75,13 +75,7 @@ void scene_fog() {
   const uintptr_t h = PLXDRV_talloc(16, 16, PLOXEN_TEXTURE_RGB_565, 0, 0);
   PLXDRV_tupdate(h, t.data(), nullptr);
   PLXDRV_settexture(h);
-  const float density = 0.4f;
-  int32_t bits;
-  std::memcpy(&bits, &density, 4);
-  PLXDRV_setstate(PLOXEN_STATE_FOG, 4);
-  PLXDRV_setstate(PLOXEN_STATE_FOGDENSITY, bits);
-  PLXDRV_setstate(PLOXEN_STATE_FOGCOLOUR, static_cast<intptr_t>(0xFF8090A0u));
-  PLXDRV_setstate(PLOXEN_STATE_FOG, 1);
+  rt::set_fog(4, 0.4f, 0xFF8090A0u);
   floor_quad(0xFFFFFFFF, 3);
 }
 
@@ -179,13 +173,7 @@ void scene_fog8() {
   const uintptr_t h = PLXDRV_talloc(16, 16, PLOXEN_TEXTURE_INDEX_8, PLOXEN_PALETTE_8888, 0);
   PLXDRV_tupdate(h, img.data(), tpal);
   PLXDRV_settexture(h);
-  const float density = 0.5f;
-  int32_t bits;
-  std::memcpy(&bits, &density, 4);
-  PLXDRV_setstate(PLOXEN_STATE_FOG, 4);
-  PLXDRV_setstate(PLOXEN_STATE_FOGDENSITY, bits);
-  PLXDRV_setstate(PLOXEN_STATE_FOGCOLOUR, static_cast<intptr_t>(pal8[3 | 4 << 3 | 2 << 6]));
-  PLXDRV_setstate(PLOXEN_STATE_FOG, 1);
+  rt::set_fog(4, 0.5f, pal8[3 | 4 << 3 | 2 << 6]);
   floor_quad(0xFFFFFFFF, 3);
 }
 

@@ -318,12 +318,7 @@ TEST(Raster, FogOnAnEightBitPageTakesTheNearestIndex) {
   auto draw = [](float density, float w) {
     rt::open_page(8);
     PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal));
-    int32_t bits;
-    std::memcpy(&bits, &density, 4);
-    PLXDRV_setstate(PLOXEN_STATE_FOG, 4);
-    PLXDRV_setstate(PLOXEN_STATE_FOGDENSITY, bits);
-    PLXDRV_setstate(PLOXEN_STATE_FOGCOLOUR, static_cast<intptr_t>(pal[fogindex]));
-    PLXDRV_setstate(PLOXEN_STATE_FOG, 1);
+    rt::set_fog(4, density, pal[fogindex]);
     // Flat indices 0..15 in columns of 4 pixels.
     for (int i = 0; i < 16; ++i) {
       PloxenVertex a = vtx(4.0f * i, 0, static_cast<uint32_t>(i * 17), 0, 0, 0.5f, w),
