@@ -139,9 +139,13 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //    2 no effect (accepted)
 //    3 clear colour: ARGB on 15- to 32-bit pages, the palette index on 8-bit pages
 //    4 depth buffering: 0 off, 1 on (the buffer holds z); other values refused
-//    5 dithering: no effect (accepted)
+//    5 dithering: nonzero dithers 15- and 16-bit pages (an ordered 4 x 4
+//      pattern added before the colour is cut to the page's bits); no effect
+//      on other pages
 //    6 shading: nonzero Gouraud, 0 flat (the first vertex's colour)
-//    7 bilinear filtering: refused (textures are point-sampled)
+//    7 bilinear filtering: nonzero weights the four texels around each sample
+//      (texel centres at half-texel positions; wrap or clamp as state 8 says);
+//      0 point sampling. 8-bit pages always sample the nearest texel
 //    8 texture addressing: 0 wrap, 1 clamp to the edge
 //    9 no effect (accepted)
 //   10 blending (texel and vertex colour are always multiplied first):
@@ -151,8 +155,9 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //        silhouette of the texture);
 //      2 per-pixel alpha: texel times vertex colour, laid over the page by
 //        texel alpha x vertex alpha; out = (src a + page (255 - a)) / 255
-//   11 texture filter: 0 or 1 point sampled, 3 point sampled from the mip level
-//      chosen per primitive; 2 (bilinear) refused
+//   11 texture filter: 0 or 1 point sampled, 2 bilinear (as state 7), 3 from
+//      the mip level chosen per primitive by its texels per pixel, point
+//      sampled, or bilinear within that level while state 7 is on
 //   12 the constant colour (ARGB) of blending mode 1
 //   13 alpha test: nonzero drops pixels whose alpha is below 0x40 (no colour, no depth)
 //   14 fog density: float bit pattern, per unit of eye distance
@@ -160,7 +165,9 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //   21 fog: 0 off; 2 linear (1 - density x d), 4 exponential exp(-density x d),
 //      8 squared exp(-(density x d)^2) choose the mode with fog off; 1 switches it
 //      on with the mode chosen last (linear when none); read back as 1 while on,
-//      else 0. d = 1 / w, computed per vertex and interpolated; no fog on 8-bit pages
+//      else 0. d = 1 / w, computed per vertex and interpolated. On 8-bit pages
+//      the palette colour of the index written is mixed with the fog colour
+//      and the nearest palette index is written instead
 //   24, 36, 108 no effect (accepted)
 //   40 depth compare: 1 never, 2 less, 3 less or equal, 4 equal, 5 greater,
 //      6 greater or equal, 7 always, 8 not equal
@@ -182,6 +189,7 @@ enum {
   PLOXEN_STATE_TEXTURE = 1,
   PLOXEN_STATE_CLEARCOLOUR = 3,
   PLOXEN_STATE_DEPTHBUFFER = 4,
+  PLOXEN_STATE_DITHER = 5,
   PLOXEN_STATE_SHADE = 6,
   PLOXEN_STATE_FILTER = 7,
   PLOXEN_STATE_ADDRESS = 8,

@@ -410,12 +410,8 @@ PLX_EXPORT int32_t PLX_ENTRY(setstate)(int32_t state, intptr_t value) {
     if (value != 0 && value != 1)
       return 0;
     break;
-  case PLOXEN_STATE_FILTER:
-    if (value != 0)
-      return 0;
-    break;
   case PLOXEN_STATE_TEXFILTER:
-    if (value == 2 || value < 0 || value > 3)
+    if (value < 0 || value > 3)
       return 0;
     break;
   case PLOXEN_STATE_DEPTHCOMPARE:

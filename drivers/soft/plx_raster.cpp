@@ -45,6 +45,9 @@ struct Ctx {
   bool alphatest = false;
   bool fog = false;
   int fogr = 0, fogg = 0, fogb = 0;
+  uint32_t fogcolour = 0;
+  bool bilinear = false; // four texels weighted by the sample's position
+  bool dither = false;   // ordered dither on 15- and 16-bit pages
   // Texture level.
   const uint32_t *texels = nullptr;
   const uint8_t *texidx = nullptr;
@@ -115,6 +118,44 @@ inline __attribute__((always_inline)) int texel_coord(float f, int size, bool po
   return m < 0 ? m + size : m;
 }
 
+// Point sample: the texel whose square holds the coordinate (in texels).
+inline __attribute__((always_inline)) uint32_t sample_point(const Ctx &c, float fu, float fv) {
+  return c.texels[texel_coord(fv, c.th, c.pow2, c.clamp) * c.tw + texel_coord(fu, c.tw, c.pow2, c.clamp)];
+}
+
+// The part of a coordinate past its floor, in 1/256 (0 for values with no
+// usable fraction: NaN, infinities, huge numbers).
+inline int fraction256(float f) {
+  const float fr = f - std::floor(f);
+  if (!(fr >= 0.0f && fr < 1.0f))
+    return 0;
+  return std::min(255, static_cast<int>(fr * 256.0f));
+}
+
+// Bilinear sample: the four texels around the coordinate, texel centres at
+// half-texel positions, weighted by the distance to each centre; each channel
+// alpha included. Wrap and clamp apply to both columns and both rows.
+uint32_t sample_bilinear(const Ctx &c, float fu, float fv) {
+  fu -= 0.5f;
+  fv -= 0.5f;
+  const int x0 = texel_coord(fu, c.tw, c.pow2, c.clamp), x1 = texel_coord(fu + 1.0f, c.tw, c.pow2, c.clamp);
+  const int y0 = texel_coord(fv, c.th, c.pow2, c.clamp), y1 = texel_coord(fv + 1.0f, c.th, c.pow2, c.clamp);
+  const uint32_t wx = static_cast<uint32_t>(fraction256(fu)), wy = static_cast<uint32_t>(fraction256(fv));
+  const uint32_t t00 = c.texels[y0 * c.tw + x0], t01 = c.texels[y0 * c.tw + x1];
+  const uint32_t t10 = c.texels[y1 * c.tw + x0], t11 = c.texels[y1 * c.tw + x1];
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) {
+    const uint32_t top = ((t00 >> s) & 255) * (256 - wx) + ((t01 >> s) & 255) * wx;
+    const uint32_t bottom = ((t10 >> s) & 255) * (256 - wx) + ((t11 >> s) & 255) * wx;
+    out |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << s;
+  }
+  return out;
+}
+
+// Ordered 4 x 4 dither: a threshold 0..15 per pixel position, scaled to the
+// step of each channel (8 for 5 bits, 4 for 6 bits) and added before the
+// channel is cut to the page's bits.
+constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 template <int F> uint32_t load(const uint8_t *p) {
   if constexpr (F == F8888) {
     uint32_t v;
@@ -153,6 +194,15 @@ template <int F> void store(uint8_t *p, uint32_t r, uint32_t gg, uint32_t b) {
 }
 
 constexpr int bytes_of(int F) { return F == F8888 ? 4 : F == F888 ? 3 : 2; }
+
+template <int F> inline void dither_rgb(int x, int y, uint32_t &r, uint32_t &gg, uint32_t &b) {
+  if constexpr (F == F565 || F == F555) {
+    const uint32_t t = kBayer[y & 3][x & 3];
+    r = std::min(255u, r + (t >> 1));
+    gg = std::min(255u, gg + (F == F565 ? t >> 2 : t >> 1));
+    b = std::min(255u, b + (t >> 1));
+  }
+}
 
 
 // Steps per pixel, the same for every span of a triangle.
@@ -271,8 +321,7 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
           fu *= inv;
           fv *= inv;
         }
-        const int tx = texel_coord(fu, c.tw, c.pow2, c.clamp), ty = texel_coord(fv, c.th, c.pow2, c.clamp);
-        const uint32_t t = c.texels[ty * c.tw + tx];
+        const uint32_t t = (!SIMPLE && c.bilinear) ? sample_bilinear(c, fu, fv) : sample_point(c, fu, fv);
         ta = t >> 24;
         tr = (t >> 16) & 255;
         tg = (t >> 8) & 255;
@@ -301,16 +350,22 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
         sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
         sb = c.fogb + static_cast<int>(((sb - c.fogb) * f) >> 8);
       }
-      if (SIMPLE || c.blend == 0) {
+      if (SIMPLE) {
         store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
       } else {
-        if (alpha == 0)
-          break;
-        const uint32_t d = load<F>(p);
-        const uint32_t ia = 255 - alpha;
-        store<F>(p, (static_cast<uint32_t>(sr) * alpha + ((d >> 16) & 255) * ia + 127) / 255,
-                 (static_cast<uint32_t>(sg) * alpha + ((d >> 8) & 255) * ia + 127) / 255,
-                 (static_cast<uint32_t>(sb) * alpha + (d & 255) * ia + 127) / 255);
+        uint32_t orr = static_cast<uint32_t>(sr), og = static_cast<uint32_t>(sg), ob = static_cast<uint32_t>(sb);
+        if (c.blend != 0) {
+          if (alpha == 0)
+            break;
+          const uint32_t d = load<F>(p);
+          const uint32_t ia = 255 - alpha;
+          orr = (orr * alpha + ((d >> 16) & 255) * ia + 127) / 255;
+          og = (og * alpha + ((d >> 8) & 255) * ia + 127) / 255;
+          ob = (ob * alpha + (d & 255) * ia + 127) / 255;
+        }
+        if (c.dither)
+          dither_rgb<F>(x, y, orr, og, ob);
+        store<F>(p, orr, og, ob);
       }
       if (DEPTH && c.depthwrite)
         *zp = s.z;
@@ -332,11 +387,26 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
   }
 }
 
+// Fog on an 8-bit page: the palette colour of the index mixed with the fog
+// colour by the factor f (256 keeps the colour), written as the nearest
+// palette index.
+inline uint8_t fog_index(const Ctx &c, uint8_t idx, int f) {
+  const uint32_t p = g.palette[idx];
+  auto mix = [f](uint32_t a, uint32_t b) { return b + static_cast<uint32_t>(((static_cast<int>(a) - static_cast<int>(b)) * f) >> 8); };
+  const uint32_t r = mix((p >> 16) & 255, (c.fogcolour >> 16) & 255), gg = mix((p >> 8) & 255, (c.fogcolour >> 8) & 255),
+                 b = mix(p & 255, c.fogcolour & 255);
+  return nearest_index(0xFF000000u | r << 16 | gg << 8 | b);
+}
+
 // 8-bit palettised pages: indices are written as they are, through the
 // selected index table.
 template <bool TEX, bool PERSP>
 inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
   Steps s = span_start<TEX, PERSP, false>(P, c.steps, x0, y);
+  if (c.fog) {
+    s.f = fixed16(P[AF].base + P[AF].dx * (x0 + 0.5) + P[AF].dy * (y + 0.5) + 0.5);
+    keep_in_range(s.f, s.df, x1 - x0, (int64_t{257} << 16) - 1);
+  }
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + x0;
   float *zp = c.depth ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   for (int x = x0; x <= x1; ++x, ++p) {
@@ -363,6 +433,8 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
       case 4: idx = c.blendrows[idx & 15][*p]; break;
       default: break;
       }
+      if (c.fog && (s.f >> 16) < 256)
+        idx = fog_index(c, idx, static_cast<int>(s.f >> 16));
       *p = idx;
       if (zp && c.depthwrite)
         *zp = s.z;
@@ -370,6 +442,7 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
     if (zp)
       ++zp;
     s.z += s.dz;
+    s.f += s.df;
     if constexpr (TEX) {
       s.u += s.du;
       s.v += s.dv;
@@ -406,7 +479,7 @@ template <int F> SpanFn pick2(bool tex, bool persp, bool depth, bool simple) {
 
 SpanFn pick(int format, bool tex, bool persp, const Ctx &c) {
   const bool depth = c.depth != nullptr;
-  const bool simple = c.blend == 0 && !c.fog && !c.alphatest;
+  const bool simple = c.blend == 0 && !c.fog && !c.alphatest && !c.bilinear && !c.dither;
   switch (format) {
   case PLOXEN_TEXTURE_INDEX_8: return !tex ? span8<false, false> : persp ? span8<true, true> : span8<true, false>;
   case PLOXEN_TEXTURE_RGB_555: return pick2<F555>(tex, persp, depth, simple);
@@ -438,12 +511,15 @@ Ctx make_ctx(uint32_t flatcolour) {
   c.blend = static_cast<int>(g.states[PLOXEN_STATE_BLEND]);
   c.constcol = static_cast<uint32_t>(g.states[PLOXEN_STATE_CONSTCOLOUR]);
   c.alphatest = g.states[PLOXEN_STATE_ALPHATEST] != 0;
-  c.fog = g.format != PLOXEN_TEXTURE_INDEX_8 && (g.states[PLOXEN_STATE_FOG] & 1);
+  c.fog = (g.states[PLOXEN_STATE_FOG] & 1) != 0;
   const uint32_t fc = static_cast<uint32_t>(g.states[PLOXEN_STATE_FOGCOLOUR]);
+  c.fogcolour = fc;
   c.fogr = static_cast<int>((fc >> 16) & 255);
   c.fogg = static_cast<int>((fc >> 8) & 255);
   c.fogb = static_cast<int>(fc & 255);
   c.clamp = g.states[PLOXEN_STATE_ADDRESS] == 1;
+  c.dither = g.states[PLOXEN_STATE_DITHER] != 0 &&
+             (g.format == PLOXEN_TEXTURE_RGB_565 || g.format == PLOXEN_TEXTURE_RGB_555);
   c.flatindex = static_cast<uint8_t>(flatcolour);
   if (g.format == PLOXEN_TEXTURE_INDEX_8) {
     c.table = static_cast<int>(g.states[PLOXEN_STATE_INDEXTABLE]);
@@ -552,6 +628,8 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     for (const PloxenVertex *p : v)
       wok = wok && std::isfinite(p->w) && p->w > 0;
     persp = wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w);
+    ctx.bilinear = g.format != PLOXEN_TEXTURE_INDEX_8 &&
+                   (g.states[PLOXEN_STATE_FILTER] != 0 || g.states[PLOXEN_STATE_TEXFILTER] == 2);
   }
   const bool gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
   const int fogmode = static_cast<int>(g.states[PLOXEN_STATE_FOG] & ~intptr_t{1});
@@ -664,6 +742,12 @@ void plot(const Ctx &c, int x, int y, float z, uint32_t colour) {
       r = (r * a + ((d >> 16) & 255) * ia + 127) / 255;
       gg = (gg * a + ((d >> 8) & 255) * ia + 127) / 255;
       b = (b * a + (d & 255) * ia + 127) / 255;
+    }
+    if (c.dither) {
+      if (g.format == PLOXEN_TEXTURE_RGB_565)
+        dither_rgb<F565>(x, y, r, gg, b);
+      else
+        dither_rgb<F555>(x, y, r, gg, b);
     }
     switch (g.format) {
     case PLOXEN_TEXTURE_RGB_555: store<F555>(p, r, gg, b); break;

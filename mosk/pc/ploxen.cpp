@@ -164,9 +164,14 @@ int PLOXEN_open(const char *name) {
 }
 
 void PLOXEN_close() {
-  if (PLOXEN_entries.module)
-    HOST_dllclose(PLOXEN_entries.module);
   const int was = g.current;
+  // A library saved into other slots as well stays loaded for them: it is
+  // freed with the last slot that holds it.
+  bool elsewhere = false;
+  for (int i = 1; i < PLOXEN_SLOTS; ++i)
+    elsewhere |= i != was && g.slots[i].module == PLOXEN_entries.module;
+  if (PLOXEN_entries.module && !elsewhere)
+    HOST_dllclose(PLOXEN_entries.module);
   PLOXEN_entries = PloxenEntryTable{};
   g.current = 0;
   g.slots[was] = PloxenEntryTable{};

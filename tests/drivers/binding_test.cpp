@@ -1,6 +1,7 @@
 // Driver binding: names, the "z" retry, the "3oxen" folder, the environment
 // override, required and optional entry points, and the eight slots.
 #include <cstdlib>
+#include <dlfcn.h>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,13 @@ namespace {
 
 std::string stub_dir() { return tavotest::build_dir() + "/testdrivers"; }
 std::string game_dir() { return tavotest::build_dir() + "/game"; }
+// Whether a library is loaded in the process (without loading it).
+bool loaded(const std::string &path) {
+  void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (h)
+    dlclose(h);
+  return h != nullptr;
+}
 
 class Binding : public ::testing::Test {
 protected:
@@ -151,6 +159,22 @@ TEST_F(Binding, SlotsKeepDrivers) {
   EXPECT_EQ(PLOXEN_entries.module, nullptr);
   ASSERT_EQ(PLOXEN_open("plxsub"), 1);
   EXPECT_EQ(PLOXEN_getslot(), 1);
+}
+
+// One library saved into two slots stays loaded until the last slot that
+// holds it is closed: closing one slot must not leave the other calling into
+// an unloaded library.
+TEST_F(Binding, ClosingOneOfTwoSlotsOfALibraryKeepsItLoaded) {
+  ASSERT_EQ(PLOXEN_open("plxstub"), 1);
+  PLOXEN_saveslot(3);
+  PLOXEN_close(); // slot 1
+  PLOXEN_selectslot(3);
+  ASSERT_NE(PLOXEN_entries.about, nullptr);
+  EXPECT_STREQ(bound_name(), "plxstubz");
+  EXPECT_EQ(PLOXEN_entries.setstate(3, 5), 1);
+  PLOXEN_close(); // the last holder: now the library goes
+  EXPECT_EQ(PLOXEN_entries.module, nullptr);
+  EXPECT_FALSE(loaded(stub_dir() + "/plxstubz.so"));
 }
 
 TEST(BindingTypes, LockFormatsMapToShapeTypes) {

@@ -75,23 +75,16 @@ void scene_fog() {
   const uintptr_t h = PLXDRV_talloc(16, 16, PLOXEN_TEXTURE_RGB_565, 0, 0);
   PLXDRV_tupdate(h, t.data(), nullptr);
   PLXDRV_settexture(h);
-  const float density = 0.4f;
-  int32_t bits;
-  std::memcpy(&bits, &density, 4);
-  PLXDRV_setstate(PLOXEN_STATE_FOG, 4);
-  PLXDRV_setstate(PLOXEN_STATE_FOGDENSITY, bits);
-  PLXDRV_setstate(PLOXEN_STATE_FOGCOLOUR, static_cast<intptr_t>(0xFF8090A0u));
-  PLXDRV_setstate(PLOXEN_STATE_FOG, 1);
+  rt::set_fog(4, 0.4f, 0xFF8090A0u);
   floor_quad(0xFFFFFFFF, 3);
 }
 
 uint32_t pal8[256];
 
+void fill_pal8();
+
 void scene_page8() {
-  for (int i = 0; i < 256; ++i)
-    pal8[i] = 0xFF000000u | static_cast<uint32_t>((i & 7) * 36) << 16 | static_cast<uint32_t>(((i >> 3) & 7) * 36) << 8 |
-              static_cast<uint32_t>((i >> 6) * 85);
-  PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal8));
+  fill_pal8();
   // Flat untextured triangles take the low byte of the colour as their index.
   tri(vtx(0, 0, 0x17), vtx(64, 0, 0x2A), vtx(0, 48, 0x99));
   // An indexed texture (index 255 transparent through its palette alpha), remapped.
@@ -137,6 +130,51 @@ void scene_page8() {
   PLXDRV_setstate(PLOXEN_STATE_BLENDTABLE, reinterpret_cast<intptr_t>(rowp));
   ASSERT_EQ(PLXDRV_setstate(PLOXEN_STATE_INDEXTABLE, 4), 1);
   quad(vtx(40, 30, 0, 0, 0), vtx(56, 30, 0, 1, 0), vtx(56, 46, 0, 1, 1), vtx(40, 46, 0, 0, 1));
+}
+
+// A dithered Gouraud ramp behind a 4 x 4 texture magnified with bilinear
+// filtering, flat and on a receding floor.
+void scene_filter_dither() {
+  PLXDRV_setstate(PLOXEN_STATE_DITHER, 1);
+  quad(vtx(0, 0, 0xFF102030), vtx(64, 0, 0xFF403020), vtx(64, 48, 0xFF60A0C0), vtx(0, 48, 0xFF204060));
+  std::vector<uint32_t> tex(16);
+  for (int i = 0; i < 16; ++i)
+    tex[i] = 0xFF000000u | static_cast<uint32_t>(i * 16) << 16 | static_cast<uint32_t>((i * 7 & 15) * 16) << 8 |
+             static_cast<uint32_t>(255 - i * 16);
+  PLXDRV_settexture(rt::texture8888(4, 4, tex));
+  PLXDRV_setstate(PLOXEN_STATE_FILTER, 1);
+  PLXDRV_setstate(PLOXEN_STATE_ADDRESS, 1);
+  quad(vtx(2, 2, 0xFFFFFFFF, 0, 0), vtx(26, 2, 0xFFFFFFFF, 1, 0), vtx(26, 26, 0xFFFFFFFF, 1, 1),
+       vtx(2, 26, 0xFFFFFFFF, 0, 1));
+  PLXDRV_setstate(PLOXEN_STATE_ADDRESS, 0);
+  quad(vtx(40, 4, 0xFFFFFFFF, 0, 0, 0.9f, 0.25f), vtx(52, 4, 0xFFFFFFFF, 2, 0, 0.9f, 0.25f),
+       vtx(63, 46, 0xFFFFFFFF, 2, 2, 0.1f, 1.0f), vtx(29, 46, 0xFFFFFFFF, 0, 2, 0.1f, 1.0f));
+}
+
+void fill_pal8() {
+  for (int i = 0; i < 256; ++i)
+    pal8[i] = 0xFF000000u | static_cast<uint32_t>((i & 7) * 36) << 16 | static_cast<uint32_t>(((i >> 3) & 7) * 36) << 8 |
+              static_cast<uint32_t>((i >> 6) * 85);
+  PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal8));
+}
+
+// An indexed floor on an 8-bit page fading into exponential fog.
+void scene_fog8() {
+  fill_pal8();
+  PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, 3 | 4 << 3 | 2 << 6);
+  PLXDRV_clearwindow();
+  std::vector<uint8_t> img(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      img[y * 16 + x] = ((x / 4 + y / 4) & 1) ? 7 | 7 << 3 : 1 << 3 | 3 << 6;
+  static uint32_t tpal[256];
+  for (int i = 0; i < 256; ++i)
+    tpal[i] = 0xFF000000u;
+  const uintptr_t h = PLXDRV_talloc(16, 16, PLOXEN_TEXTURE_INDEX_8, PLOXEN_PALETTE_8888, 0);
+  PLXDRV_tupdate(h, img.data(), tpal);
+  PLXDRV_settexture(h);
+  rt::set_fog(4, 0.5f, pal8[3 | 4 << 3 | 2 << 6]);
+  floor_quad(0xFFFFFFFF, 3);
 }
 
 // Lines and triangles running off the page at its bottom-right corner.
@@ -218,6 +256,8 @@ const Scene kScenes[] = {
     {"blend_modes_15", 15, false, scene_blend, 0, 0},
     {"fog_32", 32, false, scene_fog, 0, 0},
     {"page_8", 8, false, scene_page8, 0, 0},
+    {"fog_8", 8, false, scene_fog8, 0, 0},
+    {"filter_dither_16", 16, false, scene_filter_dither, 0, 0},
     {"edges_16", 16, false, scene_edges, rt::kW - GW, rt::kH - GH},
     {"edges_24", 24, false, scene_edges, rt::kW - GW, rt::kH - GH},
     {"formats_32", 32, false, scene_formats, 0, 0},

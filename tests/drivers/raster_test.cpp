@@ -118,14 +118,18 @@ TEST(Raster, DepthResultDoesNotDependOnDrawOrder) {
 
 // The start-up texturing test: a 128 x 128 16-bit texture, every second pixel
 // of its first row white, drawn as a quad of 128 x 128 pixels.
+// The start-up test switches bilinear filtering on (state 7 = 1): texel
+// centres must fall on pixel centres, so the filter adds nothing.
 TEST(Raster, TexelTestIsReproducedExactly) {
-  for (int bits : {16, 32, 15, 24}) {
+  for (int bits : {16, 32, 15, 24})
+   for (int filter : {1, 0}) {
     SCOPED_TRACE(bits);
+    SCOPED_TRACE(filter);
     rt::open_page(bits);
     PLXDRV_setstate(PLOXEN_STATE_ALPHATEST, 0);
     PLXDRV_setstate(PLOXEN_STATE_BLEND, 2);
     PLXDRV_setstate(PLOXEN_STATE_DEPTHWRITE, 0);
-    PLXDRV_setstate(PLOXEN_STATE_FILTER, 0);
+    PLXDRV_setstate(PLOXEN_STATE_FILTER, filter);
     std::vector<uint16_t> img(128 * 128, 0x8000);
     for (int x = 0; x < 128; x += 2)
       img[x] = 0xFFFF;
@@ -167,6 +171,119 @@ TEST(Raster, TexturedQuadMapsEveryTexelToItsPixel) {
   EXPECT_EQ(rt::read(0, 0, 128, 128), tex);
 }
 
+// Bilinear filtering of a two-texel black-to-white ramp magnified to 16
+// pixels: the weights of the four texels always sum to one, the ramp is
+// symmetric about its middle (texel centres at half-texel positions) and
+// the edges follow the addressing mode.
+TEST(Raster, BilinearFilteringWeighsTheNearestTexels) {
+  rt::open_page(32);
+  const std::vector<uint32_t> ramp = {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF};
+  const std::vector<uint32_t> flat(4, 0x80C06020);
+  auto row = [](uintptr_t tex, int address, int filterstate, int value) {
+    PLXDRV_clearwindow();
+    PLXDRV_settexture(tex);
+    PLXDRV_setstate(PLOXEN_STATE_FILTER, 0);
+    PLXDRV_setstate(PLOXEN_STATE_TEXFILTER, 1);
+    PLXDRV_setstate(filterstate, value);
+    PLXDRV_setstate(PLOXEN_STATE_ADDRESS, address);
+    PloxenVertex a = vtx(0, 0, 0xFFFFFFFF, 0, 0), b = vtx(16, 0, 0xFFFFFFFF, 1, 0),
+                 c = vtx(16, 2, 0xFFFFFFFF, 1, 1), d = vtx(0, 2, 0xFFFFFFFF, 0, 1);
+    PLXDRV_drawquad(&a, &b, &c, &d);
+    return rt::read(0, 0, 16, 1);
+  };
+  const uintptr_t tramp = rt::texture8888(2, 2, ramp), tflat = rt::texture8888(2, 2, flat);
+  // Both ways of asking for the filter: state 7 on, or state 11 = 2.
+  for (auto [state, value] : {std::pair{PLOXEN_STATE_FILTER, 1}, std::pair{PLOXEN_STATE_TEXFILTER, 2}}) {
+    SCOPED_TRACE(state);
+    for (uint32_t p : row(tflat, 0, state, value))
+      EXPECT_EQ(p, 0xFFC06020u); // one colour stays exactly that colour (the page has no alpha)
+    const auto clamp = row(tramp, 1, state, value);
+    EXPECT_EQ(clamp[0], 0xFF000000u);
+    EXPECT_EQ(clamp[15], 0xFFFFFFFFu);
+    for (int x = 0; x < 16; ++x) {
+      const int v = static_cast<int>(clamp[x] & 255);
+      EXPECT_EQ(clamp[x], 0xFF000000u | static_cast<uint32_t>(v) * 0x010101u) << x;
+      EXPECT_NEAR(v + static_cast<int>(clamp[15 - x] & 255), 255, 1) << x;
+      if (x > 0) {
+        EXPECT_GE(v, static_cast<int>(clamp[x - 1] & 255)) << x;
+      }
+    }
+    EXPECT_GT(clamp[7] & 255, 0u);
+    EXPECT_LT(clamp[7] & 255, 255u);
+    // Wrapped, the first pixel mixes in the texel at the far side.
+    const auto wrap = row(tramp, 0, state, value);
+    EXPECT_GT(wrap[0] & 255, 0u);
+    EXPECT_EQ(wrap[7], clamp[7]);
+  }
+  // Off, the same row shows the two texels.
+  const auto point = row(tramp, 1, PLOXEN_STATE_FILTER, 0);
+  for (int x = 0; x < 16; ++x)
+    EXPECT_EQ(point[x], x < 8 ? 0xFF000000u : 0xFFFFFFFFu) << x;
+}
+
+// Dithering on 15- and 16-bit pages: a flat colour between two levels of the
+// page comes out as a mix of the two levels whose mean over each 4 x 4 block
+// is the colour; without dithering every pixel is the lower level; deeper
+// pages are not touched.
+TEST(Raster, DitheringKeepsTheMeanColour) {
+  struct Case {
+    int bits;
+    uint32_t colour;
+  } cases[] = {{16, 0xFF847A3B}, {16, 0xFF0F0F0F}, {15, 0xFF84C2B9}, {32, 0xFF847A3B}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bits);
+    SCOPED_TRACE(c.colour);
+    for (int dither : {0, 1}) {
+      rt::open_page(c.bits);
+      PLXDRV_setstate(PLOXEN_STATE_DITHER, dither);
+      PloxenVertex a = vtx(0, 0, c.colour), b = vtx(16, 0, c.colour), q = vtx(16, 16, c.colour),
+                   d = vtx(0, 16, c.colour);
+      PLXDRV_drawquad(&a, &b, &q, &d);
+      PloxenVertex l0 = vtx(0, 20.5f, c.colour), l1 = vtx(16, 20.5f, c.colour);
+      PLXDRV_drawline(&l0, &l1);
+      PloxenLock *lock = PLXDRV_lockwindow();
+      const uint8_t *px = static_cast<const uint8_t *>(lock->pixels);
+      const int pitch = lock->pitch;
+      PLXDRV_unlockwindow(lock);
+      if (c.bits == 32) {
+        for (int k = 0; k < 16 * 16; ++k)
+          ASSERT_EQ(rt::read(k % 16, k / 16, 1, 1)[0], c.colour);
+        continue;
+      }
+      // Channels as (shift, bits) of the page word.
+      const int chan[3][2] = {{c.bits == 16 ? 11 : 10, 5}, {5, c.bits == 16 ? 6 : 5}, {0, 5}};
+      for (int ch = 0; ch < 3; ++ch) {
+        const int in = static_cast<int>((c.colour >> (16 - 8 * ch)) & 255);
+        const double level = in / static_cast<double>(1 << (8 - chan[ch][1]));
+        for (int by = 0; by < 16; by += 4)
+          for (int bx = 0; bx < 16; bx += 4) {
+            double sum = 0;
+            for (int y = by; y < by + 4; ++y)
+              for (int x = bx; x < bx + 4; ++x) {
+                uint16_t v;
+                std::memcpy(&v, px + y * pitch + 2 * x, 2);
+                const int got = (v >> chan[ch][0]) & ((1 << chan[ch][1]) - 1);
+                if (!dither) {
+                  ASSERT_EQ(got, static_cast<int>(level)) << ch;
+                }
+                sum += got;
+              }
+            if (dither) {
+              EXPECT_DOUBLE_EQ(sum / 16, level) << "channel " << ch;
+            }
+          }
+        // The line is dithered the same way as the quad's rows.
+        for (int x = 0; x < 16; ++x) {
+          uint16_t line, quad;
+          std::memcpy(&line, px + 20 * pitch + 2 * x, 2);
+          std::memcpy(&quad, px + 4 * pitch + 2 * x, 2);
+          ASSERT_EQ(line, quad) << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(Raster, TrueColourTexelsOnAnEightBitPageTakeTheNearestIndex) {
   rt::open_page(8);
   static uint32_t pal[256];
@@ -187,6 +304,47 @@ TEST(Raster, TrueColourTexelsOnAnEightBitPageTakeTheNearestIndex) {
   EXPECT_EQ(row[1], 200u);
   EXPECT_EQ(row[2], 63u);
   EXPECT_EQ(row[3], 77u); // transparent: the page shows through
+}
+
+// Fog on an 8-bit page writes the palette index nearest to the fogged
+// colour: no fog at distance 0 leaves every index, dense fog gives the fog
+// colour's nearest index everywhere, and in between the indices move towards it.
+TEST(Raster, FogOnAnEightBitPageTakesTheNearestIndex) {
+  static uint32_t pal[256];
+  for (int i = 0; i < 256; ++i)
+    pal[i] = 0xFF000000u | static_cast<uint32_t>((i & 7) * 36) << 16 | static_cast<uint32_t>(((i >> 3) & 7) * 36) << 8 |
+             static_cast<uint32_t>((i >> 6) * 85);
+  const uint8_t fogindex = 3 | 5 << 3 | 2 << 6;
+  auto draw = [](float density, float w) {
+    rt::open_page(8);
+    PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal));
+    rt::set_fog(4, density, pal[fogindex]);
+    // Flat indices 0..15 in columns of 4 pixels.
+    for (int i = 0; i < 16; ++i) {
+      PloxenVertex a = vtx(4.0f * i, 0, static_cast<uint32_t>(i * 17), 0, 0, 0.5f, w),
+                   b = vtx(4.0f * i + 4, 0, 0, 0, 0, 0.5f, w), c = vtx(4.0f * i + 4, 4, 0, 0, 0, 0.5f, w),
+                   d = vtx(4.0f * i, 4, 0, 0, 0, 0.5f, w);
+      PLXDRV_setstate(PLOXEN_STATE_SHADE, 0);
+      PLXDRV_drawquad(&a, &b, &c, &d);
+    }
+    return rt::read(0, 0, 64, 4);
+  };
+  auto distance = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int s = 0; s < 24; s += 8) {
+      const int k = static_cast<int>((a >> s) & 255) - static_cast<int>((b >> s) & 255);
+      d += k * k;
+    }
+    return d;
+  };
+  const auto none = draw(0.0f, 1.0f), dense = draw(1000.0f, 1.0f), half = draw(0.7f, 1.0f);
+  for (int x = 0; x < 64; ++x) {
+    EXPECT_EQ(none[x], static_cast<uint32_t>((x / 4) * 17)) << x;
+    EXPECT_EQ(dense[x], fogindex) << x;
+    EXPECT_LE(distance(pal[half[x]], pal[fogindex]), distance(pal[none[x]], pal[fogindex])) << x;
+  }
+  EXPECT_NE(half, none);
+  EXPECT_NE(half, dense);
 }
 
 TEST(Raster, BadInputDrawsNothingOutsideTheClip) {
@@ -331,9 +489,10 @@ TEST(Raster, StatesAreAnsweredAndReadBack) {
       {PLOXEN_STATE_ABI, PLOXEN_ABI_VERSION, 1}, {PLOXEN_STATE_ABI, 106, 0},
       {PLOXEN_STATE_SERVICE, 0, 0},              {PLOXEN_STATE_DIRECTDRAW, 0, 0},
       {PLOXEN_STATE_DEPTHBUFFER, 1, 1},          {PLOXEN_STATE_DEPTHBUFFER, 2, 0},
-      {PLOXEN_STATE_TEXFILTER, 2, 0},            {PLOXEN_STATE_TEXFILTER, 3, 1},
+      {PLOXEN_STATE_TEXFILTER, 2, 1},            {PLOXEN_STATE_TEXFILTER, 4, 0},
+      {PLOXEN_STATE_TEXFILTER, 3, 1},
       {PLOXEN_STATE_BLEND, 3, 0},                {PLOXEN_STATE_DEPTHCOMPARE, 7, 1},
-      {PLOXEN_STATE_FILTER, 1, 0},               {PLOXEN_STATE_FOG, 4, 1},
+      {PLOXEN_STATE_FILTER, 1, 1},               {PLOXEN_STATE_FOG, 4, 1},
       {PLOXEN_STATE_FOG, 3, 0},                  {2, 12345, 1},
       {-1, 0, 0},                                {PLOXEN_STATE_COUNT, 0, 0},
   };

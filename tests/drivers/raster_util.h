@@ -150,6 +150,16 @@ inline void expect_golden(const std::string &name, const std::vector<uint8_t> &i
   EXPECT_EQ(differ, 0u) << name << ": first difference at byte " << first;
 }
 
+// Fog switched on: the mode (2, 4 or 8), the density per unit of eye distance, the colour.
+inline void set_fog(int mode, float density, uint32_t colour) {
+  int32_t bits;
+  std::memcpy(&bits, &density, 4);
+  PLXDRV_setstate(PLOXEN_STATE_FOG, mode);
+  PLXDRV_setstate(PLOXEN_STATE_FOGDENSITY, bits);
+  PLXDRV_setstate(PLOXEN_STATE_FOGCOLOUR, static_cast<intptr_t>(colour));
+  PLXDRV_setstate(PLOXEN_STATE_FOG, 1);
+}
+
 // A texture from ARGB texels, in ARGB 8888.
 inline uintptr_t texture8888(int w, int h, const std::vector<uint32_t> &texels, int mips = 0) {
   const uintptr_t t = PLXDRV_talloc(w, h, PLOXEN_TEXTURE_ARGB_8888, 0, mips);
