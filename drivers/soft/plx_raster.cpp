@@ -307,6 +307,11 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
   }
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
+  // The next rows of a small triangle start near this one: fetch their
+  // depth and page lines while this row is drawn.
+  if constexpr (DEPTH)
+    __builtin_prefetch(zp + 2 * c.dwidth);
+  __builtin_prefetch(p + 2 * c.pitch, 1);
   const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
                  ca = c.constcol >> 24;
   for (int x = x0; x <= x1; ++x, p += bytes_of(F)) {
