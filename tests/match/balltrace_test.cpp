@@ -1,6 +1,8 @@
 // The ball-trace mode of the match simulator, run as a program.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,25 +20,12 @@ struct Result {
 
 Result matchsim(const std::string &args, const std::string &input)
 {
-  const char *build = std::getenv("TAVO2000_BUILD");
-  std::string dir = build ? build : ".";
   std::string in = ::testing::TempDir() + "balltrace_" + std::to_string(getpid()) + ".txt";
   std::ofstream(in) << input;
-  std::string cmd = dir + "/tools/matchsim " + args + " < " + in + " 2>&1";
-  Result r{-1, {}};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n')
-      s.pop_back();
-    r.lines.push_back(s);
-  }
-  r.status = pclose(p);
+  tavotest::CommandRun run =
+      tavotest::run_command(tavotest::build_dir() + "/tools/matchsim " + args + " < " + in + " 2>&1");
   std::remove(in.c_str());
-  return r;
+  return {run.code, run.lines()};
 }
 
 const std::string *lineStarting(const Result &r, const std::string &prefix, size_t from = 0)

@@ -2,10 +2,11 @@
 // through both halves, the same report for the same seed, the tick limit.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -17,22 +18,8 @@ struct SimRun {
 
 SimRun matchsim(const std::string &args)
 {
-  const char *build = std::getenv("TAVO2000_BUILD");
-  std::string cmd = std::string(build ? build : ".") + "/tools/matchsim " + args + " 2>/dev/null";
-  SimRun r{-1, {}};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string s(buf);
-    if (!s.empty() && s.back() == '\n')
-      s.pop_back();
-    r.lines.push_back(s);
-  }
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  tavotest::CommandRun run = tavotest::run_command(tavotest::build_dir() + "/tools/matchsim " + args + " 2>/dev/null");
+  return {run.code, run.lines()};
 }
 
 int countPrefix(const SimRun &r, const std::string &prefix)

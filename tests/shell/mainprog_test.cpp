@@ -2,6 +2,8 @@
 // headless, the version option, the activation hook and the language map.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
@@ -12,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,24 +26,9 @@ struct ProgramRun {
 
 ProgramRun runProgram(const std::string &args, const std::string &env = "")
 {
-  const char *build = std::getenv("TAVO2000_BUILD");
-  std::string dir = build ? build : ".";
-  std::string cmd = "cd " + dir + "/game && " + env + " PRINT_CHANNEL=system TAVO2000_HEADLESS=1 ./tavo2000 " + args +
-                    " 2>&1";
-  ProgramRun r{-1, {}};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p)
-    return r;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string s(buf);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-      s.pop_back();
-    r.lines.push_back(s);
-  }
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  tavotest::CommandRun run = tavotest::run_command("cd " + tavotest::build_dir() + "/game && " + env +
+                                                   " PRINT_CHANNEL=system TAVO2000_HEADLESS=1 ./tavo2000 " + args + " 2>&1");
+  return {run.code, run.lines()};
 }
 
 std::vector<std::string> steps(const ProgramRun &r)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sys/wait.h>
 
 namespace tavotest {
 
@@ -92,6 +93,37 @@ std::vector<uint8_t> read_file(const std::string &path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+CommandRun run_command(const std::string &cmd)
+{
+  CommandRun r;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p)
+    return r;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p))
+    r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::vector<std::string> CommandRun::lines() const
+{
+  std::vector<std::string> v;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos)
+      end = out.size();
+    std::string line = out.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    v.push_back(line);
+    start = end + 1;
+  }
+  return v;
 }
 
 } // namespace tavotest

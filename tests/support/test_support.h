@@ -37,4 +37,15 @@ std::vector<uint8_t> pattern(size_t n, uint32_t seed);
 void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 std::vector<uint8_t> read_file(const std::string &path);
 
+// A shell command run to its end: its standard output (add "2>&1" to the
+// command to take its errors too) and its exit code, -1 when it could not be
+// started or did not exit normally.
+struct CommandRun {
+  int code = -1;
+  std::string out;
+  // The output's lines, without their line ends.
+  std::vector<std::string> lines() const;
+};
+CommandRun run_command(const std::string &cmd);
+
 } // namespace tavotest

@@ -26,23 +26,7 @@ namespace {
 
 const fs::path source_root = fs::path(__FILE__).parent_path().parent_path().parent_path();
 
-std::vector<uint8_t> read_host(const fs::path &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string run(const std::string &cmd)
-{
-  std::string out;
-  if (FILE *p = popen((cmd + " 2>&1").c_str(), "r")) {
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p))
-      out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string run(const std::string &cmd) { return tavotest::run_command(cmd + " 2>&1").out; }
 
 // The fixture's files, as member names (backslashes) and host paths.
 struct Source {
@@ -90,7 +74,7 @@ TEST_F(BuiltArchiveTest, ListsAndFindsEveryMember)
   void *dir = FILE_loadbigheader(archive.c_str(), 0);
   ASSERT_NE(dir, nullptr);
   size_t dirlen = size_t(MEM_blocksize(dir));
-  std::vector<uint8_t> whole = read_host(archive);
+  std::vector<uint8_t> whole = tavotest::read_file(archive);
   EXPECT_EQ(BIG_headertype(dir, dirlen), 1); // small enough for the short directory
   EXPECT_EQ(BIG_entrycount(dir, dirlen), src.size());
   for (size_t i = 0; i < src.size(); i++) {
@@ -104,7 +88,7 @@ TEST_F(BuiltArchiveTest, ListsAndFindsEveryMember)
     ASSERT_NE(BIG_findentry(dir, dirlen, nullptr, int(i), &off2, &size2), nullptr);
     EXPECT_EQ(off, off2);
     EXPECT_EQ(size, size2);
-    std::vector<uint8_t> want = read_host(src[i].path);
+    std::vector<uint8_t> want = tavotest::read_file(src[i].path);
     ASSERT_EQ(size, want.size());
     ASSERT_LE(size_t(off) + size, whole.size());
     EXPECT_TRUE(std::equal(want.begin(), want.end(), whole.begin() + off)) << src[i].member;
@@ -135,7 +119,7 @@ TEST_F(BuiltArchiveTest, MembersOfTheCurrentVivArchiveLoadByteIdentical)
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     void *block = FILE_load(lower.c_str(), 0);
     ASSERT_NE(block, nullptr) << s.member;
-    std::vector<uint8_t> want = read_host(s.path);
+    std::vector<uint8_t> want = tavotest::read_file(s.path);
     ASSERT_EQ(MEM_blocksize(block), int32_t(want.size()));
     EXPECT_TRUE(want.empty() || std::memcmp(block, want.data(), want.size()) == 0) << s.member;
     MEM_free(block);
@@ -145,7 +129,7 @@ TEST_F(BuiltArchiveTest, MembersOfTheCurrentVivArchiveLoadByteIdentical)
   const Source &big = *std::max_element(src.begin(), src.end(), [](const Source &a, const Source &b) {
     return fs::file_size(a.path) < fs::file_size(b.path);
   });
-  std::vector<uint8_t> want = read_host(big.path);
+  std::vector<uint8_t> want = tavotest::read_file(big.path);
   int32_t f = 0;
   ASSERT_TRUE(FILESYS_openwait(big.member.c_str(), FILESYS_MODE_READ, 100, &f));
   EXPECT_EQ(FILESYS_sizewait(f, 99), int32_t(want.size()));
@@ -164,7 +148,7 @@ TEST_F(BuiltArchiveTest, MembersOfTheCurrentVivArchiveLoadByteIdentical)
   std::vector<void *> blocks(src.size());
   ASSERT_EQ(FILE_scatterload(int(src.size()), names.data(), blocks.data(), 0), 1);
   for (size_t i = 0; i < src.size(); i++) {
-    std::vector<uint8_t> w = read_host(src[i].path);
+    std::vector<uint8_t> w = tavotest::read_file(src[i].path);
     EXPECT_TRUE(w.empty() || std::memcmp(blocks[i], w.data(), w.size()) == 0);
     MEM_free(blocks[i]);
   }
@@ -187,10 +171,10 @@ TEST(DataBuilder, BuildsTheSameBytesEveryTime)
   std::string a = tavotest::temp_root() + "/one", b = tavotest::temp_root() + "/two";
   for (const std::string &out : {a, b})
     ASSERT_EQ(std::system((tool + " run archives --content " + content + " --out " + out).c_str()), 0);
-  std::vector<uint8_t> first = read_host(a + "/data/test/fixture.big");
+  std::vector<uint8_t> first = tavotest::read_file(a + "/data/test/fixture.big");
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first, read_host(b + "/data/test/fixture.big"));
-  EXPECT_EQ(first, read_host(tavotest::build_dir() + "/game/data/test/fixture.big"));
+  EXPECT_EQ(first, tavotest::read_file(b + "/data/test/fixture.big"));
+  EXPECT_EQ(first, tavotest::read_file(tavotest::build_dir() + "/game/data/test/fixture.big"));
 
   std::string check = run(tool + " check --manifest " + (source_root / "tools/data/placeholders.txt").string());
   EXPECT_NE(check.find("placeholder files remain"), std::string::npos) << check;

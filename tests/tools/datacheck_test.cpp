@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -23,17 +22,10 @@ struct CheckRun {
 
 CheckRun check(const fs::path &game)
 {
-  std::string cmd = tavotest::build_dir() + "/tools/datacheck " + game.string() + " --manifest " +
-                    (source_root / "tools/data/placeholders.txt").string() + " 2>&1";
-  CheckRun r{-1, ""};
-  if (FILE *p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p))
-      r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return r;
+  tavotest::CommandRun run = tavotest::run_command(tavotest::build_dir() + "/tools/datacheck " + game.string() +
+                                                   " --manifest " +
+                                                   (source_root / "tools/data/placeholders.txt").string() + " 2>&1");
+  return {run.code, run.out};
 }
 
 fs::path copy_of_data(const std::string &name)
