@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   int quantiser = data[1];
   int width = 16 * (1 + (data[2] & 7)), height = 16 * (1 + ((data[2] >> 3) & 7));
   if (data[0] & 2)
-    width = 16 * 25; // wider than the largest frame with this height: refused when too big
+    width = 16 * 25; // a wide frame; with the tallest heights still within the limit
   std::vector<uint8_t> bits(data + 3, data + size);
   size_t words = size_t(width / 2) * size_t(height);
   std::vector<uint32_t> reference(words, 0x40404040u), output(words);

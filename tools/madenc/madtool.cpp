@@ -1,0 +1,144 @@
+// madtool info FILE: reads a movie through the game's stream library as
+// the movie player does, lists its chunks (tag, kind, size, frame size,
+// quantiser, duration) and decodes every video frame with the game's
+// decoder. Exit code 0 when the movie starts with a key frame and every
+// frame decodes, 1 when not, 2 for a bad command line.
+#include "host/host_time.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/stream.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/mad.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t le(const uint8_t *p, int n)
+{
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; i--)
+    v = v << 8 | p[i];
+  return v;
+}
+
+const char *kind_name(uint32_t tag)
+{
+  if (tag == STREAM_tag("MADk"))
+    return "key";
+  if (tag == STREAM_tag("MADm"))
+    return "inter";
+  if (tag == STREAM_tag("MADe"))
+    return "last";
+  return nullptr;
+}
+
+struct Summary {
+  int chunks = 0, key = 0, inter = 0, last = 0, other = 0, refused = 0;
+  bool first_key = false, seen_video = false;
+  int width = 0, height = 0;
+  std::vector<uint32_t> reference, frame;
+};
+
+// One chunk (its header and data, size bytes in all).
+void chunk(Summary &s, const uint8_t *c, uint32_t size)
+{
+  uint32_t tag = le(c, 4);
+  const char *kind = kind_name(tag);
+  char name[5] = {char(c[0]), char(c[1]), char(c[2]), char(c[3]), 0};
+  for (char &ch : name)
+    if (ch && (ch < 32 || ch > 126))
+      ch = '?';
+  s.chunks++;
+  if (!kind || size < 24) {
+    s.other++;
+    std::printf("chunk %d %s size %u\n", s.chunks - 1, name, size);
+    return;
+  }
+  int width = int(int16_t(le(c + 16, 2))), height = int(int16_t(le(c + 18, 2)));
+  int q = c[21];
+  uint32_t duration = le(c + 12, 4);
+  bool inter = tag != STREAM_tag("MADk");
+  if (!s.seen_video)
+    s.first_key = !inter;
+  s.seen_video = true;
+  (inter ? (tag == STREAM_tag("MADe") ? s.last : s.inter) : s.key)++;
+  const char *result = "decoded";
+  if (width != s.width || height != s.height) {
+    s.width = width;
+    s.height = height;
+    s.reference.clear();
+  }
+  int64_t words = width > 0 && height > 0 ? int64_t(width / 2) * height : 0;
+  s.frame.assign(size_t(words), 0);
+  bool ok = words > 0 && (!inter || !s.reference.empty()) &&
+            MAD_beginframe(c + 24, inter, q, size - 24) == MAD_OK;
+  for (int y = 0; ok && y < height; y += 16)
+    for (int x = 0; ok && x < width; x += 16) {
+      size_t at = size_t(y) * size_t(width / 2) + size_t(x / 2);
+      ok = MAD_decodemacroblock(inter ? s.reference.data() + at : nullptr, s.frame.data() + at, width, height,
+                                inter ? s.reference.data() : nullptr) == MAD_OK;
+    }
+  if (!ok) {
+    s.refused++;
+    result = inter && s.reference.empty() ? "refused (no reference frame)" : "refused";
+  } else if (tag != STREAM_tag("MADe")) {
+    s.reference = s.frame;
+  }
+  std::printf("chunk %d %s %s size %u frame %dx%d quantiser %d duration %.3f ms %s\n", s.chunks - 1, name, kind, size,
+              width, height, q, duration / 65536.0, result);
+}
+
+int info(const char *path)
+{
+  if (MEM_init(4 << 20) <= 0 || (FILESYS_init(0, 0, 0), FILESYS_ready() != 1)) {
+    std::fprintf(stderr, "madtool: cannot start the file system\n");
+    return 1;
+  }
+  // The movie player's stream: 2 requests, 2 filters, 2 taps and 1 MiB.
+  std::vector<uint8_t> memory(size_t(STREAM_overhead(2, 2, 2)) + 0x100000);
+  StreamHandle stream = STREAM_create(2, 2, 2, memory.data(), int32_t(memory.size()));
+  if (!stream || !STREAM_setfilter(stream, 1, 0xFFFF, 0x4353, 2) || !STREAM_queuefile(stream, path, 0, 0)) {
+    std::fprintf(stderr, "madtool: cannot read %s\n", path);
+    return 1;
+  }
+  StreamHandle taps[2] = {stream, STREAM_taphandle(stream, 2)};
+  Summary s;
+  for (int idle = 0; idle < 5000;) {
+    bool got = false;
+    for (StreamHandle tap : taps)
+      while (uint8_t *c = STREAM_get(tap)) {
+        chunk(s, c, le(c + 4, 4));
+        STREAM_release(tap, c);
+        got = true;
+      }
+    if (STREAM_isendofstream(taps[0]) && STREAM_isendofstream(taps[1]))
+      break;
+    if (!got) {
+      HOST_sleepms(1);
+      idle++;
+    }
+  }
+  STREAM_destroy(stream);
+  FILESYS_shutdown();
+  int frames = s.key + s.inter + s.last;
+  std::printf("%d chunks, %d frames: %d key, %d inter, %d last; %d other chunks; %d refused\n", s.chunks, frames, s.key,
+              s.inter, s.last, s.other, s.refused);
+  if (!s.first_key) {
+    std::printf("the first video chunk is not a key frame\n");
+    return 1;
+  }
+  return s.refused ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc == 3 && std::strcmp(argv[1], "info") == 0)
+    return info(argv[2]);
+  std::fprintf(stderr, "usage: madtool info FILE\n");
+  return 2;
+}
