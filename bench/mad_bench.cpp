@@ -1,6 +1,7 @@
 // Decoding 320 x 240 movie frames, key and inter, in frames a second: the
 // introduction movie's frames from its second second on (past the fade
 // from black), coded by the builder's encoder.
+#include "mosk/cmn/mem.h"
 #include "mosk/pc/mad.h"
 #include "tools/chunkw/chunkw.h"
 #include "tools/madenc/clips.h"
@@ -33,7 +34,7 @@ const Frames &frames()
     if (!MADENC_movie(m, bytes, &r.recon, error) || !CHUNKW_split(bytes, at))
       std::abort();
     for (size_t off : at) {
-      uint32_t size = uint32_t(bytes[off + 4]) | uint32_t(bytes[off + 5]) << 8 | uint32_t(bytes[off + 6]) << 16;
+      uint32_t size = MEM_getle(&bytes[off + 4], 4);
       r.data.emplace_back(bytes.begin() + long(off + 24), bytes.begin() + long(off + size));
       r.quantiser.push_back(bytes[off + 21]);
     }

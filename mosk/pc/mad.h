@@ -41,6 +41,7 @@ int MAD_beginframe(const void *data, int inter, int quantiser, size_t size);
 // pointer into the output frame). reference points to the same place in
 // the previous frame, refframe to that frame's first word; both may be null
 // in a key frame, or when no block is copied. width and height are the
-// frame's in pixels. MAD_OK, or a refusal above.
+// frame's in pixels. MAD_OK, or a refusal above (a null output counts as
+// MAD_EDIMENSIONS).
 int MAD_decodemacroblock(const uint32_t *reference, uint32_t *output, int width, int height,
                          const uint32_t *refframe);

@@ -15,6 +15,7 @@
 #include "mosk/pc/mad.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -465,7 +466,7 @@ int MAD_beginframe(const void *data, int inter, int quantiser, size_t size)
   // Entries with 16 fractional bits: matrix x scale x the transform's
   // factor for the position; the DC's is independent of the scale.
   for (int p = 0; p < 64; p++) {
-    auto s = [](int k) { return k == 0 ? 1.0 : 1.0 / (std::sqrt(2.0) * std::cos(k * M_PI / 16.0)); };
+    auto s = [](int k) { return k == 0 ? 1.0 : 1.0 / (std::sqrt(2.0) * std::cos(k * std::numbers::pi / 16.0)); };
     double sp = std::round(8192.0 * s(p / 8) * s(p % 8));
     double e = p == 0 ? intra_matrix[0] * 32768.0 * sp / 65536.0
                       : intra_matrix[p] * double(quantiser) * 4096.0 * sp / 65536.0;

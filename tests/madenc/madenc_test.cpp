@@ -3,6 +3,7 @@
 // within the coding's error, smooth pictures at the finest quantiser come
 // back within a few steps, and madtool reads the built files back through
 // the stream library.
+#include "mosk/cmn/mem.h"
 #include "mosk/pc/mad.h"
 #include "tests/support/test_support.h"
 #include "tools/chunkw/chunkw.h"
@@ -17,14 +18,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t le(const uint8_t *p, int n)
-{
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; i--)
-    v = v << 8 | p[i];
-  return v;
-}
 
 // How far a decoded frame lies from its source picture, in 7-bit steps
 // over every luma and chroma sample.
@@ -69,9 +62,9 @@ bool decode_movie(const std::vector<uint8_t> &bytes, std::vector<std::vector<uin
   std::vector<uint32_t> reference;
   for (size_t off : at) {
     const uint8_t *c = bytes.data() + off;
-    uint32_t size = le(c + 4, 4);
+    uint32_t size = MEM_getle(c + 4, 4);
     std::string tag(reinterpret_cast<const char *>(c), 4);
-    int width = int16_t(le(c + 16, 2)), height = int16_t(le(c + 18, 2));
+    int width = int16_t(MEM_getle(c + 16, 2)), height = int16_t(MEM_getle(c + 18, 2));
     bool inter = tag != "MADk";
     std::vector<uint32_t> frame(size_t(width / 2) * size_t(height));
     if (MAD_beginframe(c + 24, inter, c[21], size - 24) != MAD_OK)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -208,7 +209,7 @@ void float_block(int dcv, const int *levels, int q, double out[8][8])
       for (int u = 0; u < 8; u++)
         for (int v = 0; v < 8; v++) {
           double cu = u ? 1.0 : std::sqrt(0.5), cv = v ? 1.0 : std::sqrt(0.5);
-          sum += cu * cv * F[u * 8 + v] * std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16);
+          sum += cu * cv * F[u * 8 + v] * std::cos((2 * x + 1) * u * std::numbers::pi / 16) * std::cos((2 * y + 1) * v * std::numbers::pi / 16);
         }
       out[y][x] = sum / 4;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace {
@@ -146,12 +147,12 @@ void logo(int frame, MadPicture &out)
   cv.disc(160, 100, 20 + 50 * open, 14 + 50 * open, Rgb{220, 180, 60}, open);
   cv.disc(160, 100, 34, 0, Rgb{235, 235, 225});
   for (int k = 0; k < 6; k++) {
-    double a = k * M_PI / 3 + t * 2.0;
+    double a = k * std::numbers::pi / 3 + t * 2.0;
     cv.disc(160 + 20 * std::cos(a), 100 + 20 * std::sin(a), 7, 0, Rgb{30, 60, 110});
   }
   cv.disc(160, 100, 8, 0, Rgb{30, 60, 110});
   for (int k = 0; k < 3; k++) {
-    double a = k * 2 * M_PI / 3 - t * 3.0;
+    double a = k * 2 * std::numbers::pi / 3 - t * 3.0;
     cv.bar(160 + 78 * std::cos(a), 100 + 78 * std::sin(a), 160 + 78 * std::cos(a + 0.7), 100 + 78 * std::sin(a + 0.7),
            3, Rgb{120, 200, 255}, open);
   }
@@ -168,7 +169,7 @@ void intro(int frame, MadPicture &out)
   double t = frame / 15.0;
   for (int y = 0; y < cv.height; y++)
     for (int x = 0; x < cv.width; x++) {
-      double stripe = 0.5 + 0.5 * std::sin((x + y * 0.35 + t * 30) * 2 * M_PI / 80);
+      double stripe = 0.5 + 0.5 * std::sin((x + y * 0.35 + t * 30) * 2 * std::numbers::pi / 80);
       Rgb c = mix(Rgb{24, 92, 40}, Rgb{40, 130, 56}, stripe);
       double light = std::exp(-std::pow((x - (t * 60 - 40)) / 70.0, 2));
       cv.at(x, y) = mix(c, Rgb{200, 230, 160}, 0.45 * light * (1 - double(y) / 320));
@@ -200,9 +201,9 @@ void cross(int frame, MadPicture &out)
       Rgb b = mix(Rgb{20, 50, 130}, Rgb{70, 150, 210}, double(y) / 239);
       cv.at(x, y) = mix(a, b, std::clamp((x + y * 0.6 - edge) / 24.0 + 0.5, 0.0, 1.0));
     }
-  double a = t * M_PI / 2;
+  double a = t * std::numbers::pi / 2;
   for (int k = 0; k < 2; k++) {
-    double ang = a + k * M_PI / 2;
+    double ang = a + k * std::numbers::pi / 2;
     cv.bar(160 - 90 * std::cos(ang), 120 - 90 * std::sin(ang), 160 + 90 * std::cos(ang), 120 + 90 * std::sin(ang), 9,
            Rgb{245, 245, 240});
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 
 namespace {
@@ -119,7 +120,7 @@ struct Basis {
   {
     for (int u = 0; u < 8; u++)
       for (int x = 0; x < 8; x++)
-        c[u][x] = (u ? 0.5 : std::sqrt(0.125)) * std::cos((2 * x + 1) * u * M_PI / 16);
+        c[u][x] = (u ? 0.5 : std::sqrt(0.125)) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
   }
 };
 const Basis basis;

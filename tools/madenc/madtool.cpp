@@ -16,14 +16,6 @@
 
 namespace {
 
-uint32_t le(const uint8_t *p, int n)
-{
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; i--)
-    v = v << 8 | p[i];
-  return v;
-}
-
 const char *kind_name(uint32_t tag)
 {
   if (tag == STREAM_tag("MADk"))
@@ -45,7 +37,7 @@ struct Summary {
 // One chunk (its header and data, size bytes in all).
 void chunk(Summary &s, const uint8_t *c, uint32_t size)
 {
-  uint32_t tag = le(c, 4);
+  uint32_t tag = MEM_getle(c, 4);
   const char *kind = kind_name(tag);
   char name[5] = {char(c[0]), char(c[1]), char(c[2]), char(c[3]), 0};
   for (char &ch : name)
@@ -57,9 +49,9 @@ void chunk(Summary &s, const uint8_t *c, uint32_t size)
     std::printf("chunk %d %s size %u\n", s.chunks - 1, name, size);
     return;
   }
-  int width = int(int16_t(le(c + 16, 2))), height = int(int16_t(le(c + 18, 2)));
+  int width = int(int16_t(MEM_getle(c + 16, 2))), height = int(int16_t(MEM_getle(c + 18, 2)));
   int q = c[21];
-  uint32_t duration = le(c + 12, 4);
+  uint32_t duration = MEM_getle(c + 12, 4);
   bool inter = tag != STREAM_tag("MADk");
   if (!s.seen_video)
     s.first_key = !inter;
@@ -110,7 +102,7 @@ int info(const char *path)
     bool got = false;
     for (StreamHandle tap : taps)
       while (uint8_t *c = STREAM_get(tap)) {
-        chunk(s, c, le(c + 4, 4));
+        chunk(s, c, MEM_getle(c + 4, 4));
         STREAM_release(tap, c);
         got = true;
       }
