@@ -1,6 +1,7 @@
 #include "ball_fixture.h"
 
 #include <cmath>
+#include <tuple>
 
 using namespace balltest;
 
@@ -104,6 +105,21 @@ TEST_F(GoalShotTest, GroundShotIntoTheNet)
   step();
   step();
   EXPECT_EQ(balltest::count(EV_BALL_GOAL_ZONE), 1);  // the contact goes on
+}
+
+// A slow shot that the back net lets go: the ball lies still for many ticks
+// while the net's countdown runs, so the prediction goes on; the rest marker
+// moves with every tick at rest and ends at the tick the prediction ends.
+TEST_F(GoalShotTest, RestMarkerFollowsABallLyingInTheNet)
+{
+  shoot({0, 0, 2800 * ONE}, {0, 0, 5 * ONE});
+  const BallPath &p = ball().path;
+  ASSERT_GE(firstTickWith(BS_ZONES), 0);
+  ASSERT_EQ(p.pathFlags & 1u, 1u);
+  const int32_t rest = p.marker[BM_REST];
+  EXPECT_EQ(rest, p.predictedTicks - 1);
+  const BallSlot &last = slotAt(rest), &earlier = slotAt(rest - 40);
+  EXPECT_EQ(std::make_tuple(earlier.x, earlier.y, earlier.z), std::make_tuple(last.x, last.y, last.z));
 }
 
 TEST_F(GoalShotTest, PostAndBarRebound)

@@ -245,8 +245,9 @@ void Ball_extendPrediction(BallRecord *ball, BallPath *path, int32_t ticks)
         vz = 0;
       }
     } else {
-      if (p.marker[BM_REST] < 0)
-        p.marker[BM_REST] = int16_t(T);
+      // Every tick at rest moves the marker: a ball the net still holds
+      // keeps being predicted, and the marker is its latest rest tick.
+      p.marker[BM_REST] = int16_t(T);
       if (p.netMode == 0)
         p.pathFlags |= 1u;
     }
