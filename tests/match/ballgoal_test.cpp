@@ -1,4 +1,5 @@
 #include "ball_fixture.h"
+#include "mosk/cmn/math.h"
 
 #include <cmath>
 #include <tuple>
@@ -223,3 +224,41 @@ TEST_F(GoalShotTest, OwnGoalEndSendsNoAttemptEvent)
 }
 
 } // namespace
+// The net's hold on a ball, one tick at a time from a set state.
+TEST_F(GoalShotTest, NetHoldDampsPullsAndLetsTheRoofSag)
+{
+  Goal_initCollision();
+  const int32_t L = Pitch_geometry()->halfLength * ONE;
+  BallPath &p = ball().path;
+  auto hold = [&](int zone, Point3 at, Point3 v, Point3 contact) {
+    p.netMode = 2;
+    p.netZone = zone;
+    p.pos[0] = p.prev[0] = at.x;
+    p.pos[1] = p.prev[1] = at.y;
+    p.pos[2] = p.prev[2] = at.z;
+    p.vel[0] = v.x;
+    p.vel[1] = v.y;
+    p.vel[2] = v.z;
+    p.netContact = contact;
+    p.netReference = at;
+    Ball_collideGoalFrame(&p);
+  };
+  // Back net: 21.0 damped to 15.75, then pulled 0.8 towards the contact
+  // point 100 away: past 16.0 and faster than the damped ball, so held to 16.0.
+  hold(4, {0, 0, L + 100 * ONE}, {21 * ONE, 0, 0}, {100 * ONE, 0, L + 100 * ONE});
+  EXPECT_NEAR(p.vel[0] / 65536.0, 16.0, 0.01);
+  EXPECT_EQ(p.vel[2], 0);
+  // Damped to 7.5 and pulled to 8.3: below the limit, kept.
+  hold(4, {0, 0, L + 100 * ONE}, {10 * ONE, 0, 0}, {100 * ONE, 0, L + 100 * ONE});
+  EXPECT_NEAR(p.vel[0] / 65536.0, 8.3, 0.01);
+
+  // The roof sags under a ball that stretches it by more than a tenth of
+  // its depth (0.1 x 160.0 = 15.998 in 16.16); stretched by 16.001 it gives
+  // way and the ball, coming down at 1.0, is sent back up.
+  const int32_t pressed = 7903560;  // the ball's height where the stretch is 1048640
+  hold(5, {0, pressed, L + 80 * ONE}, {0, -ONE, 0}, {0, 0, 0});
+  EXPECT_NEAR(p.vel[1] / 65536.0, 0.98, 0.01);
+  // A little higher the roof is not pressed that far and leaves it alone.
+  hold(5, {0, pressed + ONE, L + 80 * ONE}, {0, -ONE, 0}, {0, 0, 0});
+  EXPECT_EQ(p.vel[1], -ONE);
+}

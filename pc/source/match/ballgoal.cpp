@@ -652,9 +652,10 @@ void Ball_collideGoalFrame(BallPath *path)
   }
 
   if (zone != 5) {
-    int32_t before = Fix_approxLength(v[0], v[2]);
     for (int a = 0; a < 3; a++)
       v[a] = Fix_mul(v[a], 0xC000);
+    // The pull may not speed the damped ball up past 16.0.
+    const int32_t before = Fix_approxLength(v[0], v[2]);
     int32_t d[3] = {p.netContact.x - ball.x, p.netContact.y - ball.y, p.netContact.z - ball.z};
     uint32_t sum = 0;
     for (int32_t c : d) {
@@ -690,7 +691,7 @@ void Ball_collideGoalFrame(BallPath *path)
   const int32_t e = sz * planes.backTopOut - ball.z, f = sz * m.L - ball.z;
   const int32_t span = planes.backTopOut - m.L;
   int32_t sag = MATH_sqrtfix(Fix_mul(e, e) + Fix_mul(c, c)) + MATH_sqrtfix(Fix_mul(f, f) + Fix_mul(c, c)) - span;
-  if (sag > Fix_mul(span, 6554)) {
+  if (sag > Fix_mul(span, 6553)) {  // a tenth of the roof's depth
     int32_t sum = (MATH_atan2(e, c) + MATH_atan2(f, c)) & 1023;
     if (sum >= 512)
       sum -= 1024;
