@@ -262,3 +262,62 @@ TEST_F(GoalShotTest, NetHoldDampsPullsAndLetsTheRoofSag)
   hold(5, {0, pressed + ONE, L + 80 * ONE}, {0, -ONE, 0}, {0, 0, 0});
   EXPECT_EQ(p.vel[1], -ONE);
 }
+
+// Each surface's segment test on a crossing halfway (the post and bar at
+// 0.7) for a type-0 pitch and a ball of radius 8: the checked tests store
+// the crossing, the unchecked ones and the goal line only answer.
+TEST_F(GoalShotTest, SurfaceTestsFindTheCrossing)
+{
+  Goal_initCollision();
+  using HitFn = int (*)(const Point3 &, const Point3 &, int, int32_t *);
+  auto backIn = [](const Point3 &a, const Point3 &b, int c, int32_t *t) { return Ball_hitBack(a, b, 0, c, t); };
+  auto backOut = [](const Point3 &a, const Point3 &b, int c, int32_t *t) { return Ball_hitBack(a, b, 1, c, t); };
+  struct Case {
+    const char *name;
+    HitFn fn;
+    Point3 a, b;  // whole units
+  };
+  const Case cases[] = {
+      {"roof inside y 141", Ball_hitRoofInside, {0, 131, 2900}, {0, 151, 2900}},
+      {"roof outside y 157", Ball_hitRoofOutside, {0, 167, 2900}, {0, 147, 2900}},
+      {"side inside x 225", Ball_hitSideInside, {215, 50, 2900}, {235, 50, 2900}},
+      {"side outside x 241", Ball_hitSideOutside, {251, 50, 2900}, {231, 50, 2900}},
+      {"back inside z 2976", backIn, {0, 0, 2966}, {0, 0, 2986}},
+      {"back outside z 2992", backOut, {0, 0, 3002}, {0, 0, 2982}},
+  };
+  auto u = [](Point3 p) { return Point3{p.x * ONE, p.y * ONE, p.z * ONE}; };
+  for (const Case &c : cases) {
+    int32_t best = 65537;
+    EXPECT_EQ(c.fn(u(c.a), u(c.b), 0, &best), 1) << c.name;
+    EXPECT_EQ(best, 65537) << c.name;
+    EXPECT_EQ(c.fn(u(c.a), u(c.b), 1, &best), 1) << c.name;
+    EXPECT_NEAR(best, ONE / 2, 2) << c.name;
+    // A later crossing than one already found does not count.
+    best = ONE / 4;
+    EXPECT_EQ(c.fn(u(c.a), u(c.b), 1, &best), 0) << c.name;
+  }
+  // Checked, the roof ends at the side nets; unchecked only the plane counts.
+  int32_t best = 65537;
+  EXPECT_EQ(Ball_hitRoofInside(u({230, 131, 2900}), u({230, 151, 2900}), 1, &best), 0);
+  EXPECT_EQ(Ball_hitRoofInside(u({230, 131, 2900}), u({230, 151, 2900}), 0, &best), 1);
+
+  best = 65537;
+  EXPECT_EQ(Ball_hitGoalLine(u({0, 0, 2830}), u({0, 0, 2850}), &best), 1);
+  EXPECT_EQ(Ball_hitGoalLine(u({300, 0, 2830}), u({300, 0, 2850}), &best), 0);  // wide of the goal
+  EXPECT_EQ(best, 65537);
+  // The post (centre x 233, z 2827) and the bar (the ball's lowest point at
+  // 149) are met 13 before their centres.
+  EXPECT_EQ(Ball_hitPost(u({233, 0, 2800}), u({233, 0, 2820}), &best), 1);
+  EXPECT_NEAR(best, ONE * 7 / 10, 4);
+  best = 65537;
+  EXPECT_EQ(Ball_hitBar(u({0, 149, 2800}), u({0, 149, 2820}), &best), 1);
+  EXPECT_NEAR(best, ONE * 7 / 10, 4);
+
+  // Straight down at 2.0 onto a level surface, reflected at half the speed.
+  BallPath &p = ball().path;
+  p.vel[0] = 0;
+  p.vel[1] = -2 * ONE;
+  p.vel[2] = 0;
+  Ball_reflect(&p, {0, ONE, 0}, ONE / 2);
+  EXPECT_EQ(std::make_tuple(p.vel[0], p.vel[1], p.vel[2]), std::make_tuple(0, ONE, 0));
+}
