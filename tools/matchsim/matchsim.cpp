@@ -14,7 +14,7 @@
 //                           clock time, a state hash every N ticks, the ticks
 //                           run and the result. Exit status 0 when the match
 //                           completes, 4 on the tick limit, 3 on a broken
-//                           invariant, 2 on a bad argument.
+//                           invariant, 2 on a bad argument or missing data.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
