@@ -162,6 +162,23 @@ TEST_F(Registry, DamagedLayoutArchiveKeepsWhatLiesInside)
     HIFILEunregisterArchive("bly.viv");
   }
 
+  // A directory that claims four thousand million members holds two: both
+  // are registered and the walk ends there.
+  std::vector<BigMember> two = {{"SC00.BLY", raw.data(), 300}, {"SC01.BLY", raw.data(), 10}};
+  std::vector<uint8_t> claims;
+  ASSERT_EQ(BIG_write(two.data(), 2, 2, claims), 2);
+  claims[8] = claims[9] = claims[10] = claims[11] = 0xFF;  // kind 2: u32 count at 8
+  HIFILEinit();
+  write_host(blyDir + "/bly.viv", claims);
+  {
+    tavotest::ErrorRecorder quiet;
+    MAINregisterLayouts();
+    EXPECT_EQ(quiet.count(), 0u);
+  }
+  EXPECT_NE(HIFILEfind("SC01.BLY"), nullptr);
+  HIFILEunregisterArchive("bly.viv");
+  EXPECT_EQ(HIFILEfind("SC01.BLY.quordel"), nullptr);
+
   // A shape file taken from the first member of an archive whose directory
   // points outside it: nothing is read or registered.
   std::vector<uint8_t> shapes = archive({{"first", pack(raw)}});

@@ -529,8 +529,11 @@ void register_members(const void *archive, int32_t length, bool unpacked, const 
   for (uint32_t i = 0; i < count; i++) {
     char member[FILE_MAXPATH], q[FILE_MAXPATH];
     uint32_t offset = 0, size = 0;
-    if (!BIG_entryname(archive, size_t(length), int(i), member, sizeof member) ||
-        !BIG_findentry(archive, size_t(length), nullptr, int(i), &offset, &size))
+    // A directory may claim more members than it holds: the walk ends with
+    // the last entry found.
+    if (!BIG_findentry(archive, size_t(length), nullptr, int(i), &offset, &size))
+      break;
+    if (!BIG_entryname(archive, size_t(length), int(i), member, sizeof member))
       continue;
     if (!quordel_name(q, sizeof q, member)) {
       SYS_errorhook("HIFILEregisterArchive - NAME TOO LONG %.64s\n", member);
@@ -587,6 +590,8 @@ void HIFILEunregisterArchive(const char *name)
   uint32_t count = BIG_entrycount(archive, size_t(length));
   for (uint32_t i = 0; i < count; i++) {
     char member[FILE_MAXPATH], q[FILE_MAXPATH];
+    if (!BIG_findentry(archive, size_t(length), nullptr, int(i), nullptr, nullptr))
+      break;
     if (!BIG_entryname(archive, size_t(length), int(i), member, sizeof member) ||
         !quordel_name(q, sizeof q, member))
       continue;
