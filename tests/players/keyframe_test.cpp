@@ -106,6 +106,10 @@ TEST(KeyFrames, ValidationRefusesBadClips) {
     else
       EXPECT_STREQ(why, "key rotation far from unit length") << c.key << " " << c.w;
   }
+  animbuild::ClipSpec longest = animtest::simpleClip(2);
+  for (int i = 0; i < 4; ++i) longest.keys[1].channels[(size_t)(3 + 4 * 5 + i)] = -32768;
+  std::vector<uint8_t> lb = animbuild::encodeClip(longest);
+  EXPECT_STREQ(Clip_validate(lb.data(), (uint32_t)lb.size()), "key rotation far from unit length");
 }
 
 TEST(KeyFrames, ClipAccess) {

@@ -49,9 +49,9 @@ bool keyRotationsSound(const uint8_t *header, const uint8_t *key) {
   const uint8_t *q = key + 20 + 6 * __builtin_popcount(pm);
   for (int bone = 0; bone < SKELETON_BONES; ++bone) {
     if (!(rm & (1u << bone))) continue;
-    int32_t sum = 0;
+    int64_t sum = 0;
     for (int c = 0; c < 4; ++c) {
-      int32_t v = Clip_i16(q, 2 * c);
+      int64_t v = Clip_i16(q, 2 * c);
       sum += v * v;
     }
     if (sum < 16384 || sum > 131072) return false;
