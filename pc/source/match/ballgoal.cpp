@@ -105,6 +105,17 @@ void scaleNet(int32_t *v, int axis)
     v[a] = a == axis ? -Fix_mul(v[a], 9830) : Fix_mul(v[a], 9830);
 }
 
+// How far the back net lies in from its ground line at height y.
+int32_t backShift(int32_t y, int32_t top, int32_t groundZ, int32_t topZ)
+{
+  int32_t k = MATH_div(y, top);
+  if (k < 0)
+    return 0;
+  if (k > ONE)
+    return groundZ - topZ;
+  return Fix_mul(k, groundZ) - Fix_mul(k, topZ);
+}
+
 void passHeight(BallPath &p, BallSlot &slot, int32_t band, uint32_t flag, BallTickList<8> &list,
                 int32_t &tick, Point3 &point)
 {
@@ -181,17 +192,6 @@ int Ball_hitBack(const Point3 &a, const Point3 &bp, int outside, int checked, in
     }
   }
   return accept(t, best, checked);
-}
-
-// How far the back net lies in from its ground line at height y.
-int32_t backShift(int32_t y, int32_t top, int32_t groundZ, int32_t topZ)
-{
-  int32_t k = MATH_div(y, top);
-  if (k < 0)
-    return 0;
-  if (k > ONE)
-    return groundZ - topZ;
-  return Fix_mul(k, groundZ) - Fix_mul(k, topZ);
 }
 
 int Ball_hitSideInside(const Point3 &a, const Point3 &bp, int checked, int32_t *best)
@@ -275,7 +275,6 @@ int Ball_hitSideOutside(const Point3 &a, const Point3 &bp, int checked, int32_t 
   }
   return accept(t, best, checked);
 }
-
 
 void Ball_noteGoalEntry(BallPath *path, BallSlot *slotp)
 {
@@ -366,8 +365,6 @@ void Ball_barResponse(BallPath *path, int32_t ny, int32_t nz)
   p.vel[1] = Fix_mul(g, s);
   p.vel[2] = Fix_mul(g, c);
 }
-
-
 
 void Ball_collideGoalZones(BallRecord *ball, BallPath *path, BallSlot *slotp, int kind, const Point3 &h)
 {
@@ -491,7 +488,6 @@ void Ball_checkInsideGoal(BallPath *path, BallSlot *slotp, int32_t *best, int *k
       Ball_noteGoalEntry(&p, &slot);
   }
 }
-
 
 void Goal_initCollision()
 {
