@@ -177,6 +177,27 @@ TEST_F(BallRecordTest, BallLetGoInTheAirFalls)
   EXPECT_EQ(ball().position16.y, 0);
 }
 
+// A spin far above what the ball takes turns its velocity further each tick
+// until it leaves the 16.16 range: the flight then pins at the range's edge
+// and never wraps round to the other side; advancing along it stays
+// defined too.
+TEST_F(BallRecordTest, SpinBeyondWhatTheBallTakesPinsAtTheRangeEdge)
+{
+  launch16({0, 8000 * ONE, 0}, {100 * ONE, 0, 100 * ONE}, 64 * ONE);
+  const BallPath &p = ball().path;
+  ASSERT_EQ(p.count, BALL_PATH_SLOTS);
+  int32_t pinned = -1;
+  for (int32_t t = 0; t < p.count && pinned < 0; t++)
+    if (slotAt(t).x == INT32_MAX || slotAt(t).x == -INT32_MAX)
+      pinned = t;
+  ASSERT_GE(pinned, 0);
+  for (int32_t t = pinned; t < p.count; t++)
+    EXPECT_EQ(slotAt(t).x, slotAt(pinned).x) << t;
+  for (int i = 0; i < 30; i++)
+    step();
+  EXPECT_EQ(ball().position16.x, slotAt(0).x);
+}
+
 TEST_F(BallRecordTest, QueriesReadTheRingAndExtendOnRequest)
 {
   launch16({0, 0, 0}, {0, 5 * ONE, 4 * ONE}, 0, 10);

@@ -1,6 +1,8 @@
 #include "ball_fixture.h"
+#include "mosk/cmn/math.h"
 
 #include <cmath>
+#include <tuple>
 
 using namespace balltest;
 
@@ -106,6 +108,21 @@ TEST_F(GoalShotTest, GroundShotIntoTheNet)
   EXPECT_EQ(balltest::count(EV_BALL_GOAL_ZONE), 1);  // the contact goes on
 }
 
+// A slow shot that the back net lets go: the ball lies still for many ticks
+// while the net's countdown runs, so the prediction goes on; the rest marker
+// moves with every tick at rest and ends at the tick the prediction ends.
+TEST_F(GoalShotTest, RestMarkerFollowsABallLyingInTheNet)
+{
+  shoot({0, 0, 2800 * ONE}, {0, 0, 5 * ONE});
+  const BallPath &p = ball().path;
+  ASSERT_GE(firstTickWith(BS_ZONES), 0);
+  ASSERT_EQ(p.pathFlags & 1u, 1u);
+  const int32_t rest = p.marker[BM_REST];
+  EXPECT_EQ(rest, p.predictedTicks - 1);
+  const BallSlot &last = slotAt(rest), &earlier = slotAt(rest - 40);
+  EXPECT_EQ(std::make_tuple(earlier.x, earlier.y, earlier.z), std::make_tuple(last.x, last.y, last.z));
+}
+
 TEST_F(GoalShotTest, PostAndBarRebound)
 {
   // Rolling straight at the post: reflected back at half the speed.
@@ -207,3 +224,100 @@ TEST_F(GoalShotTest, OwnGoalEndSendsNoAttemptEvent)
 }
 
 } // namespace
+// The net's hold on a ball, one tick at a time from a set state.
+TEST_F(GoalShotTest, NetHoldDampsPullsAndLetsTheRoofSag)
+{
+  Goal_initCollision();
+  const int32_t L = Pitch_geometry()->halfLength * ONE;
+  BallPath &p = ball().path;
+  auto hold = [&](int zone, Point3 at, Point3 v, Point3 contact) {
+    p.netMode = 2;
+    p.netZone = zone;
+    p.pos[0] = p.prev[0] = at.x;
+    p.pos[1] = p.prev[1] = at.y;
+    p.pos[2] = p.prev[2] = at.z;
+    p.vel[0] = v.x;
+    p.vel[1] = v.y;
+    p.vel[2] = v.z;
+    p.netContact = contact;
+    p.netReference = at;
+    Ball_collideGoalFrame(&p);
+  };
+  // Back net: 21.0 damped to 15.75, then pulled 0.8 towards the contact
+  // point 100 away: past 16.0 and faster than the damped ball, so held to 16.0.
+  hold(4, {0, 0, L + 100 * ONE}, {21 * ONE, 0, 0}, {100 * ONE, 0, L + 100 * ONE});
+  EXPECT_NEAR(p.vel[0] / 65536.0, 16.0, 0.01);
+  EXPECT_EQ(p.vel[2], 0);
+  // Damped to 7.5 and pulled to 8.3: below the limit, kept.
+  hold(4, {0, 0, L + 100 * ONE}, {10 * ONE, 0, 0}, {100 * ONE, 0, L + 100 * ONE});
+  EXPECT_NEAR(p.vel[0] / 65536.0, 8.3, 0.01);
+
+  // The roof sags under a ball that stretches it by more than a tenth of
+  // its depth (0.1 x 160.0 = 15.998 in 16.16); stretched by 16.001 it gives
+  // way and the ball, coming down at 1.0, is sent back up.
+  const int32_t pressed = 7903560;  // the ball's height where the stretch is 1048640
+  hold(5, {0, pressed, L + 80 * ONE}, {0, -ONE, 0}, {0, 0, 0});
+  EXPECT_NEAR(p.vel[1] / 65536.0, 0.98, 0.01);
+  // A little higher the roof is not pressed that far and leaves it alone.
+  hold(5, {0, pressed + ONE, L + 80 * ONE}, {0, -ONE, 0}, {0, 0, 0});
+  EXPECT_EQ(p.vel[1], -ONE);
+}
+
+// Each surface's segment test on a crossing halfway (the post and bar at
+// 0.7) for a type-0 pitch and a ball of radius 8: the checked tests store
+// the crossing, the unchecked ones and the goal line only answer.
+TEST_F(GoalShotTest, SurfaceTestsFindTheCrossing)
+{
+  Goal_initCollision();
+  using HitFn = int (*)(const Point3 &, const Point3 &, int, int32_t *);
+  auto backIn = [](const Point3 &a, const Point3 &b, int c, int32_t *t) { return Ball_hitBack(a, b, 0, c, t); };
+  auto backOut = [](const Point3 &a, const Point3 &b, int c, int32_t *t) { return Ball_hitBack(a, b, 1, c, t); };
+  struct Case {
+    const char *name;
+    HitFn fn;
+    Point3 a, b;  // whole units
+  };
+  const Case cases[] = {
+      {"roof inside y 141", Ball_hitRoofInside, {0, 131, 2900}, {0, 151, 2900}},
+      {"roof outside y 157", Ball_hitRoofOutside, {0, 167, 2900}, {0, 147, 2900}},
+      {"side inside x 225", Ball_hitSideInside, {215, 50, 2900}, {235, 50, 2900}},
+      {"side outside x 241", Ball_hitSideOutside, {251, 50, 2900}, {231, 50, 2900}},
+      {"back inside z 2976", backIn, {0, 0, 2966}, {0, 0, 2986}},
+      {"back outside z 2992", backOut, {0, 0, 3002}, {0, 0, 2982}},
+  };
+  auto u = [](Point3 p) { return Point3{p.x * ONE, p.y * ONE, p.z * ONE}; };
+  for (const Case &c : cases) {
+    int32_t best = 65537;
+    EXPECT_EQ(c.fn(u(c.a), u(c.b), 0, &best), 1) << c.name;
+    EXPECT_EQ(best, 65537) << c.name;
+    EXPECT_EQ(c.fn(u(c.a), u(c.b), 1, &best), 1) << c.name;
+    EXPECT_NEAR(best, ONE / 2, 2) << c.name;
+    // A later crossing than one already found does not count.
+    best = ONE / 4;
+    EXPECT_EQ(c.fn(u(c.a), u(c.b), 1, &best), 0) << c.name;
+  }
+  // Checked, the roof ends at the side nets; unchecked only the plane counts.
+  int32_t best = 65537;
+  EXPECT_EQ(Ball_hitRoofInside(u({230, 131, 2900}), u({230, 151, 2900}), 1, &best), 0);
+  EXPECT_EQ(Ball_hitRoofInside(u({230, 131, 2900}), u({230, 151, 2900}), 0, &best), 1);
+
+  best = 65537;
+  EXPECT_EQ(Ball_hitGoalLine(u({0, 0, 2830}), u({0, 0, 2850}), &best), 1);
+  EXPECT_EQ(Ball_hitGoalLine(u({300, 0, 2830}), u({300, 0, 2850}), &best), 0);  // wide of the goal
+  EXPECT_EQ(best, 65537);
+  // The post (centre x 233, z 2827) and the bar (the ball's lowest point at
+  // 149) are met 13 before their centres.
+  EXPECT_EQ(Ball_hitPost(u({233, 0, 2800}), u({233, 0, 2820}), &best), 1);
+  EXPECT_NEAR(best, ONE * 7 / 10, 4);
+  best = 65537;
+  EXPECT_EQ(Ball_hitBar(u({0, 149, 2800}), u({0, 149, 2820}), &best), 1);
+  EXPECT_NEAR(best, ONE * 7 / 10, 4);
+
+  // Straight down at 2.0 onto a level surface, reflected at half the speed.
+  BallPath &p = ball().path;
+  p.vel[0] = 0;
+  p.vel[1] = -2 * ONE;
+  p.vel[2] = 0;
+  Ball_reflect(&p, {0, ONE, 0}, ONE / 2);
+  EXPECT_EQ(std::make_tuple(p.vel[0], p.vel[1], p.vel[2]), std::make_tuple(0, ONE, 0));
+}

@@ -95,6 +95,24 @@ TEST(BallTrace, BadInputAndOptions)
   EXPECT_NE(lineStarting(r, "matchsim: line 4: positions must lie within"), nullptr);
   EXPECT_NE(lineStarting(r, "flight 1"), nullptr);  // the good line still runs
 
+  // The largest launches the tool takes fly their 180 ticks inside the
+  // range (the sanitizer build checks every sum); a spin the ball cannot
+  // take is refused.
+  std::string extremes;
+  for (const char *spin : {"786432", "-786432"})
+    for (const char *v : {"6553600", "-6553600"})
+      extremes += std::string("536870912 536870912 -536870912 ") + v + " 6553600 " + v + " " + spin + "\n" +
+                  "-536870912 0 536870912 " + v + " 0 -6553600 " + spin + "\n";
+  Result big = matchsim("--ball-trace", extremes + "0 0 0 0 0 65536 851968\n");
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(lineStarting(big, "flight 8"), nullptr);
+  EXPECT_EQ(lineStarting(big, "flight 9"), nullptr);
+  bool refused = false;  // its report may land inside a buffered line of the trace
+  for (const std::string &l : big.lines)
+    refused |= l.find("matchsim: line 9: positions must lie within +-8192 units, velocities within +-100 units a "
+                      "tick and the spin within +-12.0") != std::string::npos;
+  EXPECT_TRUE(refused);
+
   Result s = matchsim("--seed four", "");
   EXPECT_NE(s.status, 0);
   EXPECT_NE(lineStarting(s, "matchsim: bad argument --seed four"), nullptr);

@@ -1,5 +1,7 @@
 #include "pc/source/match/event.h"
 
+#include "mosk/cmn/print.h"
+
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,14 @@ protected:
   void TearDown() override { Event_reset(); }
 };
 
+std::vector<std::string> alerts;
+int captureAlert(int channel, const char *text)
+{
+  if (channel == PRINT_CH_ALERT)
+    alerts.emplace_back(text);
+  return 1;
+}
+
 std::vector<uint8_t> bytes(size_t n, uint8_t v) { return std::vector<uint8_t>(n, v); }
 
 TEST_F(EventBus, CodesAndTheirRange)
@@ -66,8 +76,16 @@ TEST_F(EventBus, FiveSubscribersCalledInOrderAndASixthRefused)
   EXPECT_EQ(Event_subscribe(EV_BALL_KICKED, 4, record<4>), 1);
   EXPECT_EQ(Event_subscribe(EV_BALL_KICKED, 20, record<5>), 1);
   EXPECT_EQ(errors.count(), 0u);
+  // The sixth is refused with a printed report; the error hook (fatal by
+  // default) is not called.
+  alerts.clear();
+  PRINT_adddevice(3, "capture", captureAlert);
+  PRINT_setdevice(3, 1);
   EXPECT_EQ(Event_subscribe(EV_BALL_KICKED, 20, record<6>), 0);
-  EXPECT_TRUE(errors.has("Event_subscribe - NO FREE PLACE FOR EVENT 68"));
+  PRINT_setdevice(3, 0);
+  EXPECT_EQ(errors.count(), 0u);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "Event_subscribe - NO FREE PLACE FOR EVENT 68\n");
   // Another code is not affected.
   EXPECT_EQ(Event_subscribe(EV_BALL_GAINED, 20, record<6>), 1);
 

@@ -13,7 +13,10 @@
 #include "pc/source/comm/mply.h"
 #include "pc/source/match/core_standin.h"
 #include "tests/match/session_fixture.h"
+#include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
+#include "pc/source/match/goal.h"
+#include "pc/source/match/pitch.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
@@ -25,6 +28,7 @@
 #include "pc/source/shell/inputq.h"
 #include "tests/support/test_support.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -253,6 +257,30 @@ TEST_F(MatchLoop, EachSessionModeDoesItsOwnWorkInATick)
     Match_setSessionMode(MODE_LIVE);
   }
   CoreStandin_clearTrace();
+}
+
+// A ball rolling past a corner flag in live play sets it swinging at a speed
+// taken from the ball's 16.16 velocity (a whole-unit step read as 16.16 would
+// leave the flag all but still).
+TEST_F(MatchLoop, LivePlaySwingsACornerFlagFromTheBallsVelocity)
+{
+  Match_tick();  // the kick-off
+  Goal_init();
+  Goal_resetPosts();
+  const PitchGeometry &g = *Pitch_geometry();
+  Ball_placeAt(Point3{g.halfWidth - 30, 0, g.halfLength - 30}, 0, 0);
+  Ball_startFlight(&Ball_record()->path, 6 << 16, 0, 6 << 16, 0, -1);
+  Match_tick();
+  const BallRecord &b = *Ball_record();
+  ASSERT_NE(b.velocity.x, 0);
+  const float expected = (std::fabs(float(b.velocity.x)) + std::fabs(float(b.velocity.z))) / 65535.0f / 30.0f;
+  // One tick of the flag's motion has run since it was set swinging.
+  const CornerFlag &f = *Goal_flag(0);
+  EXPECT_GT(expected, 0.3f);
+  EXPECT_NEAR(f.speed, expected / 1.1f, 1e-4f);
+  EXPECT_NEAR(f.heading, std::atan2(float(b.velocity.z), float(b.velocity.x)), 1e-4f);
+  for (int k = 1; k < 4; k++)
+    EXPECT_EQ(Goal_flag(k)->speed, 0.0f) << k;
 }
 
 int continues;

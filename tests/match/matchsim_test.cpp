@@ -45,6 +45,34 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_NE(a.lines, c.lines);
 }
 
+// Run from the tools folder, the simulator takes the install tree's data (the
+// animation set-up finds its records); pointed at a folder without data it
+// stops at once and names what is missing.
+TEST(MatchSim, ReadsTheInstallTreesDataAndNamesWhatIsMissing)
+{
+  const std::string tool = tavotest::build_dir() + "/tools/matchsim --seed 7 --half 1 2>&1";
+  tavotest::CommandRun run = tavotest::run_command(tool);
+  ASSERT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out.find("records block"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("result complete exit 0"), std::string::npos);
+
+  tavotest::CommandRun same = tavotest::run_command("TAVO2000_DATA=" + tavotest::build_dir() + "/game " + tool);
+  EXPECT_EQ(same.code, 0);
+  EXPECT_EQ(same.out, run.out);
+
+  const std::string empty = tavotest::temp_root() + "/nodata";
+  tavotest::write_file(empty + "/data/readme.txt", {'x'});
+  tavotest::CommandRun missing = tavotest::run_command("TAVO2000_DATA=" + empty + " " + tool);
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.out.find("matchsim: no game data: data\\cmn\\be\\zones.big is missing in " + empty),
+            std::string::npos)
+      << missing.out;
+  EXPECT_EQ(missing.out.find("result"), std::string::npos);
+  tavotest::CommandRun nowhere = tavotest::run_command("TAVO2000_DATA=" + empty + "/none " + tool);
+  EXPECT_EQ(nowhere.code, 2);
+  EXPECT_NE(nowhere.out.find("matchsim: no game data: cannot enter"), std::string::npos) << nowhere.out;
+}
+
 TEST(MatchSim, TickLimitAndBadArguments)
 {
   SimRun r = matchsim("--seed 7 --max-ticks 100");

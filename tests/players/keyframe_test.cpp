@@ -2,6 +2,7 @@
 // the decode ring, clip validation and the clip access functions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "tests/players/anim_fixture.h"
@@ -39,10 +40,22 @@ TEST(KeyFrames, RoundTripThroughRing) {
     int keys = 1 + (int)(rng() % 20);
     animbuild::ClipSpec s = animtest::simpleClip(keys, 0, 0x3, 0xFFF);
     s.whole = whole;
+    // Positions of any range; rotations random unit quaternions (1.0 = 256),
+    // as the validation takes no other.
     int range = 1 << (rng() % 16);
     for (auto &k : s.keys) {
       k.tag = (int16_t)(rng() & 0x7FF);
-      for (auto &c : k.channels) c = (int16_t)((int)(rng() % (2 * range + 1)) - range);
+      for (size_t c = 0; c < 6; ++c) k.channels[c] = (int16_t)((int)(rng() % (2 * range + 1)) - range);
+      for (size_t c = 6; c < k.channels.size(); c += 4) {
+        double q[4], len = 0;
+        for (double &v : q) {
+          v = (double)(rng() % 513) - 256.0;
+          len += v * v;
+        }
+        len = len > 0 ? std::sqrt(len) : 1.0;
+        for (int i = 0; i < 4; ++i) k.channels[c + i] = (int16_t)std::lround(q[i] * 256.0 / len);
+        if (len == 1.0) k.channels[c + 3] = 256;
+      }
     }
     std::vector<uint8_t> bytes = animbuild::encodeClip(s);
     ASSERT_EQ(Clip_validate(bytes.data(), (uint32_t)bytes.size()), nullptr);
@@ -74,6 +87,29 @@ TEST(KeyFrames, ValidationRefusesBadClips) {
   std::vector<uint8_t> wide = good;
   wide[CLIP_WIDTHS] = 17;
   EXPECT_NE(Clip_validate(wide.data(), (uint32_t)wide.size()), nullptr);
+
+  // A key rotation far from unit length, in the first (whole) key or in a
+  // later packed one, as a damaged bank gives: the pose maths cannot take it.
+  struct Case {
+    int key;
+    int16_t w;
+    bool sound;
+  };
+  const Case cases[] = {{0, 32767, false}, {2, 32767, false}, {3, 0, false}, {1, 181, true}, {2, 362, true}};
+  for (const Case &c : cases) {
+    animbuild::ClipSpec s = animtest::simpleClip(4);
+    s.keys[(size_t)c.key].channels[3 + 4 * 5 + 3] = c.w;  // bone 5's w
+    std::vector<uint8_t> b = animbuild::encodeClip(s);
+    const char *why = Clip_validate(b.data(), (uint32_t)b.size());
+    if (c.sound)
+      EXPECT_EQ(why, nullptr) << c.key << " " << c.w;
+    else
+      EXPECT_STREQ(why, "key rotation far from unit length") << c.key << " " << c.w;
+  }
+  animbuild::ClipSpec longest = animtest::simpleClip(2);
+  for (int i = 0; i < 4; ++i) longest.keys[1].channels[(size_t)(3 + 4 * 5 + i)] = -32768;
+  std::vector<uint8_t> lb = animbuild::encodeClip(longest);
+  EXPECT_STREQ(Clip_validate(lb.data(), (uint32_t)lb.size()), "key rotation far from unit length");
 }
 
 TEST(KeyFrames, ClipAccess) {

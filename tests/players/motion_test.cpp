@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "mosk/cmn/print.h"
 #include "pc/source/players/motion.h"
 #include "tests/players/anim_fixture.h"
 
@@ -92,6 +94,35 @@ TEST(MotionBank, WalkStaysInsideTheBank) {
   EXPECT_EQ(d, nullptr);
   EXPECT_EQ(Bank_nameCompare("abc", "ABD", 3), 'c' - 'd');
   EXPECT_EQ(Bank_nameCompare("ab", "AB", 9), 0);
+}
+
+std::vector<std::string> g_alerts;
+int captureAlert(int channel, const char *text) {
+  if (channel == PRINT_CH_ALERT) g_alerts.emplace_back(text);
+  return 1;
+}
+
+// A bank whose clip has a key rotation far from unit length (a damaged
+// bank): the clip is refused at load with a report and stays unloaded; the
+// sound clip beside it is taken.
+TEST(MotionBank, ClipWithADamagedRotationIsRefusedAtLoad) {
+  Motion_createPool(8, 0);
+  animbuild::ClipSpec bad = animtest::simpleClip(6);
+  bad.keys[4].channels[3 + 4 * 2] = 32767;  // bone 2's x in a packed key
+  animtest::Bank bank = animtest::makeBank(
+      {{"good", animbuild::encodeClip(animtest::simpleClip(6))}, {"bad", animbuild::encodeClip(bad)}});
+  g_alerts.clear();
+  PRINT_adddevice(3, "capture", captureAlert);
+  PRINT_setdevice(3, 1);
+  animtest::attach(bank);
+  PRINT_setdevice(3, 0);
+  EXPECT_NE(Motion_findClip("good")->header, nullptr);
+  ClipRecord *b = Motion_findClip("bad");
+  EXPECT_EQ(b->header, nullptr);
+  EXPECT_TRUE(b->clipFlags & 0x8000);
+  ASSERT_EQ(g_alerts.size(), 1u);
+  EXPECT_EQ(g_alerts[0], "Motion_loadBankClips - clip bad refused: key rotation far from unit length\n");
+  Motion_destroyPool();
 }
 
 struct Events {

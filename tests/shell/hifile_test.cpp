@@ -4,6 +4,7 @@
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/random.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/shell/mainprog.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/packers/packers.h"
@@ -117,6 +118,77 @@ TEST_F(Registry, UnpackedArchiveMembersComeBackAfterRelease)
   EXPECT_EQ(HIFILEfind("SC00.BLY.quordel"), nullptr);
   EXPECT_EQ(HIFILEfind("bly.viv"), nullptr);
   EXPECT_EQ(HIFILEload("SC00.BLY", 0), nullptr);
+}
+
+// The program's layout archive with a damaged directory or cut short: what
+// lies inside the file is registered, each member outside it is reported and
+// left out, and nothing is read past the file.
+TEST_F(Registry, DamagedLayoutArchiveKeepsWhatLiesInside)
+{
+  std::vector<uint8_t> raw(300, 'L');
+  std::vector<uint8_t> whole = archive({{"SC00.BLY", pack(raw)}, {"SC01.BLY", bytes(std::string(400, 'B'))}});
+  ASSERT_EQ(BIG_headertype(whole.data(), whole.size()), 1);
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> file;
+    const char *outside;  // the member reported
+  };
+  std::vector<uint8_t> far = whole;
+  // kind 1: C0 FB, size, count, then u24 offset, u24 size, name
+  far[6] = 0xFF, far[7] = 0xFF, far[8] = 0xF0;
+  std::vector<uint8_t> longer = whole;
+  longer[9] = 0x7F;  // the first member's size runs far past the end
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - 200);
+  const Case cases[] = {
+      {"offset past the end", far, "SC00.BLY"},
+      {"size past the end", longer, "SC00.BLY"},
+      {"file cut short", cut, "SC01.BLY"},
+  };
+  const std::string blyDir = install + "/data/cmn/fe/bly";
+  for (const Case &c : cases) {
+    HIFILEinit();
+    write_host(blyDir + "/bly.viv", c.file);
+    tavotest::ErrorRecorder errors;
+    MAINregisterLayouts();
+    ASSERT_EQ(errors.count(), 1u) << c.what;
+    EXPECT_TRUE(errors.has(std::string("HIFILEregisterArchive - MEMBER OUTSIDE THE ARCHIVE bly.viv: ") + c.outside))
+        << c.what << ": " << errors.reports()[0];
+    EXPECT_EQ(HIFILEfind((std::string(c.outside) + ".quordel").c_str()), nullptr) << c.what;
+    const char *other = std::strcmp(c.outside, "SC00.BLY") == 0 ? "SC01.BLY" : "SC00.BLY";
+    void *d = HIFILEload(other, 0);
+    ASSERT_NE(d, nullptr) << c.what;
+    EXPECT_EQ(HIFILEdataSize(d), other[3] == '0' ? 300 : 400) << c.what;
+    HIFILErelease(d);
+    HIFILEunregisterArchive("bly.viv");
+  }
+
+  // A directory that claims four thousand million members holds two: both
+  // are registered and the walk ends there.
+  std::vector<BigMember> two = {{"SC00.BLY", raw.data(), 300}, {"SC01.BLY", raw.data(), 10}};
+  std::vector<uint8_t> claims;
+  ASSERT_EQ(BIG_write(two.data(), 2, 2, claims), 2);
+  claims[8] = claims[9] = claims[10] = claims[11] = 0xFF;  // kind 2: u32 count at 8
+  HIFILEinit();
+  write_host(blyDir + "/bly.viv", claims);
+  {
+    tavotest::ErrorRecorder quiet;
+    MAINregisterLayouts();
+    EXPECT_EQ(quiet.count(), 0u);
+  }
+  EXPECT_NE(HIFILEfind("SC01.BLY"), nullptr);
+  HIFILEunregisterArchive("bly.viv");
+  EXPECT_EQ(HIFILEfind("SC01.BLY.quordel"), nullptr);
+
+  // A shape file taken from the first member of an archive whose directory
+  // points outside it: nothing is read or registered.
+  std::vector<uint8_t> shapes = archive({{"first", pack(raw)}});
+  shapes[6] = 0xFF;
+  write_host(dir + "/btns.viv", shapes);
+  HIFILEaddSearchPath((dir + "/").c_str());
+  tavotest::ErrorRecorder errors;
+  EXPECT_EQ(HIFILEload("btns.fsh", 0), nullptr);
+  EXPECT_TRUE(errors.has("HIFILEunpackEntry0 - MEMBER OUTSIDE THE ARCHIVE"));
+  EXPECT_EQ(HIFILEfind("btns.fsh"), nullptr);
 }
 
 TEST_F(Registry, ShapeFileFromAnArchiveOfTheSameBaseName)

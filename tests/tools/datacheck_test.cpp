@@ -69,4 +69,18 @@ TEST(DataCheck, BrokenCrcFails)
   EXPECT_NE(r.out.find("entry 4 data\\cmn\\be\\camera.dat: does not load"), std::string::npos) << r.out;
 }
 
+// A layout archive cut short: the members past its end are named, never read.
+TEST(DataCheck, MemberOutsideTheArchiveFails)
+{
+  fs::path game = copy_of_data("cut");
+  fs::path f = game / "data/cmn/fe/bly/bly.viv";
+  const auto size = fs::file_size(f);
+  fs::resize_file(f, size / 2);
+  CheckRun r = check(game);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("data\\cmn\\fe\\bly\\bly.viv member "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": lies outside the archive"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("entries checked"), std::string::npos);
+}
+
 } // namespace

@@ -160,9 +160,19 @@ int main(int argc, char **argv)
     for (uint32_t m = 0; m < count && result == 0; m++) {
       char member[FILE_MAXPATH];
       uint32_t offset = 0, msize = 0;
+      if (!BIG_findentry(archive, size_t(length), nullptr, int(m), &offset, &msize)) {
+        result = fail(std::string(a) + ": the directory lists " + std::to_string(count) + " members but holds " +
+                      std::to_string(m));
+        break;
+      }
       BIG_entryname(archive, size_t(length), int(m), member, sizeof member);
-      BIG_findentry(archive, size_t(length), nullptr, int(m), &offset, &msize);
-      const uint8_t *b = static_cast<const uint8_t *>(archive) + offset;
+      const uint8_t *b = static_cast<const uint8_t *>(BIG_entrybynumber(archive, size_t(length), int(m)));
+      if (!b) {
+        result = fail(std::string(a) + " member " + member + ": lies outside the archive (" +
+                      std::to_string(msize) + " bytes at " + std::to_string(offset) + " of " +
+                      std::to_string(length) + ")");
+        break;
+      }
       int32_t out = 0;
       void *u = UNPACK_size(b, msize) ? HIFILEunpack(b, int32_t(msize), &out) : nullptr;
       if (!u) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
 
+#include "host/host_file.h"
 #include "host/host_pacer.h"
 #include "host/host_time.h"
 #include "mosk/cmn/mem.h"
@@ -24,6 +25,8 @@
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"
+#include "pc/source/shell/reslist.h"
+#include "pc/source/shell/system.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -158,6 +162,47 @@ bool parseCount(const char *text, uint64_t *out, uint64_t max)
   return true;
 }
 
+// The match reads the data of the built install tree: the folder that
+// TAVO2000_DATA names, else this program's own folder when it holds the data,
+// else the install tree beside the tools folder (<build>/game). The library's
+// current folder becomes that folder, so the match resource list resolves
+// there. False, with the missing file named, when the data is not there.
+bool enterGameData()
+{
+  const char *env = std::getenv("TAVO2000_DATA");
+  std::string root;
+  if (env && *env) {
+    root = env;
+  } else {
+    root = HOST_installdir();
+    struct stat st;
+    if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      root += "/../game";
+  }
+  if (!HOST_setcurrentdir(root.c_str())) {
+    std::fprintf(stderr, "matchsim: no game data: cannot enter %s (build the data, or set TAVO2000_DATA to the "
+                         "install folder)\n", root.c_str());
+    return false;
+  }
+  // The program's paths from there: the install folder first, then the data
+  // root of the settings.
+  SYSinitPaths();
+  RESLISTinstallMatchFiles();
+  for (int i = 0; i < RESLIST_MATCH_ENTRIES; i++) {
+    const ResFileEntry *e = RESLISTgetEntry(i);
+    if (e->kind != RESLIST_FILE || e->group < 0 || e->group > 2)
+      continue;
+    char name[SYS_PATHMAX];
+    std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
+    if (!SYSdataFileExists(name)) {
+      std::fprintf(stderr, "matchsim: no game data: %s is missing in %s (build the data, or set TAVO2000_DATA to "
+                           "the install folder)\n", name, HOST_currentdir());
+      return false;
+    }
+  }
+  return true;
+}
+
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
@@ -205,6 +250,8 @@ int matchRun(int argc, char **argv)
   THREAD_init(0);
   MEM_initdefault();
   FILESYS_init(0, 0, 0);
+  if (!enterGameData())
+    return STATUS_USAGE;
   if (!realtime)
     HOST_pacersetmanual(true);
   TIMER_init(0);
@@ -224,7 +271,7 @@ int matchRun(int argc, char **argv)
   }
   FETMglobals()->gameMode = 0;
   COMMsharedRandomSeed(uint32_t(seed));
-  Match_setResourceLoading(false);
+  Match_setResourceLoading(true);
   Match_setRoundObserver(onRound);
   Match_setTickHook(onTick);
   if (!realtime)

@@ -7,14 +7,15 @@
 //                           predicted tick until the ball rests or 180 ticks
 //                           have passed, then the flight's tick markers.
 //                           Positions lie within +-8192 units, velocities
-//                           within +-100 units a tick, the spin within +-64.0.
+//                           within +-100 units a tick, the spin within +-12.0
+//                           (the ball's curl turns unstable above about 13.1).
 //   matchsim --match | --seed N | --max-ticks N | --realtime ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
 //                           clock time, a state hash every N ticks, the ticks
 //                           run and the result. Exit status 0 when the match
 //                           completes, 4 on the tick limit, 3 on a broken
-//                           invariant, 2 on a bad argument.
+//                           invariant, 2 on a bad argument or missing data.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -76,10 +77,12 @@ bool parseLaunch(const char *line, int32_t out[7])
   return *p == '\0';
 }
 
-// Launches whose 180 ticks stay inside the 16.16 range of the pitch maths.
+// Launches whose 180 ticks stay inside the 16.16 range of the pitch maths:
+// with a spin above about 13.1 the curl's step turns the velocity by more
+// than it can take, and it grows without bound.
 bool inLimits(const int32_t v[7])
 {
-  const int64_t maxPos = int64_t(8192) << 16, maxVel = int64_t(100) << 16, maxSpin = int64_t(64) << 16;
+  const int64_t maxPos = int64_t(8192) << 16, maxVel = int64_t(100) << 16, maxSpin = int64_t(12) << 16;
   for (int i = 0; i < 3; i++)
     if (v[i] < -maxPos || v[i] > maxPos || v[3 + i] < -maxVel || v[3 + i] > maxVel)
       return false;
@@ -142,7 +145,7 @@ int ballTrace(int argc, char **)
     if (!inLimits(v)) {
       std::fprintf(stderr,
                    "matchsim: line %d: positions must lie within +-8192 units, velocities within +-100 units a "
-                   "tick and the spin within +-64.0\n",
+                   "tick and the spin within +-12.0\n",
                    lineNumber);
       bad++;
       continue;

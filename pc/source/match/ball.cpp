@@ -8,6 +8,7 @@
 #include "pc/source/match/team_standin.h"
 #include "pc/source/players/player_standin.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
@@ -25,6 +26,15 @@ const Type kBallTypes[5] = {
 };
 
 int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+
+// a + b kept inside +-0x7FFFFFFF. The curl of a spin above about 13.1 grows
+// the velocity without bound (each tick turns it by more than it can take);
+// such a flight pins at the edge of the range instead of wrapping round.
+int32_t addKept(int32_t a, int64_t b)
+{
+  const int64_t r = int64_t(a) + b;
+  return r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : int32_t(r);
+}
 
 Point3 toWhole(const Point3 &p) { return {p.x >> 16, p.y >> 16, p.z >> 16}; }
 
@@ -205,7 +215,7 @@ void Ball_extendPrediction(BallRecord *ball, BallPath *path, int32_t ticks)
     slot.flags = 0;
     for (int a = 0; a < 3; a++) {
       p.prev[a] = p.pos[a];
-      p.pos[a] += p.vel[a];
+      p.pos[a] = addKept(p.pos[a], p.vel[a]);
     }
     p.absX = iabs(p.pos[0]);
     p.absZ = iabs(p.pos[2]);
@@ -229,8 +239,8 @@ void Ball_extendPrediction(BallRecord *ball, BallPath *path, int32_t ticks)
       vy -= Fix_mul(235, vy);
       vz -= Fix_mul(235, vz);
       if (p.spin != 0) {
-        vx += Fix_mul(Fix_mul(p.spin, vz), 10000);
-        vz -= Fix_mul(Fix_mul(p.spin, vx), 10000);
+        vx = addKept(vx, Fix_mul(Fix_mul(p.spin, vz), 10000));
+        vz = addKept(vz, -int64_t(Fix_mul(Fix_mul(p.spin, vx), 10000)));
         p.spin = Fix_mul(p.spin, 63963);
       }
       vy -= 12124;
@@ -245,8 +255,9 @@ void Ball_extendPrediction(BallRecord *ball, BallPath *path, int32_t ticks)
         vz = 0;
       }
     } else {
-      if (p.marker[BM_REST] < 0)
-        p.marker[BM_REST] = int16_t(T);
+      // Every tick at rest moves the marker: a ball the net still holds
+      // keeps being predicted, and the marker is its latest rest tick.
+      p.marker[BM_REST] = int16_t(T);
       if (p.netMode == 0)
         p.pathFlags |= 1u;
     }

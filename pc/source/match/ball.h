@@ -252,6 +252,35 @@ void Goal_initCollision();
 void Ball_collideGoals(BallRecord *ball, BallPath *path, BallSlot *slot);
 void Ball_collideGoalFrame(BallPath *path);
 
+// One contact of a predicted tick: kind 1 post, 2 bar, 5..10 the inside
+// roof, side and back, the outside roof, side and back; h the hit point.
+void Ball_collideGoalZones(BallRecord *ball, BallPath *path, BallSlot *slot, int kind, const Point3 &h);
+// Keeps a ball the net holds inside zones 1..4.
+void Ball_netResponse(BallPath *path);
+// The tests of a ball inside a goal: the back, the side and roof nets, and
+// the goal line.
+void Ball_checkInsideGoal(BallPath *path, BallSlot *slot, int32_t *best, int *kind);
+// The flight's first goal entry (and the attempt-on-goal event).
+void Ball_noteGoalEntry(BallPath *path, BallSlot *slot);
+// Segment tests from a to b (16.16) against one surface of the goal nearest
+// b: the crossing's parameter t (16.16, 0 at a, 1.0 at b) counts when
+// 0 <= t < *best. A checked test also bounds the hit to the surface and
+// stores t in *best; an unchecked one only says whether the segment meets
+// the plane. The post and bar tests always store, the goal-line test never.
+int Ball_hitPost(const Point3 &a, const Point3 &b, int32_t *best);
+int Ball_hitBar(const Point3 &a, const Point3 &b, int32_t *best);
+int Ball_hitBack(const Point3 &a, const Point3 &b, int outside, int checked, int32_t *best);
+int Ball_hitSideInside(const Point3 &a, const Point3 &b, int checked, int32_t *best);
+int Ball_hitRoofInside(const Point3 &a, const Point3 &b, int checked, int32_t *best);
+int Ball_hitGoalLine(const Point3 &a, const Point3 &b, int32_t *best);
+int Ball_hitRoofOutside(const Point3 &a, const Point3 &b, int checked, int32_t *best);
+int Ball_hitSideOutside(const Point3 &a, const Point3 &b, int checked, int32_t *best);
+// Velocity responses: reflection about a unit normal scaled by a factor,
+// and the rebounds off a post (normal in x, z) and the bar (in y, z).
+void Ball_reflect(BallPath *path, const Point3 &N, int32_t factor);
+void Ball_postResponse(BallPath *path, int32_t nx, int32_t nz);
+void Ball_barResponse(BallPath *path, int32_t ny, int32_t nz);
+
 // Goal-net back planes (16.16), as the collision set-up derived them.
 struct GoalPlanes {
   int32_t backGroundIn, backGroundOut, backTopIn, backTopOut;

@@ -79,8 +79,70 @@ bool planeT(int32_t from, int32_t delta, int32_t value, int32_t *t)
   return Fix_safeRatio(delta, value - from, t) != 0;
 }
 
-bool hitPost(const Measures &m, const Seg &s, int32_t *best)
+Seg segmentOf(const BallPath &p)
 {
+  return {{p.prev[0], p.prev[1], p.prev[2]}, {p.pos[0], p.pos[1], p.pos[2]}};
+}
+
+// The contact-point z of a side net: the ball's z a little ahead, kept
+// between the goal line and the back.
+int32_t sideContactZ(const Measures &m, int32_t hz, int32_t vz)
+{
+  int32_t e = hz + Fix_mul(vz, 0x78000);
+  int32_t sg = signOf(hz);
+  if (iabs(e) > planes.backGroundIn)
+    return sg * (planes.backGroundIn - 2 * ONE);
+  if (iabs(e) < m.L)
+    return sg * (m.L + 2 * ONE);
+  return e;
+}
+
+void scaleNet(int32_t *v, int axis)
+{
+  // The net takes the speed out of the ball: the axis into the net bounces
+  // back weakly, the others keep 15 %.
+  for (int a = 0; a < 3; a++)
+    v[a] = a == axis ? -Fix_mul(v[a], 9830) : Fix_mul(v[a], 9830);
+}
+
+// How far the back net lies in from its ground line at height y.
+int32_t backShift(int32_t y, int32_t top, int32_t groundZ, int32_t topZ)
+{
+  int32_t k = MATH_div(y, top);
+  if (k < 0)
+    return 0;
+  if (k > ONE)
+    return groundZ - topZ;
+  return Fix_mul(k, groundZ) - Fix_mul(k, topZ);
+}
+
+void passHeight(BallPath &p, BallSlot &slot, int32_t band, uint32_t flag, BallTickList<8> &list,
+                int32_t &tick, Point3 &point)
+{
+  const int32_t ay = p.prev[1], by = p.pos[1], T = p.predictedTicks;
+  if (!((ay < band && band <= by) || (ay > band && band >= by)))
+    return;
+  const bool descending = by < ay;
+  slot.flags |= BS_BAND | flag;
+  if (p.passesLate.count < 8 && (T > 20 || descending))
+    p.passesLate.add(T);
+  if (list.count < 8) {
+    list.add(T);
+    if (list.count <= 2 && descending) {
+      point = {p.pos[0] >> 16, p.pos[1] >> 16, p.pos[2] >> 16};
+      tick = T;
+    }
+  }
+}
+
+} // namespace
+
+const GoalPlanes &Goal_planes() { return planes; }
+
+int Ball_hitPost(const Point3 &a, const Point3 &bp, int32_t *best)
+{
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t cx = signOf(s.b.x) * m.postX - s.a.x;
   int32_t cz = signOf(s.b.z) * m.postZ - s.a.z;
@@ -89,8 +151,10 @@ bool hitPost(const Measures &m, const Seg &s, int32_t *best)
   return Fix_solveQuadratic(cx, cz, v.x, v.z, R * R, &t) && accept(t, best, true);
 }
 
-bool hitBar(const Measures &m, const Seg &s, int32_t *best)
+int Ball_hitBar(const Point3 &a, const Point3 &bp, int32_t *best)
 {
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t cy = m.barY - s.a.y;
   int32_t cz = signOf(s.b.z) * m.postZ - s.a.z;
@@ -99,12 +163,17 @@ bool hitBar(const Measures &m, const Seg &s, int32_t *best)
   return Fix_solveQuadratic(cy, cz, v.y, v.z, R * R, &t) && accept(t, best, true);
 }
 
-// The back net: the line from (y 0, z ground) to (y top, z topZ) in the
-// (y, z) plane of the segment's end; checked hits lie within the net's
-// width and between the two depths.
-bool hitBack(const Measures &m, const Seg &s, int32_t groundZ, int32_t topZ, int32_t top, int32_t halfWidth,
-             bool checked, int32_t *best)
+int Ball_hitBack(const Point3 &a, const Point3 &bp, int outside, int checked, int32_t *best)
 {
+  // The back net is the line from (y 0, z ground) to (y top, z topZ) in the
+  // (y, z) plane of the segment's end; checked hits lie within the net's
+  // width and between the two depths.
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
+  const int32_t groundZ = outside ? planes.backGroundOut : planes.backGroundIn;
+  const int32_t topZ = outside ? planes.backTopOut : planes.backTopIn;
+  const int32_t top = outside ? m.roofOut : m.roofIn;
+  const int32_t halfWidth = outside ? m.sideOut : m.sideIn;
   Point3 v = s.v();
   int32_t sg = s.b.z < 1 ? -1 : 1;
   int32_t t;
@@ -122,23 +191,13 @@ bool hitBack(const Measures &m, const Seg &s, int32_t groundZ, int32_t topZ, int
         return false;
     }
   }
-  (void)m;
   return accept(t, best, checked);
 }
 
-// How far the back net lies in from its ground line at height y.
-int32_t backShift(int32_t y, int32_t top, int32_t groundZ, int32_t topZ)
+int Ball_hitSideInside(const Point3 &a, const Point3 &bp, int checked, int32_t *best)
 {
-  int32_t k = MATH_div(y, top);
-  if (k < 0)
-    return 0;
-  if (k > ONE)
-    return groundZ - topZ;
-  return Fix_mul(k, groundZ) - Fix_mul(k, topZ);
-}
-
-bool hitSideInside(const Measures &m, const Seg &s, bool checked, int32_t *best)
-{
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t t;
   if (!planeT(s.a.x, v.x, signOf(s.b.x) * m.sideIn, &t) || t < 0 || t >= *best)
@@ -153,8 +212,10 @@ bool hitSideInside(const Measures &m, const Seg &s, bool checked, int32_t *best)
   return accept(t, best, checked);
 }
 
-bool hitRoofInside(const Measures &m, const Seg &s, bool checked, int32_t *best)
+int Ball_hitRoofInside(const Point3 &a, const Point3 &bp, int checked, int32_t *best)
 {
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t t;
   if (!planeT(s.a.y, v.y, m.roofIn, &t) || t < 0 || t >= *best)
@@ -168,8 +229,10 @@ bool hitRoofInside(const Measures &m, const Seg &s, bool checked, int32_t *best)
   return accept(t, best, checked);
 }
 
-bool hitGoalLine(const Measures &m, const Seg &s, int32_t *best)
+int Ball_hitGoalLine(const Point3 &a, const Point3 &bp, int32_t *best)
 {
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t t;
   if (!planeT(s.a.z, v.z, signOf(s.b.z) * (m.L + m.r), &t) || t < 0 || t >= *best)
@@ -178,8 +241,10 @@ bool hitGoalLine(const Measures &m, const Seg &s, int32_t *best)
   return iabs(h.x) <= m.sideIn && h.y <= m.roofIn;
 }
 
-bool hitRoofOutside(const Measures &m, const Seg &s, bool checked, int32_t *best)
+int Ball_hitRoofOutside(const Point3 &a, const Point3 &bp, int checked, int32_t *best)
 {
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t t;
   if (!planeT(s.a.y, v.y, m.roofOut, &t) || t < 0 || t >= *best)
@@ -193,8 +258,10 @@ bool hitRoofOutside(const Measures &m, const Seg &s, bool checked, int32_t *best
   return accept(t, best, checked);
 }
 
-bool hitSideOutside(const Measures &m, const Seg &s, bool checked, int32_t *best)
+int Ball_hitSideOutside(const Point3 &a, const Point3 &bp, int checked, int32_t *best)
 {
+  const Measures m = measures(*Ball_record());
+  const Seg s{a, bp};
   Point3 v = s.v();
   int32_t t;
   if (!planeT(s.a.x, v.x, signOf(s.b.x) * m.sideOut, &t) || t < 0 || t >= *best)
@@ -209,13 +276,11 @@ bool hitSideOutside(const Measures &m, const Seg &s, bool checked, int32_t *best
   return accept(t, best, checked);
 }
 
-Seg segmentOf(const BallPath &p)
+void Ball_noteGoalEntry(BallPath *path, BallSlot *slotp)
 {
-  return {{p.prev[0], p.prev[1], p.prev[2]}, {p.pos[0], p.pos[1], p.pos[2]}};
-}
-
-void noteGoalEntry(BallRecord &b, BallPath &p, BallSlot &slot)
-{
+  BallRecord &b = *Ball_record();
+  BallPath &p = *path;
+  BallSlot &slot = *slotp;
   const int32_t T = p.predictedTicks;
   if (p.marker[BM_GOAL_ENTRY] >= 0)
     return;
@@ -232,8 +297,10 @@ void noteGoalEntry(BallRecord &b, BallPath &p, BallSlot &slot)
   }
 }
 
-void netResponse(const Measures &m, BallPath &p)
+void Ball_netResponse(BallPath *path)
 {
+  BallPath &p = *path;
+  const Measures m = measures(*Ball_record());
   int32_t &vx = p.vel[0], &vy = p.vel[1], &vz = p.vel[2];
   const int32_t x = p.pos[0], z = p.pos[2];
   switch (p.netZone) {
@@ -259,9 +326,9 @@ void netResponse(const Measures &m, BallPath &p)
   }
 }
 
-void reflect(BallPath &p, const Point3 &N, int32_t f)
+void Ball_reflect(BallPath *path, const Point3 &N, int32_t f)
 {
-  int32_t *v = p.vel;
+  int32_t *v = path->vel;
   int32_t s = MATH_sqrtfix(Fix_mul(v[0], v[0]) + Fix_mul(v[1], v[1]) + Fix_mul(v[2], v[2]));
   Point3 n{0, 0, 0};
   if (s != 0)
@@ -273,8 +340,9 @@ void reflect(BallPath &p, const Point3 &N, int32_t f)
   v[2] = Fix_mul(Fix_mul(k, N.z) - n.z, g);
 }
 
-void postResponse(BallPath &p, int32_t nx, int32_t nz)
+void Ball_postResponse(BallPath *path, int32_t nx, int32_t nz)
 {
+  BallPath &p = *path;
   int32_t a = MATH_atan2fine(nx, nz);
   int32_t b = MATH_atan2fine(p.prev[0] - p.pos[0], p.prev[2] - p.pos[2]);
   int32_t s, c;
@@ -285,8 +353,9 @@ void postResponse(BallPath &p, int32_t nx, int32_t nz)
   p.vel[2] = Fix_mul(h, c);
 }
 
-void barResponse(BallPath &p, int32_t ny, int32_t nz)
+void Ball_barResponse(BallPath *path, int32_t ny, int32_t nz)
 {
+  BallPath &p = *path;
   int32_t a = MATH_atan2fine(ny, nz);
   int32_t b = MATH_atan2fine(p.prev[1] - p.pos[1], p.prev[2] - p.pos[2]);
   int32_t s, c;
@@ -297,29 +366,12 @@ void barResponse(BallPath &p, int32_t ny, int32_t nz)
   p.vel[2] = Fix_mul(g, c);
 }
 
-// The contact-point z of a side net: the ball's z a little ahead, kept
-// between the goal line and the back.
-int32_t sideContactZ(const Measures &m, int32_t hz, int32_t vz)
+void Ball_collideGoalZones(BallRecord *ball, BallPath *path, BallSlot *slotp, int kind, const Point3 &h)
 {
-  int32_t e = hz + Fix_mul(vz, 0x78000);
-  int32_t sg = signOf(hz);
-  if (iabs(e) > planes.backGroundIn)
-    return sg * (planes.backGroundIn - 2 * ONE);
-  if (iabs(e) < m.L)
-    return sg * (m.L + 2 * ONE);
-  return e;
-}
-
-void scaleNet(int32_t *v, int axis)
-{
-  // The net takes the speed out of the ball: the axis into the net bounces
-  // back weakly, the others keep 15 %.
-  for (int a = 0; a < 3; a++)
-    v[a] = a == axis ? -Fix_mul(v[a], 9830) : Fix_mul(v[a], 9830);
-}
-
-void collideGoalZones(BallRecord &b, BallPath &p, BallSlot &slot, const Measures &m, int kind, const Point3 &h)
-{
+  BallRecord &b = *ball;
+  BallPath &p = *path;
+  BallSlot &slot = *slotp;
+  const Measures m = measures(b);
   const int32_t T = p.predictedTicks;
   int32_t *v = p.vel;
   if (kind == 1 || kind == 2) {
@@ -327,10 +379,10 @@ void collideGoalZones(BallRecord &b, BallPath &p, BallSlot &slot, const Measures
       p.marker[BM_FRAME_HIT] = int16_t(T);
     if (kind == 1) {
       slot.flags |= BS_POST;
-      postResponse(p, h.x - signOf(h.x) * m.postX, h.z - signOf(h.z) * m.postZ);
+      Ball_postResponse(&p, h.x - signOf(h.x) * m.postX, h.z - signOf(h.z) * m.postZ);
     } else {
       slot.flags |= BS_BAR;
-      barResponse(p, h.y - m.barY, h.z - signOf(h.z) * m.postZ);
+      Ball_barResponse(&p, h.y - m.barY, h.z - signOf(h.z) * m.postZ);
     }
     p.pos[0] = h.x;
     p.pos[1] = h.y;
@@ -357,10 +409,10 @@ void collideGoalZones(BallRecord &b, BallPath &p, BallSlot &slot, const Measures
   switch (zone) {
   case 1:
     v[1] = 0;
-    noteGoalEntry(b, p, slot);
+    Ball_noteGoalEntry(&p, &slot);
     c.y = 0;
     b.targetPoint = {c.x >> 16, 0, c.z >> 16};
-    netResponse(m, p);
+    Ball_netResponse(&p);
     v[0] >>= 1;
     v[2] >>= 1;
     at.y = h.y - ONE;
@@ -368,21 +420,21 @@ void collideGoalZones(BallRecord &b, BallPath &p, BallSlot &slot, const Measures
   case 2:
   case 3:
     if (iabs(p.pos[2]) < planes.backTopIn && iabs(A.z) < planes.backTopIn)
-      noteGoalEntry(b, p, slot);
+      Ball_noteGoalEntry(&p, &slot);
     c.z = sideContactZ(m, h.z, v[2]);
     c.y = 0;
     b.targetPoint = {c.x >> 16, 0, c.z >> 16};
-    netResponse(m, p);
+    Ball_netResponse(&p);
     scaleNet(v, 0);
     at.x = h.x - signOf(h.x) * ONE;
     break;
   case 4: {
-    noteGoalEntry(b, p, slot);
+    Ball_noteGoalEntry(&p, &slot);
     int32_t e = h.x + Fix_mul(v[0], 5 * ONE);
     c.x = iabs(e) > m.sideIn ? signOf(v[0]) * (m.sideIn - 16 * ONE) : e;
     c.y = 0;
     b.targetPoint = {c.x >> 16, 0, c.z >> 16};
-    netResponse(m, p);
+    Ball_netResponse(&p);
     scaleNet(v, 2);
     at.z = h.z - signOf(h.z) * ONE;
     break;
@@ -412,50 +464,30 @@ void collideGoalZones(BallRecord &b, BallPath &p, BallSlot &slot, const Measures
   p.pos[2] = at.z;
 }
 
-void checkInsideGoal(BallRecord &b, BallPath &p, BallSlot &slot, const Measures &m, int32_t *best, int *kind)
+void Ball_checkInsideGoal(BallPath *path, BallSlot *slotp, int32_t *best, int *kind)
 {
+  BallPath &p = *path;
+  BallSlot &slot = *slotp;
+  const Measures m = measures(*Ball_record());
   const Seg s = segmentOf(p);
   const int32_t bz = iabs(s.b.z), az = iabs(s.a.z);
   if (bz >= planes.backTopIn) {
     bool allowed = p.marker[BM_GOAL_ENTRY] >= 0 || Match_playState()->phase == PHASE_CELEBRATION || az < m.L + m.r;
-    if (allowed && hitBack(m, s, planes.backGroundIn, planes.backTopIn, m.roofIn, m.sideIn, true, best))
+    if (allowed && Ball_hitBack(s.a, s.b, 0, 1, best))
       *kind = 7;
   }
   if (bz < m.L)
     return;
-  if (iabs(s.b.x) >= m.sideIn && hitSideInside(m, s, true, best))
+  if (iabs(s.b.x) >= m.sideIn && Ball_hitSideInside(s.a, s.b, 1, best))
     *kind = 6;
-  if (s.b.y >= m.roofIn && hitRoofInside(m, s, true, best))
+  if (s.b.y >= m.roofIn && Ball_hitRoofInside(s.a, s.b, 1, best))
     *kind = 5;
   if (bz > m.L + m.r && m.L + m.r >= az) {
     int32_t copy = *best;
-    if (hitGoalLine(m, s, &copy))
-      noteGoalEntry(b, p, slot);
+    if (Ball_hitGoalLine(s.a, s.b, &copy))
+      Ball_noteGoalEntry(&p, &slot);
   }
 }
-
-void passHeight(BallPath &p, BallSlot &slot, int32_t band, uint32_t flag, BallTickList<8> &list,
-                int32_t &tick, Point3 &point)
-{
-  const int32_t ay = p.prev[1], by = p.pos[1], T = p.predictedTicks;
-  if (!((ay < band && band <= by) || (ay > band && band >= by)))
-    return;
-  const bool descending = by < ay;
-  slot.flags |= BS_BAND | flag;
-  if (p.passesLate.count < 8 && (T > 20 || descending))
-    p.passesLate.add(T);
-  if (list.count < 8) {
-    list.add(T);
-    if (list.count <= 2 && descending) {
-      point = {p.pos[0] >> 16, p.pos[1] >> 16, p.pos[2] >> 16};
-      tick = T;
-    }
-  }
-}
-
-} // namespace
-
-const GoalPlanes &Goal_planes() { return planes; }
 
 void Goal_initCollision()
 {
@@ -542,7 +574,7 @@ void Ball_collideGoals(BallRecord *ball, BallPath *path, BallSlot *slotp)
   }
 
   if (p.netMode == 2) {
-    netResponse(m, p);
+    Ball_netResponse(&p);
   } else {
     int32_t best = 65537;
     int kind = 0;
@@ -554,28 +586,28 @@ void Ball_collideGoals(BallRecord *ball, BallPath *path, BallSlot *slotp)
         either(az, bz, [&](int32_t z) { return z >= m.L - m.P - m.r - ten && z <= m.L + m.r + ten; });
     if (inBandZ && either(ax, bx, [&](int32_t x) { return x <= m.w + m.P + m.r + ten; })) {
       if (either(ax, bx, [&](int32_t x) { return x >= m.w - m.r - ten; }) &&
-          either(s.a.y, s.b.y, [&](int32_t y) { return y <= m.barY; }) && hitPost(m, s, &best))
+          either(s.a.y, s.b.y, [&](int32_t y) { return y <= m.barY; }) && Ball_hitPost(s.a, s.b, &best))
         kind = 1;
       if (either(s.a.y, s.b.y, [&](int32_t y) { return y >= m.H - m.r - ten; }) &&
-          either(s.a.y, s.b.y, [&](int32_t y) { return y <= m.H + m.B + m.r + ten; }) && hitBar(m, s, &best))
+          either(s.a.y, s.b.y, [&](int32_t y) { return y <= m.H + m.B + m.r + ten; }) && Ball_hitBar(s.a, s.b, &best))
         kind = 2;
     }
     if (ax <= m.sideIn + 32 * ONE && az <= planes.backGroundIn && s.a.y <= m.roofIn)
-      checkInsideGoal(b, p, slot, m, &best, &kind);
+      Ball_checkInsideGoal(&p, &slot, &best, &kind);
     if (either(az, bz, [&](int32_t z) { return z >= m.L; }) &&
         either(az, bz, [&](int32_t z) { return z <= planes.backGroundOut; }) &&
         either(ax, bx, [&](int32_t x) { return x <= m.sideOut; }) &&
         either(s.a.y, s.b.y, [&](int32_t y) { return y <= m.roofOut; })) {
-      if (bz >= m.L && bx <= m.sideOut && hitSideOutside(m, s, true, &best))
+      if (bz >= m.L && bx <= m.sideOut && Ball_hitSideOutside(s.a, s.b, 1, &best))
         kind = 9;
-      if (hitRoofOutside(m, s, true, &best))
+      if (Ball_hitRoofOutside(s.a, s.b, 1, &best))
         kind = 8;
       if (bz <= planes.backGroundOut &&
-          hitBack(m, s, planes.backGroundOut, planes.backTopOut, m.roofOut, m.sideOut, true, &best))
+          Ball_hitBack(s.a, s.b, 1, 1, &best))
         kind = 10;
     }
     if (kind) {
-      collideGoalZones(b, p, slot, m, kind, s.at(best));
+      Ball_collideGoalZones(&b, &p, &slot, kind, s.at(best));
       p.absX = iabs(p.pos[0]);
       p.absZ = iabs(p.pos[2]);
     }
@@ -634,16 +666,14 @@ void Ball_collideGoalFrame(BallPath *path)
     int32_t best = 65537;
     bool meets;
     switch (zone) {
-    case 1: meets = hitRoofInside(m, s, false, &best); break;
+    case 1: meets = Ball_hitRoofInside(s.a, s.b, 0, &best); break;
     case 2:
-    case 3: meets = hitSideInside(m, s, false, &best); break;
-    case 4: meets = hitBack(m, s, planes.backGroundIn, planes.backTopIn, m.roofIn, m.sideIn, false, &best); break;
-    case 5: meets = hitRoofOutside(m, s, false, &best); break;
+    case 3: meets = Ball_hitSideInside(s.a, s.b, 0, &best); break;
+    case 4: meets = Ball_hitBack(s.a, s.b, 0, 0, &best); break;
+    case 5: meets = Ball_hitRoofOutside(s.a, s.b, 0, &best); break;
     case 6:
-    case 7: meets = hitSideOutside(m, s, false, &best); break;
-    default:
-      meets = hitBack(m, s, planes.backGroundOut, planes.backTopOut, m.roofOut, m.sideOut, false, &best);
-      break;
+    case 7: meets = Ball_hitSideOutside(s.a, s.b, 0, &best); break;
+    default: meets = Ball_hitBack(s.a, s.b, 1, 0, &best); break;
     }
     if (!meets) {
       p.netMode = 1;
@@ -652,9 +682,10 @@ void Ball_collideGoalFrame(BallPath *path)
   }
 
   if (zone != 5) {
-    int32_t before = Fix_approxLength(v[0], v[2]);
     for (int a = 0; a < 3; a++)
       v[a] = Fix_mul(v[a], 0xC000);
+    // The pull may not speed the damped ball up past 16.0.
+    const int32_t before = Fix_approxLength(v[0], v[2]);
     int32_t d[3] = {p.netContact.x - ball.x, p.netContact.y - ball.y, p.netContact.z - ball.z};
     uint32_t sum = 0;
     for (int32_t c : d) {
@@ -690,7 +721,7 @@ void Ball_collideGoalFrame(BallPath *path)
   const int32_t e = sz * planes.backTopOut - ball.z, f = sz * m.L - ball.z;
   const int32_t span = planes.backTopOut - m.L;
   int32_t sag = MATH_sqrtfix(Fix_mul(e, e) + Fix_mul(c, c)) + MATH_sqrtfix(Fix_mul(f, f) + Fix_mul(c, c)) - span;
-  if (sag > Fix_mul(span, 6554)) {
+  if (sag > Fix_mul(span, 6553)) {  // a tenth of the roof's depth
     int32_t sum = (MATH_atan2(e, c) + MATH_atan2(f, c)) & 1023;
     if (sum >= 512)
       sum -= 1024;
@@ -699,9 +730,9 @@ void Ball_collideGoalFrame(BallPath *path)
     int32_t avy = iabs(v[1]);
     if (avy > 326) {
       if (avy < 2 * ONE)
-        reflect(p, N, 64225);
+        Ball_reflect(&p, N, 64225);
       else if (v[1] < 0)
-        reflect(p, N, 19660);
+        Ball_reflect(&p, N, 19660);
     } else {
       v[0] = v[1] = v[2] = 0;
       v[1] = 12124;

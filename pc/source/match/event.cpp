@@ -1,6 +1,7 @@
 // The match event bus; see the header.
 #include "pc/source/match/event.h"
 
+#include "mosk/cmn/print.h"
 #include "mosk/pc/sys.h"
 
 #include <cstring>
@@ -69,9 +70,9 @@ int Event_subscribe(int code, int payloadSize, MatchEventHandler handler)
   while (place < EV_MAX_SUBSCRIBERS && slot.handlers[place])
     place++;
   if (place == EV_MAX_SUBSCRIBERS) {
-    // A refused subscriber would leave machines with different subscriber
-    // sets, so this is reported rather than passed over.
-    SYS_errorhook("Event_subscribe - NO FREE PLACE FOR EVENT %d\n", code);
+    // Refused, not fatal: the caller sees 0 and the report says which code
+    // ran out of places.
+    PRINT_alert("Event_subscribe - NO FREE PLACE FOR EVENT %d\n", code);
     return 0;
   }
   slot.handlers[place] = handler;

@@ -463,14 +463,14 @@ int Match_tick()
   }
   Match_pollLinkEvents();
   Choreo_tick();
+  // The nets and flags take the ball's 16.16 velocity as it is after the
+  // tick's simulation.
   const BallRecord &b = *Ball_record();
-  const Point3 vel{b.position.x - b.previousPosition.x, b.position.y - b.previousPosition.y,
-                   b.position.z - b.previousPosition.z};
   switch (ls.mode) {
   case MODE_LIVE:
     Match_runTicks(2);
     Match_updateCameras(2);
-    Goal_animateNets(b.position, vel);
+    Goal_animateNets(b.position, b.velocity);
     InfoBox_tick();
     break;
   case MODE_MENU:
@@ -479,11 +479,11 @@ int Match_tick()
   case MODE_REPLAY_MENU:
     Match_stepReplay(2);
     Match_updateCameras(2);
-    Goal_animateNets(b.position, vel);
+    Goal_animateNets(b.position, b.velocity);
     break;
   case MODE_AUTO_REPLAY:
     Match_updateCameras(2);
-    Goal_animateNets(b.position, vel);
+    Goal_animateNets(b.position, b.velocity);
     break;
   default:
     break;

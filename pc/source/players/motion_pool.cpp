@@ -39,6 +39,29 @@ const MotionPool &Motion_pool() { return g_motionPool; }
 int32_t Clip_u16(const uint8_t *h, int off) { return (uint16_t)(h[off] | (h[off + 1] << 8)); }
 int32_t Clip_i16(const uint8_t *h, int off) { return (int16_t)(uint16_t)(h[off] | (h[off + 1] << 8)); }
 
+namespace {
+
+// Each rotation channel of a decoded key frame must hold a quaternion near
+// unit length (1.0 = 256 in a key): 0.5 to 1.41. The pose maths and their
+// renormaliser take nothing longer; a damaged bank's keys can be 128 long.
+bool keyRotationsSound(const uint8_t *header, const uint8_t *key) {
+  uint32_t pm = Skeleton_positionMask(header) & 0xFFFFu, rm = Skeleton_rotationMask(header) & 0xFFFFu;
+  const uint8_t *q = key + 20 + 6 * __builtin_popcount(pm);
+  for (int bone = 0; bone < SKELETON_BONES; ++bone) {
+    if (!(rm & (1u << bone))) continue;
+    int64_t sum = 0;
+    for (int c = 0; c < 4; ++c) {
+      int64_t v = Clip_i16(q, 2 * c);
+      sum += v * v;
+    }
+    if (sum < 16384 || sum > 131072) return false;
+    q += 8;
+  }
+  return true;
+}
+
+} // namespace
+
 const char *Clip_validate(const uint8_t *data, uint32_t size) {
   if (!data || size < CLIP_MASKS_END) return "header too short";
   int32_t channels = Clip_u16(data, 16);
@@ -74,6 +97,16 @@ const char *Clip_validate(const uint8_t *data, uint32_t size) {
       at += rec;
     }
   }
+  // The key frames as the decode ring gives them, in order.
+  ClipRecord clip{};
+  clip.clipIndex = -1;
+  clip.header = data;
+  clip.dataSize = size;
+  FrameRing ring{};
+  ring.clipId = -2;
+  Motion_bindFrameRing(&ring, &clip);
+  for (int k = 0; k < frames; ++k)
+    if (!keyRotationsSound(data, Motion_fetchFrame(&ring, k))) return "key rotation far from unit length";
   return nullptr;
 }
 

@@ -440,11 +440,20 @@ void *HIFILEunpack(const void *packed, int32_t length, int32_t *size)
 
 void *HIFILEunpackEntry0(const void *archive, int32_t length, int32_t *size)
 {
+  if (size)
+    *size = 0;
   uint32_t offset = 0, msize = 0;
   if (!archive || length <= 0 ||
       !BIG_findentry(archive, size_t(length), nullptr, 0, &offset, &msize) || msize == 0)
     return nullptr;
-  return HIFILEunpack(static_cast<const uint8_t *>(archive) + offset, int32_t(msize), size);
+  // Only a member that lies whole inside the image is read.
+  const void *member = BIG_entrybynumber(archive, size_t(length), 0);
+  if (!member) {
+    SYS_errorhook("HIFILEunpackEntry0 - MEMBER OUTSIDE THE ARCHIVE (%u bytes at %u of %d)\n", msize, offset,
+                  int(length));
+    return nullptr;
+  }
+  return HIFILEunpack(member, int32_t(msize), size);
 }
 
 void *HIFILEloadQuordel(const char *name, int32_t *size)
@@ -514,20 +523,31 @@ int32_t HIFILEdataSize(const void *data)
 
 namespace {
 
-void register_members(const void *archive, int32_t length, bool unpacked)
+void register_members(const void *archive, int32_t length, bool unpacked, const char *name)
 {
   uint32_t count = BIG_entrycount(archive, size_t(length));
   for (uint32_t i = 0; i < count; i++) {
     char member[FILE_MAXPATH], q[FILE_MAXPATH];
     uint32_t offset = 0, size = 0;
-    if (!BIG_entryname(archive, size_t(length), int(i), member, sizeof member) ||
-        !BIG_findentry(archive, size_t(length), nullptr, int(i), &offset, &size))
+    // A directory may claim more members than it holds: the walk ends with
+    // the last entry found.
+    if (!BIG_findentry(archive, size_t(length), nullptr, int(i), &offset, &size))
+      break;
+    if (!BIG_entryname(archive, size_t(length), int(i), member, sizeof member))
       continue;
     if (!quordel_name(q, sizeof q, member)) {
       SYS_errorhook("HIFILEregisterArchive - NAME TOO LONG %.64s\n", member);
       continue;
     }
-    void *bytes = const_cast<uint8_t *>(static_cast<const uint8_t *>(archive) + offset);
+    // A damaged directory may place a member outside the file: such a
+    // member is reported and left out, the others are registered.
+    const void *inside = BIG_entrybynumber(archive, size_t(length), int(i));
+    if (!inside) {
+      SYS_errorhook("HIFILEregisterArchive - MEMBER OUTSIDE THE ARCHIVE %.64s: %.64s (%u bytes at %u of %d)\n",
+                    name ? name : "", member, size, offset, int(length));
+      continue;
+    }
+    void *bytes = const_cast<void *>(inside);
     if (unpacked) {
       int32_t n = 0;
       if (void *u = HIFILEunpack(bytes, int32_t(size), &n))
@@ -544,21 +564,21 @@ void HIFILEregisterArchive(const char *name)
 {
   int32_t length;
   if (const void *archive = archive_of(name, &length))
-    register_members(archive, length, false);
+    register_members(archive, length, false, name);
 }
 
 void HIFILEregisterArchiveUnpacked(const char *name)
 {
   int32_t length;
   if (const void *archive = archive_of(name, &length))
-    register_members(archive, length, true);
+    register_members(archive, length, true, name);
 }
 
 void HIFILEregisterArchiveImage(void *archive, int32_t length, const char *name)
 {
   HIFILEregister(name, archive, length, 1);
   if (archive)
-    register_members(archive, length, false);
+    register_members(archive, length, false, name);
 }
 
 void HIFILEunregisterArchive(const char *name)
@@ -570,6 +590,8 @@ void HIFILEunregisterArchive(const char *name)
   uint32_t count = BIG_entrycount(archive, size_t(length));
   for (uint32_t i = 0; i < count; i++) {
     char member[FILE_MAXPATH], q[FILE_MAXPATH];
+    if (!BIG_findentry(archive, size_t(length), nullptr, int(i), nullptr, nullptr))
+      break;
     if (!BIG_entryname(archive, size_t(length), int(i), member, sizeof member) ||
         !quordel_name(q, sizeof q, member))
       continue;
