@@ -18,7 +18,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/team.h"
 #include "tools/matchsim/matchrun.h"
 
 #include <cerrno>
@@ -112,7 +112,7 @@ int ballTrace(int argc, char **)
   Pitch_clear();
   Pitch_init(0);
   Match_resetStandinState();
-  Team_resetStandin();
+  Team_clearRecords();
   Ball_clear();
   Ball_reset();
   char line[512];
