@@ -8,6 +8,12 @@
 //                           have passed, then the flight's tick markers.
 //                           Positions lie within +-8192 units, velocities
 //                           within +-100 units a tick, the spin within +-64.0.
+//   matchsim --lineup [--sendoff T:P]
+//                           both teams of the invented roster set up for a
+//                           match: per team and preset the formation code and
+//                           per used slot its role, position value, squad
+//                           player, pitch index and partners; with --sendoff
+//                           the team again after that player has left.
 //   matchsim --match | --seed N | --max-ticks N | --realtime ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
@@ -49,6 +55,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
 };
 
 void usage(FILE *to)
