@@ -125,15 +125,12 @@ int Team_validateSetup(MatchTeamData *setup, const MatchSettingsTeam &part, int 
     uint8_t counts[4];
     Formation_decodeCode(p.lineShapes, counts);
     // A formation of more players than the pitch holds loses players line
-    // by line; one of fewer cannot seat everybody.
-    while (counts[0] + counts[1] + counts[2] + counts[3] > playerCount) {
-      if (Formation_dropPlayer(6, p.lineShapes, p.linePatterns) < 0) {
-        *why = "a preset's formation cannot be brought down to the players on the pitch";
-        return 0;
-      }
+    // by line (the smallest has one a line: a team of fewer fills its first
+    // slots); one of fewer cannot seat everybody.
+    while (counts[0] + counts[1] + counts[2] + counts[3] > playerCount &&
+           Formation_dropPlayer(6, p.lineShapes, p.linePatterns) >= 0)
       Formation_decodeCode(p.lineShapes, counts);
-    }
-    if (counts[0] + counts[1] + counts[2] + counts[3] != playerCount) {
+    if (counts[0] + counts[1] + counts[2] + counts[3] < playerCount) {
       *why = "a preset's formation uses fewer slots than players on the pitch";
       return 0;
     }
@@ -163,7 +160,8 @@ int Team_validateSetup(MatchTeamData *setup, const MatchSettingsTeam &part, int 
       else
         taken[slot.squad] = 1;
     }
-    for (int j = 0; j < 16; j++) {
+    for (int j = 0, k = -1; j < 16; j++) {
+      k += p.slots[j].used;
       if (!refill[j])
         continue;
       const uint32_t *row = FORMATION_ROLE_TABLE[p.slots[j].role < FORMATION_ROLES ? p.slots[j].role : 0];
@@ -172,9 +170,14 @@ int Team_validateSetup(MatchTeamData *setup, const MatchSettingsTeam &part, int 
         const uint32_t mask[2] = {a < 5 ? row[1 + a] : 0xFFFFFFFFu, a < 5 ? 0u : 0xFFFFFFFFu};
         pick = Team_pickFromSquad(part, 1, mask, taken, positions);
       }
-      if (pick == SQUAD_NONE) {
+      if (pick == SQUAD_NONE && k < playerCount) {
         *why = "the squad cannot fill a preset's slots";
         return 0;
+      }
+      if (pick == SQUAD_NONE) {
+        // A slot beyond the players on the pitch stays empty.
+        p.slots[j].squad = 65535;
+        continue;
       }
       p.slots[j].squad = uint16_t(pick);
       taken[pick] = 1;
