@@ -479,6 +479,31 @@ void Team_faceBall(int team)
   }
 }
 
+void Team_updateAnimations(int team)
+{
+  TeamRecord &t = *Team_get(team);
+  for (int i = 0; i < onPitch(t); i++) {
+    PlayerObject *p = t.players[i];
+    Match_playState()->updatingPlayer = p;
+    Animate_updateScripted(&p->anim, &p->loco);
+  }
+}
+
+void Team_playAnimation(int team, int keeperAnim, int outfieldAnim)
+{
+  TeamRecord &t = *Team_get(team);
+  for (int i = 0; i < onPitch(t); i++) {
+    PlayerObject *p = t.players[i];
+    int anim = p->formationSlot == 0 ? keeperAnim : outfieldAnim;
+    // A player on the ground gets up first, unless he is to lie there.
+    if ((p->flags & PF_DOWN) && anim != 27) {
+      anim = 28;
+      p->flags &= ~PF_DOWN;
+    }
+    Animate_play(&p->anim, anim, p->loco.heading);
+  }
+}
+
 PlayerObject *Team_getGoalkeeper(int team)
 {
   const TeamRecord &t = *Team_get(team);

@@ -113,6 +113,8 @@ void Team_clearMotionCallbacks(int team, int arg);
 void Team_setAllPlayerStates(int team, int action, int exceptAction, int exceptSlot);
 void Team_setIdlePlayerStates(int team, int action, int exceptSlot);
 void Team_faceBall(int team);
+void Team_updateAnimations(int team);
+void Team_playAnimation(int team, int keeperAnim, int outfieldAnim);
 PlayerObject *Team_getGoalkeeper(int team);
 PlayerObject *Team_findBySquadSlot(int team, int squadSlot);
 PlayerObject *Team_getSpecialist(int team, int role);

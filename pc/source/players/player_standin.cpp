@@ -191,3 +191,7 @@ void Animate_resetToDefaultPose(AnimController *controller, int)
   controller->animId = 0;
   controller->clipLength = 0;
 }
+
+void Animate_play(AnimController *controller, int anim, int32_t) { controller->animId = anim; }
+
+void Animate_updateScripted(AnimController *, LocoRecord *) {}

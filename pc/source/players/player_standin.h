@@ -166,6 +166,10 @@ bool Player_updateStamina(PlayerObject *player);
 void Player_applyAbilities(PlayerObject *player);
 // The animation controller's default pose (stand-in: no animation).
 void Animate_resetToDefaultPose(AnimController *controller, int arg);
+// Plays an animation at a heading (stand-in: notes its id).
+void Animate_play(AnimController *controller, int anim, int32_t heading);
+// The scene-driven animation update (stand-in: nothing).
+void Animate_updateScripted(AnimController *controller, LocoRecord *loco);
 // The point the player runs to.
 const Point3 &Player_runTarget(const PlayerObject *player);
 Point3 Player_position(const PlayerObject *player);
