@@ -150,11 +150,27 @@ int Team_slotOfSquadPlayer(int team, int squad);
 void Team_exportTeamData(uint8_t out[TEAM_SETUP_BYTES], int team);
 int Team_indexOf(int value, int count, const uint8_t *list);
 int Team_bestIndex(int count, const int32_t *values);
+// The first slot of the order that holds a squad player and is not
+// excluded (none excluded when excluded is null); -1 when there is none.
+int Team_firstFreeFromTable(const uint16_t slots[16], const uint8_t order[16], const bool *excluded);
 
-// Seating on formation slots.
+// Seating on formation slots: (role, slot) pairs of the current preset in
+// seating order, and the squad players free to take them with their roles.
+struct RoleSeating {
+  struct Pair {
+    uint8_t role, slot;
+    bool filled;
+  } pairs[16];
+  int pairCount;
+  uint8_t taken[SQUAD_MAX], roles[SQUAD_MAX], pitchOf[SQUAD_MAX];
+  int seated, nextPitch;
+};
 void Team_buildPresetRoles(MatchTeamData *data, int preset);
 void Team_orderByRoleTable(int count, uint8_t *order, const uint8_t *roles);
 void Team_buildRoleOrder(int team, int mode);
+// One strictness level 0..5 of seating: each pair not yet filled takes the
+// best free candidate its role admits at that level.
+void Team_fillRoleGroup(int team, int level, int mode, RoleSeating *seating);
 int Team_pickByRoleMask(int team, int mode, const uint32_t mask[2], const uint8_t *taken, const uint8_t *roles);
 // The same pick among the squad of a team part.
 int Team_pickFromSquad(const MatchSettingsTeam &part, int mode, const uint32_t mask[2], const uint8_t *taken,

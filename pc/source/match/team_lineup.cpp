@@ -97,6 +97,16 @@ int Team_bestIndex(int count, const int32_t *values)
   return best;
 }
 
+int Team_firstFreeFromTable(const uint16_t slots[16], const uint8_t order[16], const bool *excluded)
+{
+  for (int k = 0; k < 16; k++) {
+    const uint8_t j = order[k];
+    if (j < 16 && slots[j] != SQUAD_NONE && !(excluded && excluded[j]))
+      return j;
+  }
+  return -1;
+}
+
 int Team_validateSetup(MatchTeamData *setup, const MatchSettingsTeam &part, int playerCount, const char **why)
 {
   const char *unused;
@@ -361,18 +371,9 @@ void Team_fillSpecialistRoles(int team)
     if (roles[r] != SQUAD_NONE)
       continue;
     if (r <= 1) {
-      int pick = -1;
-      for (uint8_t j : kCornerOrder[r])
-        if (squad[j] != SQUAD_NONE && !excluded[j]) {
-          pick = j;
-          break;
-        }
+      int pick = Team_firstFreeFromTable(squad, kCornerOrder[r], excluded);
       if (pick < 0)
-        for (uint8_t j : kCornerOrder[r])
-          if (squad[j] != SQUAD_NONE) {
-            pick = j;
-            break;
-          }
+        pick = Team_firstFreeFromTable(squad, kCornerOrder[r], nullptr);
       roles[r] = pick < 0 ? 0 : squad[pick];
     } else if (r <= 3) {
       roles[r] = squad[Team_bestIndex(16, scoreA)];

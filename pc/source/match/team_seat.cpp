@@ -8,11 +8,6 @@
 
 namespace {
 
-struct SeatPair {
-  uint8_t role, slot;
-  bool filled;
-};
-
 // True when a role (mode 0) or position code (other modes) is in the mask.
 bool inMask(int mode, const uint32_t mask[2], int r)
 {
@@ -95,67 +90,70 @@ int Team_pickFromSquad(const MatchSettingsTeam &part, int mode, const uint32_t m
 void Team_buildRoleOrder(int team, int mode)
 {
   TeamRecord &t = *Team_get(team);
-  TacticPreset &preset = *Formation_current(team);
+  const TacticPreset &preset = *Formation_current(team);
   const MatchSettingsTeam &part = Match_settingsStandin()->teams[team & 1];
   const LineupMap &lineup = *Team_lineupMap(team);
 
-  SeatPair pairs[16];
-  int pairCount = 0;
+  RoleSeating st{};
   for (uint8_t slot : FORMATION_SEATING_ORDER)
     if (preset.slots[slot].used)
-      pairs[pairCount++] = {preset.slots[slot].role, slot, false};
-
-  uint8_t taken[SQUAD_MAX], roles[SQUAD_MAX] = {}, pitchOf[SQUAD_MAX] = {};
-  std::memset(taken, 1, sizeof taken);
+      st.pairs[st.pairCount++] = {preset.slots[slot].role, slot, false};
+  std::memset(st.taken, 1, sizeof st.taken);
   for (int i = 0; i < t.playerCount && i < 11; i++) {
     const int s = mode == 0 ? t.players[i]->squadIndex : lineup.current[i];
     if (s < 0 || s >= SQUAD_MAX)
       continue;
-    taken[s] = 0;
-    pitchOf[s] = uint8_t(i);
+    st.taken[s] = 0;
+    st.pitchOf[s] = uint8_t(i);
     if (mode == 0)
-      roles[s] = uint8_t(t.players[i]->tacticByte);
+      st.roles[s] = uint8_t(t.players[i]->tacticByte);
     else
-      roles[s] = part.players[s] ? part.players[s]->position : 255;
+      st.roles[s] = part.players[s] ? part.players[s]->position : 255;
   }
-
-  int seated = 0, nextPitch = 0;
-  for (int a = 0; a <= 5 && seated < t.playerCount; a++) {
-    // One strictness level (Team_fillRoleGroup).
-    for (int i = 0; i < pairCount && seated < t.playerCount; i++) {
-      SeatPair &pair = pairs[i];
-      if (pair.filled)
-        continue;
-      uint32_t mask[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
-      if (a < 5 && pair.role < FORMATION_ROLES) {
-        const uint32_t *row = FORMATION_ROLE_TABLE[pair.role];
-        if (mode == 0) {
-          mask[0] = row[6 + 2 * a];
-          mask[1] = row[7 + 2 * a];
-        } else {
-          mask[0] = row[1 + a];
-          mask[1] = 0;
-        }
-      }
-      const int c = Team_pickByRoleMask(team, mode, mask, taken, roles);
-      if (c == SQUAD_NONE)
-        continue;
-      const int pitch = mode == 0 ? pitchOf[c] : nextPitch++;
-      PlayerObject *p = t.players[pitch];
-      seatPlayer(p, pair.slot, pair.role);
-      if (mode != 0) {
-        Team_bindSquadPlayer(team, pitch, c);
-        if (pair.slot == 0)
-          t.goalkeeper = p;
-      }
-      pair.filled = true;
-      taken[c] = 1;
-      preset.slots[pair.slot].squad = uint16_t(c);
-      seated++;
-    }
-  }
+  for (int a = 0; a <= 5 && st.seated < t.playerCount; a++)
+    Team_fillRoleGroup(team, a, mode, &st);
   Team_copyHomeRoles(team);
   Team_assignMarkingRoles(team);
+}
+
+void Team_fillRoleGroup(int team, int level, int mode, RoleSeating *seating)
+{
+  TeamRecord &t = *Team_get(team);
+  TacticPreset &preset = *Formation_current(team);
+  RoleSeating &st = *seating;
+  for (int i = 0; i < st.pairCount && st.seated < t.playerCount; i++) {
+    RoleSeating::Pair &pair = st.pairs[i];
+    if (pair.filled)
+      continue;
+    uint32_t mask[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    if (level < 5 && pair.role < FORMATION_ROLES) {
+      const uint32_t *row = FORMATION_ROLE_TABLE[pair.role];
+      if (mode == 0) {
+        mask[0] = row[6 + 2 * level];
+        mask[1] = row[7 + 2 * level];
+      } else {
+        mask[0] = row[1 + level];
+        mask[1] = 0;
+      }
+    }
+    const int c = Team_pickByRoleMask(team, mode, mask, st.taken, st.roles);
+    if (c == SQUAD_NONE)
+      continue;
+    const int pitch = mode == 0 ? st.pitchOf[c] : st.nextPitch++;
+    if (pitch > 10)
+      continue;
+    PlayerObject *p = t.players[pitch];
+    seatPlayer(p, pair.slot, pair.role);
+    if (mode != 0) {
+      Team_bindSquadPlayer(team, pitch, c);
+      if (pair.slot == 0)
+        t.goalkeeper = p;
+    }
+    pair.filled = true;
+    st.taken[c] = 1;
+    preset.slots[pair.slot].squad = uint16_t(c);
+    st.seated++;
+  }
 }
 
 void Team_copyHomeRoles(int team)
