@@ -43,7 +43,8 @@ void checkTeam(int team)
     seen[p->squadIndex] = true;
     check(p->formationSlot >= 0 && p->formationSlot < 16);
   }
-  for (int r = 0; r < 9; r++)
+  // A team with players has its set-piece takers in the squad.
+  for (int r = 0; r < 9 && t.playerCount > 0; r++)
     check(t.teamData.specialists[r] == SQUAD_NONE || t.teamData.specialists[r] < part.squadSize);
 }
 

@@ -239,6 +239,8 @@ void Team_setupForMatch(int team)
   // line-up leaves the team without players rather than binding nobody.
   if (!Team_validateSetup(&t.teamData, partOf(team), t.playerCount, nullptr)) {
     t.playerCount = 0;
+    for (uint16_t &r : t.teamData.specialists)
+      r = SQUAD_NONE;
     return;
   }
   TacticPreset &p = t.teamData.presets[t.teamData.currentPreset];
