@@ -123,10 +123,9 @@ bool parseRoster(std::string_view text, std::vector<RosterTeam> *teams, std::str
     long v[24];
     const std::string &kind = tok[0];
     if (kind == "team") {
-      // team ID "full name" "short" "middle" STYLE FLAGS
-      if (tok.size() != 7 || !number(tok[1], 0, 65534, &v[0]) || !number(tok[5], 0, 14, &v[1]) ||
-          !number(tok[6], 0, 255, &v[2]))
-        return fail("expected: team ID \"full name\" \"short\" \"middle\" STYLE FLAGS");
+      // team ID "full name" "short" "middle" STYLE
+      if (tok.size() != 6 || !number(tok[1], 0, 65534, &v[0]) || !number(tok[5], 0, 14, &v[1]))
+        return fail("expected: team ID \"full name\" \"short\" \"middle\" STYLE (0..14)");
       teams->emplace_back();
       team = &teams->back();
       std::memset(team, 0, sizeof *team);
@@ -136,7 +135,6 @@ bool parseRoster(std::string_view text, std::vector<RosterTeam> *teams, std::str
       team->info.teamId = uint16_t(v[0]);
       team->info.speechId = uint16_t(v[0]);
       team->info.a141 = uint8_t(v[1]);
-      team->info.a134 = uint8_t(v[2]);
       team->setup.teamId = uint16_t(v[0]);
       for (uint16_t &s : team->setup.specialists)
         s = 255;

@@ -199,7 +199,6 @@ PlayerObject *Team_nearestFreePlayer(const Point3 &point, TeamRecord *team, int 
 PlayerObject *Team_nearestOpponentInBox(const PlayerObject *player, int32_t xMin, int32_t xMax, int32_t zMin,
                                         int32_t zMax, int32_t maxDist, int exclude);
 PlayerObject *Team_nextOutfieldPlayer(PlayerObject *player);
-int Pitch_attackingTeamAt(int32_t z);
 void Team_switchControl(PlayerObject *from, PlayerObject *to);
 int Team_grabHumanControl(PlayerObject *player, const PlayerObject *except, int onlyFree);
 void Team_assignRestartControl(int team);

@@ -235,14 +235,6 @@ PlayerObject *Team_nextOutfieldPlayer(PlayerObject *player)
   return t.players[0];
 }
 
-int Pitch_attackingTeamAt(int32_t z)
-{
-  const int end0 = Team_get(0)->end;
-  if (z > 0)
-    return end0 == 1 ? 1 : 0;
-  return end0 != 1 ? 1 : 0;
-}
-
 void Team_switchControl(PlayerObject *from, PlayerObject *to)
 {
   if (!from || !to || !from->control)
