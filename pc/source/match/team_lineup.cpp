@@ -246,6 +246,9 @@ void Team_setupForMatch(int team)
   TacticPreset &p = t.teamData.presets[t.teamData.currentPreset];
   Formation_selectPreset(team, t.teamData.currentPreset);
   Formation_setCode(team, p.lineCounts);
+  // Only this line-up's slot 0 names the goalkeeper, never one of a match
+  // played before the restart.
+  t.goalkeeper = nullptr;
   int i = 0;
   for (int j = 0; j < 16 && i < t.playerCount; j++) {
     if (!p.slots[j].used)
