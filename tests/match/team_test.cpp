@@ -104,6 +104,18 @@ TEST_F(Teams, TacticalLevelFollowsScoreClockAndBall)
     EXPECT_EQ(team(0).tacticalLevel, c.level) << c.diff << " " << c.periodKind << " " << c.z;
   }
   Ball_record()->owner = nullptr;
+  // The step reassesses one team every 30 ticks, the teams in turn: team 0
+  // two goals down in its own half early on goes to level 3.
+  MatchRecord_get()->score[0] = 0;
+  MatchRecord_get()->score[1] = 2;
+  Match_clock()->periodKind = 0;
+  Match_clock()->periodSeconds = 0;
+  team(0).tacticalLevel = 2;
+  Ball_placeAt(Point3{0, 0, -500}, 0, 0);
+  Match_clock()->tacticsCounter = 30;
+  Match_playState()->tacticsTeam = 1;
+  Match_step(2 * ONE, 2 * ONE);
+  EXPECT_EQ(team(0).tacticalLevel, 3);
   // A side with a human controller keeps its level.
   team(0).humanCount = 1;
   Match_settingsStandin()->teams[0].noHuman = 0;
