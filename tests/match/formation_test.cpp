@@ -8,7 +8,7 @@
 
 namespace {
 
-using teamtest::TeamTest;
+class Seating : public teamtest::TeamTest {};
 
 const FormationShape &shape(int line, int i)
 {
@@ -55,7 +55,7 @@ TEST(Formation, TablesHoldTheirInvariants)
   EXPECT_EQ(Formation_expandCode(shapesBad, nullptr, nullptr), 0);
 }
 
-TEST_F(TeamTest, ExpansionAndPresetRolesOfTheFourFourTwo)
+TEST_F(Seating, ExpansionAndPresetRolesOfTheFourFourTwo)
 {
   const uint8_t shapes[4] = {1, 2, 4, 1};
   uint8_t roles[16], positions[16];
@@ -136,7 +136,7 @@ TEST(Formation, SendingOffDropsTheLineTheOrderAllows)
   }
 }
 
-TEST_F(TeamTest, ZonesMirrorOnceForEachChangeOfEnds)
+TEST_F(Seating, ZonesMirrorOnceForEachChangeOfEnds)
 {
   const int before = ZoneStandin_mirrorCount(1);
   Formation_mirrorZones();  // team 1 defends end 1 and is mirrored already
@@ -147,7 +147,7 @@ TEST_F(TeamTest, ZonesMirrorOnceForEachChangeOfEnds)
   EXPECT_EQ(ZoneStandin_mirrorCount(1), before + 22);
 }
 
-TEST_F(TeamTest, SeatingWidensUntilEverySlotIsFilled)
+TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)
 {
   // Candidates by rating, ties to the lower squad index.
   MatchSettingsTeam &part = Match_settingsStandin()->teams[0];
@@ -172,7 +172,7 @@ TEST_F(TeamTest, SeatingWidensUntilEverySlotIsFilled)
   EXPECT_EQ(slots, (std::set<int>{0, 1, 2, 4, 5, 6, 7, 9, 10, 12, 14}));
 }
 
-TEST_F(TeamTest, SeatingByDatabasePositionPutsTheKeeperInGoal)
+TEST_F(Seating, SeatingByDatabasePositionPutsTheKeeperInGoal)
 {
   // Shuffle the goalkeeper to the middle of the line-up: mode 1 seats by
   // position code, so he is in goal again and the team's goalkeeper.
@@ -196,7 +196,7 @@ TEST_F(TeamTest, SeatingByDatabasePositionPutsTheKeeperInGoal)
   }
 }
 
-TEST_F(TeamTest, PartnersFallBackAndNeverNameThemselves)
+TEST_F(Seating, PartnersFallBackAndNeverNameThemselves)
 {
   TeamRecord &t = team(0);
   // The 4-4-2 at level 2: slot 6's partners are slots 12, 7, 11 and 2.
