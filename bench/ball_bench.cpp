@@ -4,7 +4,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/team.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ void setUp()
   Pitch_clear();
   Pitch_init(0);
   Match_resetStandinState();
-  Team_resetStandin();
+  Team_clearRecords();
   Ball_clear();
   Ball_reset();
 }

@@ -5,7 +5,8 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/record_standin.h"
+#include "pc/source/match/team.h"
 #include "pc/source/players/player_standin.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ protected:
     Pitch_clear();
     Pitch_init(0);
     Match_resetStandinState();
-    Team_resetStandin();
+    Team_clearRecords();
+    MatchRecord_reset();
     Standin_resetPlayers();
     Player_setBonesSource(nullptr);
     Ball_clear();

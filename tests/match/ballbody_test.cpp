@@ -180,8 +180,8 @@ TEST_F(BodyTest, KeeperSave)
   EXPECT_EQ(balltest::count(EV_BALL_HITS_PLAYER_B), 1);
   EXPECT_EQ(ball().path.marker[BM_GOAL_ENTRY], -1);
   EXPECT_EQ(balltest::count(EV_BALL_DEFLECTED), 1);
-  EXPECT_EQ(Team_get(0)->record->shotsOnTarget, 1);
-  EXPECT_EQ(Team_get(1)->record->saves, 1);
+  EXPECT_EQ(MatchRecord_team(0)->shotsOnTarget, 1);
+  EXPECT_EQ(MatchRecord_team(1)->saves, 1);
   EXPECT_EQ(Standin_impulseCount(), 0);  // keepers are not knocked over
 }
 

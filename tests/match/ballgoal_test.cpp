@@ -136,7 +136,7 @@ TEST_F(GoalShotTest, PostAndBarRebound)
   EXPECT_EQ(ball().path.marker[BM_GOAL_ENTRY], -1);
   advanceTo(hit);
   EXPECT_EQ(balltest::count(EV_BALL_FRAME_HIT_A), 1);
-  EXPECT_EQ(Team_get(0)->record->shotsWide, 1);
+  EXPECT_EQ(MatchRecord_team(0)->shotsWide, 1);
   EXPECT_FALSE(ball().flags & BF_OUT_OF_PLAY);
 
   // Rising into the bar's face: back out with half the speed in (y, z).

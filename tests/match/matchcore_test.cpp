@@ -7,7 +7,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/team.h"
 #include "pc/source/players/player_standin.h"
 
 #include <string>
@@ -24,8 +24,7 @@ protected:
     Match_resetStandinState();
     Match_settingsStandin()->halfLength = 5;
     Match_settingsStandin()->staminaOn = 1;
-    for (MatchSettingsTeam &t : Match_settingsStandin()->teams)
-      t.playersOnPitch = 11;
+    Roster_useDefaultTeams();
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(3);
     Match_setPeriodPlan(0, 0);
@@ -45,28 +44,29 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   Match_clock()->tacticsCounter = 30;
   CoreStandin_trace(true);
   Match_step(2 * ONE, 2 * ONE);
+  // The team passes show through the team-AI and goalkeeper services they
+  // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
       "Animate_tick", "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
-      "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "Team_stepSecondPass 0", "Team_stepSecondPass 1",
-      "Team_updateTacticalLevel 1", "TeamAi_updateShape", "Team_stepTactics 0", "Team_stepTactics 1",
-      "Team_stepPlayers 0", "Team_stepPlayers 1", "MatchRecord_addTerritoryTime", "TeamAi_updateBallThirds",
-      "Stats_step", "AUDIOCMN_tick"};
+      "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
+      "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
+      "TeamAi_updateBallThirds", "Stats_step", "AUDIOCMN_tick"};
   std::vector<std::string> got;
   for (const std::string &s : CoreStandin_traceLog())
-    if (s != "Match_checkTypeTrigger" && s.rfind("Team_assign", 0) && s.rfind("TeamAi_clear", 0) &&
-        s.rfind("Team_setRepositioning", 0) && s != "SetPiece_forgetReceiver")
+    if (s != "Match_checkTypeTrigger" && s.rfind("TeamAi_clear", 0) && s != "SetPiece_forgetReceiver" &&
+        s.rfind("TeamAi_endManoeuvre", 0))
       got.push_back(s);  // the kick-off's phase change inside the referee
   EXPECT_EQ(got, expected);
 
-  // The next step takes team 1 first.
+  // The next step takes team 1 first, and the team AI of team 0.
   CoreStandin_clearTrace();
   Match_step(2 * ONE, 2 * ONE);
   std::vector<std::string> order;
   for (const std::string &s : CoreStandin_traceLog())
-    if (s.rfind("Team_step", 0) == 0 && s.rfind("Team_stepSecondPass", 0) != 0)
+    if (s.rfind("Player_updateKeeper", 0) == 0 || s.rfind("TeamAi_loadAttackLimits", 0) == 0)
       order.push_back(s);
-  EXPECT_EQ(order, (std::vector<std::string>{"Team_stepTactics 1", "Team_stepTactics 0", "Team_stepPlayers 1",
-                                             "Team_stepPlayers 0"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"TeamAi_loadAttackLimits 0", "Player_updateKeeper 1",
+                                             "Player_updateKeeper 0"}));
 }
 
 TEST_F(MatchCore, StepWithoutAWholeTickOnlyAccumulates)
@@ -201,7 +201,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   for (int i = 0; i < 3000; i++)
     Match_step(3 * ONE, 2 * ONE);
   for (const std::string &s : CoreStandin_traceLog())
-    ASSERT_NE(s.rfind("Team_updateStamina", 0), 0u);
+    ASSERT_NE(s, "Player_updateStamina");
   EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
 
   Match_settingsStandin()->staminaOn = 1;
@@ -210,7 +210,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
     Match_step(3 * ONE, 2 * ONE);
   int passes = 0;
   for (const std::string &s : CoreStandin_traceLog())
-    passes += s == "Team_updateStamina 0";
+    passes += s == "Player_updateStamina";
   EXPECT_GT(passes, 0);
 }
 

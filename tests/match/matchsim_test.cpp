@@ -82,4 +82,18 @@ TEST(MatchSim, TickLimitAndBadArguments)
   EXPECT_EQ(matchsim("--max-ticks -5").status, 2);
 }
 
+TEST(MatchSim, LineupShowsEverySlotAndTheSendingOff)
+{
+  SimRun r = matchsim("--lineup --sendoff 1:4");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(countPrefix(r, "team 0 "), 1);
+  EXPECT_EQ(countPrefix(r, "team 1 "), 2);  // again after the sending-off
+  EXPECT_EQ(countPrefix(r, "preset "), 9);
+  EXPECT_EQ(countPrefix(r, "  slot "), 6 * 11 + 3 * 10);
+  EXPECT_EQ(countPrefix(r, "sent off team 1 pitch 4"), 1);
+  EXPECT_EQ(countPrefix(r, "team 1 \"Calder Vale Athletic\" players 10"), 1);
+  EXPECT_EQ(matchsim("--lineup --sendoff 2:1").status, 2);
+  EXPECT_EQ(matchsim("--lineup --sendoff 0:11").status, 2);
+}
+
 } // namespace

@@ -49,8 +49,7 @@ protected:
     Match_resetStandinState();
     MatchSettingsStandin &s = *Match_settingsStandin();
     s.halfLength = 1;
-    for (MatchSettingsTeam &t : s.teams)
-      t.playersOnPitch = 11;
+    Roster_useDefaultTeams();
     FETMglobals()->gameMode = 0;
     COMMsharedRandomSeed(7);
     Match_setResourceLoading(false);

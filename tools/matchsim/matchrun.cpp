@@ -265,10 +265,7 @@ int matchRun(int argc, char **argv)
   s.halfLength = int32_t(half);
   s.gameSpeed = 1;
   s.staminaOn = 1;
-  for (MatchSettingsTeam &t : s.teams) {
-    t.playersOnPitch = 11;
-    t.squadSize = 16;
-  }
+  Roster_useDefaultTeams();
   FETMglobals()->gameMode = 0;
   COMMsharedRandomSeed(uint32_t(seed));
   Match_setResourceLoading(true);

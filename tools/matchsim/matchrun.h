@@ -3,3 +3,5 @@
 #pragma once
 
 int matchRun(int argc, char **argv);
+// The line-up mode (lineup.cpp).
+int lineupRun(int argc, char **argv);

@@ -9,6 +9,12 @@
 //                           Positions lie within +-8192 units, velocities
 //                           within +-100 units a tick, the spin within +-12.0
 //                           (the ball's curl turns unstable above about 13.1).
+//   matchsim --lineup [--sendoff T:P]
+//                           both teams of the invented roster set up for a
+//                           match: per team and preset the formation code and
+//                           per used slot its role, position value, squad
+//                           player, pitch index and partners; with --sendoff
+//                           the team again after that player has left.
 //   matchsim --match | --seed N | --max-ticks N | --realtime ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
@@ -19,7 +25,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/team.h"
 #include "tools/matchsim/matchrun.h"
 
 #include <cerrno>
@@ -50,6 +56,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
 };
 
 void usage(FILE *to)
@@ -115,7 +122,7 @@ int ballTrace(int argc, char **)
   Pitch_clear();
   Pitch_init(0);
   Match_resetStandinState();
-  Team_resetStandin();
+  Team_clearRecords();
   Ball_clear();
   Ball_reset();
   char line[512];

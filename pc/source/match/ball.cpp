@@ -5,7 +5,8 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/record_standin.h"
+#include "pc/source/match/team.h"
 #include "pc/source/players/player_standin.h"
 
 #include <cstdint>
@@ -421,8 +422,8 @@ void Ball_advance(int32_t ticks)
         int end = b.position.z > 0 ? 1 : 0;
         int defending = play.team0EndThisPeriod == end ? 0 : 1;
         TeamRecord *attacking = Team_get(defending ^ 1);
-        if (!b.owner && b.lastKicker && b.lastKicker->team == attacking && attacking->record)
-          attacking->record->shotsWide++;
+        if (!b.owner && b.lastKicker && b.lastKicker->team == attacking)
+          MatchRecord_team(attacking->index)->shotsWide++;
       }
       const uint8_t none[20] = {};
       for (uint32_t mask : {uint32_t(BS_POST), uint32_t(BS_BAR)}) {

@@ -7,7 +7,8 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/record_standin.h"
+#include "pc/source/match/team.h"
 #include "pc/source/players/player_standin.h"
 
 namespace {
@@ -191,10 +192,8 @@ int Ball_checkBodyContacts()
         broadcastPlayer(EV_BALL_HITS_PLAYER_B, player);
         if (goalBound && !Ball_markerAhead(b.path.marker[BM_GOAL_ENTRY]) && clock.periodKind != PERIOD_SHOOTOUT) {
           TeamRecord *other = Team_get(team->index ^ 1);
-          if (other->record)
-            other->record->shotsOnTarget++;
-          if (team->record)
-            team->record->saves++;
+          MatchRecord_team(other->index)->shotsOnTarget++;
+          MatchRecord_team(team->index)->saves++;
           broadcastPlayer(EV_BALL_DEFLECTED, player);
         }
         return 1;

@@ -3,7 +3,10 @@
 
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/ball.h"
+#include "pc/source/match/pitch.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/player_standin.h"
 
 #include <cstdio>
 
@@ -16,6 +19,10 @@ struct StandinState {
   int kickOffTeam = 0;
   ControlReadButtonsFn readButtons = nullptr;
   ZoneLoaderFn zoneLoader = nullptr;
+  uint8_t attributes[2][22][12] = {};
+  int zoneMirrors[2] = {};
+  bool alternation[2] = {};
+  RefereeIncident incident = {};
 };
 
 StandinState st;
@@ -40,25 +47,6 @@ void CoreStandin_note(const char *name)
     st.log.emplace_back(name);
 }
 
-void Team_updateStamina(int team) { note("Team_updateStamina", team); }
-void Team_stepSecondPass(int team) { note("Team_stepSecondPass", team); }
-void Team_updateTacticalLevel(int team) { note("Team_updateTacticalLevel", team); }
-void Team_stepTactics(int team) { note("Team_stepTactics", team); }
-void Team_stepPlayers(int team) { note("Team_stepPlayers", team); }
-void Team_assignRestartControl(int team) { note("Team_assignRestartControl", team); }
-void Team_assignRestartRoles(int team) { note("Team_assignRestartRoles", team); }
-void Team_clearOffsidePositions(int team) { note("Team_clearOffsidePositions", team); }
-void Team_setRepositioning(int team, int) { note("Team_setRepositioning", team); }
-void Team_takeEnd(int team, int end, int)
-{
-  Team_get(team)->end = end;
-  note("Team_takeEnd", team);
-}
-void Team_refreshPeriodData(int team) { note("Team_refreshPeriodData", team); }
-void Team_initForMatch(int team, int) { note("Team_initForMatch", team); }
-void Team_initPlayers() { CoreStandin_note("Team_initPlayers"); }
-void Formation_init() { CoreStandin_note("Formation_init"); }
-void Formation_mirrorZones() { CoreStandin_note("Formation_mirrorZones"); }
 void Attr_refreshTeam(int team, int) { note("Attr_refreshTeam", team); }
 
 void TeamAi_updateShape(int, int) { CoreStandin_note("TeamAi_updateShape"); }
@@ -164,6 +152,117 @@ void Referee_step()
 
 void Stats_step() { CoreStandin_note("Stats_step"); }
 void Stats_reset() { CoreStandin_note("Stats_reset"); }
-void MatchRecord_reset() { CoreStandin_note("MatchRecord_reset"); }
-void MatchRecord_addTerritoryTime(int32_t, int, int32_t) { CoreStandin_note("MatchRecord_addTerritoryTime"); }
 void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
+
+// Attributes 0..11 take these skills (bytes of the database player record).
+namespace {
+const uint8_t kAttributeSkills[12] = {27, 28, 26, 24, 23, 21, 22, 29, 25, 32, 31, 30};
+}
+
+void Attr_loadTeam(int team)
+{
+  const MatchSettingsTeam &part = Match_settingsStandin()->teams[team & 1];
+  for (int s = 0; s < 22; s++) {
+    const uint8_t *info = reinterpret_cast<const uint8_t *>(part.players[s]);
+    for (int a = 0; a < 12; a++)
+      st.attributes[team & 1][s][a] = info ? info[kAttributeSkills[a]] : 0;
+  }
+  note("Attr_loadTeam", team);
+}
+
+uint8_t *Attr_teamTable(int team) { return &st.attributes[team & 1][0][0]; }
+
+int32_t Attr_lockoutTicks(const PlayerObject *player)
+{
+  const int32_t a = player->attributes ? player->attributes[6] : 0;
+  return 5 + (a > 6 ? 6 : a) * 10 / 6;
+}
+
+int TeamAi_assessAttack(int team)
+{
+  const PlayerObject *owner = Ball_record()->owner;
+  return owner && owner->team == Team_get(team) ? 1 : 0;
+}
+void TeamAi_assignAttackRoles(int) {}
+void TeamAi_loadAttackLimits(int team) { note("TeamAi_loadAttackLimits", team); }
+void TeamAi_countAroundBall(int team) { note("TeamAi_countAroundBall", team); }
+void TeamAi_updateDefensiveLine(int team) { note("TeamAi_updateDefensiveLine", team); }
+void TeamAi_runManoeuvre(int) {}
+void TeamAi_clearMarking(int) {}
+
+void Control_resetInput(HumanControl *control)
+{
+  control->stickX = control->stickZ = 0;
+  control->buttons = 0;
+}
+
+void Zone_positionFor(int phase, PlayerObject *player, Point3 *out, int, int)
+{
+  static const int32_t kLineDepth[4] = {2600, 1700, 800, 100};
+  const int slot = player->formationSlot < 0 || player->formationSlot > 15 ? 0 : player->formationSlot;
+  const int line = slot == 0 ? 0 : (slot - 1) / 5 + 1;
+  const int lane = slot == 0 ? 2 : (slot - 1) % 5;
+  int32_t depth = kLineDepth[line];
+  if (phase == PHASE_KICK_OFF && depth < 200)
+    depth = 200;
+  const int32_t x = (lane - 2) * 700, z = -depth;
+  const bool end1 = player->team && player->team->end == 1;
+  *out = Point3{end1 ? -x : x, 0, end1 ? -z : z};
+}
+void Zone_assignSlots(int, int) {}
+void Zone_buildTeam(int, int) {}
+void Zone_mirror(int team, int, int) { st.zoneMirrors[team & 1]++; }
+int ZoneStandin_mirrorCount(int team) { return st.zoneMirrors[team & 1]; }
+
+int32_t PlayerPair_distance(const PlayerObject *a, const PlayerObject *b)
+{
+  if (a == b)
+    return 0;
+  return Fix_approxLength(a->loco.posX - b->loco.posX, a->loco.posZ - b->loco.posZ);
+}
+
+void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const PlayerObject *, int32_t reach, Point3 *out)
+{
+  const bool end1 = player->team && player->team->end == 1;
+  *out = Point3{player->loco.posX, 0, player->loco.posZ + (end1 ? -reach : reach)};
+}
+
+void Player_setAction(PlayerObject *player, int action, int, int force, int32_t arg1, int32_t arg2)
+{
+  if (player->flags & PF_ACTION_LOCKED)
+    return;
+  if (player->formationSlot == 0 && action == 4)
+    action = 512;
+  if (action == player->action && !force)
+    return;
+  player->previousAction = player->action;
+  player->action = action;
+  player->actionScratch = player->actionStep = player->actionTimer = 0;
+  player->actionArg1 = arg1;
+  player->actionArg2 = arg2;
+  player->intentRaised = 0;
+  player->intentCode &= 0x1FFFFFFFu;
+  player->flags &= ~PF_ACTION_MARK;
+  player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
+  player->loco.speedCap = player->loco.runSpeed;
+}
+
+void Player_updateKeeper(PlayerObject *player)
+{
+  note("Player_updateKeeper", player->team ? player->team->index : -1);
+  Player_update(player);
+}
+
+void Kick_cancel(KickController *kick) { kick->flags &= ~4u; }
+
+bool Keeper_isBarredInArea(const PlayerObject *) { return false; }
+void Keeper_clearTeamWords(int team) { st.alternation[team & 1] = false; }
+bool Keeper_toggleAlternation(int team)
+{
+  st.alternation[team & 1] = !st.alternation[team & 1];
+  return st.alternation[team & 1];
+}
+
+PlayerObject *Shootout_currentTaker(int team) { return Team_getSpecialist(team, 4); }
+
+RefereeIncident *Referee_incident() { return &st.incident; }

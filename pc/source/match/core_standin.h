@@ -1,12 +1,14 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
-// the period start call before their own modules exist: teams, formations,
-// team AI, human control, the animation controller and motion pool, player
-// objects, cut-scenes, set pieces and set plays, the referee and match flow,
-// statistics, the match record and the match-audio engine. Each does the
+// the period start call before their own modules exist: player attributes,
+// team AI and zones, human control, player actions, goalkeepers, the
+// animation clock, cut-scenes, set pieces and set plays, the referee and
+// match flow, statistics and the match-audio engine. Each does the
 // least the core needs; the referee stand-in runs the clock and ends each
 // period when its length has run, so that a session can finish. Every call
 // can be noted in a trace (tests read the order).
 #pragma once
+#include "pc/source/match/fixmath.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,25 +21,22 @@ const std::vector<std::string> &CoreStandin_traceLog();
 void CoreStandin_clearTrace();
 void CoreStandin_note(const char *name);
 
-// Teams and their players.
-void Team_updateStamina(int team);
-void Team_stepSecondPass(int team);
-void Team_updateTacticalLevel(int team);
-void Team_stepTactics(int team);
-void Team_stepPlayers(int team);
-void Team_assignRestartControl(int team);
-void Team_assignRestartRoles(int team);
-void Team_clearOffsidePositions(int team);
-void Team_setRepositioning(int team, int on);
-void Team_takeEnd(int team, int end, int phase);
-void Team_refreshPeriodData(int team);
-void Team_initForMatch(int team, int players);
-void Team_initPlayers();
-void Formation_init();
-void Formation_mirrorZones();
+// Player attributes: each squad player's twelve attribute bytes, from the
+// skills of his database record.
+void Attr_loadTeam(int team);
+uint8_t *Attr_teamTable(int team);  // 22 players x 12 bytes
+int32_t Attr_lockoutTicks(const PlayerObject *player);
 void Attr_refreshTeam(int team, int updateStamina);
 
-// Team AI and human control.
+// Team AI and human control. The team-AI passes do nothing; the attack
+// assessment answers 1 while the team owns the ball.
+int TeamAi_assessAttack(int team);
+void TeamAi_assignAttackRoles(int team);
+void TeamAi_loadAttackLimits(int team);
+void TeamAi_countAroundBall(int team);
+void TeamAi_updateDefensiveLine(int team);
+void TeamAi_runManoeuvre(int team);
+void TeamAi_clearMarking(int team);
 void TeamAi_updateShape(int phase, int arg);
 void TeamAi_updateBallThirds(int32_t ticks);
 void TeamAi_endManoeuvre(int team);
@@ -54,6 +53,22 @@ using ControlReadStickFn = int (*)(int slot, int32_t *x, int32_t *y);
 void Control_setReadButtonsCallback(ControlReadButtonsFn fn);
 void Control_setReadStickCallback(ControlReadStickFn fn);
 ControlReadButtonsFn ControlStandin_readButtons();
+// A human controller: its slot, the player it steers and its stick.
+struct HumanControl {
+  int32_t slot;
+  PlayerObject *player;
+  int32_t stickX, stickZ;
+  uint32_t buttons;
+};
+void Control_resetInput(HumanControl *control);
+// Zones: a home point per formation slot and end (x by the slot's place in
+// its line, z by the line, mirrored for end 1, in the own half before a
+// kick-off); the team's zone records are counted, not built.
+void Zone_positionFor(int phase, PlayerObject *player, Point3 *out, int arg, int mode);
+void Zone_assignSlots(int team, int preset);
+void Zone_buildTeam(int team, int preset);
+void Zone_mirror(int team, int record, int grid);
+int ZoneStandin_mirrorCount(int team);
 void Zone_reset();
 // The zone module's loader of a named tactics block (name, buffer, size) ->
 // bytes read; kept for the zone module, which nothing in it calls yet.
@@ -63,6 +78,31 @@ ZoneLoaderFn ZoneStandin_callback();
 void Kick_initAnimations();
 void Keeper_resetAll();
 void PlayerPair_reset();
+// Octagonal distance between two players, 0 for the same player.
+int32_t PlayerPair_distance(const PlayerObject *a, const PlayerObject *b);
+// A support-run target between two opponents (stand-in: straight ahead of
+// the player by the reach, towards the opponents' goal).
+void Ai_runBetween(const PlayerObject *player, const PlayerObject *a, const PlayerObject *b, int32_t reach,
+                   Point3 *out);
+// Player actions: the action code is stored with the state it clears
+// (stand-in: no handlers; a locked player keeps his action; a goalkeeper
+// asked to play guards his goal, 512).
+void Player_setAction(PlayerObject *player, int action, int runNow, int force, int32_t arg1, int32_t arg2);
+void Player_updateKeeper(PlayerObject *player);
+struct KickController;
+void Kick_cancel(KickController *kick);
+bool Keeper_isBarredInArea(const PlayerObject *player);
+void Keeper_clearTeamWords(int team);
+// Toggles the team's alternation bit and answers it.
+bool Keeper_toggleAlternation(int team);
+// The shoot-out taker whose turn it is (stand-in: shoot-out specialist 1).
+PlayerObject *Shootout_currentTaker(int team);
+// The referee's current incident: a card level and its offender.
+struct RefereeIncident {
+  int32_t cardLevel;
+  PlayerObject *offender;
+};
+RefereeIncident *Referee_incident();
 void Player_preStep();
 void Player_initReciprocals();
 void Player_initModule();
@@ -103,9 +143,7 @@ void Referee_startPeriod(int kind);
 void Referee_makeDecision(int kind, int team);
 void Referee_endMatchNow();
 
-// Statistics, match record, audio.
+// Statistics, audio.
 void Stats_step();
 void Stats_reset();
-void MatchRecord_reset();
-void MatchRecord_addTerritoryTime(int32_t ticks, int team, int32_t ballZ);
 void AUDIOCMN_tick();

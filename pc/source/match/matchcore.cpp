@@ -3,11 +3,13 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/formation.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/team_standin.h"
+#include "pc/source/match/record_standin.h"
+#include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/motion.h"
 #include "pc/source/players/player_standin.h"
@@ -95,15 +97,23 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
   for (MatchSettingsTeam &t : s.teams) {
     t.controlWord = clampTo(t.controlWord, 2);
     t.playersOnPitch = clampTo(t.playersOnPitch, 11);
-    if (t.squadSize < t.playersOnPitch)
-      t.squadSize = t.playersOnPitch;
-    else
-      t.squadSize = clampTo(t.squadSize, 22);
+    t.squadSize = clampTo(t.squadSize, 22);
+    if (t.squadSize < 0)
+      t.squadSize = 0;
+    // A squad shorter than the players asked for puts fewer on the pitch:
+    // never a player without a squad record.
+    int32_t valid = 0;
+    for (int32_t i = 0; i < t.squadSize; i++)
+      valid += t.players[i] != nullptr;
+    if (t.playersOnPitch > valid)
+      t.playersOnPitch = valid;
+    if (t.playersOnPitch < 0)
+      t.playersOnPitch = 0;
   }
 
   Pitch_clear();
   Pitch_init(s.pitchType);
-  Team_resetStandin();
+  Team_clearRecords();
   Team_initPlayers();
   Player_initReciprocals();
   core.play = MatchPlayState{};
@@ -287,8 +297,8 @@ void Match_startPeriod(int index)
     e1 = e0;
     p.phase = p.pendingPhase = PHASE_SHOOTOUT_KICK;
   }
-  Team_takeEnd(0, e0, p.phase);
-  Team_takeEnd(1, e1, p.phase);
+  Team_setupForPeriod(0, e0, p.phase);
+  Team_setupForPeriod(1, e1, p.phase);
   Formation_mirrorZones();
   Team_refreshPeriodData(0);
   Team_refreshPeriodData(1);

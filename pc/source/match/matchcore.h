@@ -90,6 +90,9 @@ struct MatchPlayState {
   int32_t aimMore[3];
   int32_t team0EndThisPeriod;
   uint8_t restartBytes[7];
+  int32_t setPieceControl;
+  Point3 wallPoints[3];
+  PlayerObject *updatingPlayer;  // the player whose update or animation runs  // the free-kick wall's far end, middle and near end
 };
 
 enum : uint32_t {

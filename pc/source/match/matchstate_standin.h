@@ -1,20 +1,80 @@
 // Stand-in for the match settings that the front end hands to a match (the
 // football data's `MatchSettings`) and for the referee and training services
-// the ball calls. It holds only the fields the match reads; the football data
-// and the referee replace this file. The match state itself lives in the
-// match core (matchcore.h).
+// the ball calls. It holds the fields the match reads, the team parts byte
+// for byte: each side's team and squad records and its 416-byte team set-up.
+// Until the football database hands teams over, the team parts are filled
+// from an invented roster (content/teams/roster.txt, built into the game).
+// The football data and the referee replace this file. The match state
+// itself lives in the match core (matchcore.h).
 #pragma once
+#include "pc/source/data/kqdbrec.h"
 #include "pc/source/match/fixmath.h"
 #include "pc/source/match/matchcore.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+// A player's competition statistics; byte 11 nonzero keeps him from coming
+// on as a substitute.
+struct PlayerStatus {
+  uint8_t bytes[14];
+};
+static_assert(sizeof(PlayerStatus) == 14);
+
+// One formation slot of a tactic preset.
+struct TacticSlot {
+  uint8_t used;      // 1 when the formation uses the slot
+  uint8_t role;      // role id 0..35
+  uint8_t position;  // position value of the role
+  uint8_t spare;
+  uint16_t squad;    // stored: a database player id; in the match: a squad index
+};
+static_assert(sizeof(TacticSlot) == 6);
+
+struct TacticPreset {
+  uint8_t tacticOptions[5];  // byte 0 holds the stored mentality
+  uint8_t lineCounts[4];     // goalkeeper flag, defenders, midfielders, attackers
+  uint8_t lineShapes[4];     // goalkeeper flag, defence, midfield and attack shapes
+  uint8_t linePatterns[6];   // 255 none
+  uint8_t spare;
+  TacticSlot slots[16];  // 0 goalkeeper, 1..5 defence, 6..10 midfield, 11..15 attack
+  int32_t mentality;     // 0..4, the tactical level when the preset is selected
+};
+static_assert(sizeof(TacticPreset) == 120);
+static_assert(offsetof(TacticPreset, slots) == 20 && offsetof(TacticPreset, mentality) == 116);
+
+// The team set-up: three tactic presets, the specialists and the reserves.
+struct MatchTeamData {
+  uint16_t teamId;
+  uint8_t presetsReady;  // 1 once preset slots hold squad indexes
+  uint8_t playerTotal;   // slots used by the current formation
+  uint8_t currentPreset;
+  uint8_t setupOptions[7];
+  TacticPreset presets[3];
+  uint16_t specialists[9];  // squad index per role; 255 unset
+  uint16_t reserveIds[12];
+  uint8_t spare[2];
+};
+static_assert(sizeof(MatchTeamData) == 416);
+static_assert(offsetof(MatchTeamData, presets) == 12 && offsetof(MatchTeamData, specialists) == 372);
+
+enum { SQUAD_MAX = 22, TEAM_SETUP_BYTES = 416, SUBS_UNLIMITED = 9999 };
 
 struct MatchSettingsTeam {
-  int32_t controlWord;     // at most 2
+  const TeamInfo *teamInfo;          // name at byte 40, id at byte 54
+  PlayerInfo *players[SQUAD_MAX];    // none for an empty squad place
+  PlayerStatus *status[SQUAD_MAX];
+  int32_t squadSize;
   int32_t playersOnPitch;  // at most 11
-  int32_t squadSize;       // playersOnPitch..22
   int32_t noHuman;
-  uint8_t *squad[22];      // 12 attribute levels each
+  int32_t controlWord;  // at most 2
+  int32_t freeKickRoutines[3];
+  int32_t cornerRoutines[3];
+  int32_t firstLegGoals;
+  int32_t decidingLimits[3];  // draw, win, lose; -1 unused
+  MatchTeamData setup;
 };
 
 struct MatchSettingsStandin {
@@ -27,8 +87,10 @@ struct MatchSettingsStandin {
   int32_t halfLength;   // minutes
   int32_t gameSpeed;    // 0..3
   int32_t staminaOn;
-  uint32_t optionBits;
+  uint32_t optionBits;  // bit 1: offside is judged
   int32_t pitchType;
+  int32_t maxSubstitutions;  // 9999 unlimited
+  int32_t difficulty;        // 0..2
   MatchSettingsTeam teams[2];
 };
 
@@ -36,6 +98,23 @@ MatchSettingsStandin *Match_settingsStandin();
 // Clears the match state and the settings, open play with two-tick steps
 // (tests).
 void Match_resetStandinState();
+
+// The set-up's little-endian bytes into a record and back, field by field.
+void MatchTeamData_read(const uint8_t bytes[TEAM_SETUP_BYTES], MatchTeamData *out);
+void MatchTeamData_write(const MatchTeamData &in, uint8_t bytes[TEAM_SETUP_BYTES]);
+
+// The invented roster: teams of 22 with three presets each. Parsing replaces
+// the held roster (false with a message naming the line on bad text, the
+// held roster then unchanged); the built-in text is parsed on first use.
+bool Roster_parse(std::string_view text, std::string *error);
+int Roster_teamCount();
+// Fills side 0 or 1 of the match settings with the roster's team at that
+// index: team and squad records, squad size, eleven players on the pitch and
+// the set-up with each preset's mentality taken from its byte 0. False when
+// there is no such team.
+bool Roster_useTeam(int side, int index);
+// Both sides from the roster's first two teams, substitutions limited to 3.
+bool Roster_useDefaultTeams();
 
 // Referee: the spot of the next restart of a phase (stand-in: the ball's
 // restart point stays as it is).

@@ -2,6 +2,7 @@
 #include "pc/source/match/pitch.h"
 
 #include "pc/source/match/standins.h"
+#include "pc/source/match/team.h"
 
 #include <cstring>
 
@@ -183,4 +184,12 @@ void Pitch_keepOutOfArea(int positiveEnd, const Point3 &from, Point3 *target, in
     // Beside it: stay outside its side line.
     target->x = p.x <= 0 ? -(half + 32) : half + 32;
   }
+}
+
+int Pitch_attackingTeamAt(int32_t z)
+{
+  const int end0 = Team_get(0)->end;
+  if (z > 0)
+    return end0 == 1 ? 1 : 0;
+  return end0 != 1 ? 1 : 0;
 }

@@ -52,6 +52,8 @@ void Pitch_initGoalCentres();
 // Zone tests.
 bool Pitch_inPenaltyArea(const Point3 &pos);  // strict on both lines, either end
 bool Pitch_inPenaltyAreaAt(int end, const Point3 &pos);
+// The index of the team that attacks towards the half holding z.
+int Pitch_attackingTeamAt(int32_t z);
 bool Pitch_inGoalAreaAt(int end, const Point3 &pos);
 bool Pitch_inGoal(int end, const Point3 &pos);  // inside either goal
 void Pitch_clampToPitch(Point3 *pos);

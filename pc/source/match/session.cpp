@@ -82,9 +82,9 @@ void Match_equaliseAttributes()
   if (!(o->word[0] & (1u << 23)))
     return;
   for (MatchSettingsTeam &t : settings().teams)
-    for (uint8_t *player : t.squad)
+    for (PlayerInfo *player : t.players)
       if (player)
-        std::memset(player, 5, 12);
+        std::memset(player->skill, 5, sizeof player->skill);
 }
 
 void Match_openSimulation()

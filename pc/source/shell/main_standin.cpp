@@ -53,7 +53,8 @@ void FETMsetNextMatchTeams()
 void FETMenterBackendForMatch() {}
 
 // The match settings from the options record: half length, game speed,
-// stamina and the clock rule; eleven players a side.
+// stamina and the clock rule; the first two teams of the invented roster,
+// eleven players a side.
 void MATCHSETUPfromOptions()
 {
   MatchSettingsStandin &s = *Match_settingsStandin();
@@ -64,9 +65,9 @@ void MATCHSETUPfromOptions()
   s.gameSpeed = o ? int32_t(FEOPTget(o, FEO_SPEED)) & 3 : 1;
   s.staminaOn = o ? int32_t(FEOPTget(o, FEO_STAMINA)) : 1;
   s.stopClock = o ? int32_t(FEOPTget(o, FEO_CLOCKSTOP)) & 1 : 0;
-  for (MatchSettingsTeam &t : s.teams) {
-    t.playersOnPitch = 11;
-    t.squadSize = 16;
-  }
+  const int32_t difficulty = o ? int32_t(FEOPTget(o, FEO_DIFFICULTY)) : 1;
+  s.difficulty = difficulty > 2 ? 2 : difficulty;
+  s.optionBits = o && FEOPTget(o, FEO_OFFSIDE) ? s.optionBits | (1u << 1) : s.optionBits & ~(1u << 1);
+  Roster_useDefaultTeams();
 }
 void fesc82_syncHostSettings() {}

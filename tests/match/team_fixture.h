@@ -1,0 +1,50 @@
+// Shared set-up of the team tests: the two first teams of the invented
+// roster in a match set up by the match core itself (restart reset and the
+// first period), the ball at the centre spot.
+#pragma once
+#include "pc/source/match/ball.h"
+#include "pc/source/match/core_standin.h"
+#include "pc/source/match/event.h"
+#include "pc/source/match/formation.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/pitch.h"
+#include "pc/source/match/record_standin.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/player_standin.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace teamtest {
+
+// Squad indexes of team 0's line-up in preset 0, by pitch index.
+constexpr uint8_t kLineup[11] = {0, 6, 4, 5, 3, 13, 11, 10, 12, 17, 18};
+
+class TeamTest : public ::testing::Test {
+protected:
+  // The match starts without animation data: its report is kept.
+  tavotest::ErrorRecorder reports;
+  void SetUp() override { startMatch(); }
+  void startMatch(void (*adjust)() = nullptr)
+  {
+    Event_reset();
+    Match_resetStandinState();
+    ASSERT_TRUE(Roster_useDefaultTeams());
+    if (adjust)
+      adjust();
+    Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
+    Match_resetForRestart(5);
+    Match_setPeriodPlan(0, 0);
+    Match_startPeriod(0);
+  }
+  static TeamRecord &team(int t) { return *Team_get(t); }
+  static PlayerObject *player(int t, int i) { return Team_get(t)->players[i]; }
+  static void placePlayer(PlayerObject *p, int32_t x, int32_t z)
+  {
+    Loco_init(&p->loco, Point3{x, 0, z});
+    Fix_vectorApproxAngle(Point3{x, 0, z}, Ball_record()->position, &p->loco.toBall);
+  }
+};
+
+} // namespace teamtest
