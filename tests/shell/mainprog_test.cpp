@@ -7,11 +7,16 @@
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys_standin.h"
+#include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/mainprog.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -72,6 +77,19 @@ TEST(MainProgram, StartsAndShutsDownInOrder)
     EXPECT_NE(s, "Audio_init");
 }
 
+TEST(MainProgram, AFreshAccountGetsItsFoldersSettingsAndOptionFile)
+{
+  // A new user: an empty home and no XDG variables.
+  std::string home = tavotest::temp_root() + "/newuser";
+  ASSERT_TRUE(std::filesystem::create_directory(home));
+  ProgramRun r = runProgram("", "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + home);
+  ASSERT_EQ(r.status, 0);
+  std::string saves = home + "/.local/share/tavo2000/saves";
+  EXPECT_TRUE(std::filesystem::is_directory(saves + "/hilights"));
+  EXPECT_EQ(std::filesystem::file_size(saves + "/options_fe.dat"), uintmax_t(FEOPT_FILESIZE));
+  EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/tavo2000/settings.ini"));
+}
+
 TEST(MainProgram, VersionOptionShowsTheLineAndEnds)
 {
   ProgramRun r = runProgram("-MVER");
@@ -126,6 +144,20 @@ TEST(MainProgram, ActivationHookOnlyStoresState)
   MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 1, 0, &result);
   MAINapplyActivation();
   EXPECT_EQ(DISPOBJisPointerShown(), 0);
+}
+
+TEST(MainProgram, HalfLengthOptionGivesTheMatchItsMinutes)
+{
+  FEOPTinit();
+  FEOPTsetDefaults();
+  MATCHSETUPfromOptions();
+  EXPECT_EQ(Match_settingsStandin()->halfLength, 4); // the default option
+  const int32_t minutes[8] = {2, 4, 6, 8, 10, 20, 45, 4};
+  for (uint32_t v = 0; v < 8; v++) {
+    FEOPTset(FEOPTcurrent(), FEO_HALFLENGTH, v);
+    MATCHSETUPfromOptions();
+    EXPECT_EQ(Match_settingsStandin()->halfLength, minutes[v]) << v;
+  }
 }
 
 TEST(MainProgram, InstallLanguagesMapToTextLanguages)
