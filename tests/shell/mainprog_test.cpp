@@ -115,6 +115,23 @@ TEST(MainProgram, ScriptedFrontEndQuits)
   std::remove(path.c_str());
 }
 
+TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
+{
+  // A device that never ends is read up to the size limit: the front end
+  // quits instead of hanging.
+  ProgramRun zero = runProgram("", "timeout 60 env TAVO2000_SCRIPT=/dev/zero");
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(steps(zero).back(), "GRAPH_close");
+  // Blank lines count toward the line limit: a command after a thousand of
+  // them is never read.
+  std::string path = tavotest::temp_root() + "/blank.scr";
+  std::ofstream(path) << std::string(1000, '\n') << "match\n";
+  ProgramRun blank = runProgram("", "TAVO2000_SCRIPT=" + path);
+  EXPECT_EQ(blank.status, 0);
+  for (const std::string &s : steps(blank))
+    EXPECT_NE(s, "MAINmatch");
+}
+
 TEST(MainProgram, ActivationHookOnlyStoresState)
 {
   MAINreset();
