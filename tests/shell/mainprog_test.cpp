@@ -4,6 +4,8 @@
 
 #include "tests/support/test_support.h"
 
+#include "host/host_settings.h"
+
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
@@ -88,6 +90,39 @@ TEST(MainProgram, AFreshAccountGetsItsFoldersSettingsAndOptionFile)
   EXPECT_TRUE(std::filesystem::is_directory(saves + "/hilights"));
   EXPECT_EQ(std::filesystem::file_size(saves + "/options_fe.dat"), uintmax_t(FEOPT_FILESIZE));
   EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/tavo2000/settings.ini"));
+}
+
+TEST(MainProgram, TheDriverSettingNamesADriverFileOfTheInstallation)
+{
+  auto says_not_installed = [](const ProgramRun &r) {
+    for (const std::string &l : r.lines)
+      if (l.find("not installed correctly") != std::string::npos)
+        return true;
+    return false;
+  };
+  HOST_settingswrite("CD Drive", (tavotest::build_dir() + "/game/").c_str());
+  // A name that is not there, or that tries to leave the install folder,
+  // ends with message 0; it never falls back to another driver.
+  for (const char *name : {"nosuch", "../game/plxsoft", "/tmp/plxsoft", "3oxen/plxsoft"}) {
+    ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", name));
+    ProgramRun r = runProgram("");
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_TRUE(says_not_installed(r)) << name;
+  }
+  // The name in capitals finds the installation's file.
+  ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "PLXSOFT"));
+  EXPECT_EQ(runProgram("").status, 0);
+  // Any driver file of the installation is loaded by its name, here one in
+  // the "3oxen" folder of a copy of the program with no other driver.
+  namespace fs = std::filesystem;
+  std::string inst = tavotest::temp_root() + "/install";
+  fs::create_directories(inst + "/3oxen");
+  fs::copy_file(tavotest::build_dir() + "/game/tavo2000", inst + "/tavo2000");
+  fs::copy_file(tavotest::build_dir() + "/game/plxsoftd.so", inst + "/3oxen/mysoftd.so");
+  ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "mysoft"));
+  tavotest::CommandRun run = tavotest::run_command("cd " + inst + " && TAVO2000_DATA=" + tavotest::build_dir() +
+                                                   "/game TAVO2000_HEADLESS=1 ./tavo2000 2>&1");
+  EXPECT_EQ(run.code, 0) << run.out;
 }
 
 TEST(MainProgram, VersionOptionShowsTheLineAndEnds)
