@@ -355,7 +355,11 @@ TEST_F(System, WrongCrcIsTriedThreeTimes)
   EXPECT_EQ(SYScheckTrailer(f.data(), 20, &size), 2);
   EXPECT_EQ(size, 20);
   write_host(root + "/bad.dat", f);
-  EXPECT_EXIT(SYSloadFile("bad.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2), "Device Error");
+  // The box names the file and what is wrong with it.
+  EXPECT_EXIT(SYSloadFile("bad.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2),
+              "Device Error\n\n.*/bad.dat: it is damaged");
+  EXPECT_EXIT(SYSloadFile("absent.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2),
+              "Device Error\n\n.*/absent.dat: it is missing or cannot be read");
   // A read that fails once is made again, and the second attempt counts.
   write_host(root + "/flaky.dat", with_trailer(bytes("flaky data")));
   HOST_failreads(0, EIO);
