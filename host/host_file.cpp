@@ -2,6 +2,8 @@
 #include "host/host_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -9,12 +11,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <pwd.h>
 #include <mutex>
 #include <string>
 #include <strings.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,8 +76,8 @@ void ensure_ready(PathState &p)
   if (xdg && *xdg == '/') {
     p.saves = strip_slash(xdg) + "/tavo2000/saves";
   } else {
-    const char *home = std::getenv("HOME");
-    p.saves = std::string(home && *home ? strip_slash(home) : "") + "/.local/share/tavo2000/saves";
+    std::string home = HOST_homefolder(std::getenv("HOME"), getuid());
+    p.saves = home.empty() ? std::string() : strip_slash(home) + "/.local/share/tavo2000/saves";
   }
   p.current = p.install;
   p.drives['C' - 'A'] = p.install;
@@ -123,6 +129,26 @@ void HOST_setdataroot(const char *dir)
   ensure_ready(p);
   if (dir && *dir)
     p.dataroot = strip_slash(dir);
+}
+
+std::string HOST_homefolder(const char *homeenv, unsigned uid)
+{
+  if (homeenv && homeenv[0] == '/')
+    return homeenv;
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size_t(hint > 0 ? hint : 4096));
+  for (;;) {
+    passwd pw;
+    passwd *found = nullptr;
+    int rc = getpwuid_r(uid_t(uid), &pw, buf.data(), buf.size(), &found);
+    if (rc == ERANGE && buf.size() < (1u << 20)) {
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    if (rc != 0 || !found || !pw.pw_dir || pw.pw_dir[0] != '/')
+      return std::string();
+    return pw.pw_dir;
+  }
 }
 
 const char *HOST_savesdir()
@@ -225,6 +251,10 @@ bool HOST_translatepath(const char *path, char *out, size_t outlen)
       size_t end = rest.find('/');
       std::string first = rest.substr(0, end);
       if (strcasecmp(first.c_str(), "saves") == 0) {
+        if (p.saves.empty()) {
+          errno = ENOENT; // no home folder to keep saves in
+          return false;
+        }
         root = p.saves;
         rest.erase(0, end == std::string::npos ? rest.size() : end);
       }
@@ -389,16 +419,103 @@ bool HOST_isdirectory(const char *hostpath)
   return stat(hostpath, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-uint64_t HOST_diskfree(const char *hostpath)
+bool HOST_makefolders(const char *hostpath)
 {
+  if (!hostpath || !*hostpath)
+    return false;
+  std::string folder = hostpath;
+  for (size_t i = 1; i <= folder.size(); i++)
+    if (i == folder.size() || folder[i] == '/') {
+      std::string part = folder.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    }
+  return HOST_isdirectory(hostpath);
+}
+
+static std::atomic<HostDiskFreeFn> diskfree_hook{nullptr};
+
+void HOST_setdiskfreehook(HostDiskFreeFn fn) { diskfree_hook.store(fn); }
+
+bool HOST_diskfree(const char *hostpath, uint64_t *bytes)
+{
+  if (bytes)
+    *bytes = 0;
+  if (HostDiskFreeFn hook = diskfree_hook.load())
+    return hook(hostpath, bytes);
   struct statvfs s;
-  if (statvfs(hostpath, &s) != 0)
-    return 0;
+  if (!hostpath || statvfs(hostpath, &s) != 0)
+    return false;
   uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
   uint64_t blocks = s.f_bavail;
-  if (unit && blocks > UINT64_MAX / unit)
-    return UINT64_MAX;
-  return unit * blocks;
+  uint64_t free = unit && blocks > UINT64_MAX / unit ? UINT64_MAX : unit * blocks;
+  if (bytes)
+    *bytes = free;
+  return true;
+}
+
+void HOST_tempsuffix(char *out, size_t outlen)
+{
+  static std::atomic<uint32_t> counter{0};
+  uint32_t r = 0;
+  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r))
+    r = uint32_t(time(nullptr)) * 2654435761u;
+  r ^= counter.fetch_add(1) * 0x9E3779B9u;
+  std::snprintf(out, outlen, ".%ld-%08x.tmp", long(getpid()), unsigned(r));
+}
+
+// "<name>.<pid>-<8 hex>.tmp" or the older fixed "<name>.tmp": the pid of
+// the writer, 0 for the fixed name, -1 for any other name.
+static long temp_owner(const std::string &entry, const std::string &name)
+{
+  if (entry.size() < name.size() + 4 || entry.compare(0, name.size(), name) != 0 ||
+      entry.compare(entry.size() - 4, 4, ".tmp") != 0)
+    return -1;
+  std::string mid = entry.substr(name.size(), entry.size() - name.size() - 4);
+  if (mid.empty())
+    return 0;
+  if (mid[0] != '.')
+    return -1;
+  size_t dash = mid.find('-');
+  if (dash == std::string::npos || dash < 2 || mid.size() - dash - 1 != 8)
+    return -1;
+  long pid = 0;
+  for (size_t i = 1; i < dash; i++) {
+    if (mid[i] < '0' || mid[i] > '9' || pid > 99999999)
+      return -1;
+    pid = pid * 10 + (mid[i] - '0');
+  }
+  for (size_t i = dash + 1; i < mid.size(); i++)
+    if (!std::isxdigit(static_cast<unsigned char>(mid[i])))
+      return -1;
+  return pid > 0 ? pid : -1;
+}
+
+void HOST_removestaletemps(const char *hostpath)
+{
+  if (!hostpath)
+    return;
+  std::string path = hostpath;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty())
+    return;
+  DIR *d = opendir(dir.c_str());
+  if (!d)
+    return;
+  std::vector<std::string> stale;
+  while (dirent *e = readdir(d)) {
+    long pid = temp_owner(e->d_name, name);
+    if (pid < 0 || pid == long(getpid()))
+      continue;
+    // A writer that still runs keeps its temporary.
+    if (pid == 0 || (kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+      stale.push_back(dir + "/" + e->d_name);
+  }
+  closedir(d);
+  for (const std::string &f : stale)
+    unlink(f.c_str());
 }
 
 struct HostFind {

@@ -20,13 +20,19 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Folders. The install folder is the program's own folder; the data root
 // defaults to it (TAVO2000_DATA overrides, HOST_setdataroot sets it).
 const char *HOST_installdir();
 const char *HOST_dataroot();
 void HOST_setdataroot(const char *dir);
+// The per-user saves folder; "" when the user has no home folder.
 const char *HOST_savesdir();
+// The user's home folder: homeenv (the HOME variable) when it is set, else
+// the password database's entry for the user id; "" when neither gives one.
+// Nothing falls back to a shared folder.
+std::string HOST_homefolder(const char *homeenv, unsigned uid);
 // The library's current folder (a path of this machine, no trailing slash).
 const char *HOST_currentdir();
 bool HOST_setcurrentdir(const char *path);
@@ -73,9 +79,25 @@ void HOST_fileunmap(void *view, size_t size);
 int HOST_filedelete(const char *hostpath);
 int HOST_filerename(const char *from, const char *to);
 bool HOST_isdirectory(const char *hostpath);
-// Free bytes for an unprivileged user on the file system holding the path;
-// 0 when the query fails. Saturates rather than wrap.
-uint64_t HOST_diskfree(const char *hostpath);
+// Makes a folder and every missing parent; true when the folder exists.
+bool HOST_makefolders(const char *hostpath);
+// Free bytes for an unprivileged user on the file system holding the path
+// (saturates rather than wrap); false when the query fails, so that a full
+// disk (true, 0 bytes) and no answer differ.
+bool HOST_diskfree(const char *hostpath, uint64_t *bytes);
+// Test hook: answers the free-space query in place of the file system (NULL
+// turns it off).
+using HostDiskFreeFn = bool (*)(const char *hostpath, uint64_t *bytes);
+void HOST_setdiskfreehook(HostDiskFreeFn fn);
+
+// Temporary files for replacing a file in one step. The suffix
+// ".<process id>-<random>.tmp" appended to the file's own name gives a
+// temporary in the same folder that no other writer uses (create it with
+// HOST_FILE_EXCL and take a new suffix when that fails).
+void HOST_tempsuffix(char *out, size_t outlen);
+// Removes the temporaries of hostpath that a writer no longer running left
+// behind (one that was killed mid-save).
+void HOST_removestaletemps(const char *hostpath);
 
 // Directory search: the entries of a folder whose names match a wildcard
 // pattern ('*', '?'; letter case ignored; "*.*" matches every name), in

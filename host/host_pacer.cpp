@@ -1,8 +1,11 @@
-// The pacer thread: absolute deadlines on CLOCK_MONOTONIC in real mode, a
-// request counter in manual mode.
+// The pacer thread: the callback's delays as deadlines on CLOCK_MONOTONIC
+// (or on the test clock), a request counter in manual mode.
 #include "host/host_pacer.h"
 
+#include "host/host_time.h"
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -20,14 +23,17 @@ struct Pacer {
   std::thread::id thread_id;
   bool running = false;
   bool stop = false;
-  uint32_t period_units = 0;
   HostPacerFn fn = nullptr;
   void *user = nullptr;
+  uint64_t target = 0; // ms of the pacer's clock of the next call
   // Manual mode: ticks asked for and ticks done.
   uint64_t requested = 0;
   uint64_t done = 0;
+  // Test clock: its count, and whether the thread waits for a later time.
+  bool test_clock = false;
+  uint64_t test_now = 0;
+  bool idle = false;
   std::atomic<uint64_t> calls{0};
-  std::atomic<uint64_t> merged{0};
   // A pacer still running at exit is stopped here, never left to terminate
   // the program from a joinable thread's destructor.
   ~Pacer()
@@ -52,81 +58,78 @@ bool manual_from_env()
 
 std::atomic<bool> manual_mode{manual_from_env()};
 
-uint64_t now_ns()
+uint64_t monotonic_ns()
 {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-void sleep_until_ns(uint64_t t)
-{
-  timespec ts{time_t(t / 1000000000ull), long(t % 1000000000ull)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
+// The pacer's clock in ms, 64 bits wide so that deadlines never wrap;
+// callers hold the lock.
+uint64_t clock_ms() { return pacer.test_clock ? pacer.test_now : HOST_ticknanos() / 1000000ull; }
 
 void pacer_main()
 {
-  // Period in nanoseconds with a 1/65536 ms fraction kept exactly:
-  // period_ns = units * 1e6 / 65536, carried in 1/65536 ns steps.
-  const uint64_t period_q = uint64_t(pacer.period_units) * 1000000ull; // ns * 65536
-  uint64_t due_q = 0;                                                  // ns * 65536 since base
-  const uint64_t base = now_ns();
+  // The steady clock is CLOCK_MONOTONIC; HOST_ticknanos counts from the
+  // process start on the same clock.
+  const uint64_t base_ns = monotonic_ns() - HOST_ticknanos();
+  std::unique_lock<std::mutex> lk(pacer.m);
   for (;;) {
+    if (pacer.stop)
+      return;
     if (manual_mode.load()) {
-      std::unique_lock<std::mutex> lk(pacer.m);
       pacer.cv.wait(lk, [] { return pacer.stop || pacer.requested > pacer.done || !manual_mode.load(); });
       if (pacer.stop)
         return;
-      if (pacer.requested <= pacer.done)
-        continue; // switched back to real time
+      if (pacer.requested <= pacer.done) {
+        pacer.target = clock_ms() + 1; // switched back to real time
+        continue;
+      }
       lk.unlock();
-      pacer.fn(pacer.user);
+      pacer.fn(pacer.user, uint32_t(clock_ms()));
       pacer.calls++;
       lk.lock();
       pacer.done++;
       pacer.cv.notify_all();
       continue;
     }
-    due_q += period_q;
-    uint64_t due = base + (due_q >> 16);
-    {
-      std::unique_lock<std::mutex> lk(pacer.m);
-      if (pacer.stop)
-        return;
+    if (clock_ms() < pacer.target) {
+      if (pacer.test_clock) {
+        pacer.idle = true;
+        pacer.cv.notify_all();
+        pacer.cv.wait(lk);
+        pacer.idle = false;
+      } else {
+        auto at = std::chrono::steady_clock::time_point(
+            std::chrono::nanoseconds(base_ns + pacer.target * 1000000ull));
+        pacer.cv.wait_until(lk, at);
+      }
+      continue; // stop, a mode change or the time: look again
     }
-    sleep_until_ns(due);
-    {
-      std::unique_lock<std::mutex> lk(pacer.m);
-      if (pacer.stop)
-        return;
-    }
-    pacer.fn(pacer.user);
+    uint64_t now = clock_ms();
+    lk.unlock();
+    uint32_t delay = pacer.fn(pacer.user, uint32_t(now));
     pacer.calls++;
-    // Late by one period or more: skip the missed deadlines, keep the grid.
-    uint64_t now_q = (now_ns() - base) << 16;
-    if (now_q >= due_q + period_q) {
-      uint64_t missed = (now_q - due_q) / period_q;
-      due_q += missed * period_q;
-      pacer.merged += missed;
-    }
+    lk.lock();
+    pacer.target = now + (delay ? delay : 1);
   }
 }
 
 } // namespace
 
-bool HOST_pacerstart(uint32_t period_units, HostPacerFn fn, void *user)
+bool HOST_pacerstart(uint32_t first_delay_ms, HostPacerFn fn, void *user)
 {
   HOST_pacerstop();
-  if (!fn || period_units == 0)
+  if (!fn)
     return false;
   std::lock_guard<std::mutex> lk(pacer.m);
-  pacer.period_units = period_units;
   pacer.fn = fn;
   pacer.user = user;
   pacer.stop = false;
+  pacer.idle = false;
   pacer.requested = pacer.done = 0;
+  pacer.target = clock_ms() + (first_delay_ms ? first_delay_ms : 1);
   try {
     pacer.thread = std::thread(pacer_main);
   } catch (...) {
@@ -167,6 +170,12 @@ bool HOST_paceriscurrent()
   return pacer.running && std::this_thread::get_id() == pacer.thread_id;
 }
 
+uint32_t HOST_pacernow()
+{
+  std::lock_guard<std::mutex> lk(pacer.m);
+  return uint32_t(clock_ms());
+}
+
 void HOST_pacersetmanual(bool on)
 {
   manual_mode.store(on);
@@ -190,5 +199,33 @@ void HOST_paceradvance(int n)
   pacer.cv.wait(lk, [target] { return pacer.done >= target || pacer.stop; });
 }
 
+void HOST_pacersettestclock(bool on, uint32_t start_ms)
+{
+  std::lock_guard<std::mutex> lk(pacer.m);
+  pacer.test_clock = on;
+  pacer.test_now = start_ms;
+  pacer.cv.notify_all();
+}
+
+bool HOST_pacertestclock()
+{
+  std::lock_guard<std::mutex> lk(pacer.m);
+  return pacer.test_clock;
+}
+
+void HOST_pacerclockadvance(uint32_t ms)
+{
+  std::unique_lock<std::mutex> lk(pacer.m);
+  if (!pacer.test_clock)
+    return;
+  pacer.test_now += ms;
+  pacer.cv.notify_all();
+  if (std::this_thread::get_id() == pacer.thread_id)
+    return;
+  pacer.cv.wait(lk, [] {
+    return pacer.stop || !pacer.running || manual_mode.load() || !pacer.test_clock ||
+           (pacer.idle && pacer.test_now < pacer.target);
+  });
+}
+
 uint64_t HOST_pacercalls() { return pacer.calls.load(); }
-uint64_t HOST_pacermerged() { return pacer.merged.load(); }

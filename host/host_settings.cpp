@@ -23,6 +23,7 @@ namespace {
 struct SettingsState {
   std::mutex lock;
   std::string path;
+  std::string error; // why the file could not be made or repaired
 };
 
 SettingsState &state()
@@ -31,24 +32,22 @@ SettingsState &state()
   return s;
 }
 
-std::string config_folder()
+// The settings folder; "" (with the reason in why) when the user has no
+// home folder.
+std::string config_folder(std::string &why)
 {
   const char *xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/')
     return std::string(xdg) + "/tavo2000";
-  const char *home = std::getenv("HOME");
-  return std::string(home && home[0] ? home : "/tmp") + "/.config/tavo2000";
-}
-
-bool make_folders(const std::string &folder)
-{
-  for (size_t i = 1; i <= folder.size(); i++)
-    if (i == folder.size() || folder[i] == '/') {
-      std::string part = folder.substr(0, i);
-      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-        return false;
-    }
-  return true;
+  std::string home = HOST_homefolder(std::getenv("HOME"), getuid());
+  if (home.empty()) {
+    why = "no home folder: HOME is not set and the password database has no entry for user " +
+          std::to_string(getuid());
+    return std::string();
+  }
+  while (home.size() > 1 && home.back() == '/')
+    home.pop_back();
+  return (home == "/" ? "" : home) + "/.config/tavo2000";
 }
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
@@ -80,22 +79,44 @@ bool read_lines(const std::string &path, Lines &out)
   return true;
 }
 
+// Written to a temporary file of its own in the same folder, synced and
+// renamed over the file, so a reader sees the old or the new file whole;
+// false with errno set when it cannot be written.
 bool write_lines(const std::string &path, const Lines &lines)
 {
   std::string text = "# TAVO 2000 install settings\n";
   for (auto &l : lines)
     text += l.first + "=" + l.second + "\n";
-  std::string tmp = path + ".tmp";
-  FILE *f = std::fopen(tmp.c_str(), "wb");
-  if (!f)
+  std::string tmp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 8; tries++) {
+    char suffix[48];
+    HOST_tempsuffix(suffix, sizeof suffix);
+    tmp = path + suffix;
+    fd = HOST_fileopen(tmp.c_str(), HOST_FILE_WRITE | HOST_FILE_CREATE | HOST_FILE_EXCL);
+    if (fd < 0 && errno != EEXIST)
+      return false;
+  }
+  if (fd < 0)
     return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-            fsync(fileno(f)) == 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    int64_t n = HOST_filewrite(fd, text.data() + done, text.size() - done);
+    if (n <= 0)
+      ok = false;
+    else
+      done += size_t(n);
+  }
+  ok = ok && HOST_filesync(fd) == 0;
+  int saved = errno;
+  ok = HOST_fileclose(fd) == 0 && ok;
+  if (!ok || HOST_filerename(tmp.c_str(), path.c_str()) != 0) {
+    saved = ok ? errno : saved;
+    HOST_filedelete(tmp.c_str());
+    errno = saved ? saved : EIO;
     return false;
   }
+  HOST_removestaletemps(path.c_str());
   return true;
 }
 
@@ -113,21 +134,27 @@ const char *language_name(int primary)
   }
 }
 
-// Creates the file with working defaults when it does not exist yet.
+// Creates the file with working defaults when it does not exist yet, and
+// repairs one that lacks them (empty, cut or unreadable): the missing values
+// are added, the others kept. When that cannot be done, the reason is kept
+// for HOST_settingserror.
 void ensure_file(SettingsState &s)
 {
   if (s.path.empty()) {
-    std::string folder = config_folder();
-    make_folders(folder);
+    std::string why;
+    std::string folder = config_folder(why);
+    if (folder.empty()) {
+      s.error = why;
+      return;
+    }
     s.path = folder + "/settings.ini";
   }
-  struct stat st;
-  if (stat(s.path.c_str(), &st) == 0)
-    return;
+  Lines lines;
+  bool readable = read_lines(s.path, lines);
   std::string root = HOST_dataroot();
   if (!root.empty() && root.back() != '/')
     root += '/';
-  Lines lines = {
+  const std::pair<const char *, std::string> defaults[] = {
       {"Language", language_name(HOST_systemlanguage())},
       {"CD Drive", root},
       {"Ploxen Driver", "plxsoft"},
@@ -135,7 +162,25 @@ void ensure_file(SettingsState &s)
       {"Locale", HOST_localeid()},
       {"SafeMode", "0"},
   };
-  write_lines(s.path, lines);
+  bool missing = !readable;
+  for (auto &d : defaults) {
+    bool found = false;
+    for (auto &l : lines)
+      found |= strcasecmp(l.first.c_str(), d.first) == 0;
+    if (!found) {
+      lines.emplace_back(d.first, d.second);
+      missing = true;
+    }
+  }
+  if (!missing) {
+    s.error.clear();
+    return;
+  }
+  std::string folder = s.path.substr(0, s.path.rfind('/'));
+  if (!HOST_makefolders(folder.c_str()) || !write_lines(s.path, lines))
+    s.error = "cannot write " + s.path + ": " + std::strerror(errno);
+  else
+    s.error.clear();
 }
 
 bool valid_text(const char *t) { return t && !std::strpbrk(t, "\r\n"); }
@@ -197,6 +242,16 @@ void HOST_settingsreset()
   SettingsState &s = state();
   std::lock_guard<std::mutex> lk(s.lock);
   s.path.clear();
+  s.error.clear();
+}
+
+const char *HOST_settingserror()
+{
+  SettingsState &s = state();
+  std::lock_guard<std::mutex> lk(s.lock);
+  static thread_local std::string copy;
+  copy = s.error;
+  return copy.c_str();
 }
 
 bool HOST_settingsread(const char *name, char *buf, size_t size)
@@ -226,6 +281,8 @@ bool HOST_settingswrite(const char *name, const char *value)
   SettingsState &s = state();
   std::lock_guard<std::mutex> lk(s.lock);
   ensure_file(s);
+  if (s.path.empty())
+    return false;
   Lines lines;
   read_lines(s.path, lines);
   bool found = false;

@@ -2,7 +2,9 @@
 // $XDG_CONFIG_HOME/tavo2000/settings.ini (default ~/.config/tavo2000/), in
 // place of the install key of the original platform. Value names keep their
 // spaces ("CD Drive", "Ploxen Driver"). The file is created with working
-// defaults the first time a value is read, so a fresh machine is installed.
+// defaults the first time a value is read, so a fresh machine is installed;
+// a file that lacks those values (empty, cut, unreadable) is repaired the
+// same way, keeping the values it has.
 #pragma once
 #include <cstddef>
 
@@ -16,6 +18,9 @@ bool HOST_settingswrite(const char *name, const char *value);
 const char *HOST_settingspath();
 // Forgets the cached path (tests change XDG_CONFIG_HOME).
 void HOST_settingsreset();
+// Why the settings file could not be made or repaired (names the file and
+// the reason, or that there is no home folder); "" when it is in order.
+const char *HOST_settingserror();
 
 // The user's locale from LC_ALL, LC_MESSAGES or LANG ("fr_BE.UTF-8"), as
 // the eight-hex-digit locale id of the original platform ("0000080c");

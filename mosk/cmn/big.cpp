@@ -79,18 +79,18 @@ const char *BIG_findentry(const void *archive, size_t length, const char *name, 
   if (!kind)
     return nullptr;
   auto *base = static_cast<const uint8_t *>(archive);
-  size_t limit = BIG_headersize(archive, length);
-  if (limit > length)
-    limit = length;
+  // Every entry that starts inside the directory is visited, even one that
+  // runs past the directory's end; its bytes must still lie in the image.
+  size_t end = BIG_headersize(archive, length);
   size_t fixed = kind == 1 ? 6 : 8;
   size_t at = kind == 1 ? 6 : 16;
-  for (int i = 0; at < limit; i++) {
-    if (limit - at < fixed + 1)
-      return nullptr; // the entry runs past the directory
+  for (int i = 0; at < end && at < length; i++) {
+    if (length - at < fixed + 1)
+      return nullptr; // the entry runs past the image
     const char *ename = reinterpret_cast<const char *>(base + at + fixed);
-    const void *nul = std::memchr(ename, 0, limit - at - fixed);
+    const void *nul = std::memchr(ename, 0, length - at - fixed);
     if (!nul)
-      return nullptr; // the name runs past the directory
+      return nullptr; // the name runs past the image
     bool match = name ? same_name(ename, name) : i == index;
     if (match) {
       const uint8_t *e = base + at;

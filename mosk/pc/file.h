@@ -60,6 +60,8 @@ int syncfile(int32_t handle);
 int deletefile(const char *path);
 // Replaces `to` by `from` in one step; 1 when done.
 int renamefile(const char *from, const char *to);
+// Removes the temporary files of path that writers no longer running left.
+void removestaletemps(const char *path);
 
 // Paths and drives.
 int fullpathname(const char *path, char *buf, int buflen);

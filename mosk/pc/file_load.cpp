@@ -1,4 +1,5 @@
 // Whole-file loaders and savers over the file-system devices.
+#include "host/host_file.h"
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/file.h"
@@ -146,17 +147,25 @@ int do_bigheader(int p, void *user)
 
 int do_save(int p, void *user)
 {
+  // A temporary file of this writer's own in the same folder, synced, then
+  // renamed over the file: a crash or a second writer never leaves a
+  // half-written file in its place.
   auto &c = *static_cast<Call *>(user);
   size_t n = std::strlen(c.path);
   char tmp[FILE_MAXPATH];
   int32_t file = 0;
-  if (n + 4 >= sizeof tmp) {
-    report(c, "FILE_save - unable to open file %s\n");
-    return 0;
+  bool opened = false;
+  for (int tries = 0; !opened && tries < 8; tries++) {
+    char suffix[48];
+    HOST_tempsuffix(suffix, sizeof suffix);
+    size_t k = std::strlen(suffix);
+    if (n + k >= sizeof tmp)
+      break;
+    std::memcpy(tmp, c.path, n);
+    std::memcpy(tmp + n, suffix, k + 1);
+    opened = FILESYS_openwait(tmp, FILESYS_MODE_CREATE, p, &file) != 0; // fails when it exists
   }
-  std::memcpy(tmp, c.path, n);
-  std::memcpy(tmp + n, ".tmp", 5);
-  if (!FILESYS_openwait(tmp, FILESYS_MODE_CREATE | FILESYS_MODE_REPLACE, p, &file)) {
+  if (!opened) {
     report(c, "FILE_save - unable to open file %s\n");
     return 0;
   }
@@ -170,6 +179,7 @@ int do_save(int p, void *user)
     report(c, "FILE_save - failure writing to file %s\n");
     return 0;
   }
+  removestaletemps(c.path);
   return 1;
 }
 

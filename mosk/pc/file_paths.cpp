@@ -116,7 +116,8 @@ uint64_t diskfree(const char *root)
   char host[4096];
   if (!root || !HOST_translatepath(root, host, sizeof host))
     return 0;
-  return HOST_diskfree(host);
+  uint64_t free = 0;
+  return HOST_diskfree(host, &free) ? free : 0;
 }
 
 int setdirectory(const char *path)

@@ -496,6 +496,13 @@ int deletefile(const char *path)
   return 1;
 }
 
+void removestaletemps(const char *path)
+{
+  char host[4096];
+  if (translate(path, host, sizeof host))
+    HOST_removestaletemps(host);
+}
+
 int renamefile(const char *from, const char *to)
 {
   SYS_setlasterror(0);

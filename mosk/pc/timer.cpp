@@ -133,23 +133,32 @@ void LOWTIMER_thread()
 
 bool low_running() { return low.lock.load() != nullptr && !low.stop.load(); }
 
-void TIMER_mmcallback(void *)
+// In manual-tick mode and on the pacer's test clock the callback waits until
+// the timer threads have finished the tick, so every tick is counted.
+bool handshake() { return HOST_pacermanual() || HOST_pacertestclock(); }
+
+uint32_t TIMER_mmcallback(void *, uint32_t now)
 {
-  bool manual = HOST_pacermanual();
-  if (!manual)
-    TIMER_duestep(&timer.due, HOST_tickms());
+  // One-shot re-arming: the next call comes one millisecond before the due
+  // time, or after 1 ms while the timer is behind, so missed periods are
+  // caught up one a millisecond.
+  uint32_t delay = 1;
+  if (!HOST_pacermanual())
+    delay = uint32_t(TIMER_duestep(&timer.due, now));
+  bool wait = handshake();
   if (timer.holds.load() == 0 && timer.running.load()) {
     uint64_t p = timer.passes.get();
     EVENT_set(timer.event);
-    if (manual)
+    if (wait)
       timer.passes.wait_past(p, [] { return !timer.running.load(); });
   }
   if (low_running()) {
     uint64_t p = low.passes.get();
     EVENT_set(low.event);
-    if (manual)
+    if (wait)
       low.passes.wait_past(p, [] { return !low_running(); });
   }
+  return delay;
 }
 
 int rate_or_100()
@@ -233,21 +242,22 @@ void TIMER_init(int rate)
     timer.exit_registered = true;
   }
   TIMER_rate.store(rate);
-  timer.due.due = HOST_tickms();
-  if (!HOST_pacerstart(timer.due.period, TIMER_mmcallback, nullptr)) {
+  // First arming: the due time is now and the callback's due step runs once
+  // with no tick (as under a hold), which gives the delay of the first call.
+  timer.due.due = HOST_pacernow();
+  uint32_t first = uint32_t(TIMER_duestep(&timer.due, timer.due.due));
+  if (!HOST_pacerstart(first, TIMER_mmcallback, nullptr)) {
     SYS_errorhook("TIMER_init - FAILED TO INITIALIZE MULTIMEDIA TIMER.\n");
     TIMER_shutdown();
     return;
   }
   // In manual-tick mode the first tick comes when the caller advances.
   if (!HOST_pacermanual()) {
-    // Five periods, and never less than half a second, for the first tick.
-    uint32_t limit = uint32_t(5000 / rate);
-    if (limit < 500)
-      limit = 500;
-    uint32_t start = HOST_tickms();
-    while (timer.tick.load() == 0 && HOST_tickms() - start < limit)
-      TIMER_sleeptick(TIMER_systick.load());
+    // The first tick must come within 5 x rate milliseconds of the clock.
+    uint32_t limit = uint32_t(5 * rate);
+    uint32_t start = HOST_pacernow();
+    while (timer.tick.load() == 0 && HOST_pacernow() - start < limit)
+      HOST_sleepms(1);
     if (timer.tick.load() == 0)
       TIMER_shutdown();
   }

@@ -1,10 +1,13 @@
 // The library timer and the secondary timer.
 //
-// A pacer thread stands in for the system's multimedia timer: once per period
-// it wakes the timer thread, which advances the tick counts and calls up to 8
-// per-tick handlers (wakes that arrive while they run merge into one tick),
-// and it wakes the secondary timer thread, which calls up to 8 callbacks on
-// its own thread.
+// A pacer thread stands in for the system's one-shot multimedia timer. Its
+// callback keeps the due time of the next tick, re-arms itself for one
+// millisecond before it (so the average period is exact, and after a short
+// stall the missed ticks are caught up one a millisecond; more than a second
+// late, it starts again from now), wakes the timer thread, which advances
+// the tick counts and calls up to 8 per-tick handlers (wakes that arrive
+// while they run merge into one tick), and wakes the secondary timer thread,
+// which calls up to 8 callbacks on its own thread.
 //
 // Manual-tick mode (HOST_pacersetmanual, or TAVO2000_MANUALTICK=1 in the
 // environment) replaces real time: TIMER_advance(n) makes the timer thread

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,10 +81,24 @@ TEST_F(PathTest, DrivesAndFolders)
   EXPECT_EQ(HOST_pathdrive("/tmp/x"), 'C');
   EXPECT_EQ(HOST_pathdrive(""), 0);
   EXPECT_EQ(std::string(HOST_savesdir()), tavotest::data_home() + "/tavo2000/saves");
-  EXPECT_GT(HOST_diskfree(root.c_str()), 0u);
+  uint64_t free = 0;
+  EXPECT_TRUE(HOST_diskfree(root.c_str(), &free));
+  EXPECT_GT(free, 0u);
+  EXPECT_FALSE(HOST_diskfree((root + "/no/such/folder").c_str(), &free));
 
   char small[8];
   EXPECT_FALSE(HOST_translatepath("D:\\data\\cmn\\file.txt", small, sizeof small));
+}
+
+TEST(HomeFolder, FromHomeElseThePasswordDatabaseElseNone)
+{
+  EXPECT_EQ(HOST_homefolder("/home/someone", getuid()), "/home/someone");
+  passwd *pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  for (const char *unset : {static_cast<const char *>(nullptr), "", "relative"})
+    EXPECT_EQ(HOST_homefolder(unset, getuid()), pw->pw_dir);
+  // A user id with no entry has no home: no shared folder stands in.
+  EXPECT_EQ(HOST_homefolder(nullptr, 0x7FFFFFF0u), "");
 }
 
 TEST_F(PathTest, FindListsMatchesInOrderIgnoringCase)

@@ -151,19 +151,20 @@ struct TickCount {
   std::atomic<int> on_pacer{0};
 };
 
-void count_tick(void *user)
+uint32_t count_tick(void *user, uint32_t)
 {
   auto *c = static_cast<TickCount *>(user);
   c->calls++;
   if (HOST_paceriscurrent())
     c->on_pacer++;
+  return 10;
 }
 
 TEST(HostPacer, ManualModeRunsExactlyTheTicksAskedForBeforeReturning)
 {
   HOST_pacersetmanual(true);
   TickCount c;
-  ASSERT_TRUE(HOST_pacerstart(655360, count_tick, &c));
+  ASSERT_TRUE(HOST_pacerstart(10, count_tick, &c));
   HOST_sleepms(30);
   EXPECT_EQ(c.calls.load(), 0) << "no real-time ticks in manual mode";
   HOST_paceradvance(7);
@@ -182,7 +183,7 @@ TEST(HostPacer, RealModeTicksOnItsOwnThread)
 {
   HOST_pacersetmanual(false);
   TickCount c;
-  ASSERT_TRUE(HOST_pacerstart(655360, count_tick, &c));
+  ASSERT_TRUE(HOST_pacerstart(10, count_tick, &c));
   uint32_t start = HOST_tickms();
   while (c.calls.load() < 3 && HOST_tickms() - start < 5000)
     HOST_sleepms(5);
@@ -191,23 +192,31 @@ TEST(HostPacer, RealModeTicksOnItsOwnThread)
   EXPECT_EQ(c.calls.load(), c.on_pacer.load());
 }
 
-TEST(HostPacer, ALateCallbackMergesTicksInsteadOfBursting)
+TEST(HostPacer, EachCallbackSetsTheDelayOfTheNextOnTheTestClock)
 {
   HOST_pacersetmanual(false);
-  struct Slow {
-    std::atomic<int> calls{0};
-  } s;
-  uint64_t merged_before = HOST_pacermerged();
-  ASSERT_TRUE(HOST_pacerstart(655360, [](void *u) {
-    auto *p = static_cast<Slow *>(u);
-    if (p->calls++ == 0)
-      HOST_sleepms(100); // ten periods late
-  }, &s));
-  uint32_t start = HOST_tickms();
-  while (s.calls.load() < 3 && HOST_tickms() - start < 5000)
-    HOST_sleepms(5);
+  HOST_pacersettestclock(true, 5000);
+  struct Log {
+    std::vector<uint32_t> at;
+    std::vector<uint32_t> delays{3, 0, 7, 1000};
+  } log;
+  ASSERT_TRUE(HOST_pacerstart(2, [](void *u, uint32_t now) {
+    auto *l = static_cast<Log *>(u);
+    uint32_t d = l->delays[l->at.size() % l->delays.size()];
+    l->at.push_back(now);
+    return d;
+  }, &log));
+  for (int i = 0; i < 20; i++)
+    HOST_pacerclockadvance(1);
+  // Called at 5002, then 3 ms later, then 1 ms (0 counts as 1), then 7.
+  EXPECT_EQ(log.at, (std::vector<uint32_t>{5002, 5005, 5006, 5013}));
+  // A stall: the one call that was due comes once when the clock moves on.
+  HOST_pacerclockadvance(5000);
+  EXPECT_EQ(log.at.size(), 5u);
+  EXPECT_EQ(log.at.back(), 10020u);
+  EXPECT_EQ(HOST_pacernow(), 10020u);
   HOST_pacerstop();
-  EXPECT_GE(HOST_pacermerged() - merged_before, 5u);
+  HOST_pacersettestclock(false, 0);
 }
 
 TEST(HostTime, ClocksStartAtProcessStartAndAdvance)

@@ -118,13 +118,23 @@ TEST(BigTest, WriterChoosesTheKindThatFits)
 TEST(BigTest, TheDirectorySizeBoundsTheWalk)
 {
   // Directory size field 0x10: a 20-byte directory. The first entry (6 bytes
-  // + "ab") ends at 15; the second starts at 15 and would end past 20.
-  std::vector<uint8_t> a = {0xC0, 0xFB, 0x00, 0x10, 0x00, 0x02, 0, 0, 30, 0, 0, 1, 'a', 'b', 0,
-                            0,    0,    30,   0,    0,    1,    'c', 'd', 'e', 0, 0, 0, 0, 0, 0, 'x'};
+  // + "ab") ends at 15; the second starts at 15 and runs past 20, and is
+  // still visited; the third starts at 25, after the directory, and is not.
+  std::vector<uint8_t> a = {0xC0, 0xFB, 0x00, 0x10, 0x00, 0x03, 0,   0,   40,  0,   0,   1,   'a', 'b',
+                            0,    0,    0,    40,   0,    0,    1,   'c', 'd', 'e', 0,   0,   0,   40,
+                            0,    0,    1,    'f',  'g',  0,    0,   0,   0,   0,   0,   0,   'x'};
   EXPECT_STREQ(BIG_findentry(a.data(), a.size(), "ab", 0, nullptr, nullptr), "ab");
-  EXPECT_EQ(BIG_findentry(a.data(), a.size(), "cde", 0, nullptr, nullptr), nullptr);
-  EXPECT_EQ(BIG_findentry(a.data(), a.size(), nullptr, 1, nullptr, nullptr), nullptr);
-  EXPECT_EQ(*static_cast<const uint8_t *>(BIG_entrydata(a.data(), a.size(), "ab")), 'x');
+  uint32_t off = 0, size = 0;
+  EXPECT_STREQ(BIG_findentry(a.data(), a.size(), "cde", 0, &off, &size), "cde");
+  EXPECT_EQ(off, 40u);
+  EXPECT_EQ(size, 1u);
+  EXPECT_STREQ(BIG_findentry(a.data(), a.size(), nullptr, 1, nullptr, nullptr), "cde");
+  EXPECT_EQ(BIG_findentry(a.data(), a.size(), "fg", 0, nullptr, nullptr), nullptr);
+  EXPECT_EQ(BIG_findentry(a.data(), a.size(), nullptr, 2, nullptr, nullptr), nullptr);
+  EXPECT_EQ(*static_cast<const uint8_t *>(BIG_entrydata(a.data(), a.size(), "cde")), 'x');
+  // The straddling entry cut off by the image's end is not read past it.
+  std::vector<uint8_t> cut(a.begin(), a.begin() + 23);
+  EXPECT_EQ(BIG_findentry(cut.data(), cut.size(), "cde", 0, nullptr, nullptr), nullptr);
 }
 
 TEST(BigTest, DamagedImagesAreNeverReadPastTheirEnd)

@@ -22,6 +22,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The temporary files left beside path.
+std::vector<std::string> temps_of(const std::string &path)
+{
+  std::vector<std::string> out;
+  std::string name = fs::path(path).filename().string();
+  for (const auto &e : fs::directory_iterator(fs::path(path).parent_path())) {
+    std::string n = e.path().filename().string();
+    if (n.size() > name.size() + 4 && n.compare(0, name.size() + 1, name + ".") == 0 &&
+        n.compare(n.size() - 4, 4, ".tmp") == 0)
+      out.push_back(n);
+  }
+  return out;
+}
+
 std::string dir()
 {
   std::string d = tavotest::temp_root() + "/load";
@@ -91,7 +105,27 @@ TEST_F(LoadTest, LoadsAndSavesRoundTrip)
   // A save over a longer file leaves exactly the new bytes.
   EXPECT_EQ(FILE_save(p.c_str(), "short", 5), 1);
   EXPECT_EQ(read_host(p), (std::vector<uint8_t>{'s', 'h', 'o', 'r', 't'}));
-  EXPECT_FALSE(fs::exists(p + ".tmp"));
+  EXPECT_TRUE(temps_of(p).empty());
+}
+
+TEST_F(LoadTest, ASaveRemovesTheTemporariesOfWritersThatDied)
+{
+  std::string p = dir() + "/options.dat";
+  // Left by killed writers: the old fixed name and a process that is gone;
+  // a running writer's (process 1) and another file's stay.
+  const std::vector<std::string> stale = {p + ".tmp", p + ".99999999-0badf00d.tmp"};
+  const std::vector<std::string> kept = {p + ".1-0000abcd.tmp", dir() + "/other.dat.99999999-0badf00d.tmp"};
+  for (const std::string &f : stale)
+    std::ofstream(f) << "half";
+  for (const std::string &f : kept)
+    std::ofstream(f) << "busy";
+  ASSERT_EQ(FILE_save(p.c_str(), "whole", 5), 1);
+  EXPECT_EQ(read_host(p), (std::vector<uint8_t>{'w', 'h', 'o', 'l', 'e'}));
+  for (const std::string &f : stale)
+    EXPECT_FALSE(fs::exists(f)) << f;
+  for (const std::string &f : kept)
+    EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_EQ(temps_of(p), std::vector<std::string>{"options.dat.1-0000abcd.tmp"});
 }
 
 TEST_F(LoadTest, AFailedSaveKeepsTheOldFile)
@@ -105,14 +139,14 @@ TEST_F(LoadTest, AFailedSaveKeepsTheOldFile)
   HOST_failwrites(0, 0);
   EXPECT_TRUE(rec.has("FILE_save - failure writing to file " + p));
   EXPECT_EQ(read_host(p), old);
-  EXPECT_FALSE(fs::exists(p + ".tmp"));
+  EXPECT_TRUE(temps_of(p).empty());
   rec.clear();
   HOST_failwrites(1, ENOSPC);
   EXPECT_EQ(FILE_savequiet(p.c_str(), fresh.data(), 30000), 0);
   HOST_failwrites(0, 0);
   EXPECT_EQ(rec.count(), 0u);
 
-  std::string longpath = dir() + "/" + std::string(FILE_MAXPATH - dir().size() - 3, 'x');
+  std::string longpath = dir() + "/" + std::string(FILE_MAXPATH - dir().size() - 12, 'x');
   EXPECT_EQ(FILE_save(longpath.c_str(), "a", 1), 0); // the temporary name would not fit
   EXPECT_TRUE(rec.has("FILE_save - unable to open file"));
 }

@@ -211,16 +211,84 @@ TEST(TimerInit, RatesOutsideTheRangeAreReported)
   TIMER_shutdown();
 }
 
-TEST(TimerInit, ARealTimerAtThreeHertzStarts)
+// The library timer on the pacer's test clock: time moves only when the
+// test moves it, so stalls can be made exactly.
+class ClockedTimer : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    HOST_pacersetmanual(false);
+    HOST_pacersettestclock(true, 100000);
+  }
+  void TearDown() override
+  {
+    TIMER_shutdown();
+    HOST_pacersettestclock(false, 0);
+    HOST_pacersetmanual(true);
+  }
+  // TIMER_init waits for the first tick while another thread moves the
+  // clock on a millisecond at a time; returns the milliseconds it took.
+  uint32_t init_on_clock(int rate)
+  {
+    std::atomic<bool> done{false};
+    uint32_t start = HOST_pacernow();
+    std::thread clock([&] {
+      while (!done) {
+        HOST_pacerclockadvance(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    TIMER_init(rate);
+    done = true;
+    clock.join();
+    return HOST_pacernow() - start;
+  }
+  // Moves the clock on ms milliseconds, one at a time.
+  static void run_ms(int ms)
+  {
+    for (int i = 0; i < ms; i++)
+      HOST_pacerclockadvance(1);
+  }
+};
+
+TEST_F(ClockedTimer, InitWaitsFiveTimesTheRateInMillisecondsForTheFirstTick)
 {
-  HOST_pacersetmanual(false);
   tavotest::ErrorRecorder rec;
-  TIMER_init(3);
-  EXPECT_EQ(rec.count(), 0u);
-  EXPECT_EQ(TIMER_rate.load(), 3);
+  init_on_clock(100); // the first tick 10 ms in, well inside 500 ms
+  EXPECT_EQ(TIMER_rate.load(), 100);
   EXPECT_GE(TIMER_gettick(), 1u);
-  TIMER_shutdown();
-  HOST_pacersetmanual(true);
+  EXPECT_EQ(rec.count(), 0u);
+  // At 2 Hz the first tick is due after 500 ms, but the wait gives up
+  // after 10 ms.
+  uint32_t waited = init_on_clock(2);
+  EXPECT_EQ(TIMER_rate.load(), 0);
+  EXPECT_TRUE(rec.has("TIMER_init - FAILED TO INITIALIZE WINDOWS MULTIMEDIA TIMER, TRY RE-RUNNING."));
+  EXPECT_GE(waited, 10u);
+  EXPECT_LT(waited, 499u);
+}
+
+TEST_F(ClockedTimer, AShortStallIsCaughtUpAndALongOneResynchronises)
+{
+  init_on_clock(100);
+  ASSERT_EQ(TIMER_rate.load(), 100);
+  run_ms(20); // settle on the 10 ms grid
+  uint32_t tick = TIMER_gettick();
+  uint32_t resyncs = TIMER_resyncs();
+  // The process stops for 300 ms: the 30 ticks due meanwhile come one a
+  // millisecond once it runs again, and the grid goes on.
+  HOST_pacerclockadvance(300);
+  run_ms(100);
+  EXPECT_EQ(TIMER_gettick() - tick, 40u);
+  EXPECT_EQ(TIMER_resyncs(), resyncs);
+  // More than a second late: the missed ticks are dropped and the timer
+  // starts again from now.
+  tick = TIMER_gettick();
+  HOST_pacerclockadvance(1500);
+  run_ms(100);
+  EXPECT_EQ(TIMER_resyncs(), resyncs + 1);
+  uint32_t got = TIMER_gettick() - tick;
+  EXPECT_GE(got, 10u);
+  EXPECT_LE(got, 12u);
 }
 
 } // namespace

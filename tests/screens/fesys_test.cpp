@@ -5,6 +5,7 @@
 #include "mosk/cmn/print.h"
 #include "tests/screens/screen_fixture.h"
 
+#include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/febox.h"
 #include "host/host_pacer.h"
@@ -157,7 +158,7 @@ TEST_F(ScreenSystem, HistoryFullDropsTheOldestAboveTheFloor)
 TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
 {
   StandinState &t = Standin_state();
-  t.gameMode = 4;
+  FETMglobals()->gameMode = 4;
   t.tournamentExists = 1;
   FESYSopen(0);
   FESYSsetAskBeforeMainMenu(1);
@@ -180,7 +181,7 @@ TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
 
   // a pre-exit reply of 8 asks for another destination too; game mode 24
   // formats its own number
-  t.gameMode = 24;
+  FETMglobals()->gameMode = 24;
   t.tournamentByte137 = 3;
   replies()[{"SC01", FEMSG_PRE_EXIT}] = 8;
   EXPECT_EQ(FESYSgotoScreen("SC02"), 0);
@@ -393,7 +394,7 @@ TEST_F(ScreenSystem, TournamentMessageAndStartDefaults)
   t.nextScreenNumber = -1;
   t.tournamentExists = 1;
   t.tournamentComplete = 1;
-  t.gameMode = 5;
+  FETMglobals()->gameMode = 5;
   FESYSsetAskBeforeMainMenu(1);
   EXPECT_EQ(FEMSGsend(s(), FEMSG_START_GOTO, FE4CC("SC02")), 1);
   EXPECT_STREQ(s()->id, "SC00");

@@ -31,6 +31,15 @@ TEST(FourCharacterIds, TextsNumbersAndNormalForm)
   EXPECT_EQ(FEUTILupperCase(nullptr), nullptr);
 }
 
+TEST(FourCharacterIds, TitleLetterOfEachOptionsLanguage)
+{
+  // The options number languages 0 and 2-7; 1 and the rest show English.
+  const char want[] = {'E', 'E', 'F', 'G', 'I', 'S', 'W', 'D', 'E'};
+  for (int language = 0; language < 9; language++)
+    EXPECT_EQ(FEUTILlanguageLetter(language), want[language]) << language;
+  EXPECT_EQ(FEUTILlanguageLetter(-1), 'E');
+}
+
 TEST(FourCharacterIds, NumberGoesInByHand)
 {
   char out[24];

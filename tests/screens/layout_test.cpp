@@ -97,7 +97,7 @@ protected:
 TEST_F(Layouts, BuiltScreensMatchTheirSources)
 {
   std::map<std::string, Layout> all = sourceLayouts();
-  FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, 1); // French titles
+  FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, 2); // French titles
   FESYSopen(0);
   for (const char *name : {"TS00", "TS01"}) {
     SCOPED_TRACE(name);

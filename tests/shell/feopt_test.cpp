@@ -2,7 +2,10 @@
 // The options record and its file: defaults, the 48-byte file, rejected
 // files, the language switch at start-up and the range repair.
 #include "mosk/cmn/crc.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/fepad.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/standins.h"
@@ -186,8 +189,19 @@ TEST_F(Options, CopiesBackupAndProgress)
   EXPECT_EQ(FEOPTgetProgressLevel(), 11);
   EXPECT_EQ(FEOPTgetConfigSetting(), 1);
   FEOPTresetGameSetup();
-  EXPECT_EQ(FEgameSetup.gamemode, 22);
   EXPECT_EQ(FEOPTgetSetupFlag(), 1);
+  // One game mode for the whole program: the reset's start-up value, the
+  // tournament manager's and the screens' reads are the same word.
+  EXPECT_EQ(FETMglobals()->gameMode, 22);
+  EXPECT_EQ(FETMgetGameMode(), 22);
+  FETMopen(0);
+  EXPECT_EQ(FETMgetGameMode(), 0);
+  FETMopen(2); // only the special flag
+  EXPECT_EQ(FETMglobals()->gameMode, 0);
+  FETMglobals()->gameMode = 25;
+  EXPECT_EQ(FETMgetGameMode(), 25);
+  FEOPTresetGameSetup();
+  EXPECT_EQ(FETMgetGameMode(), 22);
 }
 
 TEST_F(Options, FailedWriteKeepsTheOldFile)

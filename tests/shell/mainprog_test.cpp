@@ -4,14 +4,21 @@
 
 #include "tests/support/test_support.h"
 
+#include "host/host_settings.h"
+
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys_standin.h"
+#include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/mainprog.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -72,6 +79,52 @@ TEST(MainProgram, StartsAndShutsDownInOrder)
     EXPECT_NE(s, "Audio_init");
 }
 
+TEST(MainProgram, AFreshAccountGetsItsFoldersSettingsAndOptionFile)
+{
+  // A new user: an empty home and no XDG variables.
+  std::string home = tavotest::temp_root() + "/newuser";
+  ASSERT_TRUE(std::filesystem::create_directory(home));
+  ProgramRun r = runProgram("", "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + home);
+  ASSERT_EQ(r.status, 0);
+  std::string saves = home + "/.local/share/tavo2000/saves";
+  EXPECT_TRUE(std::filesystem::is_directory(saves + "/hilights"));
+  EXPECT_EQ(std::filesystem::file_size(saves + "/options_fe.dat"), uintmax_t(FEOPT_FILESIZE));
+  EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/tavo2000/settings.ini"));
+}
+
+TEST(MainProgram, TheDriverSettingNamesADriverFileOfTheInstallation)
+{
+  auto says_not_installed = [](const ProgramRun &r) {
+    for (const std::string &l : r.lines)
+      if (l.find("not installed correctly") != std::string::npos)
+        return true;
+    return false;
+  };
+  HOST_settingswrite("CD Drive", (tavotest::build_dir() + "/game/").c_str());
+  // A name that is not there, or that tries to leave the install folder,
+  // ends with message 0; it never falls back to another driver.
+  for (const char *name : {"nosuch", "../game/plxsoft", "/tmp/plxsoft", "3oxen/plxsoft"}) {
+    ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", name));
+    ProgramRun r = runProgram("");
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_TRUE(says_not_installed(r)) << name;
+  }
+  // The name in capitals finds the installation's file.
+  ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "PLXSOFT"));
+  EXPECT_EQ(runProgram("").status, 0);
+  // Any driver file of the installation is loaded by its name, here one in
+  // the "3oxen" folder of a copy of the program with no other driver.
+  namespace fs = std::filesystem;
+  std::string inst = tavotest::temp_root() + "/install";
+  fs::create_directories(inst + "/3oxen");
+  fs::copy_file(tavotest::build_dir() + "/game/tavo2000", inst + "/tavo2000");
+  fs::copy_file(tavotest::build_dir() + "/game/plxsoftd.so", inst + "/3oxen/mysoftd.so");
+  ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "mysoft"));
+  tavotest::CommandRun run = tavotest::run_command("cd " + inst + " && TAVO2000_DATA=" + tavotest::build_dir() +
+                                                   "/game TAVO2000_HEADLESS=1 ./tavo2000 2>&1");
+  EXPECT_EQ(run.code, 0) << run.out;
+}
+
 TEST(MainProgram, VersionOptionShowsTheLineAndEnds)
 {
   ProgramRun r = runProgram("-MVER");
@@ -95,6 +148,23 @@ TEST(MainProgram, ScriptedFrontEndQuits)
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(steps(r).back(), "GRAPH_close");
   std::remove(path.c_str());
+}
+
+TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
+{
+  // A device that never ends is read up to the size limit: the front end
+  // quits instead of hanging.
+  ProgramRun zero = runProgram("", "timeout 60 env TAVO2000_SCRIPT=/dev/zero");
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_EQ(steps(zero).back(), "GRAPH_close");
+  // Blank lines count toward the line limit: a command after a thousand of
+  // them is never read.
+  std::string path = tavotest::temp_root() + "/blank.scr";
+  std::ofstream(path) << std::string(1000, '\n') << "match\n";
+  ProgramRun blank = runProgram("", "TAVO2000_SCRIPT=" + path);
+  EXPECT_EQ(blank.status, 0);
+  for (const std::string &s : steps(blank))
+    EXPECT_NE(s, "MAINmatch");
 }
 
 TEST(MainProgram, ActivationHookOnlyStoresState)
@@ -126,6 +196,20 @@ TEST(MainProgram, ActivationHookOnlyStoresState)
   MAINonActivate(nullptr, GRAPH_gethwnd(), 6, 1, 0, &result);
   MAINapplyActivation();
   EXPECT_EQ(DISPOBJisPointerShown(), 0);
+}
+
+TEST(MainProgram, HalfLengthOptionGivesTheMatchItsMinutes)
+{
+  FEOPTinit();
+  FEOPTsetDefaults();
+  MATCHSETUPfromOptions();
+  EXPECT_EQ(Match_settingsStandin()->halfLength, 4); // the default option
+  const int32_t minutes[8] = {2, 4, 6, 8, 10, 20, 45, 4};
+  for (uint32_t v = 0; v < 8; v++) {
+    FEOPTset(FEOPTcurrent(), FEO_HALFLENGTH, v);
+    MATCHSETUPfromOptions();
+    EXPECT_EQ(Match_settingsStandin()->halfLength, minutes[v]) << v;
+  }
 }
 
 TEST(MainProgram, InstallLanguagesMapToTextLanguages)

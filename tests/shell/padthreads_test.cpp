@@ -22,7 +22,7 @@ public:
   {
     tick_fn = fn;
     HOST_pacersetmanual(true);
-    EXPECT_TRUE(HOST_pacerstart(655360, [](void *) { tick_fn(); }, nullptr));
+    EXPECT_TRUE(HOST_pacerstart(10, [](void *, uint32_t) { return tick_fn(), 10u; }, nullptr));
   }
   ~TimerThread()
   {

@@ -65,7 +65,8 @@ TEST_F(ResList, GroupsLoadAndRelease)
 
 TEST_F(ResList, MissingFileIsADeviceError)
 {
-  EXPECT_EXIT(RESLISTload(8), testing::ExitedWithCode(2), "Device Error");
+  // The message names the file that is missing.
+  EXPECT_EXIT(RESLISTload(8), testing::ExitedWithCode(2), "Device Error\n\n/.*: it is missing");
 }
 
 TEST_F(ResList, RenamedEntryLoadsFromItsFolder)

@@ -1,6 +1,8 @@
 // ctest-labels: threads
 // Install settings, the message language, system messages and boxes, and the
 // data-file loader with its CRC trailer.
+#include "host/host_file.h"
+#include "host/host_settings.h"
 #include "host/host_sys.h"
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/crc.h"
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 using shelltest::bytes;
@@ -71,6 +74,48 @@ TEST(Settings, CreatedWithWorkingDefaultsOnFirstRead)
   EXPECT_FALSE(HOST_settingsread("Language", value, 4)); // does not fit
   EXPECT_FALSE(HOST_settingswrite("Bad\nName", "x"));
   EXPECT_EQ(std::string(HOST_settingspath()).rfind(tavotest::config_home(), 0), 0u);
+}
+
+TEST(Settings, AFileWithoutTheValuesIsRepairedAndKeepsTheRest)
+{
+  const std::string file = tavotest::config_home() + "/tavo2000/settings.ini";
+  // Empty, cut in the middle of a line, or only some values: each start
+  // fills in what is missing, as the first start does.
+  for (const char *text : {"", "Langu", "SafeMode=1\nPloxen Driver=plxhard\n"}) {
+    SCOPED_TRACE(text);
+    tavotest::write_file(file, std::vector<uint8_t>(text, text + std::strlen(text)));
+    std::ofstream(file + ".tmp") << "left by a killed writer";
+    HOST_settingsreset();
+    EXPECT_EQ(SYSreadInstallSettings(), 1);
+    EXPECT_STREQ(HOST_settingserror(), "");
+    char value[256];
+    EXPECT_TRUE(HOST_settingsread("CD Drive", value, sizeof value));
+    if (std::strlen(text) > 5) {
+      ASSERT_TRUE(HOST_settingsread("Ploxen Driver", value, sizeof value));
+      EXPECT_STREQ(value, "plxhard");
+      ASSERT_TRUE(HOST_settingsread("SafeMode", value, sizeof value));
+      EXPECT_STREQ(value, "1");
+    }
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+  }
+}
+
+TEST(Settings, AFileThatCannotBeWrittenIsNamedWithItsReason)
+{
+  // The config folder cannot be made: its parent is a plain file.
+  const std::string blocker = tavotest::temp_root() + "/plainfile";
+  std::ofstream(blocker) << "x";
+  std::string saved = tavotest::config_home();
+  setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
+  HOST_settingsreset();
+  char value[64];
+  EXPECT_FALSE(HOST_settingsread("Language", value, sizeof value));
+  EXPECT_EQ(std::string(HOST_settingserror()),
+            "cannot write " + blocker + "/tavo2000/settings.ini: Not a directory");
+  EXPECT_EXIT(SYSreadInstallSettings(), testing::ExitedWithCode(2),
+              "cannot keep its settings: cannot write .*plainfile/tavo2000/settings.ini: Not a directory");
+  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  HOST_settingsreset();
 }
 
 TEST(Settings, LocaleAndLanguageFromTheEnvironment)
@@ -237,6 +282,16 @@ TEST_F(System, DiskSpaceOfTheSavesFolder)
   EXPECT_GT(SYScheckDiskSpace("saves", ~uint64_t(0)), 0u);
   scripted_answer = 1;
   EXPECT_EXIT(SYScheckDiskSpace("saves", ~uint64_t(0)), testing::ExitedWithCode(1), "");
+  // A completely full disk warns (Cancel ends the program); a query that
+  // fails gives no answer and no box.
+  HOST_setdiskfreehook([](const char *, uint64_t *bytes) { return *bytes = 0, true; });
+  EXPECT_EXIT(SYScheckDiskSpace("saves", 52428800u), testing::ExitedWithCode(1), "");
+  scripted_answer = 0;
+  EXPECT_EQ(SYScheckDiskSpace("saves", 52428800u), 0u);
+  HOST_setdiskfreehook([](const char *, uint64_t *) { return false; });
+  scripted_answer = 1;
+  EXPECT_EQ(SYScheckDiskSpace("saves", 52428800u), 0u); // no box: Cancel would have ended it
+  HOST_setdiskfreehook(nullptr);
   HOST_setboxanswerer(nullptr);
   EXPECT_EQ(SYScheckColourDepth(8), 0); // headless: no depth, no message
 }
@@ -300,7 +355,11 @@ TEST_F(System, WrongCrcIsTriedThreeTimes)
   EXPECT_EQ(SYScheckTrailer(f.data(), 20, &size), 2);
   EXPECT_EQ(size, 20);
   write_host(root + "/bad.dat", f);
-  EXPECT_EXIT(SYSloadFile("bad.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2), "Device Error");
+  // The box names the file and what is wrong with it.
+  EXPECT_EXIT(SYSloadFile("bad.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2),
+              "Device Error\n\n.*/bad.dat: it is damaged");
+  EXPECT_EXIT(SYSloadFile("absent.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2),
+              "Device Error\n\n.*/absent.dat: it is missing or cannot be read");
   // A read that fails once is made again, and the second attempt counts.
   write_host(root + "/flaky.dat", with_trailer(bytes("flaky data")));
   HOST_failreads(0, EIO);

@@ -35,8 +35,7 @@ int main(int argc, char **argv)
     return 1;
   }
   root = made;
-  std::filesystem::create_directories(root + "/config");
-  std::filesystem::create_directories(root + "/data");
+  // A fresh account: an empty home, and the XDG folders not made yet.
   std::filesystem::create_directories(root + "/home");
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);

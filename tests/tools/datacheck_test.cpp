@@ -45,6 +45,19 @@ TEST(DataCheck, BuiltDataPasses)
   EXPECT_NE(r.out.find("placeholders\n"), std::string::npos);
 }
 
+TEST(DataCheck, AnEarlyFailureLeavesNoTemporaryFolder)
+{
+  fs::path tmp = fs::path(tavotest::temp_root()) / "tmp";
+  fs::create_directories(tmp);
+  std::ofstream(tmp.parent_path() / "notafolder") << "x";
+  tavotest::CommandRun run = tavotest::run_command("TMPDIR=" + tmp.string() + " " + tavotest::build_dir() +
+                                                   "/tools/datacheck " + (tmp.parent_path() / "notafolder").string() +
+                                                   " 2>&1");
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("cannot enter"), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
 TEST(DataCheck, MissingEntryFails)
 {
   fs::path game = copy_of_data("missing");

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -29,6 +30,29 @@
 #include <unistd.h>
 
 namespace {
+
+// The run's own settings folder (under TMPDIR, else /tmp), removed with all
+// it holds however the run ends: a return from main or an exit on the way.
+struct TempFolder {
+  std::string path;
+  bool make()
+  {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/datacheck.XXXXXX";
+    if (!mkdtemp(pattern.data()))
+      return false;
+    path = pattern;
+    return true;
+  }
+  ~TempFolder()
+  {
+    if (!path.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  }
+};
+TempFolder settings_folder;
 
 // Archives whose members the registry registers; checked when built.
 const char *const registered_archives[] = {"data\\cmn\\fe\\bly\\bly.viv"};
@@ -101,10 +125,9 @@ int main(int argc, char **argv)
     placeholders = read_manifest(argv[3]);
   }
   // Install settings of our own, so the user's are neither read nor made.
-  char config[] = "/tmp/datacheck.XXXXXX";
-  if (!mkdtemp(config))
+  if (!settings_folder.make())
     return fail("cannot make a settings folder");
-  setenv("XDG_CONFIG_HOME", config, 1);
+  setenv("XDG_CONFIG_HOME", settings_folder.path.c_str(), 1);
   setenv("TAVO2000_HEADLESS", "1", 1);
   HOST_settingsreset();
   HOST_settingswrite("Language", "english");
@@ -188,10 +211,6 @@ int main(int argc, char **argv)
   HIFILEshutdown();
   SYSclosePaths();
   FILESYS_shutdown();
-  std::string cleanup = std::string(config) + "/tavo2000/settings.ini";
-  std::remove(cleanup.c_str());
-  std::remove((std::string(config) + "/tavo2000").c_str());
-  std::remove(config);
   if (result)
     return result;
   std::printf("%d entries checked, %zu placeholders\n", checked, placeholdersseen.size());

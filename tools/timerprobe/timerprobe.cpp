@@ -66,7 +66,6 @@ int main(int argc, char **argv)
   uint64_t t1 = HOST_ticknanos();
   uint32_t ticks = TIMER_gettick() - tick0;
   TIMER_removehandler(on_tick);
-  uint64_t merged = HOST_pacermerged();
   TIMER_shutdown();
 
   size_t n = count.load(std::memory_order_acquire);
@@ -90,7 +89,6 @@ int main(int argc, char **argv)
   std::printf("ticks           %u (%.2f per second)\n", ticks, double(ticks) / elapsed);
   std::printf("handler calls   %zu\n", n);
   std::printf("interval        mean deviation %+.3f ms, rms %.3f ms, worst %.3f ms\n", mean, sq, worst);
-  std::printf("merged periods  %llu\n", static_cast<unsigned long long>(merged));
   std::printf("resyncs         %u\n", TIMER_resyncs());
   return 0;
 }

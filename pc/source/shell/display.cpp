@@ -22,6 +22,7 @@
 #include "pc/source/shell/startlog.h"
 #include "pc/source/shell/system.h"
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -92,6 +93,18 @@ uint32_t hardwareModeFlags(const PloxenAbout *about)
   return flags;
 }
 
+// A driver name is a file's name: letters, digits, '_', '-' and '.', and
+// not "." or "..".
+bool driverNameIsBare(const char *name)
+{
+  if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    return false;
+  for (const char *p = name; *p; p++)
+    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_' && *p != '-' && *p != '.')
+      return false;
+  return std::strstr(name, "..") == nullptr;
+}
+
 bool fileReadable(const char *path)
 {
   FILE *f = std::fopen(path, "rb");
@@ -144,35 +157,43 @@ int SYSselectDriver()
   char value[33] = {};
   if (SYSreadRegistry("Ploxen Driver", value, sizeof value) && value[0]) {
     value[sizeof value - 1] = 0;
-    // Only the installation's own drivers are chosen by name; anything
-    // else keeps the software driver.
-    if (!strcasecmp(value, PLOXEN_SOFT_DRIVER) || !strcasecmp(value, PLOXEN_HARD_DRIVER))
-      std::snprintf(base, sizeof base, "%s", value);
+    std::snprintf(base, sizeof base, "%s", value);
   }
   char safe[16] = {};
   ds.safeMode = HOST_settingsread("SafeMode", safe, sizeof safe) ? std::atoi(safe) != 0 : 0;
   if (ds.safeMode)
     std::snprintf(base, sizeof base, "%s", PLOXEN_SOFT_DRIVER);
-  for (char *p = base; *p; p++)
-    if (*p >= 'A' && *p <= 'Z')
-      *p = char(*p - 'A' + 'a');
-  ds.caps.word[0] = std::strstr(base, "soft") ? 1 : 0;
+  ds.caps.word[0] = strcasestr(base, "soft") ? 1 : 0;
 
-  char file[64], sub[80];
-  std::snprintf(file, sizeof file, "%s%s.so", base, PLOXEN_DRIVER_SUFFIX);
-  std::snprintf(sub, sizeof sub, "3oxen/%s", file);
+  // The setting names a driver file, never a path: a name with a folder in
+  // it, or one that is not in the install folder or its "3oxen" folder,
+  // ends the program like a driver that is missing. A name written in
+  // capitals also finds the file in small letters.
   std::snprintf(ds.driverName, sizeof ds.driverName, "%s%s", base, PLOXEN_DRIVER_SUFFIX);
-  // The install paths are set later in start-up; until then the program's
-  // own folder is the install folder.
   const char *folder = SYSgetInstallFolder();
   if (!folder || !*folder)
-    folder = HOST_installdir();
-  char inFolder[512], inSub[512];
-  std::snprintf(inFolder, sizeof inFolder, "%s/%s", folder && *folder ? folder : ".", file);
-  std::snprintf(inSub, sizeof inSub, "%s/%s", folder && *folder ? folder : ".", sub);
-  if (!fileReadable(file) && !fileReadable(sub) && !fileReadable(inFolder) && !fileReadable(inSub) &&
-      !HOST_getenv("PLOXEN_DRIVERNAME")) {
-    SYSmessageBox(nullptr, SYSgetMessage(0, SYSgetLanguage()), 1, 1);
+    folder = HOST_installdir(); // the install paths are set later in start-up
+  bool found = false;
+  if (driverNameIsBare(base)) {
+    char lower[33];
+    std::snprintf(lower, sizeof lower, "%s", base);
+    for (char *p = lower; *p; p++)
+      if (*p >= 'A' && *p <= 'Z')
+        *p = char(*p - 'A' + 'a');
+    for (const char *name : {static_cast<const char *>(base), static_cast<const char *>(lower)}) {
+      for (const char *sub : {"", "3oxen/"}) {
+        char path[600];
+        std::snprintf(path, sizeof path, "%s/%s%s%s.so", folder && *folder ? folder : ".", sub, name,
+                      PLOXEN_DRIVER_SUFFIX);
+        if (!found && fileReadable(path)) {
+          found = true;
+          std::snprintf(ds.driverName, sizeof ds.driverName, "%s%s", name, PLOXEN_DRIVER_SUFFIX);
+        }
+      }
+    }
+  }
+  if (!found && !HOST_getenv("PLOXEN_DRIVERNAME")) {
+    SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_NOT_INSTALLED, SYSgetLanguage()), SYSBOX_OK, SYSEXIT_FATAL);
     return 0;
   }
   return PLOXEN_open(ds.driverName);

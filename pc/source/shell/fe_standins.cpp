@@ -6,6 +6,7 @@
 #include "mosk/cmn/unpack.h"
 #include "mosk/pc/file.h"
 #include "pc/source/shell/feutil.h"
+#include "pc/source/match/session_standin.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -65,7 +66,7 @@ uint32_t FETMrunPendingAction()
 }
 void FETMloadLanguageDatabase(int language) { note("FETMloadLanguageDatabase %d", language); }
 
-int FETMgetGameMode() { return s_si.state.gameMode; }
+int FETMgetGameMode() { return FETMglobals()->gameMode; }
 int FETMhasTournament() { return s_si.state.tournamentExists; }
 int FETMisTournamentComplete() { return s_si.state.tournamentComplete; }
 int FETMspecialFlag() { return s_si.state.specialFlag; }
@@ -96,5 +97,6 @@ std::vector<std::string> &Standin_log() { return s_si.log; }
 void Standin_reset()
 {
   s_si.state = StandinState{};
+  FETMglobals()->gameMode = 0;
   std::vector<std::string>().swap(s_si.log);
 }

@@ -70,8 +70,8 @@ void FECHATonScreenOpen();
 void FECHATonScreenClose();
 
 // What the stand-ins answer, set by tests; and the service log.
+// The game mode is the tournament globals' own (FETMglobals()->gameMode).
 struct StandinState {
-  int gameMode = 0;
   int tournamentExists = 0;
   int tournamentComplete = 0;
   int specialFlag = 0;

@@ -21,19 +21,12 @@ const char *shapeText(uint32_t shape)
   return text;
 }
 
-// The language letter of the title pictures.
-char languageLetter(int language)
-{
-  static const char letters[] = {'E', 'F', 'G', 'I', 'S', 'W', 'D'};
-  return language >= 0 && language < 7 ? letters[language] : 'E';
-}
-
 void languageTitle(FEobj *o)
 {
   // The file takes the language letter first and the shape's second and
   // third characters third and fourth; the shape becomes the title picture.
   if (o->fileName && std::strlen(o->fileName) >= 4) {
-    o->fileName[0] = languageLetter(FEOPTgetLanguage());
+    o->fileName[0] = FEUTILlanguageLetter(FEOPTgetLanguage());
     o->fileName[2] = char((o->shape >> 8) & 0xFF);
     o->fileName[3] = char((o->shape >> 16) & 0xFF);
     FEUTILupperCase(o->fileName);

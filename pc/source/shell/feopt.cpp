@@ -1,5 +1,7 @@
 #include "pc/source/shell/feopt.h"
 
+#include "pc/source/match/session_standin.h"
+
 #include "mosk/cmn/crc.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/file.h"
@@ -303,7 +305,7 @@ void FEOPTresetGameSetup()
 {
   std::memset(&FEgameSetup, 0, sizeof FEgameSetup);
   std::memset(&FEmatchSettings, 0, sizeof FEmatchSettings);
-  FEgameSetup.gamemode = 22;
+  FETMglobals()->gameMode = 22;
   FEgameSetup.setupflag = 1;
   FEmatchSettings.startfield = 1;
 }

@@ -4,8 +4,10 @@
 #include "host/host_sys.h"
 #include "pc/source/shell/fesys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,25 +22,43 @@ struct ScriptState {
 
 ScriptState sc;
 
+// A script is short: reading stops after 64 KiB or 1000 lines, blank lines
+// and comments included, so a runaway file (a device that never ends, a file
+// of blank lines) cannot hold the front end up.
+constexpr size_t kScriptBytes = 65536;
+constexpr size_t kScriptLines = 1000;
+
 void readScript()
 {
   sc.read = true;
   const char *path = HOST_getenv("TAVO2000_SCRIPT");
   if (!path || !*path)
     return;
-  FILE *f = std::fopen(path, "r");
+  FILE *f = std::fopen(path, "rb");
   if (!f)
     return;
-  char text[128];
-  // A script is short; a runaway file stops at 1000 lines.
-  while (sc.lines.size() < 1000 && std::fgets(text, sizeof text, f)) {
-    std::string s(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+  std::string data;
+  char buf[4096];
+  while (data.size() < kScriptBytes) {
+    size_t n = std::fread(buf, 1, std::min(sizeof buf, kScriptBytes - data.size()), f);
+    if (n == 0)
+      break;
+    data.append(buf, n);
+  }
+  std::fclose(f);
+  size_t at = 0;
+  for (size_t count = 0; count < kScriptLines && at < data.size(); count++) {
+    size_t end = data.find('\n', at);
+    if (end == std::string::npos)
+      end = data.size();
+    std::string s = data.substr(at, end - at);
+    at = end + 1;
+    s.resize(std::strlen(s.c_str())); // a NUL ends the line
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
       s.pop_back();
     if (!s.empty() && s[0] != '#')
       sc.lines.push_back(s);
   }
-  std::fclose(f);
 }
 
 } // namespace

@@ -639,8 +639,7 @@ void FESYSchangeLanguage()
   FESYSshowModeCaption();
   FESCGLOB_set_current_teams(FESCGLOB_get_match_team(0), FESCGLOB_get_match_team(1));
   if (!s_sys.backEndMode) {
-    static const char letters[] = {'E', 'F', 'G', 'I', 'S', 'W', 'D'};
-    char letter = language >= 0 && language < 7 ? letters[language] : 'E';
+    char letter = FEUTILlanguageLetter(language);
     for (const char *t : {"TX96", "TX97"})
       if (FEobj *o = FEOBJfindById(FE4CC(t)))
         if (o->fileName && o->fileName[0])

@@ -21,6 +21,12 @@ const char *FEUTILidToText(uint32_t code)
   return s_feutil.text;
 }
 
+char FEUTILlanguageLetter(int language)
+{
+  static const char letters[8] = {'E', 'E', 'F', 'G', 'I', 'S', 'W', 'D'};
+  return language >= 0 && language < 8 ? letters[language] : 'E';
+}
+
 char *FEUTILupperCase(char *text)
 {
   if (!text)

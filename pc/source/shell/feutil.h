@@ -18,6 +18,10 @@ constexpr uint32_t FE4CC(const char *s)
 const char *FEUTILidToText(uint32_t code);
 // Upper-cases a-z in place; none gives none.
 char *FEUTILupperCase(char *text);
+// The first letter of a language title picture's file for an options
+// language (0 English, 2 French, 3 German, 4 Italian, 5 Spanish, 6 Swedish,
+// 7 Dutch); any other language gives 'E'.
+char FEUTILlanguageLetter(int language);
 // Letters of the first two characters always lose bit 0x20; the third and
 // fourth only when they are lower-case letters, so digits stay digits.
 uint32_t FEUTILnormaliseId(uint32_t code);

@@ -60,8 +60,11 @@ void MATCHSETUPfromOptions()
   MatchSettingsStandin &s = *Match_settingsStandin();
   const FEOptions *o = FEOPTcurrent();
   s.matchKind = 0;
-  static const int32_t minutes[4] = {3, 5, 10, 20};
-  s.halfLength = minutes[(o ? FEOPTget(o, FEO_HALFLENGTH) : 1) & 3];
+  // The option holds an index into the half lengths; index 1 (4 minutes)
+  // is the default and stands in for a value outside the list.
+  static const int32_t minutes[7] = {2, 4, 6, 8, 10, 20, 45};
+  uint32_t half = o ? FEOPTget(o, FEO_HALFLENGTH) : 1;
+  s.halfLength = minutes[half < 7 ? half : 1];
   s.gameSpeed = o ? int32_t(FEOPTget(o, FEO_SPEED)) & 3 : 1;
   s.staminaOn = o ? int32_t(FEOPTget(o, FEO_STAMINA)) : 1;
   s.stopClock = o ? int32_t(FEOPTget(o, FEO_CLOCKSTOP)) & 1 : 0;

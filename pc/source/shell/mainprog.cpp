@@ -36,7 +36,6 @@
 #include <cstring>
 #include <atomic>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -67,12 +66,14 @@ int currentLanguage()
   return o ? int(o->word[2] & 0xFF) : 0;
 }
 
+// Makes the folder and the folders above it (a new account has none of
+// them yet).
 int makeDir(const char *name)
 {
   char path[1024];
   if (!HOST_translatepath(name, path, sizeof path))
     return 0;
-  return mkdir(path, 0755) == 0 ? 1 : 0;
+  return HOST_makefolders(path) ? 1 : 0;
 }
 
 // During a match the frame loop polls the periodic tasks on the main thread;

@@ -18,10 +18,11 @@ void STANDIN_titlelogclear();
 // The display's driver class (display.h) set directly (tests).
 void STANDIN_setsoftwaredriver(int software);
 
-// The game set-up block and the match settings block.
+// The game set-up block and the match settings block. The game mode is one
+// word for the whole program, kept in the tournament globals
+// (FETMglobals()->gameMode); the set-up block has no copy of its own.
 struct StandinGameSetup {
   uint8_t bytes[256];
-  int32_t gamemode;
   uint8_t setupflag;
 };
 struct StandinMatchSettings {

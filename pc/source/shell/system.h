@@ -74,7 +74,9 @@ int SYSmessageBox(const char *title, const char *text, int kind, int exitrule);
 int SYSmessageBoxExit(const char *title, const char *text, int kind, int exitrule, int exitcode);
 int SYScheckColourDepth(int minimum);
 // Free bytes on the file system that holds the folder (a library path; a
-// folder not made yet is measured at its nearest existing parent).
+// folder not made yet is measured at its nearest existing parent). Fewer
+// than minimum, a full disk included, shows the low-space box; 0 without a
+// box when the file system gives no answer.
 uint64_t SYScheckDiskSpace(const char *root, uint64_t minimum);
 
 // ---- Data files -----------------------------------------------------------

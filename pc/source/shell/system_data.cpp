@@ -3,6 +3,7 @@
 // attempts and unpacks it when asked.
 #include "pc/source/shell/system.h"
 
+#include "host/host_file.h"
 #include "host/host_sys.h"
 #include "mosk/cmn/crc.h"
 #include "mosk/cmn/mem.h"
@@ -162,11 +163,13 @@ void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags,
   void *block = nullptr, *result = nullptr;
   int status = 2;
   int32_t size = 0;
+  bool damaged = false; // read, but its check failed
   if (havepath) {
     for (;;) {
       SYNCTASK_poll(0);
       int32_t got = 0;
       block = SYSreadWhole(path, heapflags, &got, &size);
+      damaged = block && got > 0;
       status = SYScheckTrailer(block, got, &size);
       if (status != 1)
         break;
@@ -175,7 +178,11 @@ void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags,
       block = nullptr;
     }
   }
+  const char *why = !havepath ? "the path is too long"
+                    : damaged  ? "it is damaged (its check does not match)"
+                               : "it is missing or cannot be read";
   if (status == 0) {
+    why = unpack ? "its packed data is damaged" : "it does not fit its buffer";
     if (unpack && dest) {
       uint32_t full = UNPACK_size(static_cast<const uint8_t *>(block), size_t(size));
       result = SYSunpackInto(&status, block, size, dest, capacity);
@@ -208,8 +215,16 @@ void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags,
     MEM_free(block);
   if (loadedsize)
     *loadedsize = 0;
-  if (fatal)
-    SYSmessageBox(nullptr, "Device Error", SYSBOX_OK, SYSEXIT_FATAL);
+  if (fatal) {
+    // The box names the file and what went wrong with it.
+    char host[4096];
+    const char *shown = havepath ? path : name;
+    if (havepath && HOST_translatepath(path, host, sizeof host))
+      shown = host;
+    char text[4096 + 128];
+    std::snprintf(text, sizeof text, "Device Error\n\n%s: %s", shown, why);
+    SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+  }
   return nullptr;
 }
 

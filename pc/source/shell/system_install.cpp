@@ -178,6 +178,14 @@ int SYSreadInstallSettings()
 
 void SYSfatalNotInstalled()
 {
+  // A settings file that could not be written is no broken install: say
+  // which file and why.
+  const char *why = HOST_settingserror();
+  if (why && why[0]) {
+    std::string text = std::string("TAVO 2000 cannot keep its settings: ") + why;
+    SYSmessageBox(nullptr, text.c_str(), SYSBOX_OK, SYSEXIT_FATAL);
+    return;
+  }
   SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_NOT_INSTALLED, -1), SYSBOX_OK, SYSEXIT_FATAL);
 }
 
@@ -348,8 +356,9 @@ uint64_t SYScheckDiskSpace(const char *root, uint64_t minimum)
       return 0;
     at.erase(slash == 0 ? 1 : slash);
   }
-  uint64_t free = HOST_diskfree(at.c_str());
-  if (free == 0)
+  // No answer: no message. A full disk (0 bytes) warns like a nearly full one.
+  uint64_t free = 0;
+  if (!HOST_diskfree(at.c_str(), &free))
     return 0;
   if (free < minimum)
     SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_DISK_SPACE, -1), SYSBOX_RETRYCANCEL, SYSEXIT_ON_CANCEL);
