@@ -2,7 +2,7 @@
 // injected events and a virtual joystick.
 #include "host/host_input.h"
 #include "mosk/pc/cursor.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/input.h"
 #include "mosk/pc/joy.h"
 #include "mosk/pc/mouse.h"

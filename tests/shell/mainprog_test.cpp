@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include "pc/source/shell/dispobj.h"
+#include "mosk/pc/graph.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/fesys_standin.h"
@@ -99,6 +100,7 @@ TEST(MainProgram, ScriptedFrontEndQuits)
 
 TEST(MainProgram, ActivationHookOnlyStoresState)
 {
+  ASSERT_NE(GRAPH_init(64, 48, 0), nullptr);
   MAINreset();
   GRAPH_setmsghandler(6, nullptr);
   MAINinstallActivateHook();  // sends an activation at once
