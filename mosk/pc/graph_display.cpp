@@ -208,6 +208,8 @@ int GRAPH_setdisplay(int width, int height, int bits, int pages, int request)
       GRAPH_settings.height = page.height;
       GRAPH_settings.bits = page.depth;
       GRAPH_settings.pages = pages;
+      PRINT_printf(PRINT_CH_GRAPHICS, "GRAPH_setdisplay - mode %d: %dx%dx%d, %d pages\n", mode, page.width,
+                   page.height, page.depth, pages);
     }
   }
   return result;
@@ -265,6 +267,7 @@ int GRAPH_closedisplay(int closewindow)
   if (closewindow)
     GRAPH_close();
   dm.open = false;
+  PRINT_printf(PRINT_CH_GRAPHICS, "GRAPH_closedisplay - display closed\n");
   if (SYS_abortdisplayhook == open_abort_hook)
     SYS_abortdisplayhook = nullptr;
   return 0;
