@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class Input : public testing::Test {
@@ -209,6 +211,14 @@ TEST_F(Input, MouseWheelAndSecondStart)
   MOUSE_wheelmessage(360);
   st = reinterpret_cast<MOUSE_state *>(MOUSE_getstate(6));
   EXPECT_EQ(st->wheel, 3);
+  // A movement too large for one wheel message counts as the largest one,
+  // in its own direction.
+  HOST_injectwheel(INT_MAX);
+  HOST_inputpump();
+  EXPECT_EQ(MOUSE_wheelaccumulator(), 273);
+  HOST_injectwheel(INT_MIN);
+  HOST_inputpump();
+  EXPECT_EQ(MOUSE_wheelaccumulator(), 0);
 
   EXPECT_EQ(MOUSE_init(), 0) << "a second start without a shutdown is refused";
   EXPECT_EQ(MOUSE_init(), 1);

@@ -98,6 +98,35 @@ TEST(MainProgram, ScriptedFrontEndQuits)
   std::remove(path.c_str());
 }
 
+TEST(MainProgram, QuitSignalsEndTheRunThroughItsExitHandlers)
+{
+  std::string path = ::testing::TempDir() + "long_" + std::to_string(getpid()) + ".scr";
+  std::ofstream(path) << "wait 1000000\n";
+  for (const char *sig : {"TERM", "INT"}) {
+    SCOPED_TRACE(sig);
+    // The front end runs its frames (about 100 a second) until the signal.
+    tavotest::CommandRun run = tavotest::run_command(
+        "cd " + tavotest::build_dir() + "/game && (TAVO2000_SCRIPT=" + path +
+        " PRINT_CHANNEL=system,graphics TAVO2000_HEADLESS=1 ./tavo2000 > run.log 2>&1 & pid=$!; sleep 1; kill -" +
+        sig + " $pid; wait $pid; echo rc=$?; cat run.log; rm -f run.log)");
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "rc=0");
+    bool opened = false, closed = false;
+    for (const std::string &l : lines) {
+      opened |= l.rfind("GRAPH_setdisplay - mode", 0) == 0;
+      closed |= l == "GRAPH_closedisplay - display closed";
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed);
+    // The settings written at the first start are whole.
+    std::vector<uint8_t> ini = tavotest::read_file(tavotest::config_home() + "/tavo2000/settings.ini");
+    const std::string text(ini.begin(), ini.end());
+    EXPECT_NE(text.find("Ploxen Driver="), std::string::npos);
+  }
+  std::remove(path.c_str());
+}
+
 TEST(MainProgram, ActivationHookOnlyStoresState)
 {
   ASSERT_NE(GRAPH_init(64, 48, 0), nullptr);
