@@ -265,9 +265,7 @@ void *GRAPH_init(int width, int height, int fullscreen)
   GRAPH_context.width = width;
   GRAPH_context.height = height;
   GRAPH_context.fullscreen = fullscreen ? 1 : 0;
-  const char *name = HOST_getenv("TAVO2000_TITLE");
-  void *w = HOST_windowcreate(name && *name ? name : "TAVO 2000", width, height, fullscreen != 0,
-                              (GRAPH_settings.flags & 0x20) != 0);
+  void *w = HOST_windowcreate("TAVO 2000", width, height, fullscreen != 0, (GRAPH_settings.flags & 0x20) != 0);
   if (!w) {
     wm.registrations--;
     return nullptr;

@@ -4,6 +4,8 @@
 
 #include "host/host_window.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/shape.h"
+#include "mosk/pc/ddraw.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
 #include "mosk/pc/window.h"
@@ -230,6 +232,48 @@ TEST_F(DisplayTest, DestroyingTheCurrentWindowLeavesNoneCurrent)
   WINDOW_destroy(w);
   EXPECT_EQ(WINDOW_current()->pixels, nullptr);
   EXPECT_EQ(WINDOW_current()->width, 0);
+}
+
+TEST_F(DisplayTest, WindowedOpenRecreatesTheWindowFullScreenKeepsIt)
+{
+  install_fake({mode(640, 480, 16)});
+  ASSERT_NE(GRAPH_opendisplay(0), 0);
+  ASSERT_NE(GRAPH_gethwnd(), nullptr);
+  EXPECT_EQ(GRAPH_context.fullscreen, 1);
+  ASSERT_NE(GRAPH_opendisplay(1), 0);
+  EXPECT_EQ(GRAPH_context.fullscreen, 0) << "a framed window replaced it";
+  ASSERT_NE(GRAPH_opendisplay(0), 0);
+  EXPECT_EQ(GRAPH_context.fullscreen, 0) << "full screen keeps the window there is";
+  GRAPH_closedisplay(1);
+  EXPECT_EQ(GRAPH_gethwnd(), nullptr);
+}
+
+TEST_F(DisplayTest, DeviceHandOverIsRefusedAndReleaseCounts)
+{
+  int object = 0;
+  const int changes = GRAPH_context.ddrawchanges;
+  EXPECT_NE(DDRAW_handover(&GRAPH_context, &object), 0);
+  EXPECT_EQ(GRAPH_context.ddraw, nullptr);
+  EXPECT_EQ(GRAPH_context.ddrawchanges, changes);
+  EXPECT_EQ(DDRAW_handover(&GRAPH_context, nullptr), changes + 1);
+  EXPECT_EQ(DDRAW_create(&GRAPH_context), 0);
+  EXPECT_EQ(makesurface(&GRAPH_context, 8, 8, 0, 0, 0, 0, nullptr), nullptr);
+}
+
+TEST(ShapeTypes, CodesAndDepths)
+{
+  const struct {
+    int asked, type, depth;
+  } rows[] = {{1, 121, 1},    {4, 122, 4},     {8, 123, 8},     {15, 126, 15},  {555, 126, 15},
+              {1555, 126, 15}, {16, 120, 16},  {565, 120, 16},  {24, 127, 24},  {888, 127, 24},
+              {8888, 127, 24}, {32, 125, 32},  {4444, 109, 16}, {12, 0, 0},     {0, 0, 0}};
+  for (const auto &r : rows) {
+    EXPECT_EQ(SHAPE_typecode(r.asked), r.type) << r.asked;
+    EXPECT_EQ(SHAPE_depth(r.type), r.depth) << r.asked;
+  }
+  EXPECT_EQ(SHAPE_depth(248), 16) << "a packed 5-6-5 image";
+  EXPECT_EQ(TEXTURE_shapetype(0x80000006u), 125) << "bit 31 is ignored";
+  EXPECT_EQ(TEXTURE_shapetype(10), 0);
 }
 
 // ---------------------------------------------------------------------------
