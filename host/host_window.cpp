@@ -13,6 +13,9 @@ namespace {
 
 struct WindowState {
   SDL_Window *window = nullptr;
+  // Video stays open once opened: some video drivers (X11) cannot be opened
+  // again in the same process.
+  bool video = false;
   int page_w = 0, page_h = 0;
   SDL_Rect dest{0, 0, 0, 0}; // where the last page went in the window
 };
@@ -59,8 +62,13 @@ void *HOST_windowcreate(const char *title, int width, int height, bool fullscree
 {
   if (ws.window || width <= 0 || height <= 0 || width > 16384 || height > 16384)
     return nullptr;
-  if (!HOST_inputinit() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  if (!HOST_inputinit())
     return nullptr;
+  if (!ws.video) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      return nullptr;
+    ws.video = true;
+  }
   if (env_on("TAVO2000_WINDOWED"))
     fullscreen = false;
   Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -70,10 +78,8 @@ void *HOST_windowcreate(const char *title, int width, int height, bool fullscree
     flags |= SDL_WINDOW_RESIZABLE;
   SDL_Window *w = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, flags);
-  if (!w) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!w)
     return nullptr;
-  }
   SDL_ShowWindow(w);
   ws.window = w;
   ws.page_w = width;
@@ -95,8 +101,9 @@ void HOST_windowdestroy(void *window)
     return;
   HOST_inputsetwindow(nullptr);
   SDL_DestroyWindow(ws.window);
+  const bool video = ws.video;
   ws = WindowState{};
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ws.video = video;
 }
 
 void HOST_windowsize(void *window, int *width, int *height)

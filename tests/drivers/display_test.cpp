@@ -286,9 +286,10 @@ uint32_t pattern_value(int x, int y) { return uint32_t(x * 2654435761u ^ y * 405
 bool shows(int format, const uint8_t *p, uint32_t shown, const uint32_t *palette)
 {
   const uint32_t r = (shown >> 16) & 255, g = (shown >> 8) & 255, b = shown & 255;
+  if (format == PLOXEN_TEXTURE_INDEX_8)
+    return (shown & 0xFFFFFF) == (palette[*p] & 0xFFFFFF);
   const uint32_t v16 = uint32_t(p[0] | p[1] << 8);
   switch (format) {
-  case PLOXEN_TEXTURE_INDEX_8: return (shown & 0xFFFFFF) == (palette[*p] & 0xFFFFFF);
   case PLOXEN_TEXTURE_RGB_555: return (r >> 3) == ((v16 >> 10) & 31) && (g >> 3) == ((v16 >> 5) & 31) && (b >> 3) == (v16 & 31);
   case PLOXEN_TEXTURE_RGB_565: return (r >> 3) == (v16 >> 11) && (g >> 2) == ((v16 >> 5) & 63) && (b >> 3) == (v16 & 31);
   default: return r == p[2] && g == p[1] && b == p[0]; // 24 bits (blue first) and 32 bits
