@@ -286,6 +286,8 @@ void *GRAPH_init(int width, int height, int fullscreen)
     HOST_inhibitscreensaver(true);
     wm.inhibited = true;
   } else {
+    // A framed window leaves the screen saver to the desktop.
+    HOST_inhibitscreensaver(false);
     HOST_windowraise(w);
     GRAPH_centrewindow(width, height);
   }

@@ -144,9 +144,15 @@ TEST_F(Navigation, AnInactiveWindowTakesNoInput)
   HOST_injectfocus(true);
   GRAPH_pump();
   EXPECT_EQ(MAINjustActivated(), 1);
-  press(0, DOWN);
-  EXPECT_EQ(hilite(), "BN01");
+  // The click that activated the window is not taken as a click.
+  DISPOBJshowPointer(1);
+  g_in.pointer = {150, 170, FEINPUT_CANCEL, 0};
+  frame();
   EXPECT_EQ(MAINjustActivated(), 0);
+  EXPECT_NE(hilite(), "BC00");
+  g_in.pointer = {150, 170, FEINPUT_CANCEL, 0};
+  frame();
+  EXPECT_EQ(hilite(), "BC00");
   GRAPH_close();
 }
 
