@@ -162,6 +162,14 @@ intptr_t on_paint(void *, void *, uint32_t, uintptr_t, intptr_t, intptr_t *)
 
 intptr_t on_erase(void *, void *, uint32_t, uintptr_t, intptr_t, intptr_t *) { return GRAPH_context.fullscreen; }
 
+intptr_t on_settingchange(void *, void *, uint32_t, uintptr_t, intptr_t, intptr_t *)
+{
+  // The screen saver stays off for a full-screen window, whatever changed.
+  if (GRAPH_context.fullscreen && wm.inhibited)
+    HOST_inhibitscreensaver(true);
+  return 0;
+}
+
 intptr_t on_syscommand(void *, void *, uint32_t, uintptr_t wparam, intptr_t, intptr_t *)
 {
   switch (wparam & 0xFFF0) {
@@ -244,6 +252,7 @@ void graph_setupinput()
     GRAPH_setmsghandler(HOST_MSG_CLOSE, on_close);
     GRAPH_setmsghandler(HOST_MSG_PAINT, on_paint);
     GRAPH_setmsghandler(20, on_erase);
+    GRAPH_setmsghandler(26, on_settingchange);
     GRAPH_setmsghandler(274, on_syscommand);
     GRAPH_setmsghandler(GRAPH_MSG_CLOSEREQUEST, on_closerequest);
     for (uint32_t m : {HOST_MSG_LBUTTONDOWN, HOST_MSG_MBUTTONDOWN, HOST_MSG_RBUTTONDOWN, HOST_MSG_LBUTTONDBLCLK,

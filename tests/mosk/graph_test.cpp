@@ -3,6 +3,7 @@
 // key ring and key-down table its key handlers fill, and the close message.
 #include "host/host_input.h"
 #include "host/host_pacer.h"
+#include "host/host_window.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
@@ -194,6 +195,37 @@ TEST_F(Graph, OddKeysAndDeactivationAreHarmless)
   GRAPH_pump();
   EXPECT_EQ(GRAPH_appactive(), 1);
   KEY_flush();
+}
+
+std::vector<intptr_t> moves;
+intptr_t record_move(void *, void *, uint32_t, uintptr_t, intptr_t lparam, intptr_t *)
+{
+  moves.push_back(lparam);
+  return 1;
+}
+
+TEST(GraphWindow, MouseMessagesComeInPagePixelsOfAScaledPage)
+{
+  ASSERT_EQ(KEY_init(), 1);
+  // Full screen: the 640 x 480 page fills the desktop (1024 x 768 under the
+  // dummy video driver), scaled with its aspect kept.
+  ASSERT_NE(GRAPH_init(640, 480, 1), nullptr);
+  int dw = 0, dh = 0;
+  GRAPH_getclientsize(&dw, &dh);
+  ASSERT_GT(dw, 0);
+  std::vector<uint16_t> page(640 * 480, 0x07E0);
+  ASSERT_TRUE(HOST_windowpresent(GRAPH_gethwnd(), page.data(), 1280, 640, 480, HOST_PAGE_RGB565, nullptr));
+  GRAPH_setmsghandler(HOST_MSG_MOUSEMOVE, record_move);
+  moves.clear();
+  HOST_injectmousemove(dw / 2, dh / 2);
+  HOST_injectmousemove(dw - 1, dh - 1);
+  GRAPH_pump();
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0] & 0xFFFF, 320);
+  EXPECT_EQ(moves[0] >> 16, 240);
+  EXPECT_EQ(moves[1] & 0xFFFF, 639);
+  EXPECT_EQ(moves[1] >> 16, 479);
+  GRAPH_close();
 }
 
 std::atomic<int> timer_isdown{-1}, timer_state{-1};
