@@ -5,6 +5,7 @@
 
 #include "host/host_window.h"
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -92,9 +93,10 @@ struct State {
 
 // Set by the signal handler, read by the pump: the only thing a handler may
 // safely do is store to a lock-free flag.
-volatile std::sig_atomic_t quit_signal = 0;
+std::atomic<int> quit_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the quit flag is set from a signal handler");
 
-void on_quit_signal(int) { quit_signal = 1; }
+void on_quit_signal(int) { quit_signal.store(1); }
 
 // Messages of one event, handed to the sink after the lock is left.
 struct Outbox {
@@ -452,10 +454,9 @@ int HOST_inputpump()
     }
   }
   int handled = 0;
-  if (quit_signal) {
+  if (quit_signal.exchange(0)) {
     // Ctrl+C or a termination request: the same close request as the
     // window's close box, handled here on the pumping thread.
-    quit_signal = 0;
     HostMessageFn sink = nullptr;
     {
       std::lock_guard<std::mutex> g(s.m);
@@ -596,7 +597,7 @@ void HOST_catchquitsignals()
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool HOST_quitsignalled() { return quit_signal != 0; }
+bool HOST_quitsignalled() { return quit_signal.load() != 0; }
 
 void HOST_keystate(uint8_t out[256])
 {

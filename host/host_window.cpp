@@ -18,9 +18,20 @@ struct WindowState {
   bool video = false;
   int page_w = 0, page_h = 0;
   SDL_Rect dest{0, 0, 0, 0}; // where the last page went in the window
+  // A scaled page is first converted at its own size into the window's
+  // format, then stretched: stretching within one format is the fast path.
+  SDL_Surface *stage = nullptr;
 };
 
+
 WindowState ws;
+
+void free_stage()
+{
+  if (ws.stage)
+    SDL_FreeSurface(ws.stage);
+  ws.stage = nullptr;
+}
 
 bool env_on(const char *name)
 {
@@ -101,6 +112,7 @@ void HOST_windowdestroy(void *window)
     return;
   HOST_inputsetwindow(nullptr);
   SDL_DestroyWindow(ws.window);
+  free_stage();
   const bool video = ws.video;
   ws = WindowState{};
   ws.video = video;
@@ -212,8 +224,16 @@ bool HOST_windowpresent(void *window, const void *pixels, int pitch, int width, 
     if (ws.dest.w != out->w || ws.dest.h != out->h)
       SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     SDL_Rect d = ws.dest;
-    ok = (d.w == width && d.h == height ? SDL_BlitSurface(page, nullptr, out, &d)
-                                        : SDL_BlitScaled(page, nullptr, out, &d)) == 0;
+    if (d.w == width && d.h == height) {
+      ok = SDL_BlitSurface(page, nullptr, out, &d) == 0;
+    } else {
+      if (!ws.stage || ws.stage->w != width || ws.stage->h != height || ws.stage->format->format != out->format->format) {
+        free_stage();
+        ws.stage = SDL_CreateRGBSurfaceWithFormat(0, width, height, out->format->BitsPerPixel, out->format->format);
+      }
+      ok = ws.stage && SDL_BlitSurface(page, nullptr, ws.stage, nullptr) == 0 &&
+           SDL_BlitScaled(ws.stage, nullptr, out, &d) == 0;
+    }
     ok = SDL_UpdateWindowSurface(ws.window) == 0 && ok;
   }
   SDL_FreeSurface(page);

@@ -215,6 +215,16 @@ TEST(GraphWindow, MouseMessagesComeInPagePixelsOfAScaledPage)
   ASSERT_GT(dw, 0);
   std::vector<uint16_t> page(640 * 480, 0x07E0);
   ASSERT_TRUE(HOST_windowpresent(GRAPH_gethwnd(), page.data(), 1280, 640, 480, HOST_PAGE_RGB565, nullptr));
+  uint32_t shown = 0;
+  ASSERT_TRUE(HOST_windowreadback(GRAPH_gethwnd(), 320, 240, 1, 1, &shown));
+  EXPECT_EQ(shown & 0xF8FCF8, 0x00FC00u) << "green, in 5-6-5 precision";
+  // An 8-bit page goes through its palette, scaled the same way.
+  std::vector<uint8_t> indexed(640 * 480, 7);
+  uint32_t palette[256] = {};
+  palette[7] = 0xFF123456u;
+  ASSERT_TRUE(HOST_windowpresent(GRAPH_gethwnd(), indexed.data(), 640, 640, 480, HOST_PAGE_INDEX8, palette));
+  ASSERT_TRUE(HOST_windowreadback(GRAPH_gethwnd(), 639, 479, 1, 1, &shown));
+  EXPECT_EQ(shown & 0xFFFFFF, 0x123456u);
   GRAPH_setmsghandler(HOST_MSG_MOUSEMOVE, record_move);
   moves.clear();
   HOST_injectmousemove(dw / 2, dh / 2);
