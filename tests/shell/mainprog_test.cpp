@@ -102,13 +102,14 @@ TEST(MainProgram, QuitSignalsEndTheRunThroughItsExitHandlers)
 {
   std::string path = ::testing::TempDir() + "long_" + std::to_string(getpid()) + ".scr";
   std::ofstream(path) << "wait 1000000\n";
+  const std::string log = ::testing::TempDir() + "signal_" + std::to_string(getpid()) + ".log";
   for (const char *sig : {"TERM", "INT"}) {
     SCOPED_TRACE(sig);
     // The front end runs its frames (about 100 a second) until the signal.
     tavotest::CommandRun run = tavotest::run_command(
         "cd " + tavotest::build_dir() + "/game && (TAVO2000_SCRIPT=" + path +
-        " PRINT_CHANNEL=system,graphics TAVO2000_HEADLESS=1 ./tavo2000 > run.log 2>&1 & pid=$!; sleep 1; kill -" +
-        sig + " $pid; wait $pid; echo rc=$?; cat run.log; rm -f run.log)");
+        " PRINT_CHANNEL=system,graphics TAVO2000_HEADLESS=1 ./tavo2000 > " + log + " 2>&1 & pid=$!; sleep 1; kill -" +
+        sig + " $pid; wait $pid; echo rc=$?; cat " + log + "; rm -f " + log + ")");
     const std::vector<std::string> lines = run.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "rc=0");
@@ -125,6 +126,28 @@ TEST(MainProgram, QuitSignalsEndTheRunThroughItsExitHandlers)
     EXPECT_NE(text.find("Ploxen Driver="), std::string::npos);
   }
   std::remove(path.c_str());
+}
+
+TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
+{
+  if (tavotest::run_command("command -v xvfb-run").code != 0)
+    GTEST_SKIP() << "xvfb-run is not installed";
+  // On a (virtual) X display, as ./play.sh starts it: the front end shows
+  // its frames until the program is told to close.
+  const std::string log = ::testing::TempDir() + "xvfb_" + std::to_string(getpid()) + ".log";
+  tavotest::CommandRun run = tavotest::run_command(
+      "cd " + tavotest::build_dir() +
+      "/game && xvfb-run -a sh -c 'env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER PRINT_CHANNEL=graphics "
+      "./tavo2000 > " + log + " 2>&1 & p=$!; sleep 2; kill -0 $p && echo running; kill -TERM $p; wait $p; "
+      "echo rc=$?'; cat " + log + "; rm -f " + log);
+  const std::vector<std::string> lines = run.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "running") << "still showing its window after two seconds";
+  EXPECT_EQ(lines[1], "rc=0");
+  bool closed = false;
+  for (const std::string &l : lines)
+    closed |= l == "GRAPH_closedisplay - display closed";
+  EXPECT_TRUE(closed);
 }
 
 TEST(MainProgram, ActivationHookOnlyStoresState)
