@@ -4,13 +4,18 @@
 
 #include "host/host_window.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
+#include "mosk/cmn/synctask.h"
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/ddraw.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
+#include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "tests/support/test_support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -343,6 +348,34 @@ TEST_F(DisplayTest, EveryPageFormatOfBothDriversReadsBackFromTheWindow)
     }
     GRAPH_resetdisplay();
   }
+}
+
+TEST(DisplayQuit, TheCloseMessageEndsTheRunWithTheDisplayClosed)
+{
+  // A fresh process, so that its first thread is the program's main thread.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PRINT_adddevice(3, "test", [](int, const char *text) { return std::fputs(text, stderr), 1; });
+        PRINT_setdevice(3, 1);
+        PRINT_setchannel(PRINT_CH_GRAPHICS, 1);
+        MEM_initdefault();
+        TIMER_init(0);
+        PLOXEN_setfolder(game_dir().c_str());
+        GRAPH_settings.flags &= ~1;
+        if (GRAPH_setdisplay(640, 480, 16, 2, 0) != 1)
+          std::exit(5);
+        // The window's close box, then frames until the program ends.
+        GRAPH_postmessage(16, 0, 0, 0);
+        for (int i = 0; i < 1000; i++) {
+          WINDOW_flip();
+          const uint32_t seen = TIMER_systick.load();
+          SYNCTASK_poll(0);
+          TIMER_sleeptick(seen);
+        }
+        std::exit(7);
+      },
+      testing::ExitedWithCode(0), "GRAPH_closedisplay - display closed");
 }
 
 TEST_F(DisplayTest, OddWindowEventsAreHarmless)
