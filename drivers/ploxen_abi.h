@@ -110,16 +110,36 @@ struct PloxenLock {
 };
 
 // Services of the program that a driver may call, possibly from its own threads.
-using PloxenMsgHandler = intptr_t (*)(void *window, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// A window-message handler: (display context, window, message, wparam, lparam,
+// result) -> nonzero when it handled the message (the window answers *result).
+using PloxenMsgHandler = intptr_t (*)(void *context, void *window, uint32_t msg, uintptr_t wparam,
+                                      intptr_t lparam, intptr_t *result);
 struct PloxenHostServices {
   void (*poll)();                                            // keep the program's periodic tasks running
   void *(*windowhandle)();                                   // the game window
-  PloxenMsgHandler (*setmsghandler)(uint32_t msg, PloxenMsgHandler fn); // returns the previous one
+  int32_t (*setmsghandler)(uint32_t msg, PloxenMsgHandler fn); // 1 when stored, replaced or removed
   PloxenMsgHandler (*getmsghandler)(uint32_t msg);
   intptr_t (*ddrawhandover)(void *object);                   // DirectDraw object or null
   void (*displaylock)(int32_t enter);                        // nonzero enters, zero leaves
   void (*message)(int32_t kind, const char *text);           // 0 fatal, 2 alert, else graphics
-  void (*event)(int32_t event, intptr_t arg);                // 2: the window changed
+  void (*event)(int32_t event, intptr_t arg);                // PLOXEN_EVENT_...
+};
+
+// Events a driver sends through the host services.
+enum {
+  PLOXEN_EVENT_WINDOWCHANGED = 2, // the window or its surfaces changed
+  PLOXEN_EVENT_PRESENT = 16,      // arg: const PloxenPresent *, the page now shown
+};
+
+// The page a driver shows: the program puts it in the game window. The
+// pixels (and the palette of an 8-bit page, the 256 ARGB words of state 44)
+// need stay valid only during the event.
+struct PloxenPresent {
+  const void *pixels;
+  int32_t pitch;
+  int32_t format; // pixel format code
+  int32_t width, height;
+  const uint32_t *palette;
 };
 
 // Callback installed as state 39: (state, value) of a change the driver reports.

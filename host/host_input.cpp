@@ -3,6 +3,11 @@
 
 #include <SDL.h>
 
+#include "host/host_window.h"
+
+#include <atomic>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -69,17 +74,11 @@ struct Joy {
   uint32_t virtual_rumble;
 };
 
-enum { RING_MAX = 32 };
-
 struct State {
   std::mutex m; // guards everything below that other threads read
   bool sdl_open = false;
   SDL_Window *window = nullptr;
-  bool focus = true;
-  uint8_t down128[128] = {};
   uint8_t down256[256] = {};
-  uint8_t ring[RING_MAX] = {};
-  int ring_size = RING_MAX, ring_head = 0, ring_count = 0;
   bool toggled[3] = {};
   int mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
   bool warp_pending = false;
@@ -88,9 +87,37 @@ struct State {
   int njoys = 0;
   bool quit = false;
   bool own_window = false;
-  HostMouseFn mouse_fn = nullptr;
+  HostMessageFn sink = nullptr;
   HostWheelFn wheel_fn = nullptr;
 };
+
+// Set by the signal handler, read by the pump: the only thing a handler may
+// safely do is store to a lock-free flag.
+std::atomic<int> quit_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the quit flag is set from a signal handler");
+
+void on_quit_signal(int) { quit_signal.store(1); }
+
+// Messages of one event, handed to the sink after the lock is left.
+struct Outbox {
+  struct Msg {
+    uint32_t msg;
+    uintptr_t wparam;
+    intptr_t lparam;
+  } list[4];
+  int n = 0;
+  void add(uint32_t msg, uintptr_t wparam, intptr_t lparam)
+  {
+    if (n < 4)
+      list[n++] = Msg{msg, wparam, lparam};
+  }
+};
+
+intptr_t point_param(int x, int y)
+{
+  HOST_windowtopage(&x, &y);
+  return intptr_t(uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16);
+}
 
 State &st()
 {
@@ -230,7 +257,7 @@ void sample_joys(State &s)
   }
 }
 
-void key_event(State &s, const SDL_KeyboardEvent &e)
+void key_event(State &s, const SDL_KeyboardEvent &e, Outbox &out)
 {
   int sc = e.keysym.scancode;
   if (sc <= 0 || sc >= SDL_NUM_SCANCODES)
@@ -238,8 +265,8 @@ void key_event(State &s, const SDL_KeyboardEvent &e)
   int key = sc_to_key[sc];
   if (!key)
     return;
+  const bool alt = (s.down256[HOST_KEY_LMENU] | s.down256[HOST_KEY_RMENU]) != 0;
   if (e.type == SDL_KEYDOWN) {
-    s.down128[key & 127] = 1;
     s.down256[key] = 0x80;
     if (!e.repeat) {
       if (key == HOST_KEY_CAPITAL)
@@ -249,20 +276,18 @@ void key_event(State &s, const SDL_KeyboardEvent &e)
       else if (key == HOST_KEY_SCROLL)
         s.toggled[2] = !s.toggled[2];
     }
-    // A full ring drops its oldest key for the new one.
-    if (s.ring_count == s.ring_size) {
-      s.ring_head = (s.ring_head + 1) % s.ring_size;
-      s.ring_count--;
-    }
-    s.ring[(s.ring_head + s.ring_count) % s.ring_size] = uint8_t(key);
-    s.ring_count++;
   } else {
-    s.down128[key & 127] = 0;
     s.down256[key] = 0;
-    // The two Shift keys share a release, as the window's key handlers do.
-    if (key == HOST_KEY_LSHIFT || key == HOST_KEY_RSHIFT)
-      s.down128[HOST_KEY_LSHIFT] = s.down128[HOST_KEY_RSHIFT] = 0;
   }
+  // The window's key message: repeat count 1, the scan code in bits 16..22,
+  // the extended flag in bit 24, and for a release bits 30 and 31; wparam
+  // is the key's set-1 code. With Alt held the keys are system keys.
+  const bool down = e.type == SDL_KEYDOWN;
+  intptr_t lparam = intptr_t(1u | uint32_t(key & 0x7F) << 16 | (key & 0x80 ? 1u << 24 : 0u) |
+                             (down ? (e.repeat ? 1u << 30 : 0u) : 3u << 30));
+  const bool sys = alt || key == HOST_KEY_LMENU || key == HOST_KEY_RMENU;
+  out.add(down ? (sys ? HOST_MSG_SYSKEYDOWN : HOST_MSG_KEYDOWN) : (sys ? HOST_MSG_SYSKEYUP : HOST_MSG_KEYUP),
+          uintptr_t(key), lparam);
 }
 
 int mouse_flag(int sdl_button)
@@ -346,9 +371,7 @@ void HOST_inputshutdown()
     s.joys[i] = Joy{};
   }
   s.njoys = 0;
-  std::memset(s.down128, 0, sizeof s.down128);
   std::memset(s.down256, 0, sizeof s.down256);
-  s.ring_count = s.ring_head = 0;
   s.mouse_buttons = 0;
   s.warp_pending = false;
   s.warp_count = 0;
@@ -415,13 +438,6 @@ bool HOST_inputhaswindow()
   return s.window != nullptr;
 }
 
-bool HOST_inputactive()
-{
-  State &s = st();
-  std::lock_guard<std::mutex> g(s.m);
-  return s.focus;
-}
-
 int HOST_inputpump()
 {
   State &s = st();
@@ -438,54 +454,103 @@ int HOST_inputpump()
     }
   }
   int handled = 0;
+  if (quit_signal.exchange(0)) {
+    // Ctrl+C or a termination request: the same close request as the
+    // window's close box, handled here on the pumping thread.
+    HostMessageFn sink = nullptr;
+    {
+      std::lock_guard<std::mutex> g(s.m);
+      s.quit = true;
+      sink = s.sink;
+    }
+    handled++;
+    if (sink)
+      sink(HOST_MSG_CLOSE, 0, 0);
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     handled++;
-    // Callbacks run after the lock is left: they take locks of their own.
-    HostMouseFn mfn = nullptr;
+    // The sink and the wheel run after the lock is left: they take locks of
+    // their own.
+    Outbox out;
+    HostMessageFn sink = nullptr;
     HostWheelFn wfn = nullptr;
-    int mx = 0, my = 0, mb = 0, notify = 0, wheel = 0;
+    int wheel = 0;
     {
       std::lock_guard<std::mutex> g(s.m);
+      sink = s.sink;
       switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        key_event(s, e.key);
+        key_event(s, e.key, out);
         break;
       case SDL_MOUSEMOTION:
         s.mouse_x = e.motion.x;
         s.mouse_y = e.motion.y;
-        mfn = s.mouse_fn;
+        out.add(HOST_MSG_MOUSEMOVE, uintptr_t(s.mouse_buttons), point_param(e.motion.x, e.motion.y));
         break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-          s.mouse_buttons |= mouse_flag(e.button.button);
+      case SDL_MOUSEBUTTONUP: {
+        const int flag = mouse_flag(e.button.button);
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down)
+          s.mouse_buttons |= flag;
         else
-          s.mouse_buttons &= ~mouse_flag(e.button.button);
+          s.mouse_buttons &= ~flag;
         s.mouse_x = e.button.x;
         s.mouse_y = e.button.y;
-        mfn = s.mouse_fn;
-        notify = 1;
+        // Left, right and middle: down, up and double-click messages.
+        const uint32_t base = flag == 1 ? HOST_MSG_LBUTTONDOWN : flag == 2 ? HOST_MSG_RBUTTONDOWN
+                                                                             : HOST_MSG_MBUTTONDOWN;
+        if (flag)
+          out.add(down ? (e.button.clicks == 2 ? base + 2 : base) : base + 1, uintptr_t(s.mouse_buttons),
+                  point_param(e.button.x, e.button.y));
         break;
-      case SDL_MOUSEWHEEL:
-        wheel = e.wheel.y * 120;
+      }
+      case SDL_MOUSEWHEEL: {
+        // In 1/120 of a notch, kept within the 16 bits a wheel message carries.
+        int notches = e.wheel.y;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
-          wheel = -wheel;
+          notches = notches == INT_MIN ? INT_MAX : -notches;
+        const int most = 32767 / 120;
+        wheel = (notches < -most ? -most : notches > most ? most : notches) * 120;
         wfn = s.wheel_fn;
         break;
+      }
       case SDL_QUIT:
         s.quit = true;
+        out.add(HOST_MSG_CLOSE, 0, 0);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
           s.quit = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          s.focus = false;
-          std::memset(s.down128, 0, sizeof s.down128);
+          out.add(HOST_MSG_CLOSE, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
           std::memset(s.down256, 0, sizeof s.down256);
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-          s.focus = true;
+          out.add(HOST_MSG_ACTIVATEAPP, 0, 0);
+          out.add(HOST_MSG_ACTIVATE, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          out.add(HOST_MSG_ACTIVATEAPP, 1, 0);
+          out.add(HOST_MSG_ACTIVATE, 1, 0);
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          // Deactivated and minimised: the high word of wparam.
+          out.add(HOST_MSG_ACTIVATE, uintptr_t(1) << 16, 0);
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          out.add(HOST_MSG_MOVE, 0, intptr_t(uint32_t(uint16_t(e.window.data1)) | uint32_t(uint16_t(e.window.data2)) << 16));
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.add(HOST_MSG_SIZE, 0, intptr_t(uint32_t(uint16_t(e.window.data1)) | uint32_t(uint16_t(e.window.data2)) << 16));
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          out.add(HOST_MSG_PAINT, 0, 0);
+          break;
+        default:
+          break;
         }
         break;
       case SDL_JOYDEVICEADDED:
@@ -503,12 +568,10 @@ int HOST_inputpump()
       default:
         break;
       }
-      mx = s.mouse_x;
-      my = s.mouse_y;
-      mb = s.mouse_buttons;
     }
-    if (mfn)
-      mfn(mx, my, mb, notify);
+    if (sink)
+      for (int i = 0; i < out.n; i++)
+        sink(out.list[i].msg, out.list[i].wparam, out.list[i].lparam);
     if (wfn && wheel)
       wfn(wheel);
   }
@@ -517,12 +580,24 @@ int HOST_inputpump()
   return handled;
 }
 
-bool HOST_keydown(int code)
+void HOST_setmessagesink(HostMessageFn fn)
 {
   State &s = st();
   std::lock_guard<std::mutex> g(s.m);
-  return s.down128[code & 127] != 0;
+  s.sink = fn;
 }
+
+void HOST_catchquitsignals()
+{
+  struct sigaction sa {};
+  sa.sa_handler = on_quit_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool HOST_quitsignalled() { return quit_signal.load() != 0; }
 
 void HOST_keystate(uint8_t out[256])
 {
@@ -535,35 +610,7 @@ void HOST_keyclear()
 {
   State &s = st();
   std::lock_guard<std::mutex> g(s.m);
-  std::memset(s.down128, 0, sizeof s.down128);
   std::memset(s.down256, 0, sizeof s.down256);
-}
-
-void HOST_keyringsize(int n)
-{
-  State &s = st();
-  std::lock_guard<std::mutex> g(s.m);
-  s.ring_size = n < 1 ? 1 : n > RING_MAX ? RING_MAX : n;
-  s.ring_head = s.ring_count = 0;
-}
-
-int HOST_keyringget()
-{
-  State &s = st();
-  std::lock_guard<std::mutex> g(s.m);
-  if (!s.ring_count)
-    return 0;
-  int k = s.ring[s.ring_head];
-  s.ring_head = (s.ring_head + 1) % s.ring_size;
-  s.ring_count--;
-  return k;
-}
-
-int HOST_keyringpeek()
-{
-  State &s = st();
-  std::lock_guard<std::mutex> g(s.m);
-  return s.ring_count ? s.ring[s.ring_head] : 0;
 }
 
 bool HOST_locktoggled(int which)
@@ -571,13 +618,6 @@ bool HOST_locktoggled(int which)
   State &s = st();
   std::lock_guard<std::mutex> g(s.m);
   return which >= 0 && which < 3 && s.toggled[which];
-}
-
-void HOST_setmousehandler(HostMouseFn fn)
-{
-  State &s = st();
-  std::lock_guard<std::mutex> g(s.m);
-  s.mouse_fn = fn;
 }
 
 void HOST_setwheelhandler(HostWheelFn fn)

@@ -5,15 +5,20 @@
 // Enter and divide) as the code + 0x80. SDL events are turned into those
 // codes here, and only here.
 //
-// One thread pumps SDL (the window thread; until the window exists, whoever
-// calls HOST_inputpump). The pump fills a key-down table, a ring of pressed
-// keys, the mouse position and buttons, and a snapshot of every joystick, all
-// behind one lock, so that other threads (the 100 Hz timer thread reads pads)
-// never call SDL. The table is filled from events, not from SDL's keyboard
-// state, so injected events count the same as real ones.
+// One thread pumps SDL (the window thread, which is the main thread). The
+// pump turns keyboard, mouse, focus and window events into the game window's
+// messages, handed to the message sink on the pumping thread, and keeps the
+// keyboard device's 256-byte key state, the mouse position and buttons and a
+// snapshot of every joystick behind one lock, so that other threads (the
+// 100 Hz timer thread reads pads) never call SDL. The key state is filled
+// from events, not from SDL's keyboard state, so injected events count the
+// same as real ones.
 //
-// Mouse and wheel events are handed to callbacks on the pumping thread, the
-// way the window's mouse handlers receive their messages.
+// Key messages carry the set-1 code in wparam and, in lparam, the repeat
+// count (1), the scan code in bits 16..22, the extended flag in bit 24 and,
+// for a release, bits 30 and 31. Mouse messages carry the buttons (bit 0
+// left, bit 1 right, bit 2 middle) in wparam and the position in page pixels
+// in lparam (x in the low 16 bits). Wheel movements go to a callback.
 #pragma once
 #include <cstdint>
 
@@ -33,6 +38,22 @@ enum {
   HOST_KEY_RIGHT = 0xCD, HOST_KEY_DOWN = 0xD0,
 };
 
+// The window messages the pump sends.
+enum : uint32_t {
+  HOST_MSG_MOVE = 3, HOST_MSG_SIZE = 5, HOST_MSG_ACTIVATE = 6, HOST_MSG_PAINT = 15, HOST_MSG_CLOSE = 16,
+  HOST_MSG_ACTIVATEAPP = 28, HOST_MSG_KEYDOWN = 256, HOST_MSG_KEYUP = 257, HOST_MSG_CHAR = 258,
+  HOST_MSG_SYSKEYDOWN = 260, HOST_MSG_SYSKEYUP = 261, HOST_MSG_MOUSEMOVE = 512, HOST_MSG_LBUTTONDOWN = 513,
+  HOST_MSG_LBUTTONUP = 514, HOST_MSG_LBUTTONDBLCLK = 515, HOST_MSG_RBUTTONDOWN = 516, HOST_MSG_RBUTTONUP = 517,
+  HOST_MSG_RBUTTONDBLCLK = 518, HOST_MSG_MBUTTONDOWN = 519, HOST_MSG_MBUTTONUP = 520, HOST_MSG_MBUTTONDBLCLK = 521,
+};
+using HostMessageFn = void (*)(uint32_t message, uintptr_t wparam, intptr_t lparam);
+void HOST_setmessagesink(HostMessageFn fn);
+
+// SIGINT and SIGTERM become the window's close message (16), sent by the
+// next pump; the handler only sets a flag.
+void HOST_catchquitsignals();
+bool HOST_quitsignalled();
+
 // SDL scancode <-> set-1 code (0 when the key has none).
 int HOST_scancodetokey(int sdl_scancode);
 int HOST_keytoscancode(int key);
@@ -45,7 +66,6 @@ void HOST_inputshutdown();
 // SDL_Window, or null while there is none).
 void HOST_inputsetwindow(void *sdl_window);
 bool HOST_inputhaswindow();
-bool HOST_inputactive();
 // A plain window for developer tools until the game window exists: opens
 // SDL video, makes the window the input window and returns it (null on
 // failure). HOST_inputclosewindow closes it again.
@@ -53,28 +73,19 @@ void *HOST_inputopenwindow(const char *title, int width, int height);
 void HOST_inputclosewindow();
 // True once the user asked to close the window (or the program to quit).
 bool HOST_inputquit();
-// Drains SDL's event queue into the tables; returns the events handled.
-// Must run on the thread that pumps SDL.
+// Drains SDL's event queue into messages and the tables; returns the events
+// handled. Must run on the thread that pumps SDL.
 int HOST_inputpump();
 
-// Keyboard. The 128-byte table is indexed by (code & 127), as the window's
-// key handlers keep it; the 256-byte state has 0x80 for each code held.
-bool HOST_keydown(int code);
+// The keyboard device: 0x80 in out[code] for each set-1 code held.
 void HOST_keystate(uint8_t out[256]);
 void HOST_keyclear();
-// The ring of pressed keys (set-1 codes), 1..32 entries long.
-void HOST_keyringsize(int n);
-int HOST_keyringget();
-int HOST_keyringpeek();
 // Lock keys 0 Caps, 1 Num, 2 Scroll: toggled by their key presses.
 bool HOST_locktoggled(int which);
 
-// Mouse: the callbacks run on the pumping thread. Buttons: bit 0 left,
-// bit 1 right, bit 2 middle; notify is 1 for a button change.
-using HostMouseFn = void (*)(int x, int y, int buttons, int notify);
-// delta in 1/120 of a wheel notch, positive away from the user.
+// Mouse wheel: the callback runs on the pumping thread with delta in 1/120
+// of a notch, positive away from the user, within -32760..32760.
 using HostWheelFn = void (*)(int delta);
-void HOST_setmousehandler(HostMouseFn fn);
 void HOST_setwheelhandler(HostWheelFn fn);
 void HOST_mousestate(int *x, int *y, int *buttons);
 // Moves the system pointer; any thread. The move happens on the next pump.

@@ -350,6 +350,12 @@ PLX_EXPORT void PLX_ENTRY(pageflip)() {
     g.host->displaylock(1);
   if (g.npages == 2)
     g.front = 1 - g.front;
+  // The program shows the new front page in its window.
+  if (g.host && g.host->event && g.npages) {
+    PloxenPresent p{g.pages[g.front].data(), g.pitch, g.format, g.width, g.height,
+                    g.format == PLOXEN_TEXTURE_INDEX_8 ? g.palette : nullptr};
+    g.host->event(PLOXEN_EVENT_PRESENT, reinterpret_cast<intptr_t>(&p));
+  }
   if (g.host && g.host->displaylock)
     g.host->displaylock(0);
 }

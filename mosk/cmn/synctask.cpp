@@ -30,6 +30,8 @@ bool reached(uint32_t now, uint32_t due) { return int32_t(now - due) >= 0; }
 
 } // namespace
 
+std::atomic<SyncPumpFn> SYNCTASK_pumphook{nullptr};
+
 void SYNCTASK_add(SyncTaskFn fn, int period, int delay)
 {
   if (!fn)
@@ -73,6 +75,8 @@ void SYNCTASK_remove(SyncTaskFn fn)
 
 int SYNCTASK_poll(int arg)
 {
+  if (SyncPumpFn pump = SYNCTASK_pumphook.load())
+    pump();
   // At most once per tick; a poll nested inside a task does nothing. The last
   // poll's tick is read first, so a poller holding an older tick can never
   // move it back.

@@ -2,11 +2,18 @@
 // polls the task list, at most once per timer tick. A late run is not made
 // up: the next run is one period after the task finished.
 #pragma once
+#include <atomic>
 
 // (poll argument, ticks late) -> a result ORed into the poll's result.
 using SyncTaskFn = int (*)(int arg, int lateness);
 
 enum { SYNCTASK_SLOTS = 16 };
+
+// Called at the start of every poll, before the once-a-tick check: the game
+// window pumps its events here (the hook itself keeps to the window's
+// thread). Null while there is no window module.
+using SyncPumpFn = void (*)();
+extern std::atomic<SyncPumpFn> SYNCTASK_pumphook;
 
 void SYNCTASK_add(SyncTaskFn fn, int period, int delay);
 void SYNCTASK_remove(SyncTaskFn fn);

@@ -3,7 +3,7 @@
 
 #include "host/host_input.h"
 #include "mosk/cmn/lock.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
 
 #include <atomic>
@@ -30,8 +30,6 @@ struct Guard {
 
 int clampv(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-void handler(int x, int y, int buttons, int notify) { CURSOR_update(x, y, buttons, notify); }
-
 } // namespace
 
 int CURSOR_init()
@@ -51,7 +49,6 @@ int CURSOR_init()
   SYS_hooks.cursordown = CURSOR_countdown;
   SYS_hooks.cursorup = CURSOR_countup;
   SYS_hooks.cursorlatch = CURSOR_latch;
-  HOST_setmousehandler(handler);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "host/host_input.h"
 #include "host/host_instance.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
 
 #include <atomic>
@@ -262,7 +263,7 @@ int DI_setcooperation(DIDevice *device, int mode)
 // Wheel and axis motion arrive in whole steps here.
 int DI_getgranularity(DIDevice *, int) { return 1; }
 
-int SYS_appactive() { return HOST_inputhaswindow() && HOST_inputactive() ? 1 : 0; }
+int SYS_appactive() { return GRAPH_gethwnd() && GRAPH_appactive() ? 1 : 0; }
 
 int SYS_screensize(SysScreenSize *record)
 {

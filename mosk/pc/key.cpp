@@ -2,7 +2,7 @@
 #include "mosk/pc/key.h"
 
 #include "host/host_input.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/input.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/sys.h"
@@ -69,31 +69,8 @@ KeyModule &km()
 
 thread_local KeyStateRecord key_state;
 
-// A ring entry's code. An extended key (the cursor block, keypad Enter and
-// divide, the second Ctrl and Alt) translates by its scan code without the
-// extended bit, so Up gives 0x4800 as the keypad's 8 does without Num Lock.
-// Print Screen, which would alias the keypad's '*', gives nothing.
-int translate_entry(int scan)
-{
-  if (scan & 0x80)
-    return scan == 0xB7 ? 0 : KEY_translate(scan & 0x7F);
-  return KEY_translate(scan);
-}
-
-// The next ring entry that translates to a code, as code | scan << 16.
-int ring_next(bool take)
-{
-  for (;;) {
-    int scan = HOST_keyringpeek();
-    if (!scan)
-      return 0;
-    int code = translate_entry(scan);
-    if (take || !code)
-      HOST_keyringget();
-    if (code)
-      return code | scan << 16;
-  }
-}
+// The next ring entry that gives a code, as code | scan << 16.
+int ring_next(bool take) { return take ? GRAPH_getkey() : GRAPH_peekkey(); }
 
 // The exit handler is registered once however often the module starts.
 void register_exit()
@@ -107,7 +84,7 @@ void register_exit()
 
 } // namespace
 
-int KEY_isdown(int scancode) { return HOST_keydown(scancode & 127) ? 1 : 0; }
+int KEY_isdown(int scancode) { return GRAPH_keydown(scancode & 127) ? 1 : 0; }
 
 int KEY_init()
 {
@@ -133,7 +110,7 @@ int KEY_setstate(int what, intptr_t value)
 {
   switch (what) {
   case 0:
-    HOST_keyringsize(int(value));
+    GRAPH_setkeybufsize(int(value));
     return 1;
   case 10:
     km().reader.store(reinterpret_cast<KeyReaderFn>(value));
@@ -314,6 +291,8 @@ int KEY_detectlayout() { return 0; }
 int SYS_hooknull() { return 0; }
 
 int KEY_capslock() { return km().capslock.load(); }
+
+void KEY_clearcapslock() { km().capslock.store(0); }
 
 void KEY_reset()
 {

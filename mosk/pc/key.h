@@ -1,5 +1,6 @@
-// The library's keyboard: the window's key-down table, its ring of pressed
-// keys turned into character and key codes, a full key-state snapshot, a
+// The library's keyboard: the window's key-down table, its ring of keys
+// (translated into character and key codes when they are queued, with the
+// modifiers held then), the keyboard device's full key-state snapshot, a
 // replaceable key reader and a key-substitution table.
 //
 // Key codes: a code below 0x80 is a character; an extended key (function
@@ -48,6 +49,8 @@ int KEY_detectlayout();
 int SYS_hooknull();
 // The Caps Lock flag that KEY_translate toggles.
 int KEY_capslock();
+// The window clears it when it is made.
+void KEY_clearcapslock();
 // Empties the substitution table, clears the Caps Lock flag and restores the
 // default key reader (tests).
 void KEY_reset();

@@ -1,6 +1,8 @@
 // Driver binding: name resolution, the entry table and its slots.
 #include "mosk/pc/ploxen.h"
 
+#include "mosk/cmn/shape.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -196,19 +198,7 @@ void PLOXEN_saveslot(int n) {
 int PLOXEN_getslot() { return g.current; }
 int PLOXEN_slotcount() { return PLOXEN_SLOTS; }
 
-int PLOXEN_locktype(int format) {
-  switch (format & 0x7FFFFFFF) {
-  case PLOXEN_TEXTURE_INDEX_4: return 122;
-  case PLOXEN_TEXTURE_INDEX_8: return 123;
-  case PLOXEN_TEXTURE_ARGB_1555:
-  case PLOXEN_TEXTURE_RGB_555: return 126;
-  case PLOXEN_TEXTURE_RGB_565: return 120;
-  case PLOXEN_TEXTURE_RGB_888: return 127;
-  case PLOXEN_TEXTURE_ARGB_8888: return 125;
-  case PLOXEN_TEXTURE_ARGB_4444: return 109;
-  default: return 0;
-  }
-}
+int PLOXEN_locktype(int format) { return TEXTURE_shapetype(uint32_t(format)); }
 
 const char *PLOXEN_lastname() { return g.named ? g.lastname.c_str() : nullptr; }
 

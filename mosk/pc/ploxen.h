@@ -78,8 +78,7 @@ const char *PLOXEN_lastname();
 // The folder driver names are looked up in (default: the program's folder).
 void PLOXEN_setfolder(const char *folder);
 // The shape type code of a locked page's pixel format code (bit 31 ignored):
-// 0 for formats that have no shape type. Stand-in: a small table until the
-// shape module provides the type codes.
+// 0 for formats that have no shape type (the shape module's table).
 int PLOXEN_locktype(int format);
 // Tests: unloads every slot and forgets the last name and the folder.
 void PLOXEN_reset();

@@ -44,7 +44,9 @@ int SYS_abort(const char *format, ...)
     va_end(ap);
   }
   SyncLock *held = SYS_abortdisplayhook ? SYS_abortdisplayhook() : nullptr;
-  HOST_showcursor(true);
+  // Only the window's own thread (the main thread) touches the window.
+  if (SYS_ismainthread())
+    HOST_showcursor(true);
   static const char *const ok_cancel[] = {"OK", "Cancel"};
   HOST_messagebox("Abort Message", text, HOST_BOX_ERROR, ok_cancel, 2, 0);
   if (held && SYS_abortleavelock)

@@ -2,7 +2,7 @@
 // injected events and a virtual joystick.
 #include "host/host_input.h"
 #include "mosk/pc/cursor.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/input.h"
 #include "mosk/pc/joy.h"
 #include "mosk/pc/mouse.h"
@@ -10,6 +10,8 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -209,6 +211,14 @@ TEST_F(Input, MouseWheelAndSecondStart)
   MOUSE_wheelmessage(360);
   st = reinterpret_cast<MOUSE_state *>(MOUSE_getstate(6));
   EXPECT_EQ(st->wheel, 3);
+  // A movement too large for one wheel message counts as the largest one,
+  // in its own direction.
+  HOST_injectwheel(INT_MAX);
+  HOST_inputpump();
+  EXPECT_EQ(MOUSE_wheelaccumulator(), 273);
+  HOST_injectwheel(INT_MIN);
+  HOST_inputpump();
+  EXPECT_EQ(MOUSE_wheelaccumulator(), 0);
 
   EXPECT_EQ(MOUSE_init(), 0) << "a second start without a shutdown is refused";
   EXPECT_EQ(MOUSE_init(), 1);

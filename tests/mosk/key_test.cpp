@@ -81,15 +81,26 @@ TEST_F(Keys, TranslateByModifier)
   }
 }
 
-TEST_F(Keys, RingGivesCodesWithTheModifiersHeldWhenRead)
+TEST_F(Keys, RingGivesCodesWithTheModifiersHeldWhenQueued)
 {
-  hold({HOST_KEY_LSHIFT, HOST_KEY_A, HOST_KEY_F1});
-  // Shift itself translates to nothing and is skipped.
+  // Shift+A typed fast: Shift is already released when the ring is read,
+  // and the key still reads as it was typed.
+  HOST_injectkey(HOST_KEY_LSHIFT, true);
+  HOST_injectkey(HOST_KEY_A, true);
+  HOST_injectkey(HOST_KEY_LSHIFT, false);
+  HOST_injectkey(HOST_KEY_A, false);
+  HOST_injectkey(HOST_KEY_A, true);
+  HOST_injectkey(HOST_KEY_A, false);
+  HOST_inputpump();
   EXPECT_EQ(KEY_peekchar(), 0x41);
   EXPECT_EQ(KEY_read(), 0x41);
-  EXPECT_EQ(KEY_getchar(), 0x5400);
+  EXPECT_EQ(KEY_getchar(), 0x61) << "typed after Shift was released";
   EXPECT_EQ(KEY_getchar(), 0);
-  release({HOST_KEY_LSHIFT, HOST_KEY_A, HOST_KEY_F1});
+  // The function keys enter as their codes, whatever is held.
+  hold({HOST_KEY_LSHIFT, HOST_KEY_F1});
+  EXPECT_EQ(KEY_getchar(), 0x3B00);
+  EXPECT_EQ(KEY_getchar(), 0);
+  release({HOST_KEY_LSHIFT, HOST_KEY_F1});
   EXPECT_TRUE(KEY_isdown(HOST_KEY_A) == 0);
 }
 

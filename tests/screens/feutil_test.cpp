@@ -1,6 +1,6 @@
 // ctest-labels: threads
 // Four-character ids, virtual coordinates and text entry.
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/feedit.h"
 #include "pc/source/shell/feutil.h"

@@ -5,13 +5,16 @@
 // bar, lists that wrap or stop, sliders stepped and dragged.
 #include "tests/screens/screen_fixture.h"
 
+#include "host/host_input.h"
 #include "host/host_pacer.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/feinput.h"
 #include "pc/source/shell/feinput_standins.h"
 #include "pc/source/shell/felist.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/vcoord_standin.h"
@@ -124,6 +127,34 @@ protected:
 constexpr uint32_t UP = FEINPUT_UP | (1u << 16), DOWN = FEINPUT_DOWN | (1u << 17);
 constexpr uint32_t LEFT = FEINPUT_LEFT | (1u << 18), RIGHT = FEINPUT_RIGHT | (1u << 19);
 constexpr uint32_t SELECT = FEINPUT_BUTTON1 | FEINPUT_SELECT;
+
+TEST_F(Navigation, AnInactiveWindowTakesNoInput)
+{
+  // The window's focus reaches the input tick through the activation hook.
+  ASSERT_NE(GRAPH_init(64, 48, 0), nullptr);
+  MAINreset();
+  MAINinstallActivateHook();
+  frame();
+  EXPECT_EQ(MAINjustActivated(), 0) << "the input tick took the activation";
+  HOST_injectfocus(false);
+  GRAPH_pump();
+  EXPECT_EQ(MAINgetActivation(), 0);
+  press(0, DOWN);
+  EXPECT_EQ(hilite(), "BN00") << "no input while inactive";
+  HOST_injectfocus(true);
+  GRAPH_pump();
+  EXPECT_EQ(MAINjustActivated(), 1);
+  // The click that activated the window is not taken as a click.
+  DISPOBJshowPointer(1);
+  g_in.pointer = {150, 170, FEINPUT_CANCEL, 0};
+  frame();
+  EXPECT_EQ(MAINjustActivated(), 0);
+  EXPECT_NE(hilite(), "BC00");
+  g_in.pointer = {150, 170, FEINPUT_CANCEL, 0};
+  frame();
+  EXPECT_EQ(hilite(), "BC00");
+  GRAPH_close();
+}
 
 TEST_F(Navigation, DirectionsFollowTheLinksPastHiddenObjects)
 {

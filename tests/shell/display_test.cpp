@@ -5,12 +5,14 @@
 
 #include "host/host_settings.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "tests/support/test_support.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -111,21 +113,29 @@ TEST(Display, ProbeOfTheHardwareClassDriver)
 
 TEST(Display, CursorHideFromAnotherThreadReturns)
 {
-  std::thread t([] { SYShideCursor(); });
+  // The window's thread answers the request while it pumps.
+  ASSERT_NE(GRAPH_init(64, 48, 0), nullptr);
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    SYShideCursor();
+    done.store(true);
+  });
+  while (!done.load())
+    GRAPH_pump();
   t.join();
   EXPECT_EQ(GRAPH_getmsghandler(1025), nullptr);  // the previous handler is back
 
-  // A window that never answers: the wait ends after its timeout instead of
-  // spinning for ever.
-  GRAPH_standinHoldMessages(true);
+  // A window that never answers (nothing pumps): the wait ends after its
+  // timeout instead of spinning for ever.
   const auto start = std::chrono::steady_clock::now();
   std::thread u([] { SYShideCursor(); });
   u.join();
-  GRAPH_standinHoldMessages(false);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(900));
   EXPECT_LT(waited, std::chrono::seconds(10));
+  GRAPH_pump();
   EXPECT_EQ(GRAPH_getmsghandler(1025), nullptr);
+  GRAPH_close();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "host/host_settings.h"
 
 #include "pc/source/shell/dispobj.h"
+#include "mosk/pc/graph.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/match/matchstate_standin.h"
@@ -167,8 +168,61 @@ TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
     EXPECT_NE(s, "MAINmatch");
 }
 
+TEST(MainProgram, QuitSignalsEndTheRunThroughItsExitHandlers)
+{
+  std::string path = ::testing::TempDir() + "long_" + std::to_string(getpid()) + ".scr";
+  std::ofstream(path) << "wait 1000000\n";
+  const std::string log = ::testing::TempDir() + "signal_" + std::to_string(getpid()) + ".log";
+  for (const char *sig : {"TERM", "INT"}) {
+    SCOPED_TRACE(sig);
+    // The front end runs its frames (about 100 a second) until the signal.
+    tavotest::CommandRun run = tavotest::run_command(
+        "cd " + tavotest::build_dir() + "/game && (TAVO2000_SCRIPT=" + path +
+        " PRINT_CHANNEL=system,graphics TAVO2000_HEADLESS=1 ./tavo2000 > " + log + " 2>&1 & pid=$!; sleep 1; kill -" +
+        sig + " $pid; wait $pid; echo rc=$?; cat " + log + "; rm -f " + log + ")");
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "rc=0");
+    bool opened = false, closed = false;
+    for (const std::string &l : lines) {
+      opened |= l.rfind("GRAPH_setdisplay - mode", 0) == 0;
+      closed |= l == "GRAPH_closedisplay - display closed";
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed);
+    // The settings written at the first start are whole.
+    std::vector<uint8_t> ini = tavotest::read_file(tavotest::config_home() + "/tavo2000/settings.ini");
+    const std::string text(ini.begin(), ini.end());
+    EXPECT_NE(text.find("Ploxen Driver="), std::string::npos);
+  }
+  std::remove(path.c_str());
+}
+
+TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
+{
+  if (tavotest::run_command("command -v xvfb-run").code != 0)
+    GTEST_SKIP() << "xvfb-run is not installed";
+  // On a (virtual) X display, as ./play.sh starts it: the front end shows
+  // its frames until the program is told to close.
+  const std::string log = ::testing::TempDir() + "xvfb_" + std::to_string(getpid()) + ".log";
+  tavotest::CommandRun run = tavotest::run_command(
+      "cd " + tavotest::build_dir() +
+      "/game && xvfb-run -a sh -c 'env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER PRINT_CHANNEL=graphics "
+      "./tavo2000 > " + log + " 2>&1 & p=$!; sleep 2; kill -0 $p && echo running; kill -TERM $p; wait $p; "
+      "echo rc=$?'; cat " + log + "; rm -f " + log);
+  const std::vector<std::string> lines = run.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "running") << "still showing its window after two seconds";
+  EXPECT_EQ(lines[1], "rc=0");
+  bool closed = false;
+  for (const std::string &l : lines)
+    closed |= l == "GRAPH_closedisplay - display closed";
+  EXPECT_TRUE(closed);
+}
+
 TEST(MainProgram, ActivationHookOnlyStoresState)
 {
+  ASSERT_NE(GRAPH_init(64, 48, 0), nullptr);
   MAINreset();
   GRAPH_setmsghandler(6, nullptr);
   MAINinstallActivateHook();  // sends an activation at once

@@ -2,7 +2,7 @@
 // registered with the game synchronisation layer, driven by injected events.
 #pragma once
 #include "host/host_input.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/input.h"
 #include "mosk/pc/key.h"
 #include "pc/source/comm/comm.h"

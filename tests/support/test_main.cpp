@@ -40,7 +40,10 @@ int main(int argc, char **argv)
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   setenv("HOME", (root + "/home").c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  // TAVOTEST_VIDEODRIVER names another video driver for the window checks
+  // run on a real (virtual) X server.
+  const char *video = std::getenv("TAVOTEST_VIDEODRIVER");
+  setenv("SDL_VIDEODRIVER", video && *video ? video : "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("TAVO2000_HEADLESS", "1", 1);
   std::atexit(remove_root);

@@ -21,7 +21,7 @@
 #include "host/host_sys.h"
 #include "host/host_time.h"
 #include "mosk/pc/cursor.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/mouse.h"
 #include "pc/source/comm/mply.h"

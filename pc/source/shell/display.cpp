@@ -9,7 +9,7 @@
 #include "mosk/cmn/print.h"
 #include "mosk/pc/cpu.h"
 #include "mosk/pc/filesys.h"
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/mouse.h"
 #include "mosk/pc/ploxen.h"
@@ -301,6 +301,7 @@ void SYSgetModeSize(int mode)
 void SYSinstallKeyHook()
 {
   ds.displayLost = 0;
+  MAINlog("GRAPH_setkeyhook");
   GRAPH_setkeyhook(1, nullptr);
 }
 
@@ -332,7 +333,7 @@ void SYShideCursor()
     std::lock_guard<std::mutex> g(cursorLock);
     cursorHidden = false;
   }
-  GRAPH_sendmessage(GRAPH_gethwnd(), MSG_HIDE_CURSOR, 0, 0);
+  GRAPH_postmessage(MSG_HIDE_CURSOR, 0, 0, 1);
   {
     // The window thread answers at once; a window that no longer answers
     // leaves the cursor as it is after a second instead of hanging.
@@ -423,6 +424,7 @@ void SYSexit()
   MAINlog("ASYNCFILE_shutdown");
   if (ds.libraryStarted)
     ASYNCFILE_shutdown();
+  MAINlog("GRAPH_close");
   GRAPH_close();
   SYS_exit();
 }

@@ -1,74 +1,62 @@
-// Stand-in graphics platform and engine display; see the header.
+// Stand-in engine display calls and the modules not built yet; see the header.
 #include "pc/source/shell/display_standin.h"
 
+#include "mosk/cmn/synctask.h"
+#include "mosk/pc/graph.h"
+#include "mosk/pc/ploxen.h"
+#include "mosk/pc/timer.h"
+#include "mosk/pc/window.h"
 #include "pc/source/shell/startlog.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace {
 
-struct Handler {
-  uint32_t message;
-  GraphMsgHandler fn;
-};
-
 struct StandinState {
-  std::mutex lock;
-  Handler handlers[16] = {};
-  int width = 0, height = 0, depth = 0, depthBuffer = 0;
-  std::atomic<bool> hold{false};
+  int width = 0, height = 0, depth = 0, depthBuffer = 0, pages = 0;
+  bool open = false;
 };
 
 StandinState st;
-int windowToken;
+
+// Every page cleared to the clear colour and flipped once.
+void clearPages(int pages)
+{
+  if (!PLOXEN_entries.window || !PLOXEN_entries.clearwindow)
+    return;
+  for (int i = 0; i < (pages > 0 ? pages : 1); i++) {
+    WINDOW_unset();
+    PLOXEN_entries.window(2);
+    PLOXEN_entries.clearwindow();
+    if (PLOXEN_entries.sync)
+      PLOXEN_entries.sync(0);
+    WINDOW_flip();
+  }
+}
+
+// A later mode change goes straight to the driver, as the engine does.
+int switchMode(int width, int height, int depth, int pages, int depthBuffer)
+{
+  int kind = depthBuffer == 0 ? 0 : depthBuffer < 24 ? 1 : 2;
+  int mode = GRAPH_choosemode(width, height, depth, pages, kind);
+  const PloxenAbout *a = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
+  if (!mode && a && (a->flags & PLOXEN_ABOUT_SOFTWARE))
+    if ((mode = GRAPH_choosemode(width, height, depth, pages, 0)))
+      kind = 0;
+  if (!mode || !PLOXEN_entries.setvideomode)
+    return 0;
+  WINDOW_unset();
+  if (!PLOXEN_entries.setvideomode(mode, pages, kind))
+    return 0;
+  GRAPH_settings.bits = depth;
+  GRAPH_settings.pages = pages;
+  GRAPH_setdisplaysize(width, height);
+  return 1;
+}
 
 } // namespace
-
-GraphMsgHandler GRAPH_getmsghandler(uint32_t message)
-{
-  std::lock_guard<std::mutex> g(st.lock);
-  for (const Handler &h : st.handlers)
-    if (h.fn && h.message == message)
-      return h.fn;
-  return nullptr;
-}
-
-void GRAPH_setmsghandler(uint32_t message, GraphMsgHandler handler)
-{
-  std::lock_guard<std::mutex> g(st.lock);
-  for (Handler &h : st.handlers)
-    if (h.fn && h.message == message) {
-      h.fn = handler;
-      return;
-    }
-  for (Handler &h : st.handlers)
-    if (!h.fn) {
-      h = {message, handler};
-      return;
-    }
-}
-
-void *GRAPH_gethwnd() { return &windowToken; }
-
-intptr_t GRAPH_sendmessage(void *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
-{
-  if (st.hold.load())
-    return 0;
-  GraphMsgHandler fn = GRAPH_getmsghandler(message);
-  intptr_t result = 0;
-  if (fn)
-    fn(nullptr, window, message, wparam, lparam, &result);
-  return result;
-}
-
-int GRAPH_iswindowthread() { return 0; }
-void GRAPH_standinHoldMessages(bool hold) { st.hold.store(hold); }
-void GRAPH_setkeyhook(int, void *) { MAINlog("GRAPH_setkeyhook"); }
-void GRAPH_close() { MAINlog("GRAPH_close"); }
 
 int SYS_setenv(const char *assignment)
 {
@@ -88,18 +76,53 @@ void DTEX_reset() {}
 
 void T3D_openEngine() { MAINlog("T3D_openEngine"); }
 void T3D_closeEngine() { MAINlog("T3D_closeEngine"); }
-void T3D_closeDisplay() { MAINlog("T3D_closeDisplay"); }
 
-int T3D_resetDisplayMode(int width, int height, int depth, int, int depthBuffer, int)
+int T3D_closeDisplay()
+{
+  MAINlog("T3D_closeDisplay");
+  if (!st.open)
+    return 0;
+  clearPages(st.pages);
+  st.open = false;
+  return 1;
+}
+
+int T3D_resetDisplayMode(int width, int height, int depth, int pages, int depthBuffer, int fullScreen)
 {
   st.width = width;
   st.height = height;
   st.depth = depth;
   st.depthBuffer = depthBuffer;
+  st.pages = pages;
+  if (fullScreen)
+    GRAPH_settings.flags |= 1;
+  else
+    GRAPH_settings.flags &= ~1;
+  bool ok = GRAPH_getmode() ? switchMode(width, height, depth, pages, depthBuffer) != 0
+                            : GRAPH_setdisplay(width, height, depth, pages, depthBuffer) != 0;
+  if (ok) {
+    clearPages(pages);
+    st.open = true;
+  }
   return 1;
 }
 
 void T3D_resetRenderStates() {}
+
+void T3D_showClearedFrame()
+{
+  if (!GRAPH_getmode() || !PLOXEN_entries.window)
+    return;
+  WINDOW_unset();
+  PLOXEN_entries.window(2);
+  if (PLOXEN_entries.clearwindow)
+    PLOXEN_entries.clearwindow();
+  GRAPH_flushwindow();
+  WINDOW_flip();
+  const uint32_t seen = TIMER_systick.load();
+  SYNCTASK_poll(0);
+  TIMER_sleeptick(seen);
+}
 
 void T3D_lastMode(int *width, int *height, int *depth, int *depthBuffer)
 {

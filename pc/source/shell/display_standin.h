@@ -1,26 +1,13 @@
-// Stand-ins for the graphics platform and the 3D engine's display calls that
-// the display modes, the program's start-up and shutdown and the activation
-// hook use before the window, font, texture, zone and engine modules exist:
-// no window is opened and nothing is drawn. The window's message handlers are
-// kept in a table and a sent message runs its handler at once on the sending
-// thread (there is no window thread yet). Each call is noted in the start-up
-// log where the start-up order names it.
+// Stand-ins for the font, zone and texture modules and the 3D engine's
+// display calls that the display modes, the program's start-up and shutdown
+// use before those modules exist. The engine's display calls open the
+// display through the library (the first mode through GRAPH_setdisplay,
+// later ones through the driver), clear and flip every page, and show the
+// front end's frames as cleared pages. Each call is noted in the start-up log
+// where the start-up order names it.
 #pragma once
 #include <cstdint>
 
-using GraphMsgHandler = intptr_t (*)(void *user, void *window, uint32_t message, uintptr_t wparam, intptr_t lparam,
-                                     intptr_t *result);
-
-GraphMsgHandler GRAPH_getmsghandler(uint32_t message);
-void GRAPH_setmsghandler(uint32_t message, GraphMsgHandler handler);
-void *GRAPH_gethwnd();
-intptr_t GRAPH_sendmessage(void *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
-int GRAPH_iswindowthread();
-// Tests: while held, a sent message is not run (a window thread that does not
-// answer) and the send returns 0.
-void GRAPH_standinHoldMessages(bool hold);
-void GRAPH_setkeyhook(int on, void *callback);
-void GRAPH_close();
 int SYS_setenv(const char *assignment);
 void FONT_setdriver(int driver);
 void FONT_initsystem();
@@ -29,8 +16,12 @@ void DTEX_reset();
 
 void T3D_openEngine();
 void T3D_closeEngine();
-void T3D_closeDisplay();
+int T3D_closeDisplay();
 int T3D_resetDisplayMode(int width, int height, int depth, int pages, int depthBuffer, int fullScreen);
 void T3D_resetRenderStates();
+// One frame of a screen not drawn yet: the hidden page cleared and shown,
+// then a wait for the next timer tick (the window's events are pumped while
+// it waits). Nothing while no display mode is set.
+void T3D_showClearedFrame();
 // The mode last set through T3D_resetDisplayMode (tests).
 void T3D_lastMode(int *width, int *height, int *depth, int *depthBuffer);

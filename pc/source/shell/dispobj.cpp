@@ -1,6 +1,7 @@
 // Stand-in display layer: records instead of drawing.
 #include "pc/source/shell/dispobj.h"
 
+#include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feutil.h"
 
@@ -124,6 +125,8 @@ void DISPOBJdrawFrontEnd()
   s_disp.drawn = s_disp.queued;
   if (s_disp.pointer)
     s_disp.drawn.push_back("pointer");
+  // Nothing of a screen can be drawn yet: the frame is shown cleared.
+  T3D_showClearedFrame();
 }
 
 Dispobj *DISPOBJcreateBox(float x, float y, float width, float height)

@@ -15,6 +15,7 @@
 #include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/vcoord_standin.h"
 
 #include <cstring>
@@ -635,7 +636,7 @@ void FESYStickInput()
   FEscreen *s = scr();
   if (FEBOXtick())
     return;
-  if (WINDOW_getActivation() == 0)
+  if (MAINgetActivation() == 0)
     return;
   int active = FESYSgetActivePad();
   uint32_t padWord;
@@ -658,11 +659,11 @@ void FESYStickInput()
     DISPOBJgetPointerOffset(&ox, &oy);
     p.x += float(ox);
     p.y += float(oy);
-    if (WINDOW_justActivated())
+    if (MAINjustActivated())
       p.buttons = 0;
     if (DISPOBJisPointerShown()) {
       bool over = false;
-      if (!WINDOW_justActivated()) {
+      if (!MAINjustActivated()) {
         FEobj *icnb = FESYSisCurveBarOpen() ? FEOBJfindById(FE4CC("ICNB")) : nullptr;
         if (icnb && icnb->display && (p.buttons & FEINPUT_SELECT)) {
           Dispobj *d = icnb->display;
@@ -687,7 +688,7 @@ void FESYStickInput()
       }
     }
   }
-  WINDOW_clearJustActivated();
+  MAINclearJustActivated();
   if (word || p.buttons || p.moved)
     FESYSsetIdleSince(0);
   else if (FESYSgetIdleSince() == 0)

@@ -1,4 +1,4 @@
-// Stand-ins for the window, display, chat, controller and screen-global
+// Stand-ins for the display, chat, controller and screen-global
 // services of the input tick.
 #include "pc/source/shell/feinput_standins.h"
 
@@ -9,21 +9,10 @@
 
 namespace {
 struct {
-  int active = 1;
-  int justActivated = 0;
   float mouseX = 0, mouseY = 0;
   int secondTeam = 1;
 } s_fi;
 } // namespace
-
-int WINDOW_getActivation() { return s_fi.active; }
-int WINDOW_justActivated() { return s_fi.justActivated; }
-void WINDOW_clearJustActivated() { s_fi.justActivated = 0; }
-void WINDOW_setActivation(int active, int justActivated)
-{
-  s_fi.active = active;
-  s_fi.justActivated = justActivated;
-}
 
 void DISPOBJsetMousePos(float x, float y)
 {

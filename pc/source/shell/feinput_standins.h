@@ -1,18 +1,11 @@
 // Stand-ins for the services the input tick, the message box and the curve
-// bar call before their own modules exist: the game window's activation
-// state, the display layer's mouse warp and substring measure, the chat's
+// bar call before their own modules exist: the display layer's mouse warp
+// and substring measure, the chat's
 // text entry, the network pad lookup of the controller layer and the screen
 // globals' second team. Each keeps the least state its callers need; tests
 // set it.
 #pragma once
 #include <cstdint>
-
-// Window activation: 0 inactive, 1 active; the just-activated flag is set
-// when the window becomes active and cleared by the input tick.
-int WINDOW_getActivation();
-int WINDOW_justActivated();
-void WINDOW_clearJustActivated();
-void WINDOW_setActivation(int active, int justActivated);
 
 // Display layer: moves the mouse (virtual units) and measures part of a text.
 void DISPOBJsetMousePos(float x, float y);

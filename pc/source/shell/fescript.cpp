@@ -15,6 +15,7 @@ namespace {
 
 struct ScriptState {
   bool read = false;
+  bool none = false; // no script named
   std::vector<std::string> lines;
   size_t line = 0;
   int waitFrames = 0;
@@ -32,8 +33,10 @@ void readScript()
 {
   sc.read = true;
   const char *path = HOST_getenv("TAVO2000_SCRIPT");
-  if (!path || !*path)
+  if (!path || !*path) {
+    sc.none = true;
     return;
+  }
   FILE *f = std::fopen(path, "rb");
   if (!f)
     return;
@@ -75,6 +78,10 @@ void FESCRIPTtick()
     sc.waitFrames--;
     return;
   }
+  // Without a script the window shows its frames until it is closed; a
+  // headless run has nothing to show and quits.
+  if (sc.none && !HOST_headless())
+    return;
   while (sc.line < sc.lines.size()) {
     const std::string &s = sc.lines[sc.line++];
     if (s.rfind("wait ", 0) == 0) {

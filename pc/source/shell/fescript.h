@@ -1,8 +1,8 @@
 // Stand-in for the front-end screens, until they are built: the front end's
 // choices are played by a script named in TAVO2000_SCRIPT, one command a line:
 // "wait N" lets N frames pass, "match" starts a match, "quit" quits. Without
-// a script the front end quits at its first frame, since no screen can be
-// used yet. The front-end loop calls FESCRIPTtick once a frame, before the
+// a script the front end shows cleared frames until its window is closed
+// (headless, it quits at its first frame), since no screen can be used yet. The front-end loop calls FESCRIPTtick once a frame, before the
 // screen ticks.
 #pragma once
 

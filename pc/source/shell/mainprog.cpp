@@ -2,10 +2,12 @@
 #include "pc/source/shell/mainprog.h"
 
 #include "host/host_file.h"
+#include "host/host_input.h"
 #include "host/host_sys.h"
 #include "host/host_time.h"
 #include "mosk/cmn/random.h"
 #include "mosk/cmn/synctask.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
 #include "mosk/pc/input.h"
 #include "pc/source/comm/comm.h"
@@ -183,7 +185,7 @@ void MAINinstallActivateHook()
     ms.hookCaptured = true;
   }
   GRAPH_setmsghandler(WM_ACTIVATE, MAINonActivate);
-  GRAPH_sendmessage(GRAPH_gethwnd(), WM_ACTIVATE, 1, 0);
+  GRAPH_postmessage(WM_ACTIVATE, 0, 1, 1);
 }
 
 void MAINinit(int argc, char **argv)
@@ -348,6 +350,9 @@ void MAINshutdown()
 
 void MAINrun(int argc, char **argv)
 {
+  // Ctrl+C and a termination request close the window as its close box
+  // does, so the program ends through its exit handlers.
+  HOST_catchquitsignals();
   MAINnoop();
   MAINlog("hide cursor");
   hideSystemCursor();

@@ -1,7 +1,7 @@
 // Pixel <-> virtual coordinate conversion.
 #include "pc/source/shell/scrscale.h"
 
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 
 #include <algorithm>
 

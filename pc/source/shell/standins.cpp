@@ -5,7 +5,6 @@
 #include <string>
 
 namespace {
-int closecount;
 std::string titlelog;
 
 } // namespace
@@ -13,8 +12,6 @@ std::string titlelog;
 StandinGameSetup FEgameSetup;
 StandinMatchSettings FEmatchSettings;
 
-void GRAPH_closedisplay(int) { closecount++; }
-int STANDIN_closedisplaycount() { return closecount; }
 void DISPOBJcloseTitleArchive()
 {
   // 'c' and the options language the archive is closed under.

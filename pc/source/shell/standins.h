@@ -3,10 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// Display (closed before a fatal system message): counts its calls.
-void GRAPH_closedisplay(int closewindow);
-int STANDIN_closedisplaycount();
-
 // Title archive of the display objects: remembers what was opened and closed.
 void DISPOBJcloseTitleArchive();
 void DISPOBJopenTitleArchive(int language);

@@ -7,6 +7,7 @@
 #include "host/host_sys.h"
 #include "mosk/cmn/big.h"
 #include "mosk/pc/filesys.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/shell/standins.h"
 #include "mosk/cmn/loctext.h"

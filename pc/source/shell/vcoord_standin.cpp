@@ -1,7 +1,7 @@
 // Stand-in for virtual coordinates and the front-end pointer flag.
 #include "pc/source/shell/vcoord_standin.h"
 
-#include "mosk/pc/graph_standin.h"
+#include "mosk/pc/graph.h"
 
 #include <atomic>
 

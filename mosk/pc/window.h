@@ -1,0 +1,61 @@
+// Drawing windows: the library's 2D drawing targets (memory pixels, a
+// shape's pixels or a page of the rasterizer driver), the current window
+// that all 2D drawing uses, and the selection of the driver's two pages.
+//
+// Selecting a page (1 the displayed page, 2 the hidden page) locks it in the
+// driver so that 2D code writes its pixels directly; the lock is held until
+// the next selection, and released first by every path into the driver's
+// page functions. Main thread only.
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+  WINDOW_TAG = 0x57494E44,      // "WIND": a live window
+  WINDOW_DEADTAG = 0x57494E6B,  // "WINk": after WINDOW_destroy
+};
+
+struct Window {
+  uint32_t tag;
+  int32_t width, height;
+  uint8_t type;        // shape type code of the pixels
+  uint8_t depth;       // 1, 4, 8, 15, 16, 24 or 32
+  uint8_t storagebits; // 16 for depth 15
+  uint8_t byteshift;   // log2 of the bytes a pixel (255 below 8 bits)
+  uint8_t page;        // 0 memory, 1 and 2 the driver's pages, 255 never selected in the driver
+  int32_t clipl, clipt, clipr, clipb; // right and bottom exclusive
+  int32_t pitch;
+  void *shape;         // the header describing the pixels; null for a driver page
+  uint8_t *pixels;     // pixel (0, 0); null for a driver page that is not locked
+  uint8_t header[16];  // the window's own shape header
+};
+
+Window *WINDOW_create(int width, int height, int depth, int memflags, int report);
+Window *WINDOW_new(int width, int height, int depth, int memflags);
+Window *WINDOW_newquiet(int width, int height, int depth, int memflags);
+void WINDOW_destroy(Window *window);
+uint8_t *WINDOW_pixeladdr(int x, int y);
+// The display-change notification: counts changes (WINDOW_displaychanges).
+void WINDOW_displaychanged();
+int WINDOW_displaychanges();
+
+// The current window and the driver's pages.
+Window *WINDOW_current();
+int WINDOW_set(Window *window);
+int WINDOW_display();
+int WINDOW_hidden();
+void WINDOW_unset();
+Window *WINDOW_getdisplay();
+Window *WINDOW_gethidden();
+void WINDOW_flip();
+void GRAPH_flushwindow();
+// buffer: room for two Window records.
+void *WINDOW_save(void *buffer);
+void WINDOW_restore(const void *buffer);
+// The pixel value at x, y of the current window; 0 outside its clip.
+uint32_t WINDOW_getpixel(int x, int y);
+int WINDOW_getpage();
+int GRAPH_getmode();
+void GRAPH_hookdriver();
+void GRAPH_unhookdriver();
+// Tests: releases a held page and forgets the dummy window and the records.
+void WINDOW_reset();
