@@ -3,9 +3,12 @@
 // broken; the checker notices a broken bank.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/players/anim_fixture.h"
 
 #include "pc/source/players/animate.h"
+#include "pc/source/players/face.h"
 #include "tests/support/test_support.h"
 #include "tools/animbuild/bank_build.h"
 #include "tools/animbuild/bank_check.h"
@@ -21,9 +24,10 @@ TEST(AnimBank, BuildsAndPassesTheChecker) {
   std::vector<uint8_t> moai, aiseqs;
   ASSERT_TRUE(animbuild::readFile(dir + "/moai.viv", moai));
   ASSERT_TRUE(animbuild::readFile(dir + "/aiseqs.tbi", aiseqs));
-  animbuild::CheckReport r = animbuild::checkBank(moai, aiseqs);
+  animbuild::CheckReport r = animbuild::checkBank(moai, aiseqs, &b.roles);
   EXPECT_EQ(r.resolved, 437);
   for (const std::string &p : r.problems) ADD_FAILURE() << p;
+  for (const std::string &w : b.warnings) ADD_FAILURE() << w;
   // The build is deterministic.
   animbuild::BuiltBank again = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
   EXPECT_EQ(again.moai, b.moai);
@@ -39,6 +43,96 @@ TEST(AnimBank, CheckerReportsABrokenBank) {
   animbuild::CheckReport r = animbuild::checkBank(cut, b.aiseqs);
   EXPECT_LT(r.resolved, 437);
   EXPECT_FALSE(r.problems.empty());
+}
+
+// The motion measures judge each record by its role: a contact met by the
+// wrong body part or at the wrong height, and one clip serving two roles,
+// are reported.
+TEST(AnimBank, CheckerMeasuresRecordsAgainstTheirRoles) {
+  animbuild::BuiltBank b = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
+  ASSERT_EQ(b.error, "");
+  struct Case {
+    int id;
+    void (*change)(animbuild::RecordRole &);
+    const char *problem;
+  } cases[] = {
+      {42, [](animbuild::RecordRole &r) { r.part = "foot"; }, "id 42 (header): the ball meets the head"},
+      {133, [](animbuild::RecordRole &r) { r.height = 140; }, "id 133 (dive_catch): contact at height"},
+      {133, [](animbuild::RecordRole &r) { r.across = -100; }, "id 133 (dive_catch): contact"},
+      {134, [](animbuild::RecordRole &r) { r.role = "celebrate"; }, "its clip serves records of the roles"},
+      {1, [](animbuild::RecordRole &r) { r.reach = 10; }, "id 1: strike contact"},
+  };
+  for (const Case &c : cases) {
+    std::vector<animbuild::RecordRole> roles = b.roles;
+    c.change(roles[(size_t)c.id]);
+    animbuild::CheckReport r = animbuild::checkBank(b.moai, b.aiseqs, &roles);
+    bool found = false;
+    for (const std::string &p : r.problems) found = found || p.find(c.problem) != std::string::npos;
+    EXPECT_TRUE(found) << c.problem;
+  }
+  // The measures are reported.
+  animbuild::CheckReport r = animbuild::checkBank(b.moai, b.aiseqs, &b.roles);
+  bool distinct = false, lowest = false;
+  for (const std::string &l : r.lines) {
+    distinct = distinct || l.find("distinct clips") != std::string::npos;
+    lowest = lowest || l.find("lowest joint") != std::string::npos;
+  }
+  EXPECT_TRUE(distinct && lowest);
+}
+
+// A copy of content/anim with records.txt replaced.
+std::string contentWithRecords(const std::string &name, const std::string &records) {
+  std::string src = std::string(TAVO_SOURCE_DIR) + "/content/anim", dir = tavotest::temp_root() + "/" + name;
+  std::filesystem::create_directories(dir);
+  for (const char *f : {"gaits.txt", "families.txt", "faces.txt", "skeleton.txt"})
+    std::filesystem::copy_file(src + "/" + f, dir + "/" + f, std::filesystem::copy_options::overwrite_existing);
+  tavotest::write_file(dir + "/records.txt", std::vector<uint8_t>(records.begin(), records.end()));
+  return dir;
+}
+
+// A later line for an id replaces the earlier one whole: the options of an
+// earlier overlapping line (a save's lift) do not leak into the record, and
+// the clash of families is reported.
+TEST(AnimBank, LaterRecordLineReplacesTheEarlierWhole) {
+  animbuild::BuiltBank merged = animbuild::buildBank(
+      contentWithRecords("merged", "default idle\n129 130 save_stand lift=50 height=120\n129 smother\n"));
+  animbuild::BuiltBank plain = animbuild::buildBank(
+      contentWithRecords("plain", "default idle\n130 save_stand lift=50 height=120\n129 smother\n"));
+  ASSERT_EQ(merged.error, "");
+  ASSERT_EQ(plain.error, "");
+  EXPECT_EQ(merged.moai, plain.moai);
+  EXPECT_EQ(merged.aiseqs, plain.aiseqs);
+  ASSERT_EQ(merged.warnings.size(), 1u);
+  EXPECT_NE(merged.warnings[0].find("id 129"), std::string::npos) << merged.warnings[0];
+  EXPECT_TRUE(plain.warnings.empty());
+  EXPECT_EQ(merged.roles[129].role, "smother");
+  EXPECT_NE(animbuild::buildBank(contentWithRecords("nodefault", "129 smother\n")).error, "");
+}
+
+} // namespace
+
+namespace {
+
+// Faces: tracks move (more than one distinct frame) and clips pick them by
+// their role.
+TEST(AnimBank, FaceTracksMoveAndFollowTheRole) {
+  animbuild::BuiltBank b = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
+  ASSERT_EQ(b.error, "");
+  std::vector<uint8_t> moai(b.moai.begin(), b.moai.begin() + (long)animbuild::sizeWithoutTrailer(b.moai));
+  std::vector<uint8_t> recs(b.aiseqs.begin(), b.aiseqs.begin() + (long)animbuild::sizeWithoutTrailer(b.aiseqs));
+  Animate_initMatch(moai.data(), (uint32_t)moai.size(), nullptr, 0, recs.data(), (uint32_t)recs.size(), 0, nullptr);
+  for (int t = 0; t < 5; ++t) {
+    const uint8_t *track = Face_findTrack(t);
+    ASSERT_NE(track, nullptr) << t;
+    EXPECT_GE(track[4] | (track[5] << 8), 4) << t;  // frames
+  }
+  auto face = [](int id) { return (int)(uint8_t)Animate_record(id)->clip->name[9]; };
+  EXPECT_EQ(face(ANIM_STAND), 0);
+  EXPECT_EQ(face(216), 1);  // a shot: effort
+  EXPECT_EQ(face(432), 2);  // a celebration: shout
+  EXPECT_EQ(face(404), 3);  // a fall: pain
+  EXPECT_EQ(face(133), 4);  // a save: alert
+  Animate_shutdown();
 }
 
 } // namespace
