@@ -13,6 +13,7 @@
 #include "tools/animbuild/bank_build.h"
 #include "tools/animbuild/bank_check.h"
 #include "tools/animbuild/clip_encode.h"
+#include "tools/animbuild/contact_sheet.h"
 
 namespace {
 
@@ -187,6 +188,40 @@ TEST(AnimBank, SkeletonFromReferenceAndMirroredLayers) {
   EXPECT_EQ(Animate_findContactBone(202, 1, &dx, &dy, &dz), 15);
   EXPECT_EQ(Animate_findContactBone(ANIM_STAND, 0, &dx, &dy, &dz), -1);  // no strike frame
   Animate_shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// Contact sheets: one row per clip of the family, the strike frame framed
+// and the ball drawn there; the TGA carries the image bottom-up in BGR.
+TEST(AnimBank, ContactSheetOfAFamily) {
+  animbuild::BuiltBank b = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
+  ASSERT_EQ(b.error, "");
+  animbuild::Image im = animbuild::renderFamilySheet(b, "shot");
+  ASSERT_GT(im.width, 0);
+  int clips = 0;
+  for (int id = 0; id < ANIM_RECORDS; ++id) clips += b.roles[(size_t)id].role == "shot" ? 1 : 0;
+  EXPECT_GT(im.height, 0);
+  EXPECT_LE(im.height, clips * 80);  // mirrored records share a row
+  auto count = [&](uint8_t r, uint8_t g, uint8_t bl) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += im.rgb[i] == r && im.rgb[i + 1] == g && im.rgb[i + 2] == bl;
+    return n;
+  };
+  EXPECT_GT(count(220, 40, 40), 0);   // strike frame
+  EXPECT_GT(count(250, 230, 60), 0);  // ball
+  EXPECT_GT(count(250, 150, 50), 0);  // side 0 limbs
+  std::vector<uint8_t> tga = animbuild::encodeTga(im);
+  ASSERT_EQ(tga.size(), 18 + (size_t)im.width * im.height * 3);
+  EXPECT_EQ(tga[2], 2);
+  EXPECT_EQ(tga[12] | (tga[13] << 8), im.width);
+  EXPECT_EQ(tga[16], 24);
+  // The first pixel of the file is the bottom-left one, blue first.
+  size_t last = (size_t)(im.height - 1) * im.width * 3;
+  EXPECT_EQ(tga[18], im.rgb[last + 2]);
+  EXPECT_TRUE(animbuild::renderFamilySheet(b, "no such family").rgb.empty());
 }
 
 } // namespace
