@@ -114,14 +114,24 @@ TEST(AnimBank, LaterRecordLineReplacesTheEarlierWhole) {
 
 namespace {
 
+// The bank of content/anim, built and set up in the animation system.
+struct LoadedContentBank {
+  animbuild::BuiltBank built = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
+  std::vector<uint8_t> moai, recs;
+  LoadedContentBank() {
+    if (!built.error.empty()) return;
+    moai.assign(built.moai.begin(), built.moai.begin() + (long)animbuild::sizeWithoutTrailer(built.moai));
+    recs.assign(built.aiseqs.begin(), built.aiseqs.begin() + (long)animbuild::sizeWithoutTrailer(built.aiseqs));
+    Animate_initMatch(moai.data(), (uint32_t)moai.size(), nullptr, 0, recs.data(), (uint32_t)recs.size(), 0, nullptr);
+  }
+  ~LoadedContentBank() { Animate_shutdown(); }
+};
+
 // Faces: tracks move (more than one distinct frame) and clips pick them by
 // their role.
 TEST(AnimBank, FaceTracksMoveAndFollowTheRole) {
-  animbuild::BuiltBank b = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
-  ASSERT_EQ(b.error, "");
-  std::vector<uint8_t> moai(b.moai.begin(), b.moai.begin() + (long)animbuild::sizeWithoutTrailer(b.moai));
-  std::vector<uint8_t> recs(b.aiseqs.begin(), b.aiseqs.begin() + (long)animbuild::sizeWithoutTrailer(b.aiseqs));
-  Animate_initMatch(moai.data(), (uint32_t)moai.size(), nullptr, 0, recs.data(), (uint32_t)recs.size(), 0, nullptr);
+  LoadedContentBank bank;
+  ASSERT_EQ(bank.built.error, "");
   for (int t = 0; t < 5; ++t) {
     const uint8_t *track = Face_findTrack(t);
     ASSERT_NE(track, nullptr) << t;
@@ -133,21 +143,13 @@ TEST(AnimBank, FaceTracksMoveAndFollowTheRole) {
   EXPECT_EQ(face(432), 2);  // a celebration: shout
   EXPECT_EQ(face(404), 3);  // a fall: pain
   EXPECT_EQ(face(133), 4);  // a save: alert
-  Animate_shutdown();
 }
-
-} // namespace
-
-namespace {
 
 // Bone matrices of the built skeleton: the reference pose stands on the
 // ground, and a mirrored layer is the reflection of the plain one.
 TEST(AnimBank, SkeletonFromReferenceAndMirroredLayers) {
-  animbuild::BuiltBank b = animbuild::buildBank(std::string(TAVO_SOURCE_DIR) + "/content/anim");
-  ASSERT_EQ(b.error, "");
-  std::vector<uint8_t> moai(b.moai.begin(), b.moai.begin() + (long)animbuild::sizeWithoutTrailer(b.moai));
-  std::vector<uint8_t> recs(b.aiseqs.begin(), b.aiseqs.begin() + (long)animbuild::sizeWithoutTrailer(b.aiseqs));
-  Animate_initMatch(moai.data(), (uint32_t)moai.size(), nullptr, 0, recs.data(), (uint32_t)recs.size(), 0, nullptr);
+  LoadedContentBank bank;
+  ASSERT_EQ(bank.built.error, "");
   Pose ref;
   Motion_buildReferencePose(&ref);
   BoneMatrix m[SKELETON_BONES];
@@ -187,7 +189,6 @@ TEST(AnimBank, SkeletonFromReferenceAndMirroredLayers) {
   EXPECT_NE(dx | dy | dz, 0);
   EXPECT_EQ(Animate_findContactBone(202, 1, &dx, &dy, &dz), 15);
   EXPECT_EQ(Animate_findContactBone(ANIM_STAND, 0, &dx, &dy, &dz), -1);  // no strike frame
-  Animate_shutdown();
 }
 
 } // namespace
