@@ -81,14 +81,53 @@ TEST(AnimBank, CheckerMeasuresRecordsAgainstTheirRoles) {
   EXPECT_TRUE(distinct && lowest);
 }
 
-// A copy of content/anim with records.txt replaced.
-std::string contentWithRecords(const std::string &name, const std::string &records) {
+// A copy of content/anim with one file replaced.
+std::string contentWith(const std::string &name, const std::string &file, const std::string &text) {
   std::string src = std::string(TAVO_SOURCE_DIR) + "/content/anim", dir = tavotest::temp_root() + "/" + name;
   std::filesystem::create_directories(dir);
-  for (const char *f : {"gaits.txt", "families.txt", "faces.txt", "skeleton.txt"})
+  for (const char *f : {"gaits.txt", "families.txt", "faces.txt", "skeleton.txt", "records.txt"})
     std::filesystem::copy_file(src + "/" + f, dir + "/" + f, std::filesystem::copy_options::overwrite_existing);
-  tavotest::write_file(dir + "/records.txt", std::vector<uint8_t>(records.begin(), records.end()));
+  tavotest::write_file(dir + "/" + file, std::vector<uint8_t>(text.begin(), text.end()));
   return dir;
+}
+std::string contentWithRecords(const std::string &name, const std::string &records) {
+  return contentWith(name, "records.txt", records);
+}
+std::string contentFile(const std::string &file) {
+  std::vector<uint8_t> b = tavotest::read_file(std::string(TAVO_SOURCE_DIR) + "/content/anim/" + file);
+  return std::string(b.begin(), b.end());
+}
+
+// Motion faults in the sources are measured in the built bank: a stride
+// too long for the legs slides the planted foot, turning cycles without a
+// root turn, and a root pushed into the ground.
+TEST(AnimBank, CheckerMeasuresMotionFaults) {
+  std::string gaits = contentFile("gaits.txt"), records = contentFile("records.txt");
+  size_t sprint = gaits.find("gait sprint"), eol = gaits.find('\n', sprint);
+  ASSERT_NE(sprint, std::string::npos);
+  std::string longStride = gaits.substr(0, sprint) +
+                           "gait sprint speed 8.0 period 40 lift 22 arm 44 bob 2.4 lean 14 stance 0.9 dir fwd" +
+                           gaits.substr(eol);
+  size_t turn = gaits.find("turnangle 10");
+  ASSERT_NE(turn, std::string::npos);
+  std::string noTurn = gaits.substr(0, turn) + "turnangle 0" + gaits.substr(turn + 12);
+  struct Case {
+    const char *name, *file;
+    std::string text;
+    const char *problem;
+  } cases[] = {
+      {"slide", "gaits.txt", longStride, "planted foot slides"},
+      {"noturn", "gaits.txt", noTurn, "turning cycle with a root turn of 0"},
+      {"sunk", "records.txt", records + "42 header lift=-60\n", "below the ground"},
+  };
+  for (const Case &c : cases) {
+    animbuild::BuiltBank b = animbuild::buildBank(contentWith(c.name, c.file, c.text));
+    ASSERT_EQ(b.error, "") << c.name;
+    animbuild::CheckReport r = animbuild::checkBank(b.moai, b.aiseqs, &b.roles);
+    bool found = false;
+    for (const std::string &p : r.problems) found = found || p.find(c.problem) != std::string::npos;
+    EXPECT_TRUE(found) << c.name << ": " << c.problem;
+  }
 }
 
 // A later line for an id replaces the earlier one whole: the options of an
