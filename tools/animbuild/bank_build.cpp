@@ -168,7 +168,7 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
   double crouch = sv("crouch"), limp = sv("limp"), carry = sv("carry");
   if (g.period <= 0) {
     PoseParams p{{"knee0", g.knee + crouch}, {"knee1", g.knee + crouch}, {"hip0", crouch * 0.5}, {"hip1", crouch * 0.5},
-                 {"ankle0", g.knee * 0.5}, {"ankle1", g.knee * 0.5}};
+                 {"ankle0", g.knee + crouch * 0.5}, {"ankle1", g.knee + crouch * 0.5}};  // feet flat
     if (carry) p["arm0"] = p["arm1"] = 50, p["elbow0"] = p["elbow1"] = 70;
     RigPose probe = rigSolve(rig, p, {0, base, 0});
     double y = base - (std::min(probe.pos[12].y, probe.pos[15].y) - rig.ankleHeight);
@@ -216,7 +216,6 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
     // Pelvis: highest in mid-stance for walks, lowest there when running.
     double bobPhase = std::cos(4 * M_PI * (u - stance / 2));
     double pelvisY = base - (legLen - standReach) + (stance >= 0.5 ? 1 : -1) * g.bob * 0.5 * (1 + bobPhase);
-    double hipY = pelvisY + rig.offset[10].y;
     Vec3 feet[2];
     int tag = 0;
     for (int s = 0; s < 2; ++s) {
@@ -242,7 +241,6 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
         pelvisY = std::min(pelvisY, rig.ankleHeight + reachY - rig.offset[10].y);
       }
     }
-    (void)hipY;
     Vec3 pelvis{root.x, pelvisY, root.z};
     for (int s = 0; s < 2; ++s) {
       double us = u - 0.5 * s;
@@ -284,7 +282,7 @@ ClipSpec familyClip(const RigConfig &rig, const Family &f, const std::map<std::s
       const std::string &n = kv.first;
       double v = kv.second;
       if (n.rfind("arm", 0) == 0 || n.rfind("abd", 0) == 0 || n.rfind("elbow", 0) == 0) v *= arms;
-      else if (n != "lift") v *= amp;
+      else v *= amp;
       p[n] = v;
     }
     keysIn.push_back({std::min(frames, scaleFrame(k.first)), p});
