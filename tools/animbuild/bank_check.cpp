@@ -5,6 +5,7 @@
 #include "pc/source/players/animate.h"
 #include "tools/animbuild/clip_encode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -30,7 +31,8 @@ constexpr double kGroundSlack = 2;  // no joint lower than this below the ground
 constexpr double kSlidePerFrame = 1;  // planted foot's drift per frame
 constexpr double kTargetSlack = 6;  // asked contact height and reach
 constexpr int kMinDistinctClips = 150;
-constexpr int kMinCycleTurn = 8;    // root turn of a turning cycle (1024 a turn)
+constexpr int kMinCycleTurn = 8;
+constexpr int kPhasePeak = 14000;   // of 16384: the phase's sine near its peaks    // root turn of a turning cycle (1024 a turn)
 
 // The ball's body segments (joint pairs and radii) and the part each is.
 struct Segment {
@@ -139,7 +141,10 @@ void measureMotion(CheckReport &rep, const std::map<ClipRecord *, std::vector<in
     // Planted feet of cycles: a foot tagged on the ground at both keys of
     // a frame stays where it is.
     AnimRecord *r = Animate_record(id);
-    if (!(r->flags & AR_CYCLE) || len == 0) continue;
+    if (!(r->flags & AR_CYCLE) || len == 0) {
+      rep.lines.push_back(fmt("clip %.9s: lowest joint %.1f", c->name, low));
+      continue;
+    }
     int half = Clip_u16(c->header, 14) & 1;
     double slide = 0;
     for (int f = 0; f + 1 <= len / 256; ++f) {
@@ -156,6 +161,7 @@ void measureMotion(CheckReport &rep, const std::map<ClipRecord *, std::vector<in
         slide = std::max(slide, std::hypot(whole(b[j].t[0] - a[j].t[0]), whole(b[j].t[2] - a[j].t[2])));
       }
     }
+    rep.lines.push_back(fmt("clip %.9s: lowest joint %.1f, planted-foot slide %.2f a frame", c->name, low, slide));
     if (slide > worstSlide) worstSlide = slide, slideId = id;
     if (slide > kSlidePerFrame)
       rep.problems.push_back(fmt("id %d: planted foot slides %.2f in a frame", id, slide));
@@ -349,6 +355,14 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
       for (int c = 9; c < Clip_u16(h, 16); ++c) first.push_back(rd16(a + 20 + 2 * (c - 9)));
       if (rd16(a + 2) != rd16(b + 2) || rd16(a + 6) != rd16(b + 6))
         rep.problems.push_back(fmt("id %d: cycle's last key differs from its first in tag or phase", id));
+      // The phase goes once round the cycle: its sine reaches both peaks.
+      int hi = -32768, lo = 32767;
+      for (int k = 0; k < keys; ++k) {
+        int ph = rd16(Motion_keyFrameRecord(r->clip, k) + 6);
+        hi = std::max(hi, ph);
+        lo = std::min(lo, ph);
+      }
+      if (hi < kPhasePeak || lo > -kPhasePeak) rep.problems.push_back(fmt("id %d: cycle phase spans only %d..%d", id, lo, hi));
       b = Motion_fetchFrame(&ring, keys - 1);
       for (int c = 9; c < Clip_u16(h, 16); ++c)
         if (std::abs(rd16(b + 20 + 2 * (c - 9)) - first[(size_t)(c - 9)]) > kLoopSlack) {
