@@ -244,7 +244,7 @@ TEST(AnimBank, ContactSheetOfAFamily) {
   int clips = 0;
   for (int id = 0; id < ANIM_RECORDS; ++id) clips += b.roles[(size_t)id].role == "shot" ? 1 : 0;
   EXPECT_GT(im.height, 0);
-  EXPECT_LE(im.height, clips * 80);  // mirrored records share a row
+  EXPECT_LE(im.height, clips * 96);  // mirrored records share a row
   auto count = [&](uint8_t r, uint8_t g, uint8_t bl) {
     int n = 0;
     for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += im.rgb[i] == r && im.rgb[i + 1] == g && im.rgb[i + 2] == bl;

@@ -16,9 +16,9 @@ namespace {
 constexpr int kColumns = 10;       // poses per clip
 constexpr int kView = 56;          // pixels per view
 constexpr int kCellW = 2 * kView;  // side view, then front view
-constexpr int kCellH = 80;
+constexpr int kCellH = 96;
 constexpr int kLabel = 24;
-constexpr int kGround = 72;        // ground line, pixels from the cell's top
+constexpr int kGround = 88;        // ground line, pixels from the cell's top
 constexpr double kScale = 0.5;     // pixels per pitch unit
 
 struct Rgb {
