@@ -287,9 +287,12 @@ ClipSpec familyClip(const RigConfig &rig, const Family &f, const std::map<std::s
     }
     keysIn.push_back({std::min(frames, scaleFrame(k.first)), p});
   }
+  // The window and the strike keep their spacing from the window's start
+  // (a one-touch kick releases at its contact), on even frames.
   c.windowStart = (int16_t)scaleFrame(f.ws);
-  c.windowEnd = (int16_t)(f.we < 0 ? -1 : std::max(scaleFrame(f.we), (int)c.windowStart));
-  c.strike = (int16_t)scaleFrame(f.strike);
+  auto after = [&](int fr) { return fr < 0 || f.ws < 0 ? scaleFrame(fr) : c.windowStart + scaleFrame(std::max(0, fr - f.ws)); };
+  c.windowEnd = (int16_t)after(f.we);
+  c.strike = (int16_t)after(f.strike);
   int strike = c.strike >= 0 ? c.strike : c.windowStart;
   double reach = ov("reach", f.tz), jump = f.ty + ov("lift", 0), turnEnd = ov("turn", 0);
   double across = f.tx;
