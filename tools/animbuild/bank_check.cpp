@@ -21,6 +21,7 @@ namespace {
 constexpr double kReachPlan = 38;   // a kick connects within 38 of the ball
 constexpr double kReachHeight = 200;
 constexpr double kReachDive = 90;
+constexpr double kReachTackle = 64;
 constexpr double kFootContactHeight = 30;
 constexpr double kAnkleGround = 3;  // ankle height of a flat foot
 constexpr double kFootSlack = 2.5;
@@ -279,15 +280,6 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
       double plan = std::hypot(whole(ball.x - root.x), whole(ball.z - root.z));
       double h = whole(ball.y);
       line += fmt(" contact (%.1f %.1f %.1f) plan %.1f", whole(ball.x - root.x), h, whole(ball.z - root.z), plan);
-      // A foot connects only within kReachPlan of the root; hands and head
-      // reach as far as a dive. Without roles, contacts near the ground count
-      // as the feet's.
-      const RecordRole *role = roles ? &(*roles)[(size_t)id] : nullptr;
-      bool feet = role && !role->part.empty() ? role->part == "foot" : h < kFootContactHeight;
-      double reach = role && !std::isnan(role->reach) ? role->reach : feet ? kReachPlan : kReachDive;
-      if (plan > reach) rep.problems.push_back(fmt("id %d: strike contact %.1f from the root in plan", id, plan));
-      if (h < 0 || h > kReachHeight) rep.problems.push_back(fmt("id %d: strike contact height %.1f", id, h));
-      if (we >= 0 && we < ws) rep.problems.push_back(fmt("id %d: release before the window opens", id));
       // The body part nearest the ball's centre at the strike.
       BoneMatrix mats[SKELETON_BONES];
       bonesAt(r->clip, st * 256, m, mats);
@@ -303,6 +295,18 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
         }
       }
       const Segment &sg = kSegments[best];
+      // A kick's foot connects only within kReachPlan of the root; hands and
+      // head reach as far as a dive. Without roles the nearest body part
+      // tells, and a foot may be a tackle's, which reaches further.
+      const RecordRole *role = roles ? &(*roles)[(size_t)id] : nullptr;
+      std::string part = role && !role->part.empty() ? role->part : sg.part;
+      bool feet = part == "foot" || (part == "thigh" && h < kFootContactHeight);
+      double reach = role && !std::isnan(role->reach) ? role->reach
+                     : feet                           ? (role ? kReachPlan : kReachTackle)
+                                                      : kReachDive;
+      if (plan > reach) rep.problems.push_back(fmt("id %d: strike contact %.1f from the root in plan", id, plan));
+      if (h < 0 || h > kReachHeight) rep.problems.push_back(fmt("id %d: strike contact height %.1f", id, h));
+      if (we >= 0 && we < ws) rep.problems.push_back(fmt("id %d: release before the window opens", id));
       line += fmt(" nearest %d-%d (%s) at %.1f", sg.a, sg.b, sg.part, bestDist);
       if (role && !role->part.empty()) {
         if (role->part != sg.part)
