@@ -13,6 +13,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "animbank: %s\n", b.error.c_str());
     return 1;
   }
+  for (const std::string &w : b.warnings) std::fprintf(stderr, "animbank: %s\n", w.c_str());
   std::string err;
   if (!animbuild::writeBank(b, argv[2], &err)) {
     std::fprintf(stderr, "animbank: %s\n", err.c_str());

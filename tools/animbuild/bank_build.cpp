@@ -45,12 +45,13 @@ bool readLines(const std::string &path, Lines &out, std::string &err) {
 double num(const std::string &s) { return std::strtod(s.c_str(), nullptr); }
 
 struct Gait {
-  double speed = 0, period = 0, hip = 0, knee = 0, arm = 0, bob = 0, lean = 0, side = 0;
+  double speed = 0, period = 0, lift = 0, arm = 0, bob = 0, lean = 0, stance = 0.5, knee = 4;
   std::string dir = "fwd";
 };
 
 struct Family {
-  int frames = 24, ws = -1, we = -1, strike = -1;
+  int frames = 24, ws = -1, we = -1, strike = -1, face = 0;
+  double reach = std::nan("");  // plan reach of the contact at the strike
   std::string contact = "ground";
   double tx = 0, ty = 0, tz = 0;
   bool busy = false;
@@ -60,12 +61,15 @@ struct Family {
 struct IdPlan {
   std::string family;
   std::map<std::string, double> opts;
+  int line = 0;
 };
 
-double smooth(double t) { return t * t * (3 - 2 * t); }
+double smooth(double t) {
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return t * t * (3 - 2 * t);
+}
 
-PoseParams poseAt(const Family &f, double frame) {
-  const auto &k = f.keys;
+PoseParams poseAt(const std::vector<std::pair<int, PoseParams>> &k, double frame) {
   if (k.empty()) return {};
   if (frame <= k.front().first) return k.front().second;
   for (size_t i = 1; i < k.size(); ++i) {
@@ -82,34 +86,47 @@ PoseParams poseAt(const Family &f, double frame) {
 
 int16_t s16(double v) { return (int16_t)std::lround(v); }
 
-Vec3 contactPoint(const RigConfig &rig, const RigPose &p, const std::string &kind, int foot, Vec3 root) {
+Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 mid(Vec3 a, Vec3 b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}; }
+
+constexpr double kBallRadius = 8;
+
+// The struck ball's centre for a contact kind ("toe0" is the kicking foot,
+// "toe1" the other one; "hand0" one hand).
+Vec3 contactCentre(const RigConfig &rig, const RigPose &p, const std::string &kind, int foot) {
   if (kind == "toe0" || kind == "toe1") {
     int s = kind == "toe1" ? 1 - foot : foot;
-    return {p.toe[s].x + rig.toeBall.x, p.toe[s].y + rig.toeBall.y, p.toe[s].z + rig.toeBall.z};
+    int a = s == 0 ? 12 : 15;
+    return add(p.pos[a], quatRotate(p.rot[a], add(rig.toe, rig.toeBall)));
   }
-  if (kind == "hands") return {(p.hand[0].x + p.hand[1].x) / 2, (p.hand[0].y + p.hand[1].y) / 2,
-                               (p.hand[0].z + p.hand[1].z) / 2};
-  if (kind == "brow") return p.brow;
-  return {root.x, 8, root.z + 14};  // the ball lies just ahead of the feet
+  if (kind == "hands") return mid(p.hand[0], p.hand[1]);  // between the palms
+  if (kind == "hand0" || kind == "hand1") {
+    // Against the palm of the leading hand.
+    int s = (kind == "hand1") != (foot == 1) ? 1 : 0;
+    return add(p.hand[s], quatRotate(p.rot[s == 0 ? 6 : 9], {0, 0, 6}));
+  }
+  if (kind == "brow") return add(p.pos[3], quatRotate(p.rot[3], add(rig.brow, {0, 3, 5})));
+  if (kind == "chest") return add(mid(p.pos[1], p.pos[2]), quatRotate(p.rot[1], {0, 0, 17}));
+  if (kind == "thigh0" || kind == "thigh1") {
+    int s = (kind == "thigh1") != (foot == 1) ? 1 : 0;
+    int h = s == 0 ? 10 : 13;
+    Vec3 a = p.pos[h], b = p.pos[h + 1];  // on the thigh, towards the knee
+    return add({a.x + (b.x - a.x) * 0.75, a.y + (b.y - a.y) * 0.75, a.z + (b.z - a.z) * 0.75},
+               quatRotate(p.rot[h], {0, 0, 13}));
+  }
+  return {p.pos[0].x, kBallRadius, p.pos[0].z + 16};  // the ball lies just ahead of the feet
 }
 
-// Foot-contact tag bits and the pelvis height that plants the lower foot.
-struct Plant {
-  double pelvisY;
-  int tag;
-};
-Plant plantFeet(const RigConfig &rig, const PoseParams &p, double baseY) {
-  RigPose probe = rigSolve(rig, p, {0, baseY, 0});
-  double a0 = probe.pos[12].y, a1 = probe.pos[15].y;
-  double low = a0 < a1 ? a0 : a1;
-  double y = baseY + (rig.ankleHeight - low);
-  int tag = 0;
-  if (a0 - low < 0.75) tag |= 2;
-  if (a1 - low < 0.75) tag |= 4;
-  return {y, tag};
+std::string partOf(const std::string &kind) {
+  if (kind == "toe0" || kind == "toe1") return "foot";
+  if (kind == "hands" || kind == "hand0" || kind == "hand1") return "hands";
+  if (kind == "brow") return "head";
+  if (kind == "chest") return "chest";
+  if (kind == "thigh0" || kind == "thigh1") return "thigh";
+  return "";
 }
 
-KeyFrame makeKey(const RigConfig &rig, const RigPose &pose, Vec3 root, double pelvisY, Vec3 ball, int16_t tag,
+KeyFrame makeKey(const RigConfig &rig, const RigPose &pose, Vec3 root, double pelvisY, Vec3 ballCentre, int16_t tag,
                  double turnDeg, double phase, const std::vector<int16_t> *prev) {
   KeyFrame k;
   k.tag = tag;
@@ -118,15 +135,30 @@ KeyFrame makeKey(const RigConfig &rig, const RigPose &pose, Vec3 root, double pe
   k.root[0] = s16(root.x * 16);
   k.root[1] = s16((rig.rootBase + pelvisY - rigPelvisHeight(rig)) * 16);
   k.root[2] = s16(root.z * 16);
-  k.ball[0] = s16(ball.x * 16);
-  k.ball[1] = s16(ball.y * 16);
-  k.ball[2] = s16(ball.z * 16);
+  // The ball's position is its lowest point, as the ball module keeps it.
+  double by = ballCentre.y - kBallRadius;
+  k.ball[0] = s16(ballCentre.x * 16);
+  k.ball[1] = s16((by < 0 ? 0 : by) * 16);
+  k.ball[2] = s16(ballCentre.z * 16);
   Vec3 off{pose.pos[0].x - root.x, pelvisY, pose.pos[0].z - root.z};
   k.channels = rigChannels(pose, off, prev);
   return k;
 }
 
-ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::string, double> &style, double roll) {
+int footTags(const RigConfig &rig, const RigPose &pose) {
+  int tag = 0;
+  if (std::fabs(pose.pos[12].y - rig.ankleHeight) < 0.75) tag |= 2;
+  if (std::fabs(pose.pos[15].y - rig.ankleHeight) < 0.75) tag |= 4;
+  return tag;
+}
+
+// A locomotion cycle. Each leg is planted for the stance part of its half of
+// the cycle: its ankle stays on one spot of the ground while the root moves
+// on, and a two-bone solve bends hip and knee to reach it; in the swing the
+// foot travels to the next plant on a raised arc. The pelvis bobs twice a
+// cycle and is lowered where the stance leg could not otherwise reach.
+ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::string, double> &style, double roll,
+                  double turnDeg) {
   ClipSpec c;
   double base = rigPelvisHeight(rig);
   auto sv = [&](const char *k) {
@@ -135,11 +167,14 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
   };
   double crouch = sv("crouch"), limp = sv("limp"), carry = sv("carry");
   if (g.period <= 0) {
-    PoseParams p{{"knee0", g.knee + crouch}, {"knee1", g.knee + crouch}, {"hip0", crouch * 0.5}, {"hip1", crouch * 0.5}};
+    PoseParams p{{"knee0", g.knee + crouch}, {"knee1", g.knee + crouch}, {"hip0", crouch * 0.5}, {"hip1", crouch * 0.5},
+                 {"ankle0", g.knee + crouch * 0.5}, {"ankle1", g.knee + crouch * 0.5}};  // feet flat
     if (carry) p["arm0"] = p["arm1"] = 50, p["elbow0"] = p["elbow1"] = 70;
-    Plant pl = plantFeet(rig, p, base);
-    RigPose pose = rigSolve(rig, p, {0, pl.pelvisY, 0});
-    c.keys.push_back(makeKey(rig, pose, {0, 0, 0}, pl.pelvisY, {0, 8, 14}, (int16_t)pl.tag, 0, 0, nullptr));
+    RigPose probe = rigSolve(rig, p, {0, base, 0});
+    double y = base - (std::min(probe.pos[12].y, probe.pos[15].y) - rig.ankleHeight);
+    RigPose pose = rigSolve(rig, p, {0, y, 0});
+    c.keys.push_back(makeKey(rig, pose, {0, 0, 0}, y, {0, kBallRadius, 14}, (int16_t)footTags(rig, pose), turnDeg, 0,
+                             nullptr));
     return c;
   }
   int frames = (int)g.period;
@@ -149,60 +184,74 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
   else if (g.dir == "back") dz = -1;
   else if (g.dir == "right") dx = -1;
   else dx = 1;
-  // Foot plants: a swing amplitude of 0 is worked out so that the stance
-  // foot's travel under the hip matches the root's travel in half a cycle
-  // (2 L sin A = speed x period / 2), so planted feet do not slide.
-  double legLength = -(rig.offset[11].y + rig.offset[12].y);
-  double halfStride = g.speed * g.period / 4.0 / legLength;
-  double autoAmp = std::asin(halfStride > 0.9 ? 0.9 : halfStride) * 180.0 / M_PI;
-  double hipAmp = g.hip, sideAmp = g.side;
-  if (hipAmp == 0 && (g.dir == "fwd" || g.dir == "back")) hipAmp = autoAmp;
-  if (sideAmp == 0 && (g.dir == "left" || g.dir == "right")) sideAmp = autoAmp;
+  bool sideways = dx != 0;
+  double legLen = std::fabs(rig.offset[11].y) + std::fabs(rig.offset[12].y);
+  double stance = g.stance;
+  double standKnee = (12 + crouch) * M_PI / 180;
+  double l1 = std::fabs(rig.offset[11].y), l2 = std::fabs(rig.offset[12].y);
+  double standReach = std::sqrt(l1 * l1 + l2 * l2 + 2 * l1 * l2 * std::cos(standKnee));
   for (int k = 0; k < keys; ++k) {
-    double frame = 2.0 * k, phi = 2 * M_PI * frame / frames;
-    double s = std::sin(phi);
-    double amp0 = hipAmp, amp1 = hipAmp * (1 - limp);
+    double frame = 2.0 * k, u = frame / frames;
+    double dist = g.speed * frame;
+    Vec3 root{dx * dist, 0, dz * dist};
     PoseParams p;
-    double sideSwing = sideAmp * s;
-    p["hip0"] = amp0 * s * (g.dir == "back" ? -1 : 1) + crouch * 0.5;
-    p["hip1"] = -amp1 * s * (g.dir == "back" ? -1 : 1) + crouch * 0.5;
-    // A leg bends its knee while it swings forward (its hip angle rising
-    // for side 0 when cos phi > 0) and is straight in its stance.
-    p["knee0"] = 6 + crouch + g.knee * std::max(0.0, std::cos(phi));
-    p["knee1"] = 6 + crouch + g.knee * (1 - limp) * std::max(0.0, -std::cos(phi));
-    p["leg0"] = std::max(0.0, sideSwing);
-    p["leg1"] = std::max(0.0, -sideSwing);
+    double cs = std::cos(2 * M_PI * u);
     if (carry) {
       p["arm0"] = p["arm1"] = 50;
       p["elbow0"] = p["elbow1"] = 70;
+    } else if (sideways) {
+      p["abd0"] = p["abd1"] = 12 + g.arm * 0.3 * (1 + cs);
+      p["elbow0"] = p["elbow1"] = 35;
     } else {
-      p["arm0"] = -g.arm * s;
-      p["arm1"] = g.arm * s;
-      p["elbow0"] = p["elbow1"] = 20 + g.arm * 0.5;
+      p["arm0"] = -g.arm * cs * (dz < 0 ? -1 : 1);
+      p["arm1"] = g.arm * cs * (dz < 0 ? -1 : 1);
+      p["elbow0"] = p["elbow1"] = 20 + g.arm * 0.6;
     }
     p["pitch"] = g.lean + crouch * 0.5;
+    p["spine"] = crouch * 0.3;
     p["roll"] = roll;
-    p["twist"] = -0.3 * g.arm * s;
-    // The stance leg (side 0 while cos phi <= 0, its hip angle falling) is
-    // planted on the ground; the swing foot never goes below it. Running
-    // gaits add a flight bob above the plant.
-    int stance = std::cos(phi) <= 0 ? 0 : 1;
-    RigPose probe = rigSolve(rig, p, {0, rigPelvisHeight(rig), 0});
-    double ankle[2] = {probe.pos[12].y, probe.pos[15].y};
-    double plantY = rigPelvisHeight(rig) + (rig.ankleHeight - ankle[stance]);
-    double other = ankle[1 - stance] + (plantY - rigPelvisHeight(rig));
-    if (other < rig.ankleHeight) plantY += rig.ankleHeight - other;
-    double flight = g.speed > 4 ? g.bob * std::max(0.0, std::cos(2 * phi)) : 0.0;
-    double pelvisY = plantY + flight;
+    p["yaw"] = turnDeg * 0.5;
+    p["twist"] = sideways ? 0 : -0.3 * g.arm * cs;
+    p["head"] = -g.lean * 0.6;
+    // Pelvis: highest in mid-stance for walks, lowest there when running.
+    double bobPhase = std::cos(4 * M_PI * (u - stance / 2));
+    double pelvisY = base - (legLen - standReach) + (stance >= 0.5 ? 1 : -1) * g.bob * 0.5 * (1 + bobPhase);
+    Vec3 feet[2];
     int tag = 0;
-    for (int sd = 0; sd < 2; ++sd)
-      if (ankle[sd] + (pelvisY - rigPelvisHeight(rig)) - rig.ankleHeight < 0.75) tag |= 2 << sd;
-    double dist = g.speed * frame;
-    Vec3 root{dx * dist, 0, dz * dist};
-    RigPose pose = rigSolve(rig, p, {root.x, pelvisY, root.z});
+    for (int s = 0; s < 2; ++s) {
+      double amp = s == 1 ? 1 - limp : 1;
+      double us = u - 0.5 * s;
+      us -= std::floor(us);
+      double st = stance * (s == 1 ? 1 - limp * 0.4 : 1);
+      double half = g.speed * st * frames / 2;
+      double rel, lift = 0;
+      if (us < st) {
+        rel = half - g.speed * us * frames;  // the planted foot, seen from the root
+        tag |= 2 << s;
+      } else {
+        double w = (us - st) / (1 - st);
+        rel = -half + 2 * half * smooth(w);
+        lift = g.lift * amp * std::sin(M_PI * w);
+      }
+      double sideX = (s == 0 ? 1 : -1) * (rig.offset[10].x + (sideways ? 5 : 0.5));
+      feet[s] = {root.x + sideX + dx * rel, rig.ankleHeight + lift, root.z + dz * rel};
+      // A stance leg that cannot reach lowers the pelvis.
+      if (us < st) {
+        double reachY = std::sqrt(std::max(0.0, std::pow(legLen * 0.985, 2) - rel * rel));
+        pelvisY = std::min(pelvisY, rig.ankleHeight + reachY - rig.offset[10].y);
+      }
+    }
+    Vec3 pelvis{root.x, pelvisY, root.z};
+    for (int s = 0; s < 2; ++s) {
+      double us = u - 0.5 * s;
+      us -= std::floor(us);
+      double toe = us < stance ? 0 : 25 * std::sin(M_PI * (us - stance) / (1 - stance));
+      rigLegSolve(rig, p, s, feet[s], pelvis, toe);
+    }
+    RigPose pose = rigSolve(rig, p, pelvis);
     const std::vector<int16_t> *prev = c.keys.empty() ? nullptr : &c.keys.back().channels;
-    Vec3 ball{root.x, 8, root.z + 16};
-    c.keys.push_back(makeKey(rig, pose, root, pelvisY, ball, (int16_t)tag, 0, 16384 * s, prev));
+    Vec3 ball{root.x, kBallRadius, root.z + 16};
+    c.keys.push_back(makeKey(rig, pose, root, pelvisY, ball, (int16_t)tag, turnDeg, 16384 * std::sin(2 * M_PI * u), prev));
   }
   // The loop closes exactly: the last key repeats the first pose.
   KeyFrame &last = c.keys.back();
@@ -212,6 +261,10 @@ ClipSpec gaitClip(const RigConfig &rig, const Gait &g, const std::map<std::strin
   return c;
 }
 
+// A one-shot: eased key poses on a root path. Every key stands on the ground
+// (its lowest part touching it) unless the path lifts it into the air; a
+// contact height or sideways reach asked for at the strike frame is met by
+// lifting and sliding the root there.
 ClipSpec familyClip(const RigConfig &rig, const Family &f, const std::map<std::string, double> &opt) {
   ClipSpec c;
   auto ov = [&](const char *k, double d) {
@@ -219,14 +272,33 @@ ClipSpec familyClip(const RigConfig &rig, const Family &f, const std::map<std::s
     return it == opt.end() ? d : it->second;
   };
   int foot = (int)ov("foot", 0);
-  double lift = ov("lift", 0), side = ov("side", f.tx), reach = ov("reach", f.tz), jump = f.ty;
-  c.windowStart = (int16_t)f.ws;
-  c.windowEnd = (int16_t)f.we;
-  c.strike = (int16_t)f.strike;
-  int keys = f.frames / 2 + 1;
-  for (int k = 0; k < keys; ++k) {
-    double frame = 2.0 * k, t = frame / f.frames;
-    PoseParams p = poseAt(f, frame);
+  double time = ov("time", 1.0), amp = ov("amp", 1.0), arms = ov("arms", 1.0);
+  auto scaleFrame = [&](int fr) { return fr < 0 ? -1 : (int)std::lround(fr * time / 2.0) * 2; };
+  int frames = std::max(2, scaleFrame(f.frames));
+  std::vector<std::pair<int, PoseParams>> keysIn;
+  for (auto &k : f.keys) {
+    PoseParams p;
+    for (auto &kv : k.second) {
+      const std::string &n = kv.first;
+      double v = kv.second;
+      if (n.rfind("arm", 0) == 0 || n.rfind("abd", 0) == 0 || n.rfind("elbow", 0) == 0) v *= arms;
+      else v *= amp;
+      p[n] = v;
+    }
+    keysIn.push_back({std::min(frames, scaleFrame(k.first)), p});
+  }
+  // The window and the strike keep their spacing from the window's start
+  // (a one-touch kick releases at its contact), on even frames.
+  c.windowStart = (int16_t)scaleFrame(f.ws);
+  auto after = [&](int fr) { return fr < 0 || f.ws < 0 ? scaleFrame(fr) : c.windowStart + scaleFrame(std::max(0, fr - f.ws)); };
+  c.windowEnd = (int16_t)after(f.we);
+  c.strike = (int16_t)after(f.strike);
+  int strike = c.strike >= 0 ? c.strike : c.windowStart;
+  double reach = ov("reach", f.tz), jump = f.ty + ov("lift", 0), turnEnd = ov("turn", 0);
+  double across = f.tx;
+  double wantH = ov("height", std::nan("")), wantX = ov("across", std::nan(""));
+  auto pose0 = [&](double frame) {
+    PoseParams p = poseAt(keysIn, frame);
     if (foot == 1) {
       // The other side plays the same motion.
       PoseParams q;
@@ -243,22 +315,100 @@ ClipSpec familyClip(const RigConfig &rig, const Family &f, const std::map<std::s
       }
       p = q;
     }
-    double extra = p.count("lift") ? p["lift"] : 0;
-    double ts = smooth(t);
-    Vec3 root{side * ts * (foot == 1 ? -1 : 1), 0, reach * ts};
-    double arc = jump * std::sin(M_PI * t) + lift * std::sin(M_PI * t);
-    Plant pl = plantFeet(rig, p, rigPelvisHeight(rig));
-    double pelvisY = pl.pelvisY + extra + arc;
-    if (pelvisY < 6) pelvisY = 6;
+    if (turnEnd != 0) p["yaw"] += turnEnd * 0.35 * smooth(frame / frames) * (foot == 1 ? -1 : 1);
+    return p;
+  };
+  auto grounded = [&](const PoseParams &p, double x, double z) {
+    double y0 = rigPelvisHeight(rig);
+    RigPose probe = rigSolve(rig, p, {x, y0, z});
+    return y0 - rigLowestClearance(rig, probe);
+  };
+  // The air arc peaks at the strike (or mid-clip) and lands before the end.
+  double peak = strike > 0 ? strike : frames / 2.0;
+  double airLen = std::min((double)frames, 2 * peak);
+  auto arc = [&](double frame) { return frame >= airLen ? 0.0 : std::sin(M_PI * frame / airLen); };
+  double sideAt = foot == 1 ? -1 : 1;
+  double xStrike = across * sideAt;
+  auto strikeHeight = [&](double frame) {
+    PoseParams p = pose0(frame);
+    double zs = reach * smooth(frame / frames);
+    RigPose pose = rigSolve(rig, p, {0, grounded(p, 0, zs), zs});
+    return contactCentre(rig, pose, f.contact, foot).y;
+  };
+  if (strike > 0 && !std::isnan(wantH)) {
+    // A contact lower than the pose meets on the ground: a dive rolls
+    // further over, any other pose bends deeper at the strike.
+    for (auto &k : keysIn) {
+      if (k.first != strike) continue;
+      PoseParams orig = k.second;
+      bool rolls = std::fabs(orig["roll"]) > 10;
+      if (rolls && strikeHeight(strike) < wantH - 30) {
+        // A high dive: less roll, the jump does the rest.
+        double r = orig["roll"], sgn = r < 0 ? -1 : 1, lo = 0, hi = 1;
+        for (int i = 0; i < 24; ++i) {
+          double m = (lo + hi) / 2;
+          k.second["roll"] = r + (25 * sgn - r) * m;
+          (strikeHeight(strike) < wantH - 30 ? lo : hi) = m;
+        }
+        k.second["roll"] = r + (25 * sgn - r) * hi;
+        continue;
+      }
+      if (strikeHeight(strike) <= wantH) continue;
+      auto lower = [&](double u) {
+        k.second = orig;
+        if (rolls) {
+          double r = orig["roll"], sgn = r < 0 ? -1 : 1;
+          k.second["roll"] = r + (88 * sgn - r) * u;
+        } else {
+          for (const char *n : {"knee0", "knee1", "hip0", "hip1", "spine", "pitch"}) k.second[n] = orig[n] * (1 + 0.8 * u);
+        }
+      };
+      double lo = 0, hi = 1;
+      lower(1);
+      if (strikeHeight(strike) > wantH) break;  // as low as it goes
+      for (int i = 0; i < 24; ++i) {
+        double m = (lo + hi) / 2;
+        lower(m);
+        (strikeHeight(strike) > wantH ? lo : hi) = m;
+      }
+      lower(hi);
+    }
+  }
+  if (strike > 0 && (!std::isnan(wantH) || !std::isnan(wantX))) {
+    PoseParams p = pose0(strike);
+    double zs = reach * smooth((double)strike / frames);
+    double y = grounded(p, 0, zs);
+    RigPose pose = rigSolve(rig, p, {0, y, zs});
+    Vec3 cc = contactCentre(rig, pose, f.contact, foot);
+    if (!std::isnan(wantX)) xStrike = wantX * sideAt - cc.x;
+    if (!std::isnan(wantH)) {
+      double a = arc(strike);
+      jump = a > 0 ? std::max(0.0, wantH - cc.y) / a : 0;
+    }
+  }
+  auto rootX = [&](double frame) {
+    if (strike <= 0) return xStrike * smooth(frame / frames);
+    if (frame <= strike) return xStrike * smooth(frame / strike);
+    return xStrike * (1 + 0.15 * smooth((frame - strike) / std::max(1.0, (double)(frames - strike))));
+  };
+  int keys = frames / 2 + 1;
+  for (int k = 0; k < keys; ++k) {
+    double frame = 2.0 * k;
+    PoseParams p = pose0(frame);
+    Vec3 root{rootX(frame), 0, reach * smooth(frame / frames)};
+    double pelvisY = grounded(p, root.x, root.z) + jump * arc(frame);
     RigPose pose = rigSolve(rig, p, {root.x, pelvisY, root.z});
-    int tag = 0;
-    if (std::fabs(pose.pos[12].y - rig.ankleHeight) < 0.75) tag |= 2;
-    if (std::fabs(pose.pos[15].y - rig.ankleHeight) < 0.75) tag |= 4;
-    Vec3 ball = contactPoint(rig, pose, f.contact, foot, root);
-    if (ball.y < 0) ball.y = 0;
-    double turn = p.count("yaw") ? p["yaw"] : 0;
+    // A foot on the ground stands flat unless the key turns it.
+    for (int s = 0; s < 2; ++s) {
+      const char *ank = s == 0 ? "ankle0" : "ankle1";
+      if (p.count(ank) || pose.pos[s == 0 ? 12 : 15].y > rig.ankleHeight + 1.5) continue;
+      p[ank] = p["pitch"] - p[s == 0 ? "hip0" : "hip1"] + p[s == 0 ? "knee0" : "knee1"];
+      pose = rigSolve(rig, p, {root.x, pelvisY, root.z});
+    }
+    Vec3 ball = contactCentre(rig, pose, f.contact, foot);
+    double turn = turnEnd * smooth(frame / frames) * sideAt;
     const std::vector<int16_t> *prev = c.keys.empty() ? nullptr : &c.keys.back().channels;
-    c.keys.push_back(makeKey(rig, pose, root, pelvisY, ball, (int16_t)tag, turn, 0, prev));
+    c.keys.push_back(makeKey(rig, pose, root, pelvisY, ball, (int16_t)footTags(rig, pose), turn, 0, prev));
   }
   return c;
 }
@@ -277,6 +427,98 @@ std::vector<int> parseIds(const std::string &w) {
 
 bool isIdWord(const std::string &w) { return !w.empty() && (std::isdigit((unsigned char)w[0]) != 0); }
 
+// Face tracks from faces.txt: "track <id> <duration>", then one line per
+// frame: "frame v1 .. v30", "frame fill v", or named values of the face
+// bones ("frame browL=40 jaw=-60 ..."; a name sets its bone's raise value).
+bool readFaces(const Lines &facel, std::vector<FaceTrack> &tracks, std::string &err) {
+  static const char *bones[10] = {"browL", "browR", "lidL", "lidR", "eyeL", "eyeR", "jaw", "lip", "cornerL", "cornerR"};
+  for (auto &w : facel) {
+    if (w[0] == "track" && w.size() == 3) {
+      FaceTrack t;
+      t.id = (uint16_t)std::atoi(w[1].c_str());
+      t.duration = (uint16_t)std::max(1, std::atoi(w[2].c_str()));
+      tracks.push_back(t);
+    } else if (w[0] == "frame" && !tracks.empty()) {
+      std::vector<int16_t> v(30, 0);
+      if (w.size() == 3 && w[1] == "fill") {
+        v.assign(30, (int16_t)std::atoi(w[2].c_str()));
+      } else if (w.size() > 1 && w[1].find('=') != std::string::npos) {
+        for (size_t i = 1; i < w.size(); ++i) {
+          size_t eq = w[i].find('=');
+          std::string n = eq == std::string::npos ? w[i] : w[i].substr(0, eq);
+          int b = -1;
+          for (int k = 0; k < 10; ++k)
+            if (n == bones[k]) b = k;
+          if (b < 0 || eq == std::string::npos) {
+            err = "faces.txt: unknown face value " + w[i];
+            return false;
+          }
+          v[(size_t)(3 * b + 1)] = (int16_t)std::atoi(w[i].c_str() + eq + 1);
+        }
+      } else {
+        for (size_t i = 1; i < w.size() && i <= 30; ++i) v[i - 1] = (int16_t)std::atoi(w[i].c_str());
+      }
+      tracks.back().frames.push_back(v);
+    }
+  }
+  return true;
+}
+
+// Record plans from records.txt: "default <family> ..." gives every id not
+// listed; a later line for an id replaces the earlier one whole (family and
+// options), and ids given again with a different family are reported.
+bool readPlans(const Lines &rl, const std::map<std::string, Family> &families, IdPlan &fallback,
+               std::map<int, IdPlan> &plans, std::map<int, int> &mirrorOf, BuiltBank &out) {
+  int lineNo = 0;
+  for (auto &w : rl) {
+    ++lineNo;
+    if (w[0] == "mirror") {
+      if (w.size() != 3 || !isIdWord(w[1]) || !isIdWord(w[2])) {
+        out.error = "records.txt: bad mirror line";
+        return false;
+      }
+      mirrorOf[std::atoi(w[2].c_str())] = std::atoi(w[1].c_str());
+      continue;
+    }
+    size_t i = 0;
+    std::vector<int> ids;
+    bool isDefault = w[0] == "default";
+    if (isDefault) ++i;
+    while (i < w.size() && isIdWord(w[i])) {
+      for (int id : parseIds(w[i])) ids.push_back(id);
+      ++i;
+    }
+    if (i >= w.size() || (!isDefault && ids.empty())) continue;
+    IdPlan plan;
+    plan.family = w[i++];
+    plan.line = lineNo;
+    if (!families.count(plan.family)) {
+      out.error = "records.txt: unknown family " + plan.family;
+      return false;
+    }
+    for (; i < w.size(); ++i) {
+      size_t eq = w[i].find('=');
+      if (eq != std::string::npos) plan.opts[w[i].substr(0, eq)] = num(w[i].substr(eq + 1));
+    }
+    if (isDefault) {
+      fallback = plan;
+      continue;
+    }
+    for (int id : ids) {
+      if (id < 0 || id >= ANIM_RECORDS) continue;
+      auto it = plans.find(id);
+      if (it != plans.end() && it->second.family != plan.family) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "records.txt: id %d given as %s (line %d) and as %s (line %d); the later line holds",
+                      id, it->second.family.c_str(), it->second.line, plan.family.c_str(), plan.line);
+        out.warnings.push_back(msg);
+      }
+      plans[id] = plan;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 BuiltBank buildBank(const std::string &dir) {
@@ -292,21 +534,26 @@ BuiltBank buildBank(const std::string &dir) {
   std::map<int, std::string> bands;
   std::map<int, std::map<std::string, double>> styles;
   std::map<int, int> mirrorOf;  // right id -> left id
-  double turnLean = 0;
+  double turnLean = 0, turnAngle = 0;
   for (auto &w : gl) {
     if (w[0] == "gait" && w.size() >= 2) {
       Gait g;
       for (size_t i = 2; i + 1 < w.size(); i += 2) {
         const std::string &k = w[i];
+        double v = num(w[i + 1]);
         if (k == "dir") g.dir = w[i + 1];
-        else if (k == "speed") g.speed = num(w[i + 1]);
-        else if (k == "period") g.period = num(w[i + 1]);
-        else if (k == "hip") g.hip = num(w[i + 1]);
-        else if (k == "knee") g.knee = num(w[i + 1]);
-        else if (k == "arm") g.arm = num(w[i + 1]);
-        else if (k == "bob") g.bob = num(w[i + 1]);
-        else if (k == "lean") g.lean = num(w[i + 1]);
-        else if (k == "side") g.side = num(w[i + 1]);
+        else if (k == "speed") g.speed = v;
+        else if (k == "period") g.period = v;
+        else if (k == "lift") g.lift = v;
+        else if (k == "knee") g.knee = v;
+        else if (k == "arm") g.arm = v;
+        else if (k == "bob") g.bob = v;
+        else if (k == "lean") g.lean = v;
+        else if (k == "stance") g.stance = v;
+        else {
+          out.error = "gaits.txt: unknown gait parameter " + k;
+          return out;
+        }
       }
       gaits[w[1]] = g;
     } else if (w[0] == "band" && w.size() == 3) {
@@ -315,6 +562,8 @@ BuiltBank buildBank(const std::string &dir) {
       styles[std::atoi(w[1].c_str())][w[2]] = num(w[3]);
     } else if (w[0] == "turnlean" && w.size() == 2) {
       turnLean = num(w[1]);
+    } else if (w[0] == "turnangle" && w.size() == 2) {
+      turnAngle = num(w[1]);
     } else if (w[0] == "mirror" && w.size() == 3) {
       mirrorOf[std::atoi(w[2].c_str())] = std::atoi(w[1].c_str());
     }
@@ -334,6 +583,8 @@ BuiltBank buildBank(const std::string &dir) {
         cur->we = std::atoi(w[2].c_str());
         cur->strike = std::atoi(w[3].c_str());
       } else if (w[0] == "contact" && w.size() == 2) cur->contact = w[1];
+      else if (w[0] == "face" && w.size() == 2) cur->face = std::atoi(w[1].c_str());
+      else if (w[0] == "reach" && w.size() == 2) cur->reach = num(w[1]);
       else if (w[0] == "travel" && w.size() == 4) {
         cur->tx = num(w[1]);
         cur->ty = num(w[2]);
@@ -350,31 +601,12 @@ BuiltBank buildBank(const std::string &dir) {
     }
   }
 
+  IdPlan fallback;
   std::map<int, IdPlan> plans;
-  for (auto &w : rl) {
-    size_t i = 0;
-    std::vector<int> ids;
-    while (i < w.size() && isIdWord(w[i])) {
-      for (int id : parseIds(w[i])) ids.push_back(id);
-      ++i;
-    }
-    if (i >= w.size()) continue;
-    std::string fam = w[i++];
-    std::map<std::string, double> opts;
-    for (; i < w.size(); ++i) {
-      size_t eq = w[i].find('=');
-      if (eq != std::string::npos) opts[w[i].substr(0, eq)] = num(w[i].substr(eq + 1));
-    }
-    for (int id : ids) {
-      if (id < 0 || id >= ANIM_RECORDS) continue;
-      if (!families.count(fam)) {
-        out.error = "records.txt: unknown family " + fam;
-        return out;
-      }
-      IdPlan &pl = plans[id];
-      pl.family = fam;
-      for (auto &kv : opts) pl.opts[kv.first] = kv.second;
-    }
+  if (!readPlans(rl, families, fallback, plans, mirrorOf, out)) return out;
+  if (fallback.family.empty()) {
+    out.error = "records.txt: no default line";
+    return out;
   }
 
   // Cycle ids: the straight and turning tables, and record 184.
@@ -382,7 +614,7 @@ BuiltBank buildBank(const std::string &dir) {
   struct CyclePlan {
     std::string gait;
     int style = 0;
-    double roll = 0;
+    int turn = 0;  // -1 left, 1 right
   };
   std::map<int, CyclePlan> cycles;
   for (int t = 0; t < 3; ++t)
@@ -391,19 +623,20 @@ BuiltBank buildBank(const std::string &dir) {
         int id = Animate_cycleIds[t][s][b];
         if (cycles.count(id) || !bands.count(b)) continue;
         if (t > 0 && Animate_cycleIds[0][s][b] == id) continue;  // same as straight: taken there
-        cycles[id] = {bands[b], s, t == 1 ? -turnLean : t == 2 ? turnLean : 0.0};
+        cycles[id] = {bands[b], s, t == 1 ? -1 : t == 2 ? 1 : 0};
       }
   for (int t = 1; t < 3; ++t)  // ids only in the turning tables
     for (int s = 0; s < 8; ++s)
       for (int b = 0; b < 11; ++b) {
         int id = Animate_cycleIds[t][s][b];
-        if (!cycles.count(id)) cycles[id] = {bands[b], s, t == 1 ? -turnLean : turnLean};
+        if (!cycles.count(id)) cycles[id] = {bands[b], s, t == 1 ? -1 : 1};
       }
   if (!cycles.count(184)) cycles[184] = {"jog", 0, 0};
 
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   std::vector<ClipName> names;
   std::vector<RecordSpec> records(ANIM_RECORDS);
+  out.roles.assign(ANIM_RECORDS, RecordRole{});
   ClipSpec ref;
   ref.whole = true;
   ref.positionMask = 0xFFFF;
@@ -417,20 +650,24 @@ BuiltBank buildBank(const std::string &dir) {
 
   for (int id = 0; id < ANIM_RECORDS; ++id) {
     RecordSpec &r = records[(size_t)id];
+    RecordRole &role = out.roles[(size_t)id];
     r.id = (uint16_t)id;
     r.substituteId = ANIM_STAND;
     r.nextId = ANIM_STAND;
     char name[16];
     std::snprintf(name, sizeof name, "a%03d", id & 1023);
     r.clip = name;
+    int source = id;
     if (mirrorOf.count(id)) {
+      source = mirrorOf[id];
       char n2[16];
-      std::snprintf(n2, sizeof n2, "a%03d", mirrorOf[id] & 1023);
+      std::snprintf(n2, sizeof n2, "a%03d", source & 1023);
       r.clip = n2;
       r.flags |= AR_MIRROR;
-      out.mirrorPairs.push_back({id, mirrorOf[id]});
+      out.mirrorPairs.push_back({id, source});
     }
     ClipSpec c;
+    int face = 0;
     bool cycle = cycles.count(id) != 0;
     if (cycle) {
       const CyclePlan &cp = cycles[id];
@@ -439,45 +676,50 @@ BuiltBank buildBank(const std::string &dir) {
         return out;
       }
       std::map<std::string, double> st = styles.count(cp.style) ? styles[cp.style] : std::map<std::string, double>{};
-      c = gaitClip(rig, gaits[cp.gait], st, cp.roll);
+      c = gaitClip(rig, gaits[cp.gait], st, cp.turn * turnLean, gaits[cp.gait].period > 0 ? cp.turn * turnAngle : 0);
       r.flags |= AR_CYCLE | AR_TURNING | AR_LOCO_POSITION;
       if (c.keys.size() > 1) r.flags |= AR_CHAINED_LOOP;
       r.nextId = (uint16_t)id;
+      role.role = cp.turn != 0 ? "turning cycle" : "cycle";
+      face = cp.style == 1 ? 3 : 0;
     } else {
-      IdPlan plan = plans.count(id) ? plans[id] : IdPlan{"idle", {}};
+      // A mirrored record plays its partner's plan; its own line, if any,
+      // gives only its follow-up and fades.
+      IdPlan plan = plans.count(source) ? plans[source] : fallback;
+      if (plan.opts.count("vary")) {
+        // Records of one family told apart by their id: pace, size and side.
+        unsigned v = (unsigned)source * 2654435761u >> 16;
+        if (!plan.opts.count("time")) plan.opts["time"] = 0.8 + 0.1 * (v % 5);
+        if (!plan.opts.count("amp")) plan.opts["amp"] = 0.7 + 0.15 * ((v / 5) % 4);
+        if (!plan.opts.count("foot")) plan.opts["foot"] = (v / 20) % 2;
+      }
+      IdPlan own = plans.count(id) ? plans[id] : plan;
       const Family &f = families[plan.family];
       c = familyClip(rig, f, plan.opts);
       if (f.busy) r.flags |= AR_BUSY;
-      if (plan.opts.count("next")) r.nextId = (uint16_t)plan.opts["next"];
-      if (plan.opts.count("flags")) r.flags |= (uint32_t)plan.opts["flags"];
-      if (plan.opts.count("fade")) r.fadeFrames = (uint16_t)plan.opts["fade"];
-      if (plan.opts.count("chain")) r.chainFadeFrames = (uint16_t)plan.opts["chain"];
+      if (own.opts.count("next")) r.nextId = (uint16_t)own.opts["next"];
+      if (own.opts.count("flags")) r.flags |= (uint32_t)own.opts["flags"];
+      if (own.opts.count("fade")) r.fadeFrames = (uint16_t)own.opts["fade"];
+      if (own.opts.count("chain")) r.chainFadeFrames = (uint16_t)own.opts["chain"];
+      role.role = plan.family;
+      if (c.strike >= 0 || c.windowStart >= 0) role.part = partOf(f.contact);
+      auto o = plan.opts.find("height");
+      if (o != plan.opts.end()) role.height = o->second;
+      o = plan.opts.find("across");
+      if (o != plan.opts.end()) role.across = o->second * (r.flags & AR_MIRROR ? -1 : 1) * (plan.opts.count("foot") && plan.opts["foot"] == 1 ? -1 : 1);
+      role.reach = f.reach;
+      face = f.face;
     }
     if (id == ANIM_NEUTRAL || id == ANIM_STAND) r.flags |= AR_ALWAYS;
     if (!mirrorOf.count(id)) {
       members.push_back({name, encodeClip(c)});
-      names.push_back({name, (uint8_t)(id % 3)});
+      names.push_back({name, (uint8_t)face});
     }
   }
 
   // Face tracks.
   std::vector<FaceTrack> tracks;
-  for (auto &w : facel) {
-    if (w[0] == "track" && w.size() == 3) {
-      FaceTrack t;
-      t.id = (uint16_t)std::atoi(w[1].c_str());
-      t.duration = (uint16_t)std::atoi(w[2].c_str());
-      tracks.push_back(t);
-    } else if (w[0] == "frame" && !tracks.empty()) {
-      std::vector<int16_t> v(30, 0);
-      if (w.size() == 3 && w[1] == "fill") {
-        v.assign(30, (int16_t)std::atoi(w[2].c_str()));
-      } else {
-        for (size_t i = 1; i < w.size() && i <= 30; ++i) v[i - 1] = (int16_t)std::atoi(w[i].c_str());
-      }
-      tracks.back().frames.push_back(v);
-    }
-  }
+  if (!readFaces(facel, tracks, out.error)) return out;
   if (!tracks.empty()) members.push_back({"!faces", encodeFaceBlock(tracks, 30)});
 
   out.moai = writeBig(members);

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/animbuild/bank_check.h"
+
 namespace animbuild {
 
 struct BuiltBank {
   std::vector<uint8_t> moai;    // with trailer
   std::vector<uint8_t> aiseqs;  // with trailer
   std::vector<std::pair<int, int>> mirrorPairs;  // (record, the record whose clip it mirrors)
+  std::vector<RecordRole> roles;  // one per id
+  std::vector<std::string> warnings;  // doubtful sources that did not stop the build
   std::string error;            // empty when the build succeeded
 };
 

@@ -1,6 +1,7 @@
 // The builder's player rig: see rig.h.
 #include "tools/animbuild/rig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -105,13 +106,50 @@ bool loadRig(const std::string &path, RigConfig &r, std::string &error) {
 
 double rigPelvisHeight(const RigConfig &r) { return -(r.offset[10].y + r.offset[11].y + r.offset[12].y) + r.ankleHeight; }
 
+Quat rigBodyRotation(const PoseParams &p) {
+  return quatMul(quatMul(quatAxis(0, 1, 0, get(p, "yaw")), quatAxis(1, 0, 0, get(p, "pitch"))),
+                 quatAxis(0, 0, 1, get(p, "roll")));
+}
+
+void rigLegSolve(const RigConfig &rig, PoseParams &p, int s, Vec3 target, Vec3 pelvis, double toe) {
+  RigPose probe = rigSolve(rig, p, pelvis);
+  Vec3 hip = probe.pos[s == 0 ? 10 : 13];
+  Vec3 d{target.x - hip.x, target.y - hip.y, target.z - hip.z};
+  Vec3 l = quatRotate(conj(rigBodyRotation(p)), d);  // x out to side 0, y up, z forward
+  double side = s == 0 ? 1 : -1;
+  double abd = std::atan2(l.x, -l.y);
+  double down = std::hypot(l.x, l.y), fwd = l.z;
+  double l1 = std::fabs(rig.offset[11].y), l2 = std::fabs(rig.offset[12].y);
+  double dist = std::hypot(down, fwd);
+  dist = std::min(std::max(dist, std::fabs(l1 - l2) + 1), (l1 + l2) * 0.9995);
+  double ck = (dist * dist - l1 * l1 - l2 * l2) / (2 * l1 * l2);
+  double knee = std::acos(std::max(-1.0, std::min(1.0, ck)));
+  double hipA = std::atan2(fwd, down) + std::atan2(l2 * std::sin(knee), l1 + l2 * std::cos(knee));
+  const double deg = 180.0 / M_PI;
+  const char *legN[2] = {"leg0", "leg1"}, *hipN[2] = {"hip0", "hip1"}, *kneeN[2] = {"knee0", "knee1"},
+             *ankN[2] = {"ankle0", "ankle1"};
+  p[legN[s]] = side * abd * deg;
+  p[hipN[s]] = hipA * deg;
+  p[kneeN[s]] = knee * deg;
+  p[ankN[s]] = get(p, "pitch") - hipA * deg + knee * deg + toe;
+}
+
+double rigLowestClearance(const RigConfig &rig, const RigPose &pose) {
+  double low = 1e9;
+  for (int b = 0; b < 16; ++b) {
+    double keep = (b == 12 || b == 15) ? rig.ankleHeight : (b == 6 || b == 9) ? 2.0 : 5.0;
+    low = std::min(low, pose.pos[b].y - keep);
+  }
+  return low;
+}
+
 RigPose rigSolve(const RigConfig &rig, const PoseParams &p, Vec3 pelvis) {
   RigPose o;
   // The root bone itself only rolls about the forward axis: that is the one
   // turn the game's mirroring of the root reflects exactly. The body's
   // pitch and yaw go to the root's children (spine and hips) instead.
   Quat root = quatAxis(0, 0, 1, get(p, "roll"));
-  Quat body = quatMul(quatMul(quatAxis(0, 1, 0, get(p, "yaw")), quatAxis(1, 0, 0, get(p, "pitch"))), root);
+  Quat body = rigBodyRotation(p);
   Quat spine = quatMul(body, quatMul(quatMul(quatAxis(1, 0, 0, get(p, "spine")), quatAxis(0, 1, 0, get(p, "twist"))),
                                      quatAxis(0, 0, 1, get(p, "bend"))));
   Quat neck = quatMul(spine, quatAxis(1, 0, 0, get(p, "head") * 0.5));

@@ -50,6 +50,16 @@ struct RigPose {
 // Forward kinematics; the root joint sits at pelvis (x, y, z) in clip space.
 RigPose rigSolve(const RigConfig &rig, const PoseParams &p, Vec3 pelvis);
 double rigPelvisHeight(const RigConfig &rig);
+// The whole body's turn (yaw, pitch and roll) that the spine and hips hang from.
+Quat rigBodyRotation(const PoseParams &p);
+// Two-bone leg solve: sets leg<s>, hip<s> and knee<s> so that side s's ankle
+// joint reaches target (clip space) with the pelvis at pelvis; the ankle
+// angle keeps the foot flat (plus toe degrees of toe-down). A target out of
+// reach is met as nearly as the straight leg allows.
+void rigLegSolve(const RigConfig &rig, PoseParams &p, int s, Vec3 target, Vec3 pelvis, double toe = 0);
+// Height above the ground that the lowest part of the pose keeps: ankles at
+// the flat foot's height, wrists at 2, every other joint at 5.
+double rigLowestClearance(const RigConfig &rig, const RigPose &pose);
 
 // Bone channels of a key frame (root position, then all 16 rotations) for
 // position mask 1 and rotation mask 0xFFFF. prev (may be null) keeps the

@@ -13,6 +13,7 @@ int db_stage_anim(const BuildContext &ctx)
     std::fprintf(stderr, "databuild: anim: %s\n", bank.error.c_str());
     return 1;
   }
+  for (const std::string &w : bank.warnings) std::fprintf(stderr, "databuild: anim: %s\n", w.c_str());
   if (!db_writefile(ctx.out + "/data/cmn/be/moai.viv", bank.moai) ||
       !db_writefile(ctx.out + "/data/cmn/be/aiseqs.tbi", bank.aiseqs))
     return 1;
