@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/ploxen_abi.h"
+#include "drivers/soft/plx_states.h"
 
 namespace plx {
 
@@ -74,6 +75,9 @@ uint8_t nearest_index(uint32_t argb);
 uint32_t page_encode(int format, uint32_t argb);
 
 void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVertex *c);
+// Draws the triangles held back so far; every entry point that reads or
+// replaces pages, textures or the display calls it first.
+void flush_queue();
 void draw_line(const PloxenVertex *a, const PloxenVertex *b);
 void draw_point(const PloxenVertex *a);
 
