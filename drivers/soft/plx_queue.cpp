@@ -66,6 +66,10 @@ Key key_now() {
   return k;
 }
 
+View cached;
+bool havecached = false;
+Key cachedkey{};
+
 void draw_band(size_t b) {
   const int64_t lo = static_cast<int64_t>(b) * kBandRows, hi = lo + kBandRows - 1;
   for (uint32_t i : bands[b]) {
@@ -176,7 +180,18 @@ void queue_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVe
     bands[band].push_back(index);
 }
 
+const View &cached_view() {
+  const Key k = key_now();
+  if (!havecached || !(k == cachedkey)) {
+    cached = current_view();
+    cachedkey = k;
+    havecached = true;
+  }
+  return cached;
+}
+
 void flush_queue() {
+  havecached = false;
   if (!tris.empty()) {
     const int threads = static_cast<int>(std::clamp<intptr_t>(g.states[PLX_STATE_THREADS], 1, kMaxThreads));
     if (threads == 1)

@@ -33,6 +33,16 @@ int64_t floor_div(int64_t a, int64_t b) { // b > 0
     --q;
   return q;
 }
+// The same for |a| and b below 2^53: a double division, off by at most one
+// either way, then corrected (quicker than a 64-bit integer division).
+inline int64_t floor_div_fast(int64_t a, int64_t b) {
+  int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+  while (q * b > a)
+    --q;
+  while ((q + 1) * b <= a)
+    ++q;
+  return q;
+}
 int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 double finite_or(double v, double alt) { return std::isfinite(v) ? v : alt; }
@@ -392,9 +402,14 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     return;
   // 8-bit pages read tables and the palette that the program may change
   // between draws, so their triangles are never held back.
+  const PloxenVertex *v[3] = {a, b, c};
   if (g.states[PLX_STATE_DIRECT] || g.format == PLOXEN_TEXTURE_INDEX_8) {
-    const PloxenVertex *v[3] = {a, b, c};
     draw_rows(current_view(), v, INT64_MIN, INT64_MAX, false);
+    return;
+  }
+  // One thread draws at once; worker threads draw the queue at the flush.
+  if (g.states[PLX_STATE_THREADS] <= 1) {
+    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX, true);
     return;
   }
   queue_triangle(a, b, c);
@@ -498,12 +513,22 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     val[AA][i] = col >> 24;
     val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
   }
+  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx) : nullptr;
+  const bool blocks = fn != nullptr;
+  if (!fn)
+    fn = pick(vw.format, tex != nullptr, persp, ctx);
   Plane P[NATTR];
   const double inv = 1.0 / det;
   for (int k = 0; k < NATTR; ++k) {
-    // Planes no loop reads stay zero.
-    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF)) {
+    // Planes no loop reads stay zero; the block loops read no alpha.
+    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF) || (blocks && k == AA)) {
       P[k] = Plane{k == AW ? 1.0 : k == AF ? 256.0 : 0.0, 0, 0};
+      continue;
+    }
+    // A value the same at the three corners (w of an affine mapping, the
+    // colour of a flat triangle) is its own plane.
+    if (val[k][0] == val[k][1] && val[k][1] == val[k][2] && std::isfinite(val[k][0])) {
+      P[k] = Plane{val[k][0], 0, 0};
       continue;
     }
     const double d1 = val[k][1] - val[k][0], d2 = val[k][2] - val[k][0];
@@ -515,9 +540,6 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   }
 
   ctx.steps = pixel_steps(P);
-  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx) : nullptr;
-  if (!fn)
-    fn = pick(vw.format, tex != nullptr, persp, ctx);
   // A horizontal edge only trims the first or last row.
   constexpr int64_t kFar = int64_t{1} << 40;
   Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
@@ -540,9 +562,9 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     e.d = step > 0 ? step : -step;
     const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
     const int64_t dk = step > 0 ? -k : k;
-    e.q = floor_div(num, e.d);
+    e.q = floor_div_fast(num, e.d);
     e.r = num - e.q * e.d;
-    e.kq = floor_div(dk, e.d);
+    e.kq = floor_div_fast(dk, e.d);
     e.kr = dk - e.kq * e.d;
   }
   walk.y0 = std::max(walk.y0, rowlo);

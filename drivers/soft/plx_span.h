@@ -204,8 +204,8 @@ struct Walk {
 
 template <class Body> inline __attribute__((always_inline)) void walk_rows(Walk w, Body &&body) {
   for (int64_t y = w.y0; y <= w.y1; ++y) {
-    const int64_t lo = std::max({w.px0, w.lower[0].q, w.lower[1].q});
-    const int64_t hi = std::min({w.px1, w.upper[0].q, w.upper[1].q});
+    const int64_t lo = std::max(w.px0, std::max(w.lower[0].q, w.lower[1].q));
+    const int64_t hi = std::min(w.px1, std::min(w.upper[0].q, w.upper[1].q));
     if (lo <= hi)
       body(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
     w.lower[0].step();
@@ -236,6 +236,8 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
 // The block loops for a page format and the states of a context, or null
 // where only the span loops serve them.
 SpanFn pick_fast(int format, bool tex, bool persp, const Ctx &c);
+// The view of the current states, built again only when they change.
+const View &cached_view();
 // The queue of triangles held back until the frame's pixels are needed.
 void queue_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVertex *c);
 
