@@ -316,6 +316,7 @@ PLX_EXPORT int32_t PLX_ENTRY(window)(int32_t page) {
   if (page < 0 || page > 2 || (page && !g.npages))
     return 0;
   g.selected = page;
+  ++g.serial;
   return 1;
 }
 
@@ -324,6 +325,7 @@ PLX_EXPORT void PLX_ENTRY(clip)(int32_t l, int32_t t, int32_t r, int32_t b) {
   g.clipt = std::clamp(t, 0, g.height);
   g.clipr = std::clamp(r, g.clipl, g.width);
   g.clipb = std::clamp(b, g.clipt, g.height);
+  ++g.serial;
 }
 
 PLX_EXPORT void PLX_ENTRY(clearwindow)() {
@@ -460,6 +462,7 @@ PLX_EXPORT int32_t PLX_ENTRY(setstate)(int32_t state, intptr_t value) {
   default: break;
   }
   g.states[state] = value;
+  ++g.serial;
   return 1;
 }
 
@@ -474,6 +477,7 @@ PLX_EXPORT intptr_t PLX_ENTRY(getstate)(int32_t state) {
 PLX_EXPORT void PLX_ENTRY(settexture)(uintptr_t handle) {
   Texture *t = texture_of(handle);
   g.current = t ? static_cast<int>(t - g.textures.data()) : -1;
+  ++g.serial;
   g.states[PLOXEN_STATE_TEXTURE] = t ? static_cast<intptr_t>(handle) : 0;
 }
 

@@ -78,9 +78,8 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
   const __m128i one = _mm_set1_epi32(1), m255 = _mm_set1_epi32(255);
   const int shift = tex && ADDR == A_WRAP ? __builtin_ctz(static_cast<unsigned>(c.tw)) : 0;
 
-  for (int x = 0; x < n; x += 4, p += 4 * bytes_of(F)) {
-    const int left = n - x;
-    const bool full = left >= 4;
+  int x = 0;
+  for (; x + 4 <= n; x += 4, p += 4 * bytes_of(F)) {
     // Depth, 1/w and texture coordinates, stepped one pixel after the other
     // (in registers: a vector load of four scalar stores would stall).
     auto seq = [](float &v, float d) {
@@ -102,21 +101,16 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
     G = _mm_add_epi32(G, dG);
     B = _mm_add_epi32(B, dB);
 
-    const __m128i valid = _mm_cmpgt_epi32(_mm_set1_epi32(left), _mm_setr_epi32(0, 1, 2, 3));
-    __m128i pass = valid;
+    __m128i pass = _mm_set1_epi32(-1);
     __m128 D = Z;
     if constexpr (DEPTH != D_NONE) {
-      if (full) {
-        D = _mm_loadu_ps(zp + x);
-      } else {
-        D = _mm_setr_ps(zp[x], left > 1 ? zp[x + 1] : 0.0f, left > 2 ? zp[x + 2] : 0.0f, 0.0f);
+      D = _mm_loadu_ps(zp + x);
+      if constexpr (DEPTH == D_LEQUAL) {
+        pass = _mm_castps_si128(_mm_cmple_ps(Z, D));
+        if (_mm_movemask_ps(_mm_castsi128_ps(pass)) == 0)
+          continue;
       }
-      if constexpr (DEPTH == D_LEQUAL)
-        pass = _mm_and_si128(pass, _mm_castps_si128(_mm_cmple_ps(Z, D)));
     }
-    const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
-    if (bits == 0)
-      continue;
 
     __m128i sr, sg, sb;
     if constexpr (tex) {
@@ -146,17 +140,11 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
       const __m128i out = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)),
                                                     _mm_slli_epi32(sr, 16)),
                                        _mm_or_si128(_mm_slli_epi32(sg, 8), sb));
-      if (full) {
-        __m128i *q = reinterpret_cast<__m128i *>(p);
-        const __m128i old = _mm_loadu_si128(q);
-        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, old)));
-      } else {
-        alignas(16) uint32_t o[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(o), out);
-        for (int k = 0; k < left; ++k)
-          if (bits >> k & 1)
-            std::memcpy(p + 4 * k, &o[k], 4);
-      }
+      __m128i *q = reinterpret_cast<__m128i *>(p);
+      if constexpr (DEPTH == D_LEQUAL)
+        _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, _mm_loadu_si128(q))));
+      else
+        _mm_storeu_si128(q, out);
     } else {
       __m128i out;
       if constexpr (F == F565)
@@ -169,38 +157,54 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
                            _mm_srli_epi32(sb, 3));
       // To 16 bits: sign-extended halves pack without saturation.
       out = _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
-      const __m128i out16 = _mm_packs_epi32(out, out), pass16 = _mm_packs_epi32(pass, pass);
-      if (full) {
-        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(p),
-                         _mm_or_si128(_mm_and_si128(pass16, out16), _mm_andnot_si128(pass16, old)));
-      } else {
-        alignas(16) uint16_t o[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(o), out16);
-        for (int k = 0; k < left; ++k)
-          if (bits >> k & 1)
-            std::memcpy(p + 2 * k, &o[k], 2);
+      __m128i out16 = _mm_packs_epi32(out, out);
+      __m128i *q = reinterpret_cast<__m128i *>(p);
+      if constexpr (DEPTH == D_LEQUAL) {
+        const __m128i pass16 = _mm_packs_epi32(pass, pass);
+        out16 = _mm_or_si128(_mm_and_si128(pass16, out16), _mm_andnot_si128(pass16, _mm_loadl_epi64(q)));
       }
+      _mm_storel_epi64(q, out16);
     }
 
     if constexpr (DEPTH != D_NONE && ZWRITE) {
-      if (full) {
-        const __m128 m = _mm_castsi128_ps(pass);
-        _mm_storeu_ps(zp + x, _mm_or_ps(_mm_and_ps(m, Z), _mm_andnot_ps(m, D)));
-      } else {
-        alignas(16) float zz[4];
-        _mm_store_ps(zz, Z);
-        for (int k = 0; k < left; ++k)
-          if (bits >> k & 1)
-            zp[x + k] = zz[k];
-      }
+      const __m128 m = _mm_castsi128_ps(pass);
+      _mm_storeu_ps(zp + x, _mm_or_ps(_mm_and_ps(m, Z), _mm_andnot_ps(m, D)));
     }
+  }
+
+  // The last pixels one at a time, with the span loop's formulas.
+  int64_t r = s.r + x * s.dr, gg = s.gg + x * s.dg, b = s.b + x * s.db;
+  for (; x < n; ++x, p += bytes_of(F), r += s.dr, gg += s.dg, b += s.db) {
+    const float z = s.z;
+    float fu = s.u, fv = s.v;
+    if constexpr (persp) {
+      const float inv = 1.0f / s.w;
+      fu *= inv;
+      fv *= inv;
+      s.w += s.dw;
+    }
+    s.z += s.dz;
+    if constexpr (tex) {
+      s.u += s.du;
+      s.v += s.dv;
+    }
+    if (DEPTH == D_LEQUAL && !(z <= zp[x]))
+      continue;
+    uint32_t t = 0xFFFFFFFFu;
+    if constexpr (tex)
+      t = c.texels[texel_coord(fv, c.th, true, ADDR == A_CLAMP) * c.tw + texel_coord(fu, c.tw, true, ADDR == A_CLAMP)];
+    const uint32_t vr = static_cast<uint32_t>(r >> 16) + 1, vg = static_cast<uint32_t>(gg >> 16) + 1,
+                   vb = static_cast<uint32_t>(b >> 16) + 1;
+    store<F>(p, (((t >> 16) & 255) * vr) >> 8, (((t >> 8) & 255) * vg) >> 8, ((t & 255) * vb) >> 8);
+    if (DEPTH != D_NONE && ZWRITE)
+      zp[x] = z;
   }
 }
 
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR> void block(const Ctx &ctx, const Plane *P, const Walk &w) {
-  const Ctx c = ctx;
-  walk_rows(w, [&](int y, int x0, int x1) { block_row<F, TEX, DEPTH, ZWRITE, ADDR>(c, P, y, x0, x1); });
+  // The loops read the context in place (a copy of it costs more than the
+  // few fields they read again after stores).
+  walk_rows(w, [&](int y, int x0, int x1) { block_row<F, TEX, DEPTH, ZWRITE, ADDR>(ctx, P, y, x0, x1); });
 }
 
 template <int F, int TEX, int ADDR> SpanFn pick_depth(const Ctx &c) {

@@ -60,6 +60,9 @@ struct Driver {
   uint16_t generation = 1;
   size_t textureused = 0;
   int current = -1; // index of the current texture, -1 none
+
+  // Counts changes of the states, texture, clip and page that drawing reads.
+  uint32_t serial = 0;
 };
 
 extern Driver g;

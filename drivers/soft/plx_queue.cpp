@@ -24,23 +24,6 @@ namespace {
 constexpr int kBandRows = 32;
 constexpr int kMaxThreads = 64;
 
-// The states a triangle's set-up reads; a change of any starts a new view.
-constexpr int kViewStates[] = {
-    PLOXEN_STATE_DEPTHBUFFER, PLOXEN_STATE_DEPTHCOMPARE, PLOXEN_STATE_DEPTHWRITE, PLOXEN_STATE_BLEND,
-    PLOXEN_STATE_CONSTCOLOUR, PLOXEN_STATE_ALPHATEST,    PLOXEN_STATE_FOG,        PLOXEN_STATE_FOGCOLOUR,
-    PLOXEN_STATE_FOGDENSITY,  PLOXEN_STATE_ADDRESS,      PLOXEN_STATE_DITHER,     PLOXEN_STATE_CULL,
-    PLOXEN_STATE_TEXFILTER,   PLOXEN_STATE_FILTER,       PLOXEN_STATE_SHADE};
-constexpr int kNViewStates = sizeof kViewStates / sizeof kViewStates[0];
-
-struct Key {
-  intptr_t states[kNViewStates];
-  const void *texture;
-  const uint8_t *target;
-  int clip[4];
-  int format;
-  bool operator==(const Key &) const = default;
-};
-
 struct Queued {
   PloxenVertex v[3];
   uint32_t view;
@@ -49,26 +32,12 @@ struct Queued {
 std::vector<View> views;
 std::vector<Queued> tris;
 std::vector<std::vector<uint32_t>> bands; // per band, the triangles that can reach it
-Key last{};
+uint32_t lastserial = 0; // of the last view queued
 bool havelast = false;
-
-Key key_now() {
-  Key k{};
-  for (int i = 0; i < kNViewStates; ++i)
-    k.states[i] = g.states[kViewStates[i]];
-  k.texture = g.current >= 0 && g.current < static_cast<int>(g.textures.size()) ? &g.textures[g.current] : nullptr;
-  k.target = target();
-  k.clip[0] = g.clipl;
-  k.clip[1] = g.clipt;
-  k.clip[2] = g.clipr;
-  k.clip[3] = g.clipb;
-  k.format = g.format;
-  return k;
-}
 
 View cached;
 bool havecached = false;
-Key cachedkey{};
+uint32_t cachedserial = 0;
 
 void draw_band(size_t b) {
   const int64_t lo = static_cast<int64_t>(b) * kBandRows, hi = lo + kBandRows - 1;
@@ -165,10 +134,9 @@ void queue_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVe
   const int hi = static_cast<int>(std::clamp(std::ceil(maxy) + 1, -1e7, static_cast<double>(g.clipb - 1)));
   if (lo > hi)
     return;
-  const Key k = key_now();
-  if (!havelast || !(k == last)) {
+  if (!havelast || g.serial != lastserial) {
     views.push_back(current_view());
-    last = k;
+    lastserial = g.serial;
     havelast = true;
   }
   const size_t nbands = static_cast<size_t>(g.height + kBandRows - 1) / kBandRows;
@@ -181,10 +149,9 @@ void queue_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVe
 }
 
 const View &cached_view() {
-  const Key k = key_now();
-  if (!havecached || !(k == cachedkey)) {
+  if (!havecached || g.serial != cachedserial) {
     cached = current_view();
-    cachedkey = k;
+    cachedserial = g.serial;
     havecached = true;
   }
   return cached;
