@@ -41,28 +41,77 @@ template <int ADDR> inline __attribute__((always_inline)) __m128i texel4(__m128 
 // (a * b) >> 8 per lane for a, b < 65536 whose product is below 65536.
 inline __m128i mul8(__m128i a, __m128i b) { return _mm_srli_epi32(_mm_mullo_epi16(a, b), 8); }
 
-template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR>
-inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *P, int y, int x0, int x1) {
-  constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
-  // The span loop's start values, of only what these loops read.
-  const double cx = x0 + 0.5, cy = y + 0.5;
-  auto at = [&](int k) { return P[k].base + P[k].dx * cx + P[k].dy * cy; };
-  Steps s = c.steps;
-  s.z = static_cast<float>(at(AZ));
-  if constexpr (tex) {
-    if constexpr (persp)
-      s.w = static_cast<float>(at(AW));
-    s.u = static_cast<float>(at(AU));
-    s.v = static_cast<float>(at(AV));
+// What the rows of one triangle share: its planes in pairs for the vector
+// unit, its steps and its context.
+struct Tri {
+  const Ctx *c;
+  __m128d base[4], dx[4], dy[4]; // (z, w), (u, v), (r, g), (b, b)
+};
+
+inline Tri tri_of(const Ctx &c, const Plane *P) {
+  Tri t;
+  t.c = &c;
+  const int pairs[4][2] = {{AZ, AW}, {AU, AV}, {AR, AG}, {AB, AB}};
+  for (int i = 0; i < 4; ++i) {
+    const Plane &a = P[pairs[i][0]], &b = P[pairs[i][1]];
+    t.base[i] = _mm_setr_pd(a.base, b.base);
+    t.dx[i] = _mm_setr_pd(a.dx, b.dx);
+    t.dy[i] = _mm_setr_pd(a.dy, b.dy);
   }
-  s.r = fixed16(at(AR) + 0.5);
-  s.gg = fixed16(at(AG) + 0.5);
-  s.b = fixed16(at(AB) + 0.5);
+  return t;
+}
+
+// Four lanes v, v + d, v + 2d, v + 3d in 32 bits (the sums the span loop
+// reaches, taken modulo 2^32).
+inline __m128i lanes(int64_t v, int64_t dv) {
+  const __m128i k = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv)));
+  __m128i l = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(v)));
+  l = _mm_add_epi32(l, _mm_and_si128(k, _mm_setr_epi32(0, -1, -1, -1)));
+  l = _mm_add_epi32(l, _mm_and_si128(k, _mm_setr_epi32(0, 0, -1, -1)));
+  return _mm_add_epi32(l, _mm_and_si128(k, _mm_setr_epi32(0, 0, 0, -1)));
+}
+
+// fixed16 of two values at once: NaN stays NaN through the clamp, as in
+// std::clamp, and becomes the processor's "indefinite" integer.
+inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
+  v = _mm_mul_pd(v, _mm_set1_pd(65536.0));
+  v = _mm_min_pd(_mm_set1_pd(1099511627776.0), _mm_max_pd(_mm_set1_pd(-1099511627776.0), v));
+  a = _mm_cvttsd_si64(v);
+  b = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
+}
+
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR>
+inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x0, int x1) {
+  constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
+  const Ctx &c = *tr.c;
+  // The span loop's start values, of only what these loops read: each
+  // plane at the pixel's centre, base + dx * x + dy * y, in that order.
+  const __m128d cx = _mm_set1_pd(x0 + 0.5), cy = _mm_set1_pd(y + 0.5);
+  auto at = [&](int i) { return _mm_add_pd(_mm_add_pd(tr.base[i], _mm_mul_pd(tr.dx[i], cx)), _mm_mul_pd(tr.dy[i], cy)); };
+  Steps s = c.steps;
+  {
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_cvtpd_ps(at(1))));
+    s.z = f[0];
+    s.w = f[1];
+    s.u = f[2];
+    s.v = f[3];
+    const __m128d half = _mm_set1_pd(0.5);
+    int64_t unused;
+    fixed16x2(_mm_add_pd(at(2), half), s.r, s.gg);
+    fixed16x2(_mm_add_pd(at(3), half), s.b, unused);
+  }
   const int n = x1 - x0 + 1;
   constexpr int64_t top = (int64_t{256} << 16) - 1;
-  keep_in_range(s.r, s.dr, n - 1, top);
-  keep_in_range(s.gg, s.dg, n - 1, top);
-  keep_in_range(s.b, s.db, n - 1, top);
+  auto inside = [&](int64_t v, int64_t dv) {
+    return static_cast<uint64_t>(v) <= static_cast<uint64_t>(top) &&
+           static_cast<uint64_t>(v + dv * (n - 1)) <= static_cast<uint64_t>(top);
+  };
+  if (!(inside(s.r, s.dr) && inside(s.gg, s.dg) && inside(s.b, s.db))) {
+    keep_in_range(s.r, s.dr, n - 1, top);
+    keep_in_range(s.gg, s.dg, n - 1, top);
+    keep_in_range(s.b, s.db, n - 1, top);
+  }
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH != D_NONE ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
   if constexpr (DEPTH != D_NONE)
@@ -71,15 +120,20 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
 
   // Lanes of the span's pixels hold the channel's sums (0..2^24 along the
   // span); lanes past its end may wrap, and are never written.
-  auto lane = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); };
-  auto lanes = [&](int64_t v, int64_t dv) { return _mm_setr_epi32(lane(v), lane(v + dv), lane(v + 2 * dv), lane(v + 3 * dv)); };
   __m128i R = lanes(s.r, s.dr), G = lanes(s.gg, s.dg), B = lanes(s.b, s.db);
-  const __m128i dR = _mm_set1_epi32(lane(4 * s.dr)), dG = _mm_set1_epi32(lane(4 * s.dg)), dB = _mm_set1_epi32(lane(4 * s.db));
+  const __m128i dR = _mm_slli_epi32(lanes(s.dr, 0), 2), dG = _mm_slli_epi32(lanes(s.dg, 0), 2),
+                dB = _mm_slli_epi32(lanes(s.db, 0), 2);
   const __m128i one = _mm_set1_epi32(1), m255 = _mm_set1_epi32(255);
   const int shift = tex && ADDR == A_WRAP ? __builtin_ctz(static_cast<unsigned>(c.tw)) : 0;
 
+  // Groups of four; the last, partial group of two or three pixels too
+  // while its four lie inside the row (the lanes past the span keep their
+  // pixels and depths). A last single pixel, and pixels close to the row's
+  // end, are finished one at a time.
+  const int room = c.pitch / bytes_of(F) - x0;
   int x = 0;
-  for (; x + 4 <= n; x += 4, p += 4 * bytes_of(F)) {
+  for (; x + 1 < n && x + 4 <= room; x += 4, p += 4 * bytes_of(F)) {
+    const bool full = x + 4 <= n;
     // Depth, 1/w and texture coordinates, stepped one pixel after the other
     // (in registers: a vector load of four scalar stores would stall).
     auto seq = [](float &v, float d) {
@@ -101,16 +155,17 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
     G = _mm_add_epi32(G, dG);
     B = _mm_add_epi32(B, dB);
 
-    __m128i pass = _mm_set1_epi32(-1);
+    __m128i pass = full ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
     __m128 D = Z;
     if constexpr (DEPTH != D_NONE) {
       D = _mm_loadu_ps(zp + x);
       if constexpr (DEPTH == D_LEQUAL) {
-        pass = _mm_castps_si128(_mm_cmple_ps(Z, D));
+        pass = _mm_and_si128(pass, _mm_castps_si128(_mm_cmple_ps(Z, D)));
         if (_mm_movemask_ps(_mm_castsi128_ps(pass)) == 0)
           continue;
       }
     }
+    const bool masked = DEPTH == D_LEQUAL || !full;
 
     __m128i sr, sg, sb;
     if constexpr (tex) {
@@ -141,7 +196,7 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
                                                     _mm_slli_epi32(sr, 16)),
                                        _mm_or_si128(_mm_slli_epi32(sg, 8), sb));
       __m128i *q = reinterpret_cast<__m128i *>(p);
-      if constexpr (DEPTH == D_LEQUAL)
+      if (masked)
         _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, _mm_loadu_si128(q))));
       else
         _mm_storeu_si128(q, out);
@@ -159,7 +214,7 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
       out = _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
       __m128i out16 = _mm_packs_epi32(out, out);
       __m128i *q = reinterpret_cast<__m128i *>(p);
-      if constexpr (DEPTH == D_LEQUAL) {
+      if (masked) {
         const __m128i pass16 = _mm_packs_epi32(pass, pass);
         out16 = _mm_or_si128(_mm_and_si128(pass16, out16), _mm_andnot_si128(pass16, _mm_loadl_epi64(q)));
       }
@@ -204,7 +259,8 @@ inline __attribute__((always_inline)) void block_row(const Ctx &c, const Plane *
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR> void block(const Ctx &ctx, const Plane *P, const Walk &w) {
   // The loops read the context in place (a copy of it costs more than the
   // few fields they read again after stores).
-  walk_rows(w, [&](int y, int x0, int x1) { block_row<F, TEX, DEPTH, ZWRITE, ADDR>(ctx, P, y, x0, x1); });
+  const Tri t = tri_of(ctx, P);
+  walk_rows(w, [&](int y, int x0, int x1) { block_row<F, TEX, DEPTH, ZWRITE, ADDR>(t, y, x0, x1); });
 }
 
 template <int F, int TEX, int ADDR> SpanFn pick_depth(const Ctx &c) {

@@ -63,8 +63,9 @@ struct Pool {
     for (size_t b; (b = next.fetch_add(1)) < bands.size();)
       draw_band(b);
   }
-  void work() {
-    uint64_t seen = 0;
+  // seen: the job last drawn; a worker starts at the job current when it
+  // was made, so that it waits for the next one.
+  void work(uint64_t seen) {
     for (;;) {
       {
         std::unique_lock lock(m);
@@ -95,7 +96,7 @@ struct Pool {
       return;
     stop();
     for (int i = 0; i < n; ++i)
-      workers.emplace_back([this] { work(); });
+      workers.emplace_back([this, first = job] { work(first); });
   }
   void draw_all(int threads) {
     resize(threads - 1);
