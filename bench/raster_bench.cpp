@@ -1,8 +1,8 @@
 // The rasterizer's hot path on one 800 x 600 page, in 16 and 32 bits: three
 // scenes (scattered small triangles, large fill-rate triangles, a match-like
 // frame), each printing frames, triangles and pixels per second and its
-// speed against the driver's direct span path ("x_direct", measured in the
-// same run just before). The last argument is the driver's thread count.
+// speed against the driver's direct span path ("x_direct", whose frames
+// alternate with the measured ones). The last argument is the driver's thread count.
 // Beside them a memset of the same page, the floor that no frame can beat.
 #include <benchmark/benchmark.h>
 
@@ -25,22 +25,6 @@ void frame(const scenes::Scene &s, const std::vector<uintptr_t> &t) {
   benchmark::ClobberMemory();
 }
 
-// Frames per second of the direct span path, over about a quarter of a second.
-double direct_fps(const scenes::Scene &s, const std::vector<uintptr_t> &t) {
-  PLXDRV_setstate(PLX_STATE_DIRECT, 1);
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
-  int frames = 0;
-  double secs = 0;
-  do {
-    frame(s, t);
-    ++frames;
-    secs = std::chrono::duration<double>(clock::now() - start).count();
-  } while (secs < 0.25 && frames < 1000);
-  PLXDRV_setstate(PLX_STATE_DIRECT, 0);
-  return frames / secs;
-}
-
 void BM_scene(benchmark::State &state) {
   const scenes::Scene &s = scene_of(static_cast<int>(state.range(0)));
   const int bits = static_cast<int>(state.range(1));
@@ -49,10 +33,22 @@ void BM_scene(benchmark::State &state) {
     return;
   }
   const std::vector<uintptr_t> t = scenes::load_textures(s);
-  const double before = direct_fps(s, t);
   PLXDRV_setstate(PLX_STATE_THREADS, state.range(2));
-  for (auto _ : state)
+  // Each frame is followed by one of the direct span path, timed apart, so
+  // that both meet the same load of the machine.
+  using clock = std::chrono::steady_clock;
+  clock::duration direct{};
+  for (auto _ : state) {
     frame(s, t);
+    state.PauseTiming();
+    PLXDRV_setstate(PLX_STATE_DIRECT, 1);
+    const auto start = clock::now();
+    frame(s, t);
+    direct += clock::now() - start;
+    PLXDRV_setstate(PLX_STATE_DIRECT, 0);
+    state.ResumeTiming();
+  }
+  const double before = static_cast<double>(state.iterations()) / std::chrono::duration<double>(direct).count();
   const double n = static_cast<double>(state.iterations());
   state.SetLabel(std::string(s.name) + "/" + std::to_string(bits) + "bit/" + std::to_string(state.range(2)) +
                  "thr");
