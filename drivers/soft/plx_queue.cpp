@@ -158,6 +158,8 @@ const View &cached_view() {
   return cached;
 }
 
+bool queue_pending() { return !tris.empty(); }
+
 void flush_queue() {
   havecached = false;
   if (!tris.empty()) {

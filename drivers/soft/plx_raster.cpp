@@ -403,16 +403,19 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   // 8-bit pages read tables and the palette that the program may change
   // between draws, so their triangles are never held back.
   const PloxenVertex *v[3] = {a, b, c};
-  if (g.states[PLX_STATE_DIRECT] || g.format == PLOXEN_TEXTURE_INDEX_8) {
-    draw_rows(current_view(), v, INT64_MIN, INT64_MAX, false);
-    return;
-  }
+  const bool direct = g.states[PLX_STATE_DIRECT] || g.format == PLOXEN_TEXTURE_INDEX_8;
   // One thread draws at once; worker threads draw the queue at the flush.
-  if (g.states[PLX_STATE_THREADS] <= 1) {
-    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX, true);
+  if (!direct && g.states[PLX_STATE_THREADS] > 1) {
+    queue_triangle(a, b, c);
     return;
   }
-  queue_triangle(a, b, c);
+  // Triangles queued before the thread count went down come first.
+  if (queue_pending())
+    flush_queue();
+  if (direct)
+    draw_rows(current_view(), v, INT64_MIN, INT64_MAX, false);
+  else
+    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX, true);
 }
 
 void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi, bool fast) {

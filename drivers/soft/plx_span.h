@@ -240,5 +240,7 @@ SpanFn pick_fast(int format, bool tex, bool persp, const Ctx &c);
 const View &cached_view();
 // The queue of triangles held back until the frame's pixels are needed.
 void queue_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVertex *c);
+// Whether triangles are waiting in the queue.
+bool queue_pending();
 
 } // namespace plx

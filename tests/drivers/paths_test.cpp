@@ -60,8 +60,8 @@ TEST(RasterPaths, BenchmarkScenesAreTheSameOnEveryPath) {
 }
 
 // Held-back triangles keep the states, clip, texture and texels they were
-// drawn with, and come before later lines and clears, whatever changes
-// after them.
+// drawn with, and come before later lines, clears and triangles drawn at
+// once, whatever changes after them.
 void mixed_frame() {
   std::vector<uint32_t> texels(16 * 16);
   for (int i = 0; i < 256; ++i)
@@ -104,6 +104,12 @@ void mixed_frame() {
       PloxenVertex l0 = vtx(0, 100, 0xFFFFFFFF), l1 = vtx(511, 300, 0xFF00FF00);
       PLXDRV_drawline(&l0, &l1);
     }
+    if (step == 3)
+      PLXDRV_setstate(PLX_STATE_DIRECT, 1 - PLXDRV_getstate(PLX_STATE_DIRECT));
+    if (step == 6)
+      PLXDRV_setstate(PLX_STATE_DIRECT, 1 - PLXDRV_getstate(PLX_STATE_DIRECT));
+    if (step == 10)
+      PLXDRV_setstate(PLX_STATE_THREADS, 1);
     if (step == 9) {
       PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFF101010u));
       PLXDRV_clip(100, 100, 200, 160);
