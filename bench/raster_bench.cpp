@@ -1,92 +1,70 @@
-// The rasterizer's hot path: 20,000 textured, depth-tested triangles a frame
-// on an 800 x 600 page, in 16 and 32 bits, on one core; beside it a memset of
-// the same page, the floor that no frame can beat.
+// The rasterizer's hot path on one 800 x 600 page, in 16 and 32 bits: three
+// scenes (scattered small triangles, large fill-rate triangles, a match-like
+// frame), each printing frames, triangles and pixels per second and its
+// speed against the driver's direct span path ("x_direct", whose frames
+// alternate with the measured ones). The last argument is the driver's thread count.
+// Beside them a memset of the same page, the floor that no frame can beat.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <chrono>
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "drivers/soft/plxdrv.h"
+#include "bench/raster_scenes.h"
 
 namespace {
 
-constexpr int kTriangles = 20000;
-
-struct Scene {
-  std::vector<PloxenVertex> v;
-  double area = 0; // pixels covered, summed over the triangles
-};
-
-int open_800x600(int bits) {
-  PLXDRV_setclass(0);
-  PLXDRV_init();
-  const PloxenAbout *a = PLXDRV_about();
-  for (uint32_t m = 1; m <= a->nmodes; ++m)
-    if (a->modes[m].width == 800 && a->modes[m].height == 600 && a->modes[m].bits == bits)
-      return PLXDRV_setvideomode(static_cast<int32_t>(m), 2, 1) ? static_cast<int>(m) : 0;
-  return 0;
+const scenes::Scene &scene_of(int k) {
+  static const scenes::Scene s[3] = {scenes::scattered(), scenes::fill(), scenes::match()};
+  return s[k];
 }
 
-// Triangles of 10 to 30 pixels a side spread over the page, depth and
-// perspective weights varying, with a 64 x 64 texture.
-Scene make_scene() {
-  Scene s;
-  std::mt19937 rng(2000);
-  std::uniform_real_distribution<float> pos(0, 800), posy(0, 600), d(-20, 20), z(0.05f, 0.95f), w(0.5f, 2.0f),
-      uv(0, 1);
-  for (int i = 0; i < kTriangles; ++i) {
-    const float x = pos(rng), y = posy(rng);
-    for (int k = 0; k < 3; ++k) {
-      PloxenVertex p{};
-      p.x = x + (k ? d(rng) : 0);
-      p.y = y + (k ? d(rng) : 0);
-      p.z = z(rng);
-      p.w = w(rng);
-      p.colour = 0xFF000000u | (rng() & 0xFFFFFF) | 0x808080;
-      p.u = uv(rng);
-      p.v = uv(rng);
-      s.v.push_back(p);
-    }
-    const PloxenVertex *t = &s.v[s.v.size() - 3];
-    s.area += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x)) / 2;
-  }
-  return s;
+void frame(const scenes::Scene &s, const std::vector<uintptr_t> &t) {
+  scenes::draw(s, t);
+  PLXDRV_pageflip();
+  benchmark::ClobberMemory();
 }
 
-void BM_frame(benchmark::State &state) {
-  const int bits = static_cast<int>(state.range(0));
-  if (!open_800x600(bits)) {
+void BM_scene(benchmark::State &state) {
+  const scenes::Scene &s = scene_of(static_cast<int>(state.range(0)));
+  const int bits = static_cast<int>(state.range(1));
+  if (!scenes::open_page(bits)) {
     state.SkipWithError("no 800 x 600 mode");
     return;
   }
-  std::vector<uint32_t> tex(64 * 64);
-  for (int i = 0; i < 64 * 64; ++i)
-    tex[i] = 0xFF000000u | static_cast<uint32_t>(((i & 8) ^ ((i >> 6) & 8)) ? 0xE0C080 : 0x406020);
-  const uintptr_t t = PLXDRV_talloc(64, 64, PLOXEN_TEXTURE_ARGB_8888, 0, 0);
-  PLXDRV_tupdate(t, tex.data(), nullptr);
-  PLXDRV_settexture(t);
-  PLXDRV_setstate(PLOXEN_STATE_DEPTHBUFFER, 1);
-  PLXDRV_window(2);
-  Scene s = make_scene();
-  std::vector<uint32_t> idx(3 * kTriangles);
-  for (int i = 0; i < 3 * kTriangles; ++i)
-    idx[i] = static_cast<uint32_t>(i);
+  const std::vector<uintptr_t> t = scenes::load_textures(s);
+  PLXDRV_setstate(PLX_STATE_THREADS, state.range(2));
+  // Each frame is followed by one of the direct span path, timed apart, so
+  // that both meet the same load of the machine.
+  using clock = std::chrono::steady_clock;
+  clock::duration direct{};
   for (auto _ : state) {
-    PLXDRV_clearwindow();
-    PLXDRV_drawtrimesh(kTriangles, s.v.data(), idx.data());
-    PLXDRV_pageflip();
-    benchmark::ClobberMemory();
+    frame(s, t);
+    state.PauseTiming();
+    PLXDRV_setstate(PLX_STATE_DIRECT, 1);
+    const auto start = clock::now();
+    frame(s, t);
+    direct += clock::now() - start;
+    PLXDRV_setstate(PLX_STATE_DIRECT, 0);
+    state.ResumeTiming();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["Mtri/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTriangles / 1e6,
+  const double before = static_cast<double>(state.iterations()) / std::chrono::duration<double>(direct).count();
+  const double n = static_cast<double>(state.iterations());
+  state.SetLabel(std::string(s.name) + "/" + std::to_string(bits) + "bit/" + std::to_string(state.range(2)) +
+                 "thr");
+  state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  state.counters["Mtri/s"] = benchmark::Counter(n * static_cast<double>(s.triangles) / 1e6,
                                                 benchmark::Counter::kIsRate);
-  state.counters["Mpix/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * s.area / 1e6,
-                                                benchmark::Counter::kIsRate);
+  state.counters["Mpix/s"] = benchmark::Counter(n * s.pixels / 1e6, benchmark::Counter::kIsRate);
+  state.counters["fps_direct"] = before;
+  state.counters["x_direct"] = benchmark::Counter(n / before, benchmark::Counter::kIsRate);
   PLXDRV_restore();
 }
-BENCHMARK(BM_frame)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scene)
+    ->ArgsProduct({{0, 1, 2}, {16, 32}, {1}})
+    ->ArgsProduct({{0, 1, 2}, {16, 32}, {4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same page filled by memset: frames per second of the plain store rate.
 void BM_memset_page(benchmark::State &state) {

@@ -275,6 +275,7 @@ PLX_EXPORT int32_t PLX_ENTRY(init)() {
 }
 
 PLX_EXPORT void PLX_ENTRY(restore)() {
+  flush_queue();
   free_pages();
   g.initialised = false;
 }
@@ -282,6 +283,7 @@ PLX_EXPORT void PLX_ENTRY(restore)() {
 PLX_EXPORT int32_t PLX_ENTRY(selectdisplay)(int32_t) { return 1; }
 
 PLX_EXPORT int32_t PLX_ENTRY(setvideomode)(int32_t mode, int32_t pages, int32_t depthkind) {
+  flush_queue();
   if (mode < 1 || mode >= static_cast<int32_t>(g.modes.size()))
     return 0;
   const PloxenDisplayMode &m = g.modes[mode];
@@ -310,9 +312,11 @@ PLX_EXPORT int32_t PLX_ENTRY(setvideomode)(int32_t mode, int32_t pages, int32_t 
 }
 
 PLX_EXPORT int32_t PLX_ENTRY(window)(int32_t page) {
+  flush_queue();
   if (page < 0 || page > 2 || (page && !g.npages))
     return 0;
   g.selected = page;
+  ++g.serial;
   return 1;
 }
 
@@ -321,9 +325,11 @@ PLX_EXPORT void PLX_ENTRY(clip)(int32_t l, int32_t t, int32_t r, int32_t b) {
   g.clipt = std::clamp(t, 0, g.height);
   g.clipr = std::clamp(r, g.clipl, g.width);
   g.clipb = std::clamp(b, g.clipt, g.height);
+  ++g.serial;
 }
 
 PLX_EXPORT void PLX_ENTRY(clearwindow)() {
+  flush_queue();
   uint8_t *p = target();
   if (!p || g.clipl >= g.clipr || g.clipt >= g.clipb)
     return;
@@ -343,9 +349,10 @@ PLX_EXPORT void PLX_ENTRY(clearwindow)() {
   }
 }
 
-PLX_EXPORT void PLX_ENTRY(flushwindow)() {}
+PLX_EXPORT void PLX_ENTRY(flushwindow)() { flush_queue(); }
 
 PLX_EXPORT void PLX_ENTRY(pageflip)() {
+  flush_queue();
   if (g.host && g.host->displaylock)
     g.host->displaylock(1);
   if (g.npages == 2)
@@ -360,9 +367,10 @@ PLX_EXPORT void PLX_ENTRY(pageflip)() {
     g.host->displaylock(0);
 }
 
-PLX_EXPORT void PLX_ENTRY(sync)(int32_t) {}
+PLX_EXPORT void PLX_ENTRY(sync)(int32_t) { flush_queue(); }
 
 PLX_EXPORT PloxenLock *PLX_ENTRY(lockwindow)() {
+  flush_queue();
   uint8_t *p = target();
   if (!p)
     return nullptr;
@@ -378,6 +386,7 @@ PLX_EXPORT PloxenLock *PLX_ENTRY(lockwindow)() {
 PLX_EXPORT void PLX_ENTRY(unlockwindow)(PloxenLock *) { g.locked = false; }
 
 PLX_EXPORT void PLX_ENTRY(readrect)(int32_t x, int32_t y, int32_t w, int32_t h, void *dst) {
+  flush_queue();
   const uint8_t *p = target();
   if (!p || !dst || w <= 0 || h <= 0)
     return;
@@ -392,6 +401,7 @@ PLX_EXPORT void PLX_ENTRY(readrect)(int32_t x, int32_t y, int32_t w, int32_t h, 
 }
 
 PLX_EXPORT void PLX_ENTRY(writerect)(int32_t x, int32_t y, int32_t w, int32_t h, const void *src) {
+  flush_queue();
   uint8_t *p = target();
   if (!p || !src || w <= 0 || h <= 0)
     return;
@@ -412,6 +422,10 @@ PLX_EXPORT int32_t PLX_ENTRY(setstate)(int32_t state, intptr_t value) {
   case PLOXEN_STATE_CALLBACK: g.callback = reinterpret_cast<PloxenStateCallback>(value); break;
   case PLOXEN_STATE_SERVICE: return 0;
   case PLOXEN_STATE_DIRECTDRAW: return 0;
+  case PLX_STATE_THREADS:
+    if (value < 0 || value > 64)
+      return 0;
+    break;
   case PLOXEN_STATE_DEPTHBUFFER:
     if (value != 0 && value != 1)
       return 0;
@@ -454,6 +468,7 @@ PLX_EXPORT int32_t PLX_ENTRY(setstate)(int32_t state, intptr_t value) {
   default: break;
   }
   g.states[state] = value;
+  ++g.serial;
   return 1;
 }
 
@@ -468,10 +483,12 @@ PLX_EXPORT intptr_t PLX_ENTRY(getstate)(int32_t state) {
 PLX_EXPORT void PLX_ENTRY(settexture)(uintptr_t handle) {
   Texture *t = texture_of(handle);
   g.current = t ? static_cast<int>(t - g.textures.data()) : -1;
+  ++g.serial;
   g.states[PLOXEN_STATE_TEXTURE] = t ? static_cast<intptr_t>(handle) : 0;
 }
 
 PLX_EXPORT uintptr_t PLX_ENTRY(talloc)(int32_t w, int32_t h, int32_t format, int32_t palettekind, int32_t mips) {
+  flush_queue();
   if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE || format < 1 || format > PLOXEN_FORMAT_COUNT ||
       !g.formatcaps[format])
     return 0;
@@ -520,6 +537,7 @@ PLX_EXPORT uintptr_t PLX_ENTRY(talloc)(int32_t w, int32_t h, int32_t format, int
 }
 
 PLX_EXPORT void PLX_ENTRY(tfree)(uintptr_t handle) {
+  flush_queue();
   Texture *t = texture_of(handle);
   if (!t)
     return;
@@ -530,6 +548,7 @@ PLX_EXPORT void PLX_ENTRY(tfree)(uintptr_t handle) {
 }
 
 PLX_EXPORT void PLX_ENTRY(treset)() {
+  flush_queue();
   g.textures.clear();
   g.textureused = 0;
   g.current = -1;
@@ -541,6 +560,7 @@ PLX_EXPORT void PLX_ENTRY(treset)() {
 }
 
 PLX_EXPORT void PLX_ENTRY(tupdate)(uintptr_t handle, const void *pixels, const void *palette) {
+  flush_queue();
   Texture *t = texture_of(handle);
   if (!t || !pixels)
     return;
@@ -562,6 +582,7 @@ PLX_EXPORT void PLX_ENTRY(tupdate)(uintptr_t handle, const void *pixels, const v
 
 #ifdef PLX_STATIC
 PLX_EXPORT void PLXDRV_setclass(int32_t software) {
+  flush_queue();
   g = Driver{};
   g.software = software != 0;
   build_about();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/ploxen_abi.h"
+#include "drivers/soft/plx_states.h"
 
 namespace plx {
 
@@ -59,6 +60,9 @@ struct Driver {
   uint16_t generation = 1;
   size_t textureused = 0;
   int current = -1; // index of the current texture, -1 none
+
+  // Counts changes of the states, texture, clip and page that drawing reads.
+  uint32_t serial = 0;
 };
 
 extern Driver g;
@@ -74,6 +78,9 @@ uint8_t nearest_index(uint32_t argb);
 uint32_t page_encode(int format, uint32_t argb);
 
 void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVertex *c);
+// Draws the triangles held back so far; every entry point that reads or
+// replaces pages, textures or the display calls it first.
+void flush_queue();
 void draw_line(const PloxenVertex *a, const PloxenVertex *b);
 void draw_point(const PloxenVertex *a);
 

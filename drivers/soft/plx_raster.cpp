@@ -19,53 +19,13 @@
 #include <xmmintrin.h>
 #endif
 
-#include "drivers/soft/plx_internal.h"
+#include "drivers/soft/plx_span.h"
 
 namespace plx {
 namespace {
 
 constexpr double kGuard = 1 << 20; // corners are held within +-1M pixels
 
-enum { F8888, F888, F565, F555 };
-
-struct Steps {
-  float z, dz, w, dw, u, du, v, dv;
-  int64_t r, dr, gg, dg, b, db, a, da, f, df;
-};
-
-struct Ctx {
-  uint8_t *pixels = nullptr;
-  int pitch = 0;
-  float *depth = nullptr;
-  int dwidth = 0;
-  bool depthtest = false, depthwrite = false;
-  int compare = 3;
-  int blend = 0;
-  uint32_t constcol = 0;
-  bool alphatest = false;
-  bool fog = false;
-  int fogr = 0, fogg = 0, fogb = 0;
-  uint32_t fogcolour = 0;
-  bool bilinear = false; // four texels weighted by the sample's position
-  bool dither = false;   // ordered dither on 15- and 16-bit pages
-  // Texture level.
-  const uint32_t *texels = nullptr;
-  const uint8_t *texidx = nullptr;
-  int tw = 0, th = 0;
-  bool clamp = false, pow2 = false;
-  // 8-bit pages.
-  int table = 0;
-  const uint8_t *remap = nullptr, *shade = nullptr;
-  const uint8_t *const *blendrows = nullptr;
-  uint8_t flatindex = 0;
-  Steps steps{}; // per pixel, for the triangle being drawn
-};
-
-// a(x, y) = base + dx * x + dy * y at pixel-centre coordinates.
-struct Plane {
-  double base = 0, dx = 0, dy = 0;
-};
-enum { AZ, AW, AU, AV, AR, AG, AB, AA, AF, NATTR };
 
 int64_t floor_div(int64_t a, int64_t b) { // b > 0
   int64_t q = a / b;
@@ -73,50 +33,20 @@ int64_t floor_div(int64_t a, int64_t b) { // b > 0
     --q;
   return q;
 }
+// The same for |a| and b below 2^53: a double division, off by at most one
+// either way, then corrected (quicker than a 64-bit integer division).
+inline int64_t floor_div_fast(int64_t a, int64_t b) {
+  int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+  while (q * b > a)
+    --q;
+  while ((q + 1) * b <= a)
+    ++q;
+  return q;
+}
 int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 double finite_or(double v, double alt) { return std::isfinite(v) ? v : alt; }
 
-inline __attribute__((always_inline)) int64_t fixed16(double v) {
-  v = std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0);
-  return static_cast<int64_t>(v);
-}
-
-
-inline __attribute__((always_inline)) bool depth_pass(int compare, float z, float d) {
-  switch (compare) {
-  case 1: return false;
-  case 2: return z < d;
-  case 3: return z <= d;
-  case 4: return z == d;
-  case 5: return z > d;
-  case 6: return z >= d;
-  case 8: return z != d;
-  default: return true;
-  }
-}
-
-// The texel column or row of a coordinate in texels: floor, then wrap or clamp.
-inline __attribute__((always_inline)) int texel_coord(float f, int size, bool pow2, bool clampmode) {
-#if defined(__SSE__)
-  // The processor's truncation gives INT_MIN for NaN and values out of range,
-  // which the wrap or clamp below brings back inside the texture.
-  int i = _mm_cvtt_ss2si(_mm_set_ss(f));
-#else
-  if (!(f > -1e9f))
-    f = -1e9f; // also NaN
-  if (!(f < 1e9f))
-    f = 1e9f;
-  int i = static_cast<int>(f);
-#endif
-  i -= f < static_cast<float>(i);
-  if (clampmode)
-    return i < 0 ? 0 : i >= size ? size - 1 : i;
-  if (pow2)
-    return i & (size - 1);
-  const int m = i % size;
-  return m < 0 ? m + size : m;
-}
 
 // Point sample: the texel whose square holds the coordinate (in texels).
 inline __attribute__((always_inline)) uint32_t sample_point(const Ctx &c, float fu, float fv) {
@@ -156,44 +86,6 @@ uint32_t sample_bilinear(const Ctx &c, float fu, float fv) {
 // step of each channel (8 for 5 bits, 4 for 6 bits) and added before the
 // channel is cut to the page's bits.
 constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-template <int F> uint32_t load(const uint8_t *p) {
-  if constexpr (F == F8888) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  } else if constexpr (F == F888) {
-    return 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-  } else {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    if constexpr (F == F565) {
-      const uint32_t r = (v >> 11) & 31, gg = (v >> 5) & 63, b = v & 31;
-      return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((gg << 2) | (gg >> 4)) << 8 | ((b << 3) | (b >> 2));
-    } else {
-      const uint32_t r = (v >> 10) & 31, gg = (v >> 5) & 31, b = v & 31;
-      return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((gg << 3) | (gg >> 2)) << 8 | ((b << 3) | (b >> 2));
-    }
-  }
-}
-
-template <int F> void store(uint8_t *p, uint32_t r, uint32_t gg, uint32_t b) {
-  if constexpr (F == F8888) {
-    const uint32_t v = 0xFF000000u | r << 16 | gg << 8 | b;
-    std::memcpy(p, &v, 4);
-  } else if constexpr (F == F888) {
-    p[0] = static_cast<uint8_t>(b);
-    p[1] = static_cast<uint8_t>(gg);
-    p[2] = static_cast<uint8_t>(r);
-  } else if constexpr (F == F565) {
-    const uint16_t v = static_cast<uint16_t>((r >> 3) << 11 | (gg >> 2) << 5 | b >> 3);
-    std::memcpy(p, &v, 2);
-  } else {
-    const uint16_t v = static_cast<uint16_t>((r >> 3) << 10 | (gg >> 3) << 5 | b >> 3);
-    std::memcpy(p, &v, 2);
-  }
-}
-
-constexpr int bytes_of(int F) { return F == F8888 ? 4 : F == F888 ? 3 : 2; }
 
 template <int F> inline void dither_rgb(int x, int y, uint32_t &r, uint32_t &gg, uint32_t &b) {
   if constexpr (F == F565 || F == F555) {
@@ -220,76 +112,6 @@ Steps pixel_steps(const Plane *P) {
   return s;
 }
 
-// Attribute values at the first pixel of a span; only what the loop uses.
-template <bool TEX, bool PERSP, bool COLOUR>
-inline __attribute__((always_inline)) Steps span_start(const Plane *P, const Steps &steps, int x, int y) {
-  const double cx = x + 0.5, cy = y + 0.5;
-  auto at = [&](int k) { return P[k].base + P[k].dx * cx + P[k].dy * cy; };
-  Steps s = steps;
-  s.z = static_cast<float>(at(AZ));
-  if constexpr (TEX) {
-    if constexpr (PERSP)
-      s.w = static_cast<float>(at(AW));
-    s.u = static_cast<float>(at(AU));
-    s.v = static_cast<float>(at(AV));
-  }
-  if constexpr (COLOUR) {
-    // Rounded to the nearest step; the channels stay within 0..255 (fog
-    // 0..256) along the span, which keep_in_range makes sure of.
-    s.r = fixed16(at(AR) + 0.5);
-    s.gg = fixed16(at(AG) + 0.5);
-    s.b = fixed16(at(AB) + 0.5);
-    s.a = fixed16(at(AA) + 0.5);
-    s.f = fixed16(at(AF) + 0.5);
-  }
-  return s;
-}
-
-// Every pixel centre of a span lies inside the triangle, so its colour is a
-// mix of the corner colours; a value that leaves the range anyway (rounding
-// in a sliver) is held at the nearer end for the whole span. Checked at the
-// two ends, which bound the span because the values are linear.
-inline void keep_in_range(int64_t &v, int64_t &dv, int n, int64_t top) {
-  const int64_t end = v + dv * n;
-  if (v >= 0 && v <= top && end >= 0 && end <= top)
-    return;
-  v = std::clamp<int64_t>(v, 0, top);
-  dv = 0;
-}
-
-// The rows of a triangle: each sloped edge bounds the span on one side,
-// x >= ceil(-E0 / s) for s > 0, x <= floor(E0 / -s) for s < 0, where E0 is the
-// edge function at the centre of pixel 0 of the row and s its step per pixel.
-// The quotients are carried from row to row exactly (quotient and remainder),
-// without a division.
-struct Bound {
-  int64_t q, r, d, kq, kr;
-  void step() {
-    r += kr;
-    const int64_t carry = r >= d;
-    q += kq + carry;
-    r -= carry * d;
-  }
-};
-struct Walk {
-  Bound lower[2], upper[2];
-  int64_t y0, y1, px0, px1;
-};
-
-template <class Body> inline __attribute__((always_inline)) void walk_rows(Walk w, Body &&body) {
-  for (int64_t y = w.y0; y <= w.y1; ++y) {
-    const int64_t lo = std::max({w.px0, w.lower[0].q, w.lower[1].q});
-    const int64_t hi = std::min({w.px1, w.upper[0].q, w.upper[1].q});
-    if (lo <= hi)
-      body(static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
-    w.lower[0].step();
-    w.lower[1].step();
-    w.upper[0].step();
-    w.upper[1].step();
-  }
-}
-
-using SpanFn = void (*)(const Ctx &, const Plane *, const Walk &);
 
 // One span of a triangle. DEPTH: a depth buffer takes part; SIMPLE: opaque,
 // no fog, no alpha test.
@@ -557,10 +379,50 @@ double fog_factor(int mode, float density, float w) {
 
 } // namespace
 
+View current_view() {
+  View vw;
+  vw.ctx = make_ctx(0);
+  vw.tex = current_texture();
+  vw.clipl = g.clipl;
+  vw.clipt = g.clipt;
+  vw.clipr = g.clipr;
+  vw.clipb = g.clipb;
+  vw.format = g.format;
+  vw.cull = g.states[PLOXEN_STATE_CULL] != 0;
+  vw.gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
+  vw.filter = g.states[PLOXEN_STATE_FILTER] != 0;
+  vw.texfilter = static_cast<int>(g.states[PLOXEN_STATE_TEXFILTER]);
+  vw.fogmode = static_cast<int>(g.states[PLOXEN_STATE_FOG] & ~intptr_t{1});
+  vw.density = state_float(PLOXEN_STATE_FOGDENSITY);
+  return vw;
+}
+
 void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVertex *c) {
-  if (!a || !b || !c || !target() || g.clipl >= g.clipr || g.clipt >= g.clipb)
+  if (!a || !b || !c)
     return;
+  // 8-bit pages read tables and the palette that the program may change
+  // between draws, so their triangles are never held back.
   const PloxenVertex *v[3] = {a, b, c};
+  const bool direct = g.states[PLX_STATE_DIRECT] || g.format == PLOXEN_TEXTURE_INDEX_8;
+  // One thread draws at once; worker threads draw the queue at the flush.
+  if (!direct && g.states[PLX_STATE_THREADS] > 1) {
+    queue_triangle(a, b, c);
+    return;
+  }
+  // Triangles queued before the thread count went down come first.
+  if (queue_pending())
+    flush_queue();
+  if (direct)
+    draw_rows(current_view(), v, INT64_MIN, INT64_MAX, false);
+  else
+    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX, true);
+}
+
+void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi, bool fast) {
+  if (!vw.ctx.pixels || vw.clipl >= vw.clipr || vw.clipt >= vw.clipb)
+    return;
+  const PloxenVertex *v[3] = {corners[0], corners[1], corners[2]};
+  const PloxenVertex *a = v[0];
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
     const double x = v[i]->x, y = v[i]->y;
@@ -573,7 +435,7 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   if (area == 0)
     return;
   // Corners running clockwise on the screen (y down) face away.
-  if (g.states[PLOXEN_STATE_CULL] && area > 0)
+  if (vw.cull && area > 0)
     return;
   const uint32_t flat = a->colour;
   if (area < 0) {
@@ -586,11 +448,11 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   // Pixel rows and columns whose centres the corners' box can hold, inside the clip.
   const int64_t minx = std::min({X[0], X[1], X[2]}), maxx = std::max({X[0], X[1], X[2]});
   const int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
-  const int64_t px0 = std::max<int64_t>(ceil_div(minx - 8, 16), g.clipl);
-  const int64_t px1 = std::min<int64_t>(floor_div(maxx - 8, 16), g.clipr - 1);
-  const int64_t py0 = std::max<int64_t>(ceil_div(miny - 8, 16), g.clipt);
-  const int64_t py1 = std::min<int64_t>(floor_div(maxy - 8, 16), g.clipb - 1);
-  if (px0 > px1 || py0 > py1)
+  const int64_t px0 = std::max<int64_t>(ceil_div(minx - 8, 16), vw.clipl);
+  const int64_t px1 = std::min<int64_t>(floor_div(maxx - 8, 16), vw.clipr - 1);
+  const int64_t py0 = std::max<int64_t>(ceil_div(miny - 8, 16), vw.clipt);
+  const int64_t py1 = std::min<int64_t>(floor_div(maxy - 8, 16), vw.clipb - 1);
+  if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
     return;
 
   // Edge i runs from corner i to corner i + 1; inside is E >= 0. A pixel on an
@@ -606,13 +468,14 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   }
 
   // Attribute planes.
-  Ctx ctx = make_ctx(flat);
-  const Texture *tex = current_texture();
+  Ctx ctx = vw.ctx;
+  ctx.flatindex = static_cast<uint8_t>(flat);
+  const Texture *tex = vw.tex;
   int level = 0;
   const double fx[3] = {X[0] / 16.0, X[1] / 16.0, X[2] / 16.0};
   const double fy[3] = {Y[0] / 16.0, Y[1] / 16.0, Y[2] / 16.0};
   const double det = static_cast<double>(area) / 256.0;
-  if (tex && tex->levels > 1 && g.states[PLOXEN_STATE_TEXFILTER] == 3) {
+  if (tex && tex->levels > 1 && vw.texfilter == 3) {
     const double du1 = v[1]->u - v[0]->u, dv1 = v[1]->v - v[0]->v;
     const double du2 = v[2]->u - v[0]->u, dv2 = v[2]->v - v[0]->v;
     const double texarea = std::fabs(du1 * dv2 - du2 * dv1) * tex->width * tex->height;
@@ -633,12 +496,11 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     for (const PloxenVertex *p : v)
       wok = wok && std::isfinite(p->w) && p->w > 0;
     persp = wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w);
-    ctx.bilinear = g.format != PLOXEN_TEXTURE_INDEX_8 &&
-                   (g.states[PLOXEN_STATE_FILTER] != 0 || g.states[PLOXEN_STATE_TEXFILTER] == 2);
+    ctx.bilinear = vw.format != PLOXEN_TEXTURE_INDEX_8 && (vw.filter || vw.texfilter == 2);
   }
-  const bool gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
-  const int fogmode = static_cast<int>(g.states[PLOXEN_STATE_FOG] & ~intptr_t{1});
-  const float density = state_float(PLOXEN_STATE_FOGDENSITY);
+  const bool gouraud = vw.gouraud;
+  const int fogmode = vw.fogmode;
+  const float density = vw.density;
   double val[NATTR][3];
   for (int i = 0; i < 3; ++i) {
     const PloxenVertex &p = *v[i];
@@ -654,12 +516,22 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     val[AA][i] = col >> 24;
     val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
   }
+  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx) : nullptr;
+  const bool blocks = fn != nullptr;
+  if (!fn)
+    fn = pick(vw.format, tex != nullptr, persp, ctx);
   Plane P[NATTR];
   const double inv = 1.0 / det;
   for (int k = 0; k < NATTR; ++k) {
-    // Planes no loop reads stay zero.
-    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF)) {
+    // Planes no loop reads stay zero; the block loops read no alpha.
+    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF) || (blocks && k == AA)) {
       P[k] = Plane{k == AW ? 1.0 : k == AF ? 256.0 : 0.0, 0, 0};
+      continue;
+    }
+    // A value the same at the three corners (w of an affine mapping, the
+    // colour of a flat triangle) is its own plane.
+    if (val[k][0] == val[k][1] && val[k][1] == val[k][2] && std::isfinite(val[k][0])) {
+      P[k] = Plane{val[k][0], 0, 0};
       continue;
     }
     const double d1 = val[k][1] - val[k][0], d2 = val[k][2] - val[k][0];
@@ -671,7 +543,6 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   }
 
   ctx.steps = pixel_steps(P);
-  const SpanFn fn = pick(g.format, tex != nullptr, persp, ctx);
   // A horizontal edge only trims the first or last row.
   constexpr int64_t kFar = int64_t{1} << 40;
   Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
@@ -694,16 +565,17 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
     e.d = step > 0 ? step : -step;
     const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
     const int64_t dk = step > 0 ? -k : k;
-    e.q = floor_div(num, e.d);
+    e.q = floor_div_fast(num, e.d);
     e.r = num - e.q * e.d;
-    e.kq = floor_div(dk, e.d);
+    e.kq = floor_div_fast(dk, e.d);
     e.kr = dk - e.kq * e.d;
   }
+  walk.y0 = std::max(walk.y0, rowlo);
+  walk.y1 = std::min(walk.y1, rowhi);
   if (walk.y0 > walk.y1)
     return;
-  for (int64_t y = py0; y < walk.y0; ++y)
-    for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
-      e->step();
+  for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
+    e->skip(walk.y0 - py0);
   fn(ctx, P, walk);
 }
 
@@ -777,6 +649,7 @@ uint32_t lerp_colour(uint32_t a, uint32_t b, double t) {
 } // namespace
 
 void draw_line(const PloxenVertex *a, const PloxenVertex *b) {
+  flush_queue();
   if (!a || !b || !target() || g.clipl >= g.clipr || g.clipt >= g.clipb)
     return;
   const double x0 = a->x, y0 = a->y, x1 = b->x, y1 = b->y;
@@ -822,6 +695,7 @@ void draw_line(const PloxenVertex *a, const PloxenVertex *b) {
 }
 
 void draw_point(const PloxenVertex *a) {
+  flush_queue();
   if (!a || !target() || !std::isfinite(a->x) || !std::isfinite(a->y))
     return;
   const double x = std::floor(a->x), y = std::floor(a->y);

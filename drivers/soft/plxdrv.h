@@ -2,6 +2,7 @@
 // the same entry points as the shared builds, named PLXDRV_<entry>.
 #pragma once
 #include "drivers/ploxen_abi.h"
+#include "drivers/soft/plx_states.h"
 
 extern "C" {
 const PloxenAbout *PLXDRV_about();

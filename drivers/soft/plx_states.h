@@ -1,0 +1,13 @@
+// Settings of the project's rasterizer driver beyond the states the program
+// sends, in the driver's own part of the state numbers (the program never
+// sends these, so a game run keeps the defaults).
+#pragma once
+
+enum {
+  // Worker threads that draw the queued triangles, each on its own bands of
+  // rows; 0 or 1: the calling thread alone (the default).
+  PLX_STATE_THREADS = 500,
+  // Nonzero: every triangle is drawn at once, span by span, as the driver
+  // first did; kept for comparison with the queued path.
+  PLX_STATE_DIRECT = 501,
+};

@@ -1,0 +1,147 @@
+// ctest-labels: threads
+// The rasterizer's drawing paths give the same page pixel for pixel: the
+// span loops drawing each triangle at once, the block loops, and the queue
+// of triangles drawn band by band on worker threads.
+#include <cstring>
+
+#include "bench/raster_scenes.h"
+#include "tests/drivers/raster_util.h"
+
+namespace {
+
+using rt::vtx;
+
+struct Path {
+  const char *name;
+  int direct, threads;
+};
+constexpr Path kPaths[] = {{"span loops", 1, 0}, {"block loops", 0, 1}, {"two threads", 0, 2}, {"five threads", 0, 5}};
+
+std::vector<uint8_t> page_bytes(int w, int h) {
+  PloxenLock *lock = PLXDRV_lockwindow();
+  const int bpp = rt::page_bytes(lock->format);
+  PLXDRV_unlockwindow(lock);
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * bpp);
+  PLXDRV_readrect(0, 0, w, h, out.data());
+  return out;
+}
+
+size_t differing(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    n += a[i] != b[i];
+  return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+// The benchmark's scenes at 800 x 600, each path against the span loops.
+TEST(RasterPaths, BenchmarkScenesAreTheSameOnEveryPath) {
+  const scenes::Scene all[] = {scenes::scattered(), scenes::fill(), scenes::match()};
+  for (const scenes::Scene &s : all)
+    for (int bits : {16, 32}) {
+      std::vector<uint8_t> ref;
+      for (const Path &p : kPaths) {
+        SCOPED_TRACE(std::string(s.name) + " " + std::to_string(bits) + " bits, " + p.name);
+        ASSERT_TRUE(scenes::open_page(bits));
+        PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFF204060u));
+        PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+        ASSERT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, p.threads), 1);
+        const std::vector<uintptr_t> t = scenes::load_textures(s);
+        scenes::draw(s, t);
+        // Drawn twice: the second frame meets the first one's depth.
+        scenes::draw(s, t);
+        const std::vector<uint8_t> page = page_bytes(scenes::kW, scenes::kH);
+        if (ref.empty())
+          ref = page;
+        else
+          EXPECT_EQ(differing(page, ref), 0u);
+        PLXDRV_restore();
+      }
+    }
+}
+
+// Held-back triangles keep the states, clip, texture and texels they were
+// drawn with, and come before later lines, clears and triangles drawn at
+// once, whatever changes after them.
+void mixed_frame() {
+  std::vector<uint32_t> texels(16 * 16);
+  for (int i = 0; i < 256; ++i)
+    texels[i] = ((i ^ (i >> 4)) & 2) ? 0xFFFF8040u : 0x80205080u;
+  const uintptr_t a = PLXDRV_talloc(16, 16, PLOXEN_TEXTURE_ARGB_8888, 0, 0);
+  const uintptr_t b = PLXDRV_talloc(12, 12, PLOXEN_TEXTURE_ARGB_8888, 0, 0);
+  PLXDRV_tupdate(a, texels.data(), nullptr);
+  PLXDRV_tupdate(b, texels.data(), nullptr);
+  PloxenVertex big[4] = {vtx(-20, -10, 0xFFFFFFFF, 0, 0, 0.5f, 1), vtx(530, 0, 0xFF80FF80, 6, 0, 0.2f, 0.5f),
+                         vtx(500, 390, 0xFFFF8080, 6, 5, 0.8f, 2), vtx(0, 380, 0xFF8080FF, 0, 5, 0.4f, 1)};
+  for (int step = 0; step < 12; ++step) {
+    PLXDRV_settexture((step / 2) % 3 == 0 ? 0 : (step / 2) % 3 == 1 ? a : b);
+    PLXDRV_setstate(PLOXEN_STATE_BLEND, step % 3);
+    PLXDRV_setstate(PLOXEN_STATE_CONSTCOLOUR, static_cast<intptr_t>(0xC080FF40u + step));
+    PLXDRV_setstate(PLOXEN_STATE_ALPHATEST, step & 1);
+    PLXDRV_setstate(PLOXEN_STATE_DEPTHCOMPARE, 2 + step % 5);
+    PLXDRV_setstate(PLOXEN_STATE_DEPTHWRITE, step % 4 != 3);
+    PLXDRV_setstate(PLOXEN_STATE_FILTER, step % 5 == 2);
+    PLXDRV_setstate(PLOXEN_STATE_ADDRESS, step % 4 == 1);
+    PLXDRV_setstate(PLOXEN_STATE_DITHER, step % 3 == 2);
+    PLXDRV_setstate(PLOXEN_STATE_SHADE, step % 6 != 5);
+    if (step == 4)
+      rt::set_fog(4, 0.3f, 0xFF607080u);
+    if (step == 7)
+      PLXDRV_setstate(PLOXEN_STATE_FOG, 0);
+    PLXDRV_clip(step * 13 % 90, step * 7 % 60, 512 - step * 11 % 70, 384 - step * 5 % 50);
+    for (auto &v : big) {
+      v.x += 3.3f;
+      v.y -= 1.7f;
+      v.z = 1.0f - v.z * 0.9f;
+    }
+    PLXDRV_drawquad(&big[0], &big[1], &big[2], &big[3]);
+    if (step == 5) {
+      // New texels for later triangles only.
+      for (uint32_t &t : texels)
+        t ^= 0x40FFFF00u;
+      PLXDRV_tupdate(a, texels.data(), nullptr);
+    }
+    if (step == 8) {
+      PloxenVertex l0 = vtx(0, 100, 0xFFFFFFFF), l1 = vtx(511, 300, 0xFF00FF00);
+      PLXDRV_drawline(&l0, &l1);
+    }
+    if (step == 3)
+      PLXDRV_setstate(PLX_STATE_DIRECT, 1 - PLXDRV_getstate(PLX_STATE_DIRECT));
+    if (step == 6)
+      PLXDRV_setstate(PLX_STATE_DIRECT, 1 - PLXDRV_getstate(PLX_STATE_DIRECT));
+    if (step == 10)
+      PLXDRV_setstate(PLX_STATE_THREADS, 1);
+    if (step == 9) {
+      PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFF101010u));
+      PLXDRV_clip(100, 100, 200, 160);
+      PLXDRV_clearwindow();
+    }
+  }
+}
+
+TEST(RasterPaths, QueuedTrianglesKeepWhatTheyWereDrawnWith) {
+  for (int bits : {15, 16, 24, 32}) {
+    std::vector<uint8_t> ref;
+    for (const Path &p : kPaths) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
+      rt::open_page(bits, true);
+      PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+      PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
+      mixed_frame();
+      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
+      if (ref.empty())
+        ref = page;
+      else
+        EXPECT_EQ(differing(page, ref), 0u);
+    }
+  }
+}
+
+TEST(RasterPaths, ThreadCountIsChecked) {
+  rt::open_page(16, true);
+  EXPECT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, -1), 0);
+  EXPECT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, 65), 0);
+  EXPECT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, 8), 1);
+  EXPECT_EQ(PLXDRV_getstate(PLX_STATE_THREADS), 8);
+}
+
+} // namespace
