@@ -73,7 +73,7 @@ inline Fixture makeFixture()
     uint16_t id;
     const char *name;
     int count;
-  } clubs[] = {{A, "Alderbrook", 20}, {B, "Brenmouth City", 20}, {C, "Corvale Athletic", 20},
+  } clubs[] = {{A, "Alderbrook", 20}, {B, "Brenmouth City", 20}, {C, "Corvale Athletic Club", 20},
                {D, "Dunhallow", 30}, {E, "Eskerford", 16}};
   for (auto &c : clubs) {
     f.teams.push_back(team(c.id, c.name, 1, c.count, 0));
