@@ -385,6 +385,12 @@ int32_t KQDBallocTables(int, int cap3, int cap4, int cap5, int cap6, int, int, i
   return total;
 }
 
+void KQDBreleaseStats()
+{
+  s.statsStore = {};
+  s.stats = KqdbTable{};
+}
+
 int32_t KQDBallocStats(int, int capacity)
 {
   if (s.stats.records)
@@ -408,27 +414,9 @@ void KQDBfreeTables()
   s.progress = nullptr;
 }
 
-void KQDBfreeStats()
-{
-  s.statsStore = {};
-  s.stats = KqdbTable{};
-}
 
-void KQDBclearTables()
-{
-  for (int n = 0; n < 11; ++n)
-    KQDBclearTable(&s.tables[n]);
-}
 
-void KQDBclearStats() { KQDBclearTable(&s.stats); }
 
-void KQDBcreate()
-{
-  KQDBallocTables(0, 0, 0, 0, 0, 100, 1000, 3000, 0, 0, 0, 7000);
-  KQDBclearTables();
-  KQDBallocStats(0, 4500);
-  KQDBclearStats();
-}
 
 std::string KQDBcheckMainFile(std::span<const uint8_t> bytes)
 {

@@ -73,6 +73,8 @@ int32_t KQDBallocTables(int heapflags, int cap3, int cap4, int cap5, int cap6, i
 int32_t KQDBallocStats(int heapflags, int capacity);
 void KQDBfreeTables();
 void KQDBfreeStats();
+// Frees the statistics array (what KQDBfreeStats does).
+void KQDBreleaseStats();
 void KQDBclearTables();
 void KQDBclearStats();
 void KQDBcreate();
