@@ -189,6 +189,21 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
       fault("no competition holds the clubs of classic tournament " + std::to_string(6 + k));
   }
 
+  // Names as the files hold them, before any cut to a field.
+  for (int l = 0; l < 7; ++l) {
+    KQDBattachFiles({main, "kqdb.dbi"}, {languages[size_t(l)], KQCHECK_languageFiles[l]}, {names, "kqdbpeng.dbi"}, 0);
+    for (size_t i = 0; i < teams.size(); ++i) {
+      const char *full = KQDBteamFullName(int(i));
+      if (!full || !*full || std::strlen(full) > 31)
+        fault(std::string(KQCHECK_languageFiles[l]) + ": team " + std::to_string(teams[i].info.teamId) +
+              ": full name empty or longer than 31 characters");
+    }
+  }
+  for (size_t i = 0; i < players.size(); ++i) {
+    const char *name = KQDBplayerName(int(i));
+    if (!name || !*name || std::strlen(name) > 17)
+      fault("player " + std::to_string(players[i].info.id) + ": name empty or longer than 17 characters");
+  }
   std::set<int> playerIds, inSquad;
   for (auto &p : players)
     playerIds.insert(p.info.id);
@@ -197,9 +212,8 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
     std::string who = teamLabel(t);
     if (t.teamId >= 2048)
       fault(who + ": id not below 2048");
-    if (std::strlen(t.fullName) == 0 || std::strlen(t.fullName) > 31 || std::strlen(t.shortName) == 0 ||
-        std::strlen(t.middleName) == 0)
-      fault(who + ": a name is empty or longer than its field");
+    if (std::strlen(t.shortName) == 0 || std::strlen(t.middleName) == 0)
+      fault(who + ": short or middle name empty");
     if (s.squad.size() < 18)
       fault(who + ": squad of " + std::to_string(s.squad.size()) + ", at least 18 needed");
     if (s.squad.size() > 30)
@@ -248,9 +262,6 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
     std::string who = "player " + std::to_string(i.id) + " (" + i.name + ")";
     if (i.id >= 16383)
       fault(who + ": id not below 16383");
-    size_t len = strnlen(i.name, sizeof i.name);
-    if (len == 0 || len > 17)
-      fault(who + ": name empty or longer than 17 characters");
     if (!inSquad.count(i.id))
       fault(who + ": in no squad");
     if (i.position > 18)
