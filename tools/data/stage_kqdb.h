@@ -18,7 +18,6 @@ struct KqdbDatabaseBuild {
 
 // Builds the whole database from the folder of its sources: "" or the fault.
 std::string KQDBBUILDdatabase(const std::string &contentDir, KqdbDatabaseBuild &out);
-bool KQDBBUILDcoloursClash(int a, int b);
 const char *KQDBBUILDlanguageFile(int language);
 const char *KQDBBUILDlanguageCode(int language);
 // Appends the team names as texts 2000 + team id, one column per language

@@ -1,5 +1,6 @@
 // Database checks.
 #include "tools/kqtool/kqcheck.h"
+#include "tools/kqtool/kqclash.h"
 
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
@@ -26,25 +27,6 @@ const uint16_t kClassic[10][4] = {
 const int kDefenceCount[] = {3, 3, 4, 4, 4, 5, 5, 5, 5};
 const int kMidfieldCount[] = {2, 3, 3, 3, 4, 4, 4, 4, 4, 5, 5, 5, 5};
 const int kAttackCount[] = {1, 2, 2, 3, 3, 3};
-const int kClash[23][6] = {
-    {1, 5, -1},        {0, 2, 5, 4, 22, -1}, {1, 5, 22, -1},     {4, 7, -1},     {3, 5, 7, -1},
-    {4, 0, 1, 2, -1},  {7, -1},              {6, 8, 3, 4, -1},   {7, -1},        {10, -1},
-    {9, 11, -1},       {10, -1},             {13, -1},           {12, 14, 15, -1}, {13, 15, 18, -1},
-    {13, 14, 22, 18, -1}, {17, -1},          {16, 17, -1},       {17, 15, 22, -1}, {20, -1},
-    {19, 21, -1},      {20, 22, -1},         {15, 18, 21, 2, 1, -1},
-};
-
-bool clash(int a, int b)
-{
-  auto in = [](int x, int y) {
-    for (int k = 0; k < 6 && kClash[x][k] >= 0; ++k)
-      if (kClash[x][k] == y)
-        return true;
-    return false;
-  };
-  return a == b || in(a, b) || in(b, a);
-}
-
 // Attaching reports a damaged file through the error hook; the checks take
 // the fault from the database and go on.
 int quietHook(const char *, ...) { return 0; }
@@ -254,7 +236,7 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
           k->colour3 > 22 || k->colour4 > 22 || k->colour5 > 22 || k->colour6 > 22 || k->colour7 > 22 ||
           k->c7 > 22)
         fault(who + ": a kit value outside its range");
-    if (t.home.colour1 <= 22 && t.away.colour1 <= 22 && clash(t.home.colour1, t.away.colour1))
+    if (t.home.colour1 <= 22 && t.away.colour1 <= 22 && KQCHECKcoloursClash(t.home.colour1, t.away.colour1))
       fault(who + ": home and away colours clash");
   }
   for (auto &p : players) {

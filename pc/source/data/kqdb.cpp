@@ -725,7 +725,9 @@ int32_t KQDBreadTableImage(int number, std::span<const uint8_t> in)
     return 0;
   }
   std::vector<uint8_t> recs(n * rs);
-  if (!planes) {
+  if (recs.empty()) {
+    // An empty table: nothing to copy.
+  } else if (!planes) {
     std::memcpy(recs.data(), in.data() + 4, recs.size());
   } else {
     // Bit b of the records (first byte first, most significant bit first)
@@ -741,7 +743,8 @@ int32_t KQDBreadTableImage(int number, std::span<const uint8_t> in)
     KQDBsetError("table %d image keys out of order", number);
     return 0;
   }
-  std::memcpy(t->records, recs.data(), recs.size());
+  if (!recs.empty())
+    std::memcpy(t->records, recs.data(), recs.size());
   t->count = n;
   KQDBsnapshotUndo(t);
   return int32_t(4 + n * rs);
