@@ -102,6 +102,7 @@ TEST_F(DatabaseLoad, ADamagedMainFileIsRefusedNamingIt)
 
 TEST(TeamTexts, TeamNamesAreFrontEndTexts)
 {
+  ASSERT_GT(MEM_init(8 << 20), 0);
   ASSERT_EQ(LOCTEXT_init(), 1);
   std::string dir = tavotest::build_dir() + "/game/data/cmn/fe/text/";
   ASSERT_EQ(LOCTEXT_load((dir + "VfeGER.loc").c_str(), 0), 1);

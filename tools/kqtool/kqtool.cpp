@@ -10,6 +10,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
 #include "tools/kqtool/kqcheck.h"
+#include "tools/textc/textc.h"
 
 #include <climits>
 #include <cstdio>
@@ -24,28 +25,7 @@ std::vector<uint8_t> g_main, g_names;
 std::array<std::vector<uint8_t>, 7> g_languages;
 
 // The database's Windows-1252 names as UTF-8 for the terminal.
-std::string utf8(const char *text)
-{
-  static const uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
-                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
-  std::string out;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) {
-    unsigned c = *p >= 0x80 && *p < 0xA0 ? k80[*p - 0x80] : *p;
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const char *text) { return TEXTC_fromwindows1252(text); }
 
 int usage()
 {
