@@ -2,7 +2,7 @@
 // file, a language file and a player-name file (two 16-bit lengths first).
 // Attaching either refuses them, keeping what was attached, or every record
 // and name the lookups reach lies inside the files.
-#include "fuzz/kqdb_fuzz_common.h"
+#include "fuzz/data/kqdb_fuzz_common.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"

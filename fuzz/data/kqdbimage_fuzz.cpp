@@ -2,7 +2,7 @@
 // byte picks the image (tables 3-6, or statistics). A refused image leaves
 // the table as it was; an accepted one leaves a sorted table within its
 // capacity that writes back to the same records.
-#include "fuzz/kqdb_fuzz_common.h"
+#include "fuzz/data/kqdb_fuzz_common.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbstat.h"
 
