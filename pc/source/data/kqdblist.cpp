@@ -115,8 +115,7 @@ const char *idName(const KqdbTable *list, uint16_t id, char *buf)
     if (KQDBgetPlayer(&g_player, id, 1))
       std::memcpy(buf, g_player.name, sizeof g_player.name);
   } else if (src == KQDBtable(KQDB_TEAMS)) {
-    if (KQDBgetTeam(&g_team, id))
-      std::memcpy(buf, g_team.fullName, sizeof g_team.fullName);
+    KQDBteamName(id, buf);
   } else if (src == KQDBtable(KQDB_COMPETITIONS)) {
     int i = KQDBfindRecord(src, id, nullptr);
     const char *n = i >= 0 ? KQDBcompetitionName(i) : nullptr;

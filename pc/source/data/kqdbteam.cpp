@@ -137,7 +137,32 @@ void copyName(char *dst, size_t size, const char *src, size_t cut)
       dst[i] = src[i];
 }
 
+// Whether a team's edit renames it: its stored name (into stored, 18
+// bytes) differs from the language file's full name.
+bool renamed(const uint8_t *edit, int index, char *stored)
+{
+  std::memcpy(stored, edit + kTeamNameAt, kTeamNameLen);
+  stored[kTeamNameLen] = 0;
+  const char *full = KQDBteamFullName(index);
+  return !sameName(stored, full ? full : "", kTeamNameLen);
+}
+
 } // namespace
+
+const char *KQDBteamName(int teamId, char *buf)
+{
+  buf[0] = 0;
+  int index = KQDBteamIndex(teamId);
+  if (index < 0)
+    return buf;
+  const uint8_t *edit = editOf(KQDB_EDITTEAMS, teamId);
+  char stored[kTeamNameLen + 1];
+  if (edit && renamed(edit, index, stored))
+    copyName(buf, 32, stored, 31);
+  else
+    copyName(buf, 32, KQDBteamFullName(index), 31);
+  return buf;
+}
 
 int KQDBteamIndex(int teamId)
 {
@@ -333,9 +358,7 @@ int KQDBgetTeam(TeamInfo *out, int teamId)
   copyName(t.fullName, sizeof t.fullName, KQDBteamFullName(index), 31);
   if (edit) {
     char stored[kTeamNameLen + 1] = {};
-    std::memcpy(stored, edit + kTeamNameAt, kTeamNameLen);
-    const char *full = KQDBteamFullName(index);
-    if (!sameName(stored, full ? full : "", kTeamNameLen)) {
+    if (renamed(edit, index, stored)) {
       copyName(t.shortName, sizeof t.shortName, stored, 7);
       copyName(t.middleName, sizeof t.middleName, stored, 12);
       copyName(t.fullName, sizeof t.fullName, stored, 31);

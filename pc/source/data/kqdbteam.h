@@ -24,6 +24,9 @@ int KQDBratingToSkill(int rating);
 void KQDBbuildPlayerIndex(int heapflags);
 void KQDBfreePlayerIndex();
 
+// The full name a team shows (buf holds 32 bytes), as KQDBgetTeam gives it
+// without unpacking the squad; "" for an unknown team.
+const char *KQDBteamName(int teamId, char *buf);
 // The team's position in the team table, -1 when unknown; and back.
 int KQDBteamIndex(int teamId);
 int KQDBteamIdOfIndex(int index);
