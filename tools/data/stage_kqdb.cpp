@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -314,9 +315,14 @@ private:
       p.skill[k] = uint8_t(std::clamp(int(std::lround(v)), 0, 6));
       sum += p.skill[k];
     }
-    // The rating follows the skills at the line's key ones.
-    double key = line == 0 ? (p.skill[1] + sum / 12) / 2 : sum / 12;
-    p.rating = uint8_t(KQDBskillToRating(int(std::lround(key))) - rng_.range(0, 4));
+    // The rating is the skill-to-rating rule applied to the mean skill in
+    // twelfths (a keeper's goalkeeping counts half), so that ratings spread
+    // between the seven whole-skill steps.
+    int twelfths = line == 0 ? int(std::lround((p.skill[1] * 12 + sum) / 2)) : int(sum);
+    int steps = (64 * twelfths + 36) / 72;
+    p.rating = uint8_t(steps > 64 ? 99 : steps + 35);
+    if (twelfths % 12 == 0 && p.rating != KQDBskillToRating(twelfths / 12))
+      std::abort(); // whole skills must agree with the rule itself
     p.shirt = uint8_t(shirt);
     p.p10 = uint8_t(appearance("skin"));
     p.p13 = uint8_t(appearance("hairpalette"));
