@@ -106,4 +106,11 @@ inline void attach(Fixture &f)
             1);
 }
 
+// A test on the fixture database, attached afresh.
+class Attached : public testing::Test {
+protected:
+  Fixture f = makeFixture();
+  void SetUp() override { attach(f); }
+};
+
 } // namespace kqdbtest

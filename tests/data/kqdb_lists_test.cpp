@@ -13,10 +13,8 @@ using namespace kqdbtest;
 
 namespace {
 
-class Lists : public testing::Test {
+class Lists : public Attached {
 protected:
-  Fixture f = makeFixture();
-  void SetUp() override { attach(f); }
   std::vector<uint16_t> ids(int table)
   {
     KqdbTable *t = KQDBtable(table);

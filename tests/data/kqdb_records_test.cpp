@@ -11,10 +11,8 @@ using namespace kqdbtest;
 
 namespace {
 
-class Records : public testing::Test {
+class Records : public Attached {
 protected:
-  Fixture f = makeFixture();
-  void SetUp() override { attach(f); }
   TeamInfo get(int id)
   {
     TeamInfo t{};
