@@ -21,7 +21,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -278,7 +277,6 @@ private:
     for (int tries = 0;; ++tries) {
       const std::string &first = s.first[rng_.next() % s.first.size()];
       std::string surname = s.stem[rng_.next() % s.stem.size()] + s.end[rng_.next() % s.end.size()];
-      // The stems of names written as two words keep their space.
       std::string name = first.substr(0, 1) + ". " + surname;
       if (name.size() > 17)
         continue;
