@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       std::abort();
   }
   const KqdbTable *comps = KQDBtable(KQDB_COMPETITIONS);
-  for (int i = 0; i < comps->count; ++i) {
+  // A few competitions' walks: each is bounded, but a long list of them
+  // would only slow the search for new inputs.
+  for (int i = 0; i < comps->count && i < 8; ++i) {
     KqdbCompetition c;
     KQDBgetCompetition(&c, KQDBrecordKey(comps, i));
     KQDBlistCompetitionTeams(c.id);

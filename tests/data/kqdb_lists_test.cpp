@@ -39,6 +39,10 @@ TEST_F(Lists, CompetitionTreeDepthFirst)
   EXPECT_EQ(KQDBlistCompetitionTeams(99), 0);
   EXPECT_EQ(KQDBlistCompetitionPlayers(3), 18);
   EXPECT_EQ(ids(KQDB_PLAYERLIST), std::vector<uint16_t>(f.teams[5].squad));
+  // A competition below itself, or named twice, is walked once.
+  f.comps.push_back({4, 1, true, false, {4, 2, 2, 4}, "Looped"});
+  attach(f);
+  EXPECT_EQ(KQDBlistCompetitionTeams(4), 5);
   KqdbCompetition c{};
   ASSERT_EQ(KQDBgetCompetition(&c, 2), 1);
   EXPECT_STREQ(c.name, "Club league");

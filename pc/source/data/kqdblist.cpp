@@ -7,6 +7,7 @@
 #include "pc/source/data/kqdbteam.h"
 
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,7 @@ constexpr std::array<uint8_t, 256> kFold = makeFold();
 KqdbTeamKey g_teamKey = nullptr;
 TeamInfo g_team;
 PlayerInfo g_player;
-constexpr int kMaxDepth = 32; // the competition tree is never deeper; a looped file stops here
+constexpr int kMaxDepth = 64; // far deeper than any real competition tree
 
 void setId(KqdbTable *list, int i, uint16_t id)
 {
@@ -157,14 +158,18 @@ template <class Less, class Greater> void quicksort(KqdbTable *list, int lo, int
   }
 }
 
-void walk(int competitionId, bool players, int depth)
+// Walks the tree below a competition, each competition once: a damaged file
+// may name a competition twice or below itself.
+void walk(int competitionId, bool players, std::bitset<4096> &seen, int depth = 0)
 {
   KqdbCompetition c;
-  if (depth > kMaxDepth || !KQDBgetCompetition(&c, competitionId))
+  if (depth > kMaxDepth || competitionId < 0 || competitionId >= 4096 || seen[size_t(competitionId)] ||
+      !KQDBgetCompetition(&c, competitionId))
     return;
+  seen[size_t(competitionId)] = true;
   for (int k = 0; k < c.childCount; ++k) {
     if (c.childrenAreCompetitions) {
-      walk(c.children[k], players, depth + 1);
+      walk(c.children[k], players, seen, depth + 1);
     } else if (!players) {
       KQDBappendId(KQDBtable(KQDB_TEAMLIST), c.children[k]);
     } else if (KQDBgetTeam(&g_team, c.children[k])) {
@@ -291,7 +296,8 @@ int KQDBlistCompetitionTeams(int competitionId)
 {
   KqdbTable *list = KQDBtable(KQDB_TEAMLIST);
   KQDBclearTable(list);
-  walk(competitionId, false, 0);
+  std::bitset<4096> seen;
+  walk(competitionId, false, seen);
   return list->count;
 }
 
@@ -300,7 +306,8 @@ int KQDBlistCompetitionPlayers(int competitionId)
   KqdbTable *list = KQDBtable(KQDB_PLAYERLIST);
   KQDBclearTable(list);
   list->source = KQDBtable(KQDB_PLAYERS);
-  walk(competitionId, true, 0);
+  std::bitset<4096> seen;
+  walk(competitionId, true, seen);
   return list->count;
 }
 
