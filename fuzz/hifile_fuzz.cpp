@@ -11,10 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
+#include <strings.h>
 
 namespace {
 int quietHook(const char *, ...) { return 0; }
+
+// The registry matches names without regard to case.
+struct NoCase {
+  bool operator()(const std::string &a, const std::string &b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
 } // namespace
 
 // The heap lives for the whole run. Only registered images are read: no
@@ -42,11 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   uint32_t count = BIG_entrycount(block, size);
   char member[260];
+  // A member may itself be called "<other>.quordel": its unpacked copy then
+  // holds the name the other's packed entry would have, outside the image.
+  std::set<std::string, NoCase> names;
+  for (uint32_t i = 0; i < count && i < 64; i++)
+    if (BIG_entryname(block, size, int(i), member, sizeof member))
+      names.insert(member);
   for (uint32_t i = 0; i < count && i < 64; i++) {
     if (!BIG_entryname(block, size, int(i), member, sizeof member))
       continue;
     const std::string packed = std::string(member) + ".quordel";
-    if (HifileEntry *e = HIFILEfind(packed.c_str())) {
+    HifileEntry *e = names.count(packed) ? nullptr : HIFILEfind(packed.c_str());
+    if (e) {
       const uint8_t *p = static_cast<const uint8_t *>(e->data);
       const uint8_t *img = static_cast<const uint8_t *>(block);
       if (e->size < 0 || p < img || p + e->size > img + size)
