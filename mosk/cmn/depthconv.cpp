@@ -455,8 +455,10 @@ const uint32_t *getclut16aptr(Shape *shape, uint32_t *buffer)
   case 34: PALETTE_6to32(wide, e, n); break;
   case 36: PALETTE_8to32(wide, e, n); break;
   case 35:
+    // The exchanged table is 5-5-5 after the swap (read as 5-6-5 its
+    // colours would shift).
     CONV_swap555(tmp, e, n);
-    CONV_565to8888key(wide, tmp, n);
+    CONV_555to8888key(wide, tmp, n);
     break;
   case 41: CONV_565to8888key(wide, e, n); break;
   case 42: std::memcpy(wide, e, size_t(n) * 4); break;
