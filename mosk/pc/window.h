@@ -59,3 +59,28 @@ void GRAPH_hookdriver();
 void GRAPH_unhookdriver();
 // Tests: releases a held page and forgets the dummy window and the records.
 void WINDOW_reset();
+
+// ---------------------------------------------------------------------------
+// Windows over shapes, the clip rectangle, pixel values and single pixels
+// ---------------------------------------------------------------------------
+struct Shape;
+
+// A window drawing into the shape's pixels; the block holds the record head
+// only. Freed with WINDOW_destroy.
+Window *WINDOW_fromshape(Shape *shape, int memflags);
+// Clamps to the current window (the display size when none is current).
+void WINDOW_setclip(int left, int top, int right, int bottom);
+// The float copy of the clip rectangle: left, top, right, bottom.
+const float *WINDOW_clipf();
+void WINDOW_clear(uint32_t colour);
+int64_t WINDOW_pixeloffset(int x, int y);
+uint32_t WINDOW_rgbtopixel(uint32_t colour);
+uint32_t WINDOW_pixeltorgb(uint32_t pixel);
+void WINDOW_putpixel(int x, int y, uint32_t value);
+void WINDOW_plot(int x, int y, uint32_t value);
+int WINDOW_reselect();
+// Sets the environment variable name to value; returns 0.
+int SYS_setenv(const char *name, const char *value);
+void movevideowindow();
+// Fills a rectangle of the current window (clipped) with a pixel value.
+void WINDOW_fillrect(int x, int y, int width, int height, uint32_t colour);
