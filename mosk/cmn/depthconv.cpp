@@ -72,7 +72,7 @@ int clut_count(const Shape *t)
 void prepare_shared(Shape *original, int srcdepth, int c, bool remap, bool keyed)
 {
   const int n = 1 << srcdepth;
-  uint32_t buf[256];
+  uint32_t buf[256] = {}; // entries past a short table read as 0
   if (remap && SHAPE_remaptable) {
     for (int i = 0; i < n; i++)
       clut32[i] = PALETTE_library[SHAPE_remaptable[i]];
@@ -370,7 +370,8 @@ const uint32_t *getclutptr(Shape *shape, uint32_t *buffer)
   const uint8_t *e = entries_of(t);
   const int n = clut_count(t);
   if (t->type == 42) {
-    if ((reinterpret_cast<uintptr_t>(e) & 3) == 0)
+    // In place only when the table is whole: callers read 256 entries.
+    if (n == 256 && (reinterpret_cast<uintptr_t>(e) & 3) == 0)
       return reinterpret_cast<const uint32_t *>(e);
     std::memcpy(buffer, e, size_t(n) * 4);
     return buffer;
@@ -403,7 +404,8 @@ const uint16_t *getclut16ptr(Shape *shape, uint16_t *buffer)
   const uint8_t *e = entries_of(t);
   const int n = clut_count(t);
   if (t->type == 41) {
-    if ((reinterpret_cast<uintptr_t>(e) & 1) == 0)
+    // In place only when the table is whole: callers read 256 entries.
+    if (n == 256 && (reinterpret_cast<uintptr_t>(e) & 1) == 0)
       return reinterpret_cast<const uint16_t *>(e);
     std::memcpy(buffer, e, size_t(n) * 2);
     return buffer;
@@ -442,7 +444,8 @@ const uint32_t *getclut16aptr(Shape *shape, uint32_t *buffer)
   const uint8_t *e = entries_of(t);
   const int n = clut_count(t);
   if (t->type == 44) {
-    if ((reinterpret_cast<uintptr_t>(e) & 3) == 0)
+    // In place only when the table is whole: callers read 256 entries.
+    if (n == 256 && (reinterpret_cast<uintptr_t>(e) & 3) == 0)
       return reinterpret_cast<const uint32_t *>(e);
     std::memcpy(buffer, e, size_t(n) * 4);
     return buffer;

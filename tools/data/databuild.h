@@ -59,3 +59,5 @@ int db_stage_sysmsg(const BuildContext &ctx);
 bool db_stubfile(const std::string &path, std::vector<uint8_t> &bytes);
 int db_stage_anim(const BuildContext &ctx);
 int db_stage_layouts(const BuildContext &ctx);
+int db_stage_shapes(const BuildContext &ctx);
+int db_stage_shapeseeds(const BuildContext &ctx);

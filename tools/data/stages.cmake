@@ -35,3 +35,8 @@ tavo_data_stage(anim
   OUTPUTS data/cmn/be/moai.viv data/cmn/be/aiseqs.tbi)
 
 include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)
+
+tavo_data_stage(shapes OUTPUTS data/test/shapes.fsh)
+tavo_data_stage(shapeseeds
+  OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/shapebank
+  OUTPUTS shapes.fsh)

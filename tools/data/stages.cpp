@@ -18,6 +18,8 @@ const BuildStage databuild_stages[] = {
     {"texts", "text tables compiled from content/text", db_stage_texts},
     {"anim", "the animation bank and records block of the match", db_stage_anim},
     {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
+    {"shapes", "a small shape bank of every shape type, for the tests", db_stage_shapes},
+    {"shapeseeds", "the test shape bank as a seed of the shape-bank fuzzer", db_stage_shapeseeds},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 
