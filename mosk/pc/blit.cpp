@@ -122,7 +122,7 @@ void keyed_blit(Shape *s, int x, int y)
   KeyEntry key(s);
   const Window &c = *WINDOW_current();
   if (SHAPE_depth(s->type) == 8 && !(s->type & SHAPE_PACKED) && c.depth == 16 && c.type == SHAPE_TYPE_565) {
-    uint32_t buf[256];
+    uint32_t buf[256] = {};
     const uint32_t *pal = getclutptr(s, buf);
     for (int i = 0; i < 256; i++)
       keyed565[i] = uint16_t(PIXEL_8888to565(pal[i]));
@@ -134,7 +134,11 @@ void keyed_blit(Shape *s, int x, int y)
   movdfl(s, x, y, &KEYED_OPS);
 }
 
-void draw_tiles(Shape *s, int x, int y)
+} // namespace
+
+// Draws a shape through the driver tiles with a blend mode; the blend mode
+// and texture are restored afterwards.
+void BLIT_drawtiles(Shape *s, int x, int y, int blendmode)
 {
   auto &e = PLOXEN_entries;
   const intptr_t blend = e.getstate ? e.getstate(PLOXEN_STATE_BLEND) : 0;
@@ -147,13 +151,15 @@ void draw_tiles(Shape *s, int x, int y)
       return;
   }
   if (e.setstate)
-    e.setstate(PLOXEN_STATE_BLEND, 0);
+    e.setstate(PLOXEN_STATE_BLEND, blendmode);
   CHOP_draw(tiles, s, x, y, s->width, s->height);
   if (e.setstate) {
     e.setstate(PLOXEN_STATE_BLEND, blend);
     e.setstate(PLOXEN_STATE_TEXTURE, texture);
   }
 }
+
+namespace {
 
 // Row copiers of the stretched blits by kind.
 enum class Stretch { Plain, Keyed, Remap, KeyRemap };
@@ -175,7 +181,7 @@ void stretch_core(Shape *shape, int x, int y, int width, int height, Stretch kin
   if ((kind == Stretch::Plain || kind == Stretch::Keyed) && shape->type != c.type) {
     if (SHAPE_depth(shape->type) == 8 && !(shape->type & SHAPE_PACKED) && (c.depth == 15 || c.depth == 16)) {
       // Through a 16-bit palette from the shape's table.
-      uint32_t buf[256];
+      uint32_t buf[256] = {};
       const uint32_t *pal = getclutptr(shape, buf);
       if (c.type == SHAPE_TYPE_4444)
         CONV_8888to4444(CONV_shared, pal, 256);
@@ -255,7 +261,7 @@ void SHAPE_draw(Shape *s, int x, int y)
   if (!s)
     return;
   if (driver_page()) {
-    draw_tiles(s, x, y);
+    BLIT_drawtiles(s, x, y, 0);
     return;
   }
   movdfl(s, x, y, &DRAW_OPS);

@@ -101,3 +101,18 @@ void SHAPE_sizestretchkeyremaphot(int width, int height, Shape *shape, int x, in
 void SHAPE_sizestretchkeyremapplaced(int width, int height, Shape *shape);
 // Tests: forgets the driver tiles (their textures belong to the driver).
 void BLIT_reset();
+
+// Blended, tinted and faded draws. Blended and faded sources are 32-bit
+// ARGB with premultiplied colour, laid over d as c + d x (255 - a) / 256.
+void SHAPE_drawblend(Shape *shape, int x, int y);
+void SHAPE_drawblendhot(Shape *shape, int x, int y);
+void SHAPE_drawblendplaced(Shape *shape);
+void SHAPE_drawtint(Shape *shape, int x, int y);
+void SHAPE_drawtinthot(Shape *shape, int x, int y);
+void SHAPE_drawtintplaced(Shape *shape);
+// level 0 (invisible) .. 255.
+void SHAPE_drawbright(Shape *shape, int x, int y, int level);
+void SHAPE_drawbrighthot(Shape *shape, int x, int y, int level);
+void SHAPE_drawbrightplaced(Shape *shape, int level);
+// Shared by the draws: the tiles on an unlocked driver page, with a blend mode.
+void BLIT_drawtiles(Shape *shape, int x, int y, int blendmode);
