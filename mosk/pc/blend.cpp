@@ -181,36 +181,10 @@ void tint8(void *dst, const void *src, int n)
     if (s[i] != 255)
       d[i] = s[i];
 }
-void tint16(void *dst, const void *src, int n)
-{
-  auto *d = static_cast<uint8_t *>(dst);
-  const auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < 2 * n; i += 2)
-    if (s[i] | s[i + 1]) {
-      d[i] = s[i];
-      d[i + 1] = s[i + 1];
-    }
-}
-void tint24(void *dst, const void *src, int n)
-{
-  auto *d = static_cast<uint8_t *>(dst);
-  const auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < 3 * n; i += 3)
-    if (s[i] | s[i + 1] | s[i + 2])
-      std::memcpy(d + i, s + i, 3);
-}
-void tint32(void *dst, const void *src, int n)
-{
-  auto *d = static_cast<uint8_t *>(dst);
-  const auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < 4 * n; i += 4)
-    if (s[i + 3])
-      std::memcpy(d + i, s + i, 4);
-}
 
 const RowOps BLEND_OPS = {rows8<false>, rows15<false>, rows16<false>, rows24<false>, blend32, nullptr, 3, 125};
 const RowOps FADE_OPS = {rows8<true>, rows15<true>, rows16<true>, rows24<true>, fade32, nullptr, 3, 125};
-const RowOps TINT_OPS = {tint8, tint16, tint16, tint24, tint32, nullptr, 0, 0};
+const RowOps TINT_OPS = {tint8, BLIT_keyed16, BLIT_keyed16, BLIT_keyed24, BLIT_keyed32, nullptr, 0, 0};
 
 bool driver_page()
 {

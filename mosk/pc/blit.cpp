@@ -35,32 +35,6 @@ void keyed8(void *dst, const void *src, int n)
       d[i] = v;
   }
 }
-void keyed16(void *dst, const void *src, int n)
-{
-  auto *d = static_cast<uint8_t *>(dst);
-  const auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < 2 * n; i += 2)
-    if (s[i] | s[i + 1]) {
-      d[i] = s[i];
-      d[i + 1] = s[i + 1];
-    }
-}
-void keyed24(void *dst, const void *src, int n)
-{
-  auto *d = static_cast<uint8_t *>(dst);
-  const auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < 3 * n; i += 3)
-    if (s[i] | s[i + 1] | s[i + 2])
-      std::memcpy(d + i, s + i, 3);
-}
-void keyed32(void *dst, const void *src, int n)
-{
-  auto *d = static_cast<uint8_t *>(dst);
-  const auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < 4 * n; i += 4)
-    if (s[i + 3])
-      std::memcpy(d + i, s + i, 4);
-}
 void remap8(void *dst, const void *src, int n)
 {
   auto *d = static_cast<uint8_t *>(dst);
@@ -83,7 +57,7 @@ void keyed8to565(void *dst, const void *src, int n)
 }
 
 const RowOps DRAW_OPS = {copy8, copy16, copy16, copy24, copy32, nullptr, 2, 0};
-const RowOps KEYED_OPS = {keyed8, keyed16, keyed16, keyed24, keyed32, nullptr, 1, 0};
+const RowOps KEYED_OPS = {keyed8, BLIT_keyed16, BLIT_keyed16, BLIT_keyed24, BLIT_keyed32, nullptr, 1, 0};
 const RowOps REMAP_OPS = {remap8, copy16, copy16, copy24, copy32, nullptr, 1, 0};
 
 bool driver_page()
@@ -323,4 +297,32 @@ void BLIT_reset()
     MEM_free(tiles);
   }
   tiles = nullptr;
+}
+
+// The keyed row writers: 16- and 24-bit 0 and 32-bit alpha 0 skipped.
+void BLIT_keyed16(void *dst, const void *src, int n)
+{
+  auto *d = static_cast<uint8_t *>(dst);
+  const auto *s = static_cast<const uint8_t *>(src);
+  for (int i = 0; i < 2 * n; i += 2)
+    if (s[i] | s[i + 1]) {
+      d[i] = s[i];
+      d[i + 1] = s[i + 1];
+    }
+}
+void BLIT_keyed24(void *dst, const void *src, int n)
+{
+  auto *d = static_cast<uint8_t *>(dst);
+  const auto *s = static_cast<const uint8_t *>(src);
+  for (int i = 0; i < 3 * n; i += 3)
+    if (s[i] | s[i + 1] | s[i + 2])
+      std::memcpy(d + i, s + i, 3);
+}
+void BLIT_keyed32(void *dst, const void *src, int n)
+{
+  auto *d = static_cast<uint8_t *>(dst);
+  const auto *s = static_cast<const uint8_t *>(src);
+  for (int i = 0; i < 4 * n; i += 4)
+    if (s[i + 3])
+      std::memcpy(d + i, s + i, 4);
 }

@@ -114,5 +114,10 @@ void SHAPE_drawtintplaced(Shape *shape);
 void SHAPE_drawbright(Shape *shape, int x, int y, int level);
 void SHAPE_drawbrighthot(Shape *shape, int x, int y, int level);
 void SHAPE_drawbrightplaced(Shape *shape, int level);
+// The keyed row writers of the keyed blits and the tinted draw: 16- and
+// 24-bit pixels of value 0 and 32-bit pixels of alpha 0 are skipped.
+void BLIT_keyed16(void *dst, const void *src, int count);
+void BLIT_keyed24(void *dst, const void *src, int count);
+void BLIT_keyed32(void *dst, const void *src, int count);
 // Shared by the draws: the tiles on an unlocked driver page, with a blend mode.
 void BLIT_drawtiles(Shape *shape, int x, int y, int blendmode);
