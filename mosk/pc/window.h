@@ -65,7 +65,7 @@ void WINDOW_reset();
 // ---------------------------------------------------------------------------
 struct Shape;
 
-// A window drawing into the shape's pixels; the block holds the record head
+// A window drawing into the shape's pixels; the block holds the record
 // only. Freed with WINDOW_destroy.
 Window *WINDOW_fromshape(Shape *shape, int memflags);
 // Clamps to the current window (the display size when none is current).

@@ -8,7 +8,6 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/window.h"
 
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,8 +74,9 @@ Window *WINDOW_fromshape(Shape *shape, int memflags)
   w->shape = shape;
   w->pixels = SHAPE_pixels(shape);
   w->type = shape->type;
-  // The record head only: the pixels are the shape's.
-  MEM_resize(w, int32_t(offsetof(Window, header)));
+  // The record only: the pixels are the shape's. The embedded header stays,
+  // since selecting a window copies the whole record.
+  MEM_resize(w, int32_t(sizeof(Window)));
   return w;
 }
 

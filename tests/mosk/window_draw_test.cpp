@@ -146,7 +146,7 @@ TEST_F(WindowDraw, WindowOverAShape)
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->pixels, SHAPE_pixels(s));
   EXPECT_EQ(w->shape, s);
-  EXPECT_EQ(MEM_blocksize(w), int32_t(offsetof(Window, header)));
+  EXPECT_EQ(MEM_blocksize(w), int32_t(sizeof(Window))); // no pixels
   WINDOW_set(w);
   WINDOW_putpixel(3, 2, 9);
   EXPECT_EQ(SHAPE_pixels(s)[11], 9);
