@@ -143,7 +143,8 @@ void stretch_core(Shape *shape, int x, int y, int width, int height, Stretch kin
   if (!shape || !width || !height)
     return;
   const Window &c = *WINDOW_current();
-  if (!c.pixels)
+  // Like movdfl: no rows for 1- and 4-bit windows.
+  if (!c.pixels || (c.depth != 8 && c.depth != 15 && c.depth != 16 && c.depth != 24 && c.depth != 32))
     return;
   ScaleRowFn copier = kind == Stretch::Keyed ? ScaleRow_copyKeyed : ScaleRow_copy;
   if (kind == Stretch::Remap)

@@ -126,6 +126,7 @@ TEST_F(Blit, EngineClipsAndCallsItsWriters)
   w = window(8, 8, 4, 0);
   SHAPE_draw(s, 0, 0);
   SHAPE_draw(s, 0, 0);
+  SHAPE_stretchxy(s, 0, 0, 8, 8);
   EXPECT_EQ(errors.count(), 1u);
   EXPECT_TRUE(errors.has("movdfl - NO ROW WRITER FOR 4 BIT WINDOWS"));
   EXPECT_EQ(row(w, 0), std::vector<uint8_t>(4, 0));
