@@ -59,3 +59,44 @@ void GRAPH_hookdriver();
 void GRAPH_unhookdriver();
 // Tests: releases a held page and forgets the dummy window and the records.
 void WINDOW_reset();
+
+// ---------------------------------------------------------------------------
+// Windows over shapes, the clip rectangle, pixel values and single pixels
+// ---------------------------------------------------------------------------
+struct Shape;
+
+// A window drawing into the shape's pixels; the block holds the record
+// only. Freed with WINDOW_destroy.
+Window *WINDOW_fromshape(Shape *shape, int memflags);
+// Clamps to the current window (the display size when none is current).
+void WINDOW_setclip(int left, int top, int right, int bottom);
+// The float copy of the clip rectangle: left, top, right, bottom.
+const float *WINDOW_clipf();
+void WINDOW_clear(uint32_t colour);
+int64_t WINDOW_pixeloffset(int x, int y);
+uint32_t WINDOW_rgbtopixel(uint32_t colour);
+uint32_t WINDOW_pixeltorgb(uint32_t pixel);
+void WINDOW_putpixel(int x, int y, uint32_t value);
+void WINDOW_plot(int x, int y, uint32_t value);
+int WINDOW_reselect();
+// Sets the environment variable name to value; returns 0.
+int SYS_setenv(const char *name, const char *value);
+void movevideowindow();
+// Fills a rectangle of the current window (clipped) with a pixel value.
+void WINDOW_fillrect(int x, int y, int width, int height, uint32_t colour);
+
+// Float rectangles and lines go to the driver as one quad or line, clipped
+// against the float clip rectangle, with the 2D depth and w (the render
+// manager sets them) and the 2D texture rectangle (0..1).
+extern float WINDOW_depth2d, WINDOW_w2d;
+void WINDOW_fillrectf(float x, float y, float width, float height, uint32_t colour);
+void WINDOW_framerect(float left, float top, float right, float bottom, uint32_t colour);
+void WINDOW_plotf(float x, float y, uint32_t colour);
+void WINDOW_linef(float x0, float y0, float x1, float y1, uint32_t colour);
+// Lays a 32-bit ARGB colour over one pixel of the current window.
+void WINDOW_plotblend(int x, int y, uint32_t colour);
+void WINDOW_blendpixel(int x, int y, uint32_t colour);
+// Rows of 4-bit coverage (high nibble first) into 8-bit pixels through a
+// 16 x 256 table; the steps are counted after each row's own bytes.
+void WINDOW_blendglyph8(const uint8_t *table, const uint8_t *source, uint8_t *destination, int sourcebytes, int rows,
+                        int sourcestep, int destinationstep);

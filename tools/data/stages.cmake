@@ -46,3 +46,8 @@ tavo_data_stage(movies
   OUTPUTS data/video/zklogo.mad data/video/intropc.mad data/video/cross30.mad data/video/credits.mad)
 
 include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)
+
+tavo_data_stage(shapes OUTPUTS data/test/shapes.fsh)
+tavo_data_stage(shapeseeds
+  OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/shapebank
+  OUTPUTS shapes.fsh)

@@ -20,6 +20,8 @@ const BuildStage databuild_stages[] = {
     {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
     {"movies", "the front end's four movies, generated and coded", db_stage_movies},
     {"kqdb", "the football database: main, player-name and seven language files", db_stage_kqdb},
+    {"shapes", "a small shape bank of every shape type, for the tests", db_stage_shapes},
+    {"shapeseeds", "the test shape bank as a seed of the shape-bank fuzzer", db_stage_shapeseeds},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -16,6 +16,7 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/thread.h"
 #include "mosk/pc/timer.h"
+#include "mosk/pc/window.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/feopt.h"
@@ -145,12 +146,12 @@ void SYSinitDisplay()
 int SYSselectDriver()
 {
   MAINlog("SYSselectDriver");
-  SYS_setenv("SST_VIDEO_24BPP=");
-  SYS_setenv("FX_GLIDE_SHAMELESS_PLUG=");
-  SYS_setenv("FX_GLIDE_NO_SPLASH=1");
-  SYS_setenv("SST_DUALHEAD=1");
-  SYS_setenv("SSTV2_DUALHEAD=1");
-  SYS_setenv("PLOXEN_SHAMELESSPLUG=0");
+  SYS_setenv("SST_VIDEO_24BPP", "");
+  SYS_setenv("FX_GLIDE_SHAMELESS_PLUG", "");
+  SYS_setenv("FX_GLIDE_NO_SPLASH", "1");
+  SYS_setenv("SST_DUALHEAD", "1");
+  SYS_setenv("SSTV2_DUALHEAD", "1");
+  SYS_setenv("PLOXEN_SHAMELESSPLUG", "0");
 
   char base[33];
   std::snprintf(base, sizeof base, "%s", PLOXEN_SOFT_DRIVER);

@@ -58,17 +58,6 @@ int switchMode(int width, int height, int depth, int pages, int depthBuffer)
 
 } // namespace
 
-int SYS_setenv(const char *assignment)
-{
-  if (!assignment)
-    return 0;
-  const char *eq = std::strchr(assignment, '=');
-  if (!eq)
-    return 0;
-  std::string name(assignment, size_t(eq - assignment));
-  return setenv(name.c_str(), eq + 1, 1) == 0;
-}
-
 void FONT_setdriver(int) { MAINlog("FONT_setdriver"); }
 void FONT_initsystem() { MAINlog("FONT_initsystem"); }
 void ZONE_init(int, void (*)()) { MAINlog("ZONE_init"); }

@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 
-int SYS_setenv(const char *assignment);
 void FONT_setdriver(int driver);
 void FONT_initsystem();
 void ZONE_init(int zones, void (*callback)());
