@@ -75,7 +75,6 @@ void Player_preStep() { CoreStandin_note("Player_preStep"); }
 void Player_initReciprocals() { CoreStandin_note("Player_initReciprocals"); }
 void Player_initModule() { CoreStandin_note("Player_initModule"); }
 
-void Animate_tick(int32_t) { CoreStandin_note("Animate_tick"); }
 void Kick_contactCallback(void *) { CoreStandin_note("Kick_contactCallback"); }
 
 int CutScene_state() { return 0; }

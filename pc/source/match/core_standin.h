@@ -107,9 +107,7 @@ void Player_preStep();
 void Player_initReciprocals();
 void Player_initModule();
 
-// Animation: the controller's clock (the set-up, the shutdown and the motion
-// pool are the real ones), and the kick module's ball release.
-void Animate_tick(int32_t elapsed);
+// The kick module's ball release.
 void Kick_contactCallback(void *controller);
 
 // Cut-scenes (presentation).

@@ -43,8 +43,12 @@ void standingBones(const PlayerObject *player, Point3 bones[16])
 
 } // namespace
 
-int32_t Player_currentAnimLength(const PlayerObject *player) { return player->anim.clipLength >> 16; }
-int32_t Player_currentAnimId(const PlayerObject *player) { return player->anim.animId; }
+// Whole frames: clip lengths are 8.8 frames.
+int32_t Player_currentAnimLength(const PlayerObject *player) { return Animate_currentLength(&player->anim); }
+int32_t Player_currentAnimId(const PlayerObject *player)
+{
+  return player->anim.record ? player->anim.record->id : 0;
+}
 
 void Player_offsideOnReceive(PlayerObject *player) { player->offsideDepth = 0; }
 
@@ -85,35 +89,13 @@ void Standin_resetPlayers()
 
 namespace {
 
-constexpr int32_t kRunSpeed = 4 << 16;  // units a tick
-
-void placeAt(LocoRecord &l, int32_t x, int32_t z)
-{
-  l.posX = x;
-  l.posZ = z;
-  l.posY = 0;
-  l.fixX = x << 16;
-  l.fixZ = z << 16;
-  l.fixY = 0;
-}
-
-void faceBall(PlayerObject *player)
-{
-  const Point3 at = Player_position(player);
-  Fix_vectorApproxAngle(at, Ball_record()->position, &player->loco.toBall);
-  player->loco.heading = player->loco.toBall.heading;
-}
+// Stand-in abilities: every player runs alike.
+constexpr int32_t kRunSpeed = 6 << 16;     // units a tick
+constexpr int32_t kSprintSpeed = 0x78000;  // 7.5
+constexpr int32_t kAccel = 0x8000;         // 0.5 a tick
+constexpr int32_t kSprintAccel = 0xA000;
 
 } // namespace
-
-void Loco_init(LocoRecord *loco, const Point3 &at)
-{
-  *loco = LocoRecord{};
-  placeAt(*loco, at.x, at.z);
-  loco->target = Point3{at.x, 0, at.z};
-  loco->goal = &loco->target;
-  loco->runSpeed = loco->speedCap = kRunSpeed;
-}
 
 Point3 Player_position(const PlayerObject *player) { return Point3{player->loco.posX, 0, player->loco.posZ}; }
 
@@ -122,11 +104,7 @@ const Point3 &Player_runTarget(const PlayerObject *player)
   return player->loco.goal ? *player->loco.goal : player->loco.target;
 }
 
-void Player_runTo(PlayerObject *player, const Point3 &point)
-{
-  player->loco.target = Point3{point.x, 0, point.z};
-  player->loco.goal = &player->loco.target;
-}
+void Player_runTo(PlayerObject *player, const Point3 &point) { Loco_setTarget(&player->loco, point); }
 
 void Player_resetAt(PlayerObject *player, const Point3 *point, int phase)
 {
@@ -135,14 +113,18 @@ void Player_resetAt(PlayerObject *player, const Point3 *point, int phase)
     at = *point;
   else
     Formation_zoneTarget(phase, player, &at, -1);
+  at.y = 0;
   LocoRecord &l = player->loco;
-  placeAt(l, at.x, at.z);
-  l.velocity = PlaneVector{};
-  l.goal = &l.target;
-  Player_runTo(player, at);
+  if (!l.goal)
+    Loco_init(&l, &player->anim, at);
   if (l.runSpeed == 0)
-    l.runSpeed = kRunSpeed;
+    Player_applyAbilities(player);
+  const Point3 ball = Ball_record()->position;
+  Loco_placeStanding(&l, &at, &ball);
+  l.facing = l.heading;
   l.speedCap = l.runSpeed;
+  l.moveFlags = 0;
+  Animate_resetToDefaultPose(&player->anim, 0);
   player->flags &= ~(PF_DOWN | PF_RESERVED | PF_IN_WALL | (1u << 3) | PF_HOOK_STATE);
   player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
   player->setPieceSlot = -1;
@@ -152,28 +134,33 @@ void Player_resetAt(PlayerObject *player, const Point3 *point, int phase)
   player->scriptPos = int32_t(uint32_t(player->scriptPos) & 0xFFFF0000u);
   player->scriptFlags = 1u << 31;
   player->reactionDelay = 0;
-  faceBall(player);
 }
 
 void Player_update(PlayerObject *player)
 {
   LocoRecord &l = player->loco;
-  const Point3 &t = Player_runTarget(player);
-  const int32_t dx = t.x - l.posX, dz = t.z - l.posZ;
-  const int32_t d = Fix_approxLength(dx, dz);
-  const int32_t step = (l.speedCap >> 16) * Match_clock()->stepTicks;
-  if (d <= step)
-    placeAt(l, t.x, t.z);
-  else if (d > 0)
-    placeAt(l, l.posX + int32_t(int64_t(dx) * step / d), l.posZ + int32_t(int64_t(dz) * step / d));
-  faceBall(player);
+  Match_playState()->updatingPlayer = player;
+  if (player->flags & PF_AUTO_SPEED)
+    l.speedCap = l.runSpeed;
+  if (player->flags & PF_AUTO_FACE) {
+    // Face where he runs; standing, face the ball.
+    if (l.toGoal.length >= 8)
+      l.facing = Loco_headingToTarget(&l);
+    else
+      l.facing = l.toBall.heading;
+  }
+  player->anim.animFlags = int32_t(l.moveFlags >> 16);
+  Loco_update(&l, Match_clock()->stepTicks);
+  Animate_attachBall(&player->anim);
+  l.moveFlags = 0;
 }
 
 void Player_initPhysique(PlayerObject *player)
 {
   player->boostMeter = player->boostEffort = player->boostTicks = player->boostExhausted = 0;
   player->boostSpeed = 0;
-  player->loco.runSpeed = kRunSpeed;
+  player->anim.scale = 0x10000;
+  Player_applyAbilities(player);
 }
 
 bool Player_updateStamina(PlayerObject *)
@@ -181,17 +168,19 @@ bool Player_updateStamina(PlayerObject *)
   CoreStandin_note("Player_updateStamina");
   return false;
 }
-void Player_applyAbilities(PlayerObject *) {}
-void Player_chooseDefaultAction(PlayerObject *) {}
-void Player_keepRestartDistance(PlayerObject *) {}
-void Player_clearLocoCallback(PlayerObject *, int) {}
 
-void Animate_resetToDefaultPose(AnimController *controller, int)
+void Player_applyAbilities(PlayerObject *player)
 {
-  controller->animId = 0;
-  controller->clipLength = 0;
+  LocoRecord &l = player->loco;
+  l.runSpeed = kRunSpeed;
+  l.sprintSpeed = kSprintSpeed;
+  l.sprintAccel = kSprintAccel;
+  l.sprintAccelRecip = MATH_recip(kSprintAccel);
+  Loco_setAccel(&l, kAccel);
+  Loco_setTurnRate(&l, 30 << 16);
+  l.turnAbility = 10;
 }
 
-void Animate_play(AnimController *controller, int anim, int32_t) { controller->animId = anim; }
-
-void Animate_updateScripted(AnimController *, LocoRecord *) {}
+void Player_chooseDefaultAction(PlayerObject *) {}
+void Player_keepRestartDistance(PlayerObject *) {}
+void Player_clearLocoCallback(PlayerObject *player, int) { player->loco.positionHook = nullptr; }

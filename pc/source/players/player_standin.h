@@ -1,11 +1,13 @@
-// Stand-in for the player modules: the whole player object under its own
-// field names (the embedded animation controller, locomotion record and kick
-// request are cut down to the fields the match reads), and small stand-ins
+// Stand-in for the player module: the whole player object under its own
+// field names (with the real locomotion record and animation controller; the
+// kick request cut down to the fields the match reads), and small stand-ins
 // of the player services the ball and the teams call: reset to a standing
-// pose, a run target, a per-step walk towards it. The player modules replace
-// this file.
+// pose, a run target, a per-step update that steers towards it. The player
+// module replaces this file.
 #pragma once
 #include "pc/source/match/fixmath.h"
+#include "pc/source/players/animctl.h"
+#include "pc/source/players/loco.h"
 
 #include <cstdint>
 
@@ -35,26 +37,6 @@ enum : uint32_t {
   PF_CONTESTING = 1u << 23,
   PF_ACTION_INTERRUPTIBLE = 1u << 24,
   PF_NO_BODY_CONTACT = 1u << 25,
-};
-
-// Stand-in animation controller: the playing animation's id and length.
-struct AnimController {
-  int32_t animId;
-  int32_t clipLength;  // 16.16 frames
-};
-
-// Stand-in locomotion record: position, run target, facing and speed.
-struct LocoRecord {
-  int32_t fixX, fixY, fixZ;  // 16.16 position
-  int32_t posX, posY, posZ;  // whole units
-  Point3 target;             // the point the player runs to
-  Point3 via;
-  Point3 *goal;              // target, or via while a via-point is active
-  PlaneVector toBall;
-  int32_t heading;
-  PlaneVector velocity;  // 16.16 speed as its length
-  int32_t speedCap;      // 16.16
-  int32_t runSpeed;      // 16.16
 };
 
 struct KickController {
@@ -149,11 +131,10 @@ int Tackle_isStanding(const PlayerObject *player);
 int Tackle_isSlideEarly(const PlayerObject *player);
 int Tackle_isCharge(const PlayerObject *player);
 
-// Stand-in player services. The locomotion starts at a point; the reset puts
-// a player standing there (at his formation place for the phase when no
-// point is given), his run target on his feet; a run target is taken as
-// given; the update walks him towards it at his run speed.
-void Loco_init(LocoRecord *loco, const Point3 &at);
+// Stand-in player services. The reset puts a player standing at a point (at
+// his formation place for the phase when no point is given) facing the ball,
+// his run target on his feet; a run target goes to his locomotion; the update
+// runs his locomotion towards it at his run speed, facing where he runs.
 void Player_resetAt(PlayerObject *player, const Point3 *point, int phase);
 void Player_runTo(PlayerObject *player, const Point3 &point);
 void Player_update(PlayerObject *player);
@@ -164,12 +145,6 @@ void Player_clearLocoCallback(PlayerObject *player, int arg);
 // Stamina: whether it changed (stand-in: never), and the abilities after it.
 bool Player_updateStamina(PlayerObject *player);
 void Player_applyAbilities(PlayerObject *player);
-// The animation controller's default pose (stand-in: no animation).
-void Animate_resetToDefaultPose(AnimController *controller, int arg);
-// Plays an animation at a heading (stand-in: notes its id).
-void Animate_play(AnimController *controller, int anim, int32_t heading);
-// The scene-driven animation update (stand-in: nothing).
-void Animate_updateScripted(AnimController *controller, LocoRecord *loco);
 // The point the player runs to.
 const Point3 &Player_runTarget(const PlayerObject *player);
 Point3 Player_position(const PlayerObject *player);
