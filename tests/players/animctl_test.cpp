@@ -51,12 +51,7 @@ World makeWorld()
       {"kick", animbuild::encodeClip(kickClip())},
       {"step", animbuild::encodeClip(animtest::simpleClip(9, 64))}};
   w.bank = animbuild::writeBig(m);
-  std::vector<RecordSpec> recs(ANIM_RECORDS);
-  for (int i = 0; i < ANIM_RECORDS; ++i) {
-    recs[i].id = uint16_t(i);
-    recs[i].clip = "missing";
-    recs[i].substituteId = ANIM_STAND;
-  }
+  std::vector<RecordSpec> recs = animtest::blankRecords();
   recs[ANIM_STAND].clip = "stand";
   recs[ANIM_STAND].flags = kCycle;
   for (int id : {ANIM_NEUTRAL, 181, 284, 320, 365, 366, 369, 370}) {
