@@ -8,7 +8,7 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <string>
 #include <vector>
@@ -201,7 +201,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   for (int i = 0; i < 3000; i++)
     Match_step(3 * ONE, 2 * ONE);
   for (const std::string &s : CoreStandin_traceLog())
-    ASSERT_NE(s, "Player_updateStamina");
+    ASSERT_NE(s, "Player_computeStamina");
   EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
 
   Match_settingsStandin()->staminaOn = 1;
@@ -210,7 +210,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
     Match_step(3 * ONE, 2 * ONE);
   int passes = 0;
   for (const std::string &s : CoreStandin_traceLog())
-    passes += s == "Player_updateStamina";
+    passes += s == "Player_computeStamina";
   EXPECT_GT(passes, 0);
 }
 

@@ -11,7 +11,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/players/animctl.h"
 #include "pc/source/players/loco.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 #include "tests/players/anim_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/motion.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstring>
 

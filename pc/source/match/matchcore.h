@@ -92,6 +92,7 @@ struct MatchPlayState {
   uint8_t restartBytes[7];
   int32_t setPieceControl;
   Point3 wallPoints[3];
+  PlayerObject *passTarget;      // the highlighted pass target
   PlayerObject *updatingPlayer;  // the player whose update or animation runs  // the free-kick wall's far end, middle and near end
 };
 

@@ -1,13 +1,14 @@
-// Stand-in for the player module: the whole player object under its own
-// field names (with the real locomotion record and animation controller; the
-// kick request cut down to the fields the match reads), and small stand-ins
-// of the player services the ball and the teams call: reset to a standing
-// pose, a run target, a per-step update that steers towards it. The player
-// module replaces this file.
+// The player object shared by the whole match engine (teams, ball, referee,
+// set plays, AI, control, rendering read its fields by these names), and the
+// per-step update of an outfield player: his action handler, motion, facing,
+// boost and speed cap, the ball on his animation's contact point, his
+// on-screen marks; his reset, physique and abilities, behaviour hooks and run
+// targets.
 #pragma once
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/animctl.h"
 #include "pc/source/players/loco.h"
+#include "pc/source/players/player_rules.h"
 
 #include <cstdint>
 
@@ -45,9 +46,13 @@ struct KickController {
   uint32_t flags;  // bit 2 pending
   PlayerObject *receiver;
   int32_t aimMode;  // 1 a plain aim
+  PlayerObject *player;  // the player it is bound to
 };
 
-using PlayerHookFn = int (*)(PlayerObject *player);
+// A behaviour hook: (player, context, action, out next hook, out next
+// context) -> 1 continue in slot 1, 2 finished, 3 continue in slot 2.
+using PlayerHookFn = int (*)(PlayerObject *player, void *context, int32_t action, void **nextHook,
+                             void **nextContext);
 using ActionHandlerFn = void (*)(PlayerObject *player);
 
 struct PlayerObject {
@@ -116,52 +121,48 @@ struct PlayerObject {
   int32_t markTimer;
 };
 
-// Length of the current animation in whole frames.
-int32_t Player_currentAnimLength(const PlayerObject *player);
-int32_t Player_currentAnimId(const PlayerObject *player);
-// Offside check when a player gains the ball (stand-in: clears the depth).
-void Player_offsideOnReceive(PlayerObject *player);
-// A goalkeeper gave the ball up (stand-in: nothing).
-void Keeper_afterRelease(PlayerObject *keeper);
-// Pushes a player hit by the ball (stand-in: counts the calls).
-int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height);
-// Tackle states (stand-in: action 256 with the entry kind in actionArg1 and
-// the contact phase reached once actionStep is non-zero).
-int Tackle_isStanding(const PlayerObject *player);
-int Tackle_isSlideEarly(const PlayerObject *player);
-int Tackle_isCharge(const PlayerObject *player);
-
-// Stand-in player services. The reset puts a player standing at a point (at
-// his formation place for the phase when no point is given) facing the ball,
-// his run target on his feet; a run target goes to his locomotion; the update
-// runs his locomotion towards it at his run speed, facing where he runs.
-void Player_resetAt(PlayerObject *player, const Point3 *point, int phase);
-void Player_runTo(PlayerObject *player, const Point3 &point);
+// Per-step update.
 void Player_update(PlayerObject *player);
+void Player_stepMotion(PlayerObject *player, LocoRecord *loco, int autoFace, int autoSpeed, int detourAllowed);
+void Player_resetAt(PlayerObject *player, const Point3 *point, int phase);
 void Player_initPhysique(PlayerObject *player);
-void Player_chooseDefaultAction(PlayerObject *player);
-void Player_keepRestartDistance(PlayerObject *player);
-void Player_clearLocoCallback(PlayerObject *player, int arg);
-// Stamina: whether it changed (stand-in: never), and the abilities after it.
-bool Player_updateStamina(PlayerObject *player);
 void Player_applyAbilities(PlayerObject *player);
-// The point the player runs to.
+void Player_chooseRunSpeed(PlayerObject *player);
+int32_t Control_stickSpeed(PlayerObject *player);
+void Player_boost(PlayerObject *player, int32_t speed);
+int Player_updateBoost(PlayerObject *player);
+bool Player_updateStamina(PlayerObject *player);
+void Control_stickTarget(PlayerObject *player, Point3 *out);
+int32_t Control_ease(int32_t input, int32_t value, int32_t step);
+void Player_updateEngagedFlag(PlayerObject *player);
+void Player_chooseDefaultAction(PlayerObject *player);
+void Player_runTo(PlayerObject *player, const Point3 &point);
+int Player_runVia(PlayerObject *player, const Point3 &point);
+int Player_installHook(PlayerObject *player, PlayerHookFn slot2, PlayerHookFn slot1, void *context, int force);
+int Player_removeHook(PlayerObject *player);
+void Player_setHook1(PlayerObject *player, PlayerHookFn fn, void *context);
+int Player_setHook2(PlayerObject *player, PlayerHookFn fn, void *context);
+int Player_runHook(PlayerObject *player);
+int32_t Player_updateIndicator(PlayerObject *player, uint32_t words[9]);
+int32_t Player_getIndicator(const PlayerObject *player, uint32_t *out);
+uint32_t Player_indicatorCode(int32_t slot);
+int Player_isReceiverFallingBehind(const PlayerObject *player);
+void Player_clearLocoCallback(PlayerObject *player, int arg = 0);
+// The ball-release frame callback: fires the updating player's pending kick.
+void Kick_contactCallback(void *controller);
+void Player_initModule();
+int Player_preStep();
+void Player_initReciprocals();
+// 65536 / i in 16.16 for i = 0..179 (entry 0 is 0).
+int32_t Player_reciprocal(int32_t i);
+int32_t Player_fixMul(int32_t a, int32_t b);
+// The point the player runs to, and where he stands.
 const Point3 &Player_runTarget(const PlayerObject *player);
 Point3 Player_position(const PlayerObject *player);
 
 // The 16 bone positions (16.16 pitch units) of the player's animated
-// skeleton. Stand-in: a standing pose at the player's position, turned to his
-// heading; a test may install its own source.
+// skeleton: his layers' skeleton, or a standing pose at his position turned
+// to his heading while no layer plays; a test may install its own source.
 using PlayerBonesFn = void (*)(const PlayerObject *player, Point3 bones[16]);
 void Player_buildBones(const PlayerObject *player, Point3 bones[16]);
 void Player_setBonesSource(PlayerBonesFn fn);
-
-// Impulses recorded by the stand-in (tests).
-struct ImpulseRecord {
-  const PlayerObject *player;
-  int kind;
-  int32_t heading, height;
-};
-int Standin_impulseCount();
-const ImpulseRecord &Standin_lastImpulse();
-void Standin_resetPlayers();
