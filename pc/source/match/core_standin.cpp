@@ -364,8 +364,7 @@ int Kick_fire(KickController *kick)
   }
   kick->flags &= ~4u;
   const BallRecord &b = *Ball_record();
-  const int32_t d = Fix_approxLength(b.position.x - (p->anim.loco ? p->loco.fixX >> 16 : p->loco.posX),
-                                     b.position.z - (p->loco.fixZ >> 16));
+  const int32_t d = Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ);
   if (d > 38 || std::abs(b.position.y - p->loco.posY) > 38)
     return 0;
   ps.kickFires++;
