@@ -96,4 +96,16 @@ TEST(MatchSim, LineupShowsEverySlotAndTheSendingOff)
   EXPECT_EQ(matchsim("--lineup --sendoff 0:11").status, 2);
 }
 
+TEST(MatchSim, PlayersArriveStandAndKickOnce)
+{
+  SimRun r = matchsim("--players --ticks 360");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(countPrefix(r, "tick "), 12 * 22);
+  EXPECT_EQ(countPrefix(r, "player "), 21);
+  EXPECT_EQ(countPrefix(r, "kick anim "), 1);
+  EXPECT_EQ(countPrefix(r, "repeat same"), 1);
+  EXPECT_EQ(matchsim("--players --ticks 1").status, 2);
+  EXPECT_EQ(matchsim("--players --data /nonexistent").status, 3);
+}
+
 } // namespace

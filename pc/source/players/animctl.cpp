@@ -188,7 +188,12 @@ int32_t Animate_start(AnimController *c, int32_t id, AnimChooserFn chooser, int 
       q.eventFn = nullptr;
     }
   } else {
-    f &= ~AC_SELF_DECIDE;
+    // A cycle that is not phase-aligned (a single-key standing pose) has no
+    // frame events to decide on: the step re-decides it.
+    if (r->flags & AR_CYCLE)
+      f |= AC_SELF_DECIDE;
+    else
+      f &= ~AC_SELF_DECIDE;
     if (c->motion)
       c->motion->flags &= ~kEventBits;
     q.eventFn = (r->flags & AR_CHAINED_LOOP) ? Animate_onEventsChain : Animate_onEventsOneShot;
