@@ -393,3 +393,8 @@ void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *, const
 }
 
 const RefereeNote &RefereeStandin_lastIncident() { return g_refNote; }
+
+int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
+{
+  return player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
+}

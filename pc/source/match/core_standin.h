@@ -162,6 +162,9 @@ int KickStandin_fireCount();
 int Control_stickPolar(const HumanControl *control, int32_t *magnitude, int32_t *angle);
 // The team's boost setting for computer players (stand-in: on).
 int Team_boostSetting(int team);
+// Whether a goalkeeper may use his hands at a point (stand-in: inside the
+// penalty area at his end).
+int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point);
 // The pad code of a controller slot.
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 
