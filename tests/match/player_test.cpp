@@ -303,4 +303,39 @@ TEST_F(Players, ThrowInDistance)
   }
 }
 
+TEST_F(Players, ReceiverSearch)
+{
+  TeamRecord &t = team(0);
+  PlayerObject *passer = player(0, 6);
+  placePlayer(passer, 0, 0);
+  t.end = 0;
+  // Everybody else far away, out of every band.
+  for (int i = 0; i < 11; i++)
+    if (t.players[i] != passer)
+      placePlayer(t.players[i], 9000, 9000);
+  PlayerObject *near = player(0, 7), *mid = player(0, 8), *far = player(0, 9);
+  placePlayer(near, 0, 600);
+  placePlayer(mid, 0, 2000);
+  placePlayer(far, 0, 4000);
+  const Point3 from = Player_position(passer);
+  // Kind 6 with distance 500 looks for 2000 within row 1's band 560..4800.
+  EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, 6, 500), mid);
+  // Kind 0 prefers 512 forward.
+  EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, 0, 0), near);
+  // Outside the angle limit nobody.
+  EXPECT_EQ(Player_findReceiverInDirection(from, passer, 512, &t, 2, 0), nullptr);
+  // Kinds the table does not have find nobody.
+  for (int kind : {5, 7, -1, 100}) EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, kind, 500), nullptr);
+  // The goalkeeper only for kind 0, at half as much again the cost.
+  PlayerObject *keeper = Team_getGoalkeeper(0);
+  ASSERT_NE(keeper, nullptr);
+  placePlayer(keeper, 0, 512);
+  placePlayer(near, 0, 540);  // cost 28 >> 4 = 1 against the keeper's 0
+  EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, 0, 0), keeper);
+  placePlayer(near, 0, 560);  // 3 against 0: still the keeper
+  placePlayer(keeper, 0, 640);  // 8 x 1.5 = 12 against 3
+  EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, 0, 0), near);
+  EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, 1, 3200), far) << "the keeper is no candidate";
+}
+
 } // namespace

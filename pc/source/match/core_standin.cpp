@@ -268,7 +268,6 @@ void Player_updateKeeper(PlayerObject *player)
 
 void Kick_cancel(KickController *kick) { kick->flags &= ~4u; }
 
-bool Keeper_isBarredInArea(const PlayerObject *) { return false; }
 void Keeper_clearTeamWords(int team) { st.alternation[team & 1] = false; }
 bool Keeper_toggleAlternation(int team)
 {
@@ -396,5 +395,9 @@ const RefereeNote &RefereeStandin_lastIncident() { return g_refNote; }
 
 int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
 {
-  return player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
+  return Keeper_mayHandle(player) && player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
 }
+
+int Keeper_mayHandle(const PlayerObject *) { return 1; }
+int Contact_resolve(PlayerObject *, PlayerObject *, Point3 *, int, int) { return 0; }
+int Control_sendFeedback(HumanControl *, int, int32_t, int32_t) { return 0; }

@@ -94,7 +94,6 @@ void Player_setAction(PlayerObject *player, int action, int runNow, int force, i
 void Player_updateKeeper(PlayerObject *player);
 struct KickController;
 void Kick_cancel(KickController *kick);
-bool Keeper_isBarredInArea(const PlayerObject *player);
 void Keeper_clearTeamWords(int team);
 // Toggles the team's alternation bit and answers it.
 bool Keeper_toggleAlternation(int team);
@@ -165,6 +164,12 @@ int Team_boostSetting(int team);
 // Whether a goalkeeper may use his hands at a point (stand-in: inside the
 // penalty area at his end).
 int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point);
+// Whether the goalkeeper is not barred from his hands (stand-in: he is not).
+int Keeper_mayHandle(const PlayerObject *player);
+// Body contact between two players (stand-in: none) and the controller's
+// force feedback (stand-in: none sent).
+int Contact_resolve(PlayerObject *a, PlayerObject *b, Point3 *points, int effectA, int effectB);
+int Control_sendFeedback(HumanControl *control, int effect, int32_t direction, int32_t amount);
 // The pad code of a controller slot.
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 

@@ -187,3 +187,163 @@ int Player_yieldsBallTo(const PlayerObject *a, const PlayerObject *b)
   }
   return a->reactionDelay != 0;
 }
+
+namespace {
+
+struct ReceiverRow {
+  int32_t forward, backward, minimum, maximum, angleLimit, shift;
+};
+constexpr ReceiverRow kReceiverRows[5] = {
+    {512, 512, 96, 2400, 228, 4},   {3200, 720, 560, 4800, 199, 4}, {3200, 2400, 1920, 5600, 114, 4},
+    {512, 512, 480, 2400, 171, 3},  {2080, 2080, 480, 3840, 256, 4},
+};
+
+PlayerObject *g_lastSwitchChoice;
+
+} // namespace
+
+void Control_stickAimPoint(const PlayerObject *p, Point3 *out)
+{
+  const HumanControl *c = p->control;
+  const int32_t dx = c ? (c->stickX > 0) - (c->stickX < 0) : 0, dz = c ? (c->stickZ > 0) - (c->stickZ < 0) : 0;
+  int32_t far = Pitch_geometry()->halfLength - 480;
+  if (p->loco.posZ < 0)
+    far = -far;
+  *out = Point3{480 * dx, 0, far + 288 * dz};
+}
+
+PlayerObject *Player_findReceiverInDirection(const Point3 &from, const PlayerObject *passer, int32_t e,
+                                             TeamRecord *team, int kind, int32_t c)
+{
+  // Kinds 0..4 have a row; kind 6 searches row 1 at four times the distance.
+  if (!team || kind < 0 || kind == 5 || kind > 6)
+    return nullptr;
+  const int row = kind == 6 ? 1 : kind;
+  const ReceiverRow &w = kReceiverRows[row];
+  if (kind == 4 && passer && passer->control) {
+    Point3 aim;
+    Control_stickAimPoint(passer, &aim);
+    PlaneVector v;
+    Fix_vectorExact(Player_position(passer), aim, &v);
+    c = v.length;
+    e = MATH_atan2(v.dx, v.dz);
+  } else if (kind == 6) {
+    c = 4 * c;
+  } else {
+    const int32_t ownGoal = passer && passer->team && passer->team->end == 1 ? 0 : 512;
+    c = passer && std::abs(Loco_fold(e - ownGoal)) < 171 ? w.backward : w.forward;
+  }
+  PlayerObject *best = nullptr;
+  int32_t bestCost = 0x200000;
+  for (int i = 0; i < team->playerCount; i++) {
+    PlayerObject *q = team->players[i];
+    if ((q->flags & (PF_RESERVED | PF_DOWN)) || (passer && q->currentSlot == passer->currentSlot))
+      continue;
+    if (q->formationSlot == 0 && kind != 0)
+      continue;
+    const int32_t dx = q->loco.posX - from.x, dz = q->loco.posZ - from.z;
+    const int32_t l = Fix_approxLength(dx, dz);
+    if (l < w.minimum || l > w.maximum)
+      continue;
+    int32_t wgap = std::abs(Loco_fold(MATH_atan2(dx, dz) - e));
+    const bool manoeuvre = (q->flags & PF_MANOEUVRE) && q->team && (q->team->manoeuvre == 2 || q->team->manoeuvre == 3);
+    if (manoeuvre)
+      wgap >>= 1;
+    if (wgap > w.angleLimit)
+      continue;
+    int32_t cost = manoeuvre ? 0 : wgap + (std::abs(l - c) >> w.shift);
+    if (q->formationSlot == 0)
+      cost += cost >> 1;
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = q;
+    }
+  }
+  return best;
+}
+
+PlayerObject *Control_lastSwitchChoice() { return g_lastSwitchChoice; }
+
+int Control_switchPlayer(PlayerObject *p, int transfer)
+{
+  const BallRecord &b = *Ball_record();
+  if (!p || !p->team || b.owner == p)
+    return 0;
+  TeamRecord &t = *p->team;
+  const MatchPlayState &s = play();
+  PlayerObject *k = s.setPieceTaker;
+  PlayerObject *choice = nullptr;
+  const int phase = s.phase;
+  if (k && (phase == 1 || phase == 2 || phase == 3 || phase == 5 || phase == 7 || k->action == 513)) {
+    for (int n = 0; n < t.playerCount && !choice; n++) {
+      PlayerObject *q = t.players[(p->indexInTeam + n) % t.playerCount];
+      if (q->formationSlot != 0 && !q->control && q != k)
+        choice = q;
+    }
+  } else {
+    const TeamRecord *o = t.otherTeam;
+    const int32_t g = o && o->chaser && t.chaser ? o->chaser->loco.toBall.length - t.chaser->loco.toBall.length : 1;
+    if ((!b.owner && g >= -127) || (t.teamFlags & TF_ATTACKING) || g >= 0 || t.humanCount > 1) {
+      const Point3 at = t.designatedReceiver ? Player_position(t.designatedReceiver) : b.targetPoint;
+      if (phase == PHASE_OPEN_PLAY) {
+        if ((b.owner && b.owner->action == 390) || t.humanCount > 1)
+          choice = Team_nearestAiPlayer(at, &t, 255);
+        else
+          choice = Team_nearestEligible(at, &t, 255, 1);
+      } else {
+        choice = Team_nearestAiPlayer(at, &t, 255);
+      }
+    } else {
+      choice = Team_pickBallChaser(b.targetPoint, &t, 255);
+    }
+  }
+  if (!choice)
+    return 1;
+  g_lastSwitchChoice = choice;
+  if (choice == p)
+    return 2;
+  if (!transfer)
+    return 1;
+  Team_switchControl(p, choice);
+  t.calledPlayer = nullptr;
+  return 1;
+}
+
+bool Keeper_isBarredInArea(const PlayerObject *p)
+{
+  return p && p->formationSlot == 0 && p->team && Pitch_inPenaltyAreaAt(p->team->end, Player_position(p)) &&
+         !Keeper_mayHandle(p);
+}
+
+void Player_clearTeamRoles(PlayerObject *p)
+{
+  if (!p || !p->team)
+    return;
+  TeamRecord &t = *p->team;
+  if (t.designatedReceiver == p)
+    t.designatedReceiver = nullptr;
+  if (t.calledPlayer == p)
+    t.calledPlayer = nullptr;
+  if (t.committedPlayer == p)
+    t.committedPlayer = nullptr;
+  if (play().lastKickReceiver == p)
+    play().lastKickReceiver = nullptr;
+}
+
+int Control_forceFeedback(PlayerObject *p, int effect, int32_t direction, int32_t amount)
+{
+  if (!p || !p->control)
+    return 0;
+  return Control_sendFeedback(p->control, effect, direction - p->loco.heading, amount);
+}
+
+int Player_touchesAnyOpponent(PlayerObject *p, int flag)
+{
+  if (!p || !p->team || !p->team->otherTeam)
+    return 0;
+  TeamRecord &o = *p->team->otherTeam;
+  for (int i = 0; i < o.playerCount; i++)
+    if (Contact_resolve(p, o.players[i], nullptr, flag ? 0 : 3, 3))
+      return 1;
+  return 0;
+}
