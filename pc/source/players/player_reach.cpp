@@ -310,3 +310,45 @@ int Player_detourAround(const PlayerObject *player, const Point3 &centre, int32_
     Player_detourEdgePoint(p, centre, radius, t);
   return 1;
 }
+
+void Player_dribbleTouch(PlayerObject *p)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  AnimController &a = p->anim;
+  const int32_t id = a.record ? a.record->id : ANIM_NEUTRAL;
+  const Point3 at = Player_position(p);
+  BallRecord &b = *Ball_record();
+  int32_t d = 0, dir = 0;
+  if (std::abs(p->loco.posZ) < g.halfLength - 320 && std::abs(p->loco.posX) < g.halfWidth - 320) {
+    const int32_t n = Animate_measureSpan(id, 0, AF_WINDOW, 0, 1, &d, &dir);
+    Point3 to;
+    Fix_pointAtAngle(at, d, a.baseAngle + dir, &to);
+    to.y = 0;
+    Ball_kickGroundPass(p, to, n < 1 ? 1 : n, 2);
+  } else {
+    // Near the lines the ball is slowed to his pace and he slides to it.
+    const int32_t half = p->loco.runSpeed / 2;
+    const int32_t v = p->loco.velocity.length < half ? p->loco.velocity.length : half;
+    if (v < b.speed)
+      Ball_pushAtHeading(p, b.rollHeading, v);
+    const int32_t n = Animate_measureSpan(id, 0, AF_WINDOW, 0, 1, &d, &dir);
+    Point3 ball;
+    if (n > 0 && Ball_predictPosition(n, !(a.ctrlFlags & AC_CYCLE), &ball)) {
+      Fix_pointAtAngle(ball, d, dir + a.baseAngle - 512, &ball);
+      Animate_setSlide(&a, ball.x - at.x, ball.z - at.z, n);
+    }
+  }
+  if (b.owner == p)
+    b.dribbler = p;
+}
+
+int Player_sidestepTouch(PlayerObject *p)
+{
+  const bool cycle = p->anim.ctrlFlags & AC_CYCLE;
+  if (p->loco.velocity.length < 0x18000 && Ball_record()->speed == 0 && cycle)
+    return 1;
+  if (cycle && Animate_playVariant(&p->anim, 0, p->loco.heading))
+    Player_dribbleTouch(p);
+  Player_runTo(p, Player_position(p));
+  return 0;
+}

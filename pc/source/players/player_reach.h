@@ -47,6 +47,8 @@ int Player_reachableTowards(const PlayerObject *player, const Point3 &target, co
 int Player_canTouchPoint(PlayerObject *player, const Point3 &point, int32_t distance, int32_t height);
 void Player_predictPosition(const PlayerObject *player, int32_t ticks, Point3 *out);
 int Player_canReachLandingPoint(const PlayerObject *player);
+void Player_dribbleTouch(PlayerObject *player);
+int Player_sidestepTouch(PlayerObject *player);
 int Player_pointsWithin(const Point3 &a, const Point3 &b, int32_t distance);
 int Player_detourAround(const PlayerObject *player, const Point3 &centre, int32_t radius, Point3 *target);
 int Player_detourPassed(const Point3 &p, const Point3 &p1, const Point3 &p2, const Point3 &target);
