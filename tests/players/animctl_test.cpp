@@ -276,4 +276,17 @@ TEST_F(Controller, LeanSlideAndVariants)
   EXPECT_EQ(c.animFlags, 0);
 }
 
+TEST_F(Controller, BonesComeFromThePlayersLayers)
+{
+  step();
+  Point3 bones[16];
+  Player_buildBones(&p, bones);
+  // The synthetic pose puts every bone at the root, 80 units up.
+  for (const Point3 &b : bones) {
+    EXPECT_NEAR(b.x, p.loco.fixX, 2 * ONE);
+    EXPECT_NEAR(b.z, p.loco.fixZ, 2 * ONE);
+  }
+  EXPECT_GT(bones[0].y, 40 * ONE);
+}
+
 } // namespace

@@ -138,7 +138,15 @@ void ownerFacing(PlayerObject *p)
 
 void Player_buildBones(const PlayerObject *player, Point3 bones[16])
 {
-  (g_bonesSource ? g_bonesSource : standingBones)(player, bones);
+  if (g_bonesSource)
+    return g_bonesSource(player, bones);
+  if (!player->anim.motion)
+    return standingBones(player, bones);
+  BoneMatrix m[SKELETON_BONES];
+  Pose pose;
+  Motion_buildSkeleton(player->anim.motion, m, &pose);
+  for (int i = 0; i < 16; i++)
+    bones[i] = Point3{m[i].t[0], m[i].t[1], m[i].t[2]};
 }
 
 void Player_setBonesSource(PlayerBonesFn fn) { g_bonesSource = fn; }
