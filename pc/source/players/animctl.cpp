@@ -109,11 +109,20 @@ void ballEvents(AnimController *c, MotionState *layer)
   }
 }
 
-AnimController *ownerOf(MotionState *layer)
+// The controller of a layer's frame events after its ball events, with the
+// given event bits cleared (the bits as they were in *was); null for a layer
+// that is fading out.
+AnimController *takeEvents(MotionState *layer, uint32_t clear, uint32_t *was)
 {
   if (!layer || (layer->flags & MF_FADING_OUT))
     return nullptr;
-  return static_cast<AnimController *>(layer->owner);
+  AnimController *c = static_cast<AnimController *>(layer->owner);
+  if (!c)
+    return nullptr;
+  ballEvents(c, layer);
+  *was = layer->flags;
+  layer->flags &= ~clear;
+  return c;
 }
 
 } // namespace
@@ -392,12 +401,10 @@ void Animate_syncWithLoco(AnimController *c, LocoRecord *loco, int moved, const 
 
 void Animate_onEventsCycle(MotionState *layer)
 {
-  AnimController *c = ownerOf(layer);
+  uint32_t f;
+  AnimController *c = takeEvents(layer, kEventBits, &f);
   if (!c)
     return;
-  ballEvents(c, layer);
-  const uint32_t f = layer->flags;
-  layer->flags &= ~kEventBits;
   if (f & MF_EV_WRAP)
     layer->flags &= ~MF_WINDOW_PASSED;
   if (((Motion_frameTag(layer) & 6) || Animate_tickReached(nowTicks(), c->gaitCheckAt) ||
@@ -410,12 +417,9 @@ void Animate_onEventsCycle(MotionState *layer)
 
 void Animate_onEventsOneShot(MotionState *layer)
 {
-  AnimController *c = ownerOf(layer);
-  if (!c)
-    return;
-  ballEvents(c, layer);
-  layer->flags &= ~(MF_EV_WINDOW | MF_EV_RELEASE | MF_EV_TICK);
-  if (!c->record || layer != c->motion)
+  uint32_t f;
+  AnimController *c = takeEvents(layer, MF_EV_WINDOW | MF_EV_RELEASE | MF_EV_TICK, &f);
+  if (!c || !c->record || layer != c->motion)
     return;
   const int32_t left = (layer->length - layer->time) >> 8;
   if ((layer->flags & MF_ENDED) || left < c->record->chainFadeFrames) {
@@ -429,12 +433,10 @@ void Animate_onEventsOneShot(MotionState *layer)
 
 void Animate_onEventsChain(MotionState *layer)
 {
-  AnimController *c = ownerOf(layer);
+  uint32_t f;
+  AnimController *c = takeEvents(layer, kEventBits, &f);
   if (!c)
     return;
-  ballEvents(c, layer);
-  const uint32_t f = layer->flags;
-  layer->flags &= ~kEventBits;
   if (f & MF_EV_RELEASE)
     layer->flags &= ~MF_WINDOW_PASSED;
   if ((f & MF_EV_WRAP) && c->nextChooser && c->record) {
@@ -450,11 +452,8 @@ void Animate_onEventsChain(MotionState *layer)
 
 void Animate_onEventsScene(MotionState *layer)
 {
-  AnimController *c = ownerOf(layer);
-  if (!c)
-    return;
-  ballEvents(c, layer);
-  layer->flags &= ~(MF_EV_WINDOW | MF_EV_RELEASE | MF_EV_TICK);
+  uint32_t f;
+  takeEvents(layer, MF_EV_WINDOW | MF_EV_RELEASE | MF_EV_TICK, &f);
 }
 
 int32_t Animate_startScene(AnimController *c, int32_t id, int32_t angle, int32_t startFrame, int32_t fade,

@@ -59,6 +59,24 @@ void updateHeight(LocoRecord *l)
 
 int32_t clampAbs(int32_t v, int32_t limit) { return v > limit ? limit : v < -limit ? -limit : v; }
 
+// Distance (16.16) covered in T while the speed goes from s to cap at the
+// rate, reaching it after tChange, then at cap.
+int32_t changingDistance(int32_t s, int32_t cap, int32_t tChange, int32_t rate, bool slowing, int32_t T)
+{
+  int32_t sum = 0;
+  if (tChange >= T) {
+    const int32_t v = slowing ? s - Fix_mul(rate, T) : s + Fix_mul(rate, T);
+    if (s >= LOCO_SLOW || v >= LOCO_SLOW)
+      sum += Fix_mul((s + v) >> 1, T);
+  } else {
+    if (s >= LOCO_SLOW || cap >= LOCO_SLOW)
+      sum += Fix_mul((s + cap) >> 1, tChange);
+    if (cap >= LOCO_SLOW)
+      sum += Fix_mul(cap, T - tChange);
+  }
+  return sum;
+}
+
 } // namespace
 
 int32_t Loco_fold(int32_t angle)
@@ -383,37 +401,11 @@ int32_t Loco_reachableDistance(const LocoRecord *l, int32_t cap, int32_t heading
   int32_t T = (ticks - (turn >> 5) * ((s >> 2) >> 16)) << 16;
   if (T <= 0)
     return 0;
-  int32_t sum = 0;
   if (s == cap)
     return cap >= 0x10000 ? Fix_mul(cap, T) >> 16 : 0;
-  if (s > cap) {
-    const int32_t tDec = Fix_mul(s - cap, l->decelRecip);
-    if (tDec >= T) {
-      const int32_t v = s - Fix_mul(l->decel, T);
-      if (s >= LOCO_SLOW || v >= LOCO_SLOW)
-        sum += Fix_mul((s + v) >> 1, T);
-    } else {
-      if (s >= LOCO_SLOW || cap >= LOCO_SLOW)
-        sum += Fix_mul((s + cap) >> 1, tDec);
-      T -= tDec;
-      if (cap >= LOCO_SLOW)
-        sum += Fix_mul(cap, T);
-    }
-  } else {
-    const int32_t tAcc = Fix_mul(cap - s, rateRecip);
-    if (tAcc >= T) {
-      const int32_t v = s + Fix_mul(rate, T);
-      if (s >= LOCO_SLOW || v >= LOCO_SLOW)
-        sum += Fix_mul((s + v) >> 1, T);
-    } else {
-      if (s >= LOCO_SLOW || cap >= LOCO_SLOW)
-        sum += Fix_mul((s + cap) >> 1, tAcc);
-      T -= tAcc;
-      if (cap >= LOCO_SLOW)
-        sum += Fix_mul(cap, T);
-    }
-  }
-  return sum >> 16;
+  if (s > cap)
+    return changingDistance(s, cap, Fix_mul(s - cap, l->decelRecip), l->decel, true, T) >> 16;
+  return changingDistance(s, cap, Fix_mul(cap - s, rateRecip), rate, false, T) >> 16;
 }
 
 void Loco_setAccel(LocoRecord *l, int32_t rate)

@@ -134,6 +134,13 @@ void ownerFacing(PlayerObject *p)
   }
 }
 
+void setHook(PlayerObject *p, uint32_t slot, PlayerHookFn fn, void *context)
+{
+  (slot == 1 ? p->hookSlot1 : p->hookSlot2) = fn;
+  p->hookContext = context;
+  p->flags = (p->flags & ~PF_HOOK_STATE) | (slot << 4);
+}
+
 } // namespace
 
 void Player_buildBones(const PlayerObject *player, Point3 bones[16])
@@ -507,14 +514,10 @@ int Player_installHook(PlayerObject *player, PlayerHookFn slot2, PlayerHookFn sl
   if (player->flags & PF_HOOK_STATE)
     return 0;
   if (!(player->flags & PF_ACTION_INTERRUPTIBLE) || force) {
-    player->hookSlot1 = slot1;
-    player->hookContext = context;
-    player->flags = (player->flags & ~PF_HOOK_STATE) | (1u << 4);
+    setHook(player, 1, slot1, context);
     return 2;
   }
-  player->hookSlot2 = slot2;
-  player->hookContext = context;
-  player->flags = (player->flags & ~PF_HOOK_STATE) | (2u << 4);
+  setHook(player, 2, slot2, context);
   return 1;
 }
 
@@ -528,20 +531,13 @@ int Player_removeHook(PlayerObject *player)
   return 1;
 }
 
-void Player_setHook1(PlayerObject *player, PlayerHookFn fn, void *context)
-{
-  player->hookSlot1 = fn;
-  player->hookContext = context;
-  player->flags = (player->flags & ~PF_HOOK_STATE) | (1u << 4);
-}
+void Player_setHook1(PlayerObject *player, PlayerHookFn fn, void *context) { setHook(player, 1, fn, context); }
 
 int Player_setHook2(PlayerObject *player, PlayerHookFn fn, void *context)
 {
   if (!(player->flags & PF_ACTION_INTERRUPTIBLE))
     return 0;
-  player->hookSlot2 = fn;
-  player->hookContext = context;
-  player->flags = (player->flags & ~PF_HOOK_STATE) | (2u << 4);
+  setHook(player, 2, fn, context);
   return 1;
 }
 
@@ -558,17 +554,13 @@ int Player_runHook(PlayerObject *player)
   void *next = nullptr, *context = nullptr;
   switch (fn(player, player->hookContext, player->action, &next, &context)) {
   case 1:
-    player->hookSlot1 = reinterpret_cast<PlayerHookFn>(next);
-    player->hookContext = context;
-    player->flags = (player->flags & ~PF_HOOK_STATE) | (1u << 4);
+    setHook(player, 1, reinterpret_cast<PlayerHookFn>(next), context);
     return 1;
   case 2:
     Player_removeHook(player);
     return 1;
   case 3:
-    player->hookSlot2 = reinterpret_cast<PlayerHookFn>(next);
-    player->hookContext = context;
-    player->flags = (player->flags & ~PF_HOOK_STATE) | (2u << 4);
+    setHook(player, 2, reinterpret_cast<PlayerHookFn>(next), context);
     return 0;
   default:
     return 1;
