@@ -338,4 +338,66 @@ TEST_F(Players, ReceiverSearch)
   EXPECT_EQ(Player_findReceiverInDirection(from, passer, 0, &t, 1, 3200), far) << "the keeper is no candidate";
 }
 
+int g_hookCalls;
+int g_hookResult;
+int hookA(PlayerObject *, void *, int32_t, void **next, void **context);
+int hookB(PlayerObject *, void *, int32_t, void **, void **)
+{
+  g_hookCalls += 100;
+  return 2;
+}
+int hookA(PlayerObject *, void *, int32_t, void **next, void **context)
+{
+  g_hookCalls++;
+  *next = reinterpret_cast<void *>(&hookB);
+  *context = &g_hookResult;
+  return g_hookResult;
+}
+
+TEST_F(Players, BehaviourHooks)
+{
+  PlayerObject *p = player(0, 3);
+  struct Case {
+    uint32_t interruptible;
+    int result;        // what hook A answers
+    int installed;     // what the install returns
+    int runResult;     // what running it returns
+    uint32_t state;    // hook state afterwards
+  } cases[] = {
+      {0, 2, 2, 1, 0},                     // slot 1: finished
+      {0, 1, 2, 1, 1},                     // slot 1: continues with B
+      {PF_ACTION_INTERRUPTIBLE, 3, 1, 0, 2},  // slot 2: continues in slot 2, no handler now
+      {PF_ACTION_INTERRUPTIBLE, 7, 1, 1, 2},  // any other answer changes nothing
+  };
+  for (const Case &c : cases) {
+    Player_removeHook(p);
+    p->flags = (p->flags & ~PF_ACTION_INTERRUPTIBLE) | c.interruptible;
+    g_hookCalls = 0;
+    g_hookResult = c.result;
+    EXPECT_EQ(Player_installHook(p, hookA, hookA, nullptr, 0), c.installed);
+    EXPECT_EQ(Player_installHook(p, hookA, hookA, nullptr, 0), 0) << "one hook at a time";
+    p->flags |= PF_ACTION_INTERRUPTIBLE;  // slot 1 waits for an interruptible action
+    EXPECT_EQ(Player_runHook(p), c.runResult) << c.result;
+    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ((p->flags & PF_HOOK_STATE) >> 4, c.state) << c.result;
+  }
+  // Slot 1 is not run during an uninterruptible action; then it continues
+  // with B, which finishes.
+  Player_removeHook(p);
+  p->flags &= ~PF_ACTION_INTERRUPTIBLE;
+  g_hookResult = 1;
+  g_hookCalls = 0;
+  Player_installHook(p, hookA, hookA, nullptr, 0);
+  EXPECT_EQ(Player_runHook(p), 1);
+  EXPECT_EQ(g_hookCalls, 0);
+  p->flags |= PF_ACTION_INTERRUPTIBLE;
+  Player_runHook(p);
+  EXPECT_EQ(g_hookCalls, 1);
+  g_hookCalls = 0;
+  EXPECT_EQ(Player_runHook(p), 1);
+  EXPECT_EQ(g_hookCalls, 100);
+  EXPECT_EQ(p->flags & PF_HOOK_STATE, 0u);
+  EXPECT_EQ(Player_removeHook(p), 0);
+}
+
 } // namespace
