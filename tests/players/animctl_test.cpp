@@ -162,20 +162,27 @@ TEST_F(Controller, CycleByBandTurnAndSpeed)
 
 TEST_F(Controller, RunnerChangesCycleAsHeSpeedsUp)
 {
-  Loco_setTarget(&p.loco, Point3{100, 0, 3000});
-  int32_t lastMode = 0, changes = 0;
-  for (int i = 0; i < 40; i++) {
-    p.loco.speedCap = p.loco.runSpeed;
-    step();
-    if (p.anim.mode != lastMode)
-      changes++;
-    lastMode = p.anim.mode;
+  // The controller's 16-bit tick stamps keep working across 65536 ticks.
+  for (uint32_t start : {0u, 65520u, 0xFFFFFFF0u}) {
+    TearDown();
+    SetUp();
+    Match_clock()->matchTicks = start;
+    Animate_resetToDefaultPose(&p.anim, 0);
+    Loco_setTarget(&p.loco, Point3{100, 0, 3000});
+    int32_t lastMode = 0, changes = 0;
+    for (int i = 0; i < 40; i++) {
+      p.loco.speedCap = p.loco.runSpeed;
+      step();
+      if (p.anim.mode != lastMode)
+        changes++;
+      lastMode = p.anim.mode;
+    }
+    EXPECT_GT(p.loco.posZ, 400) << start;
+    EXPECT_EQ(p.anim.mode, Animate_forwardBands[p.anim.mode][6]) << "running at 6 in his band";
+    EXPECT_GE(changes, 2) << start;
+    EXPECT_EQ(p.anim.record->id, Animate_cycleIds[0][0][p.anim.mode]) << start;
+    EXPECT_NE(p.anim.motion->speed, 0);
   }
-  EXPECT_GT(p.loco.posZ, 400);
-  EXPECT_EQ(p.anim.mode, Animate_forwardBands[p.anim.mode][6]) << "running at 6 in his band";
-  EXPECT_GE(changes, 2);
-  EXPECT_EQ(p.anim.record->id, Animate_cycleIds[0][0][p.anim.mode]);
-  EXPECT_NE(p.anim.motion->speed, 0);
 }
 
 TEST_F(Controller, PlayingAnimationIsNotRestartedUntilItEnds)
