@@ -151,6 +151,23 @@ TEST_F(Controller, CycleByBandTurnAndSpeed)
       EXPECT_EQ(c.pendingSpeed, k.playback) << k.speed;
     }
   }
+  // A cycle keeps its own band for 30 ticks after it starts, then falls back
+  // to the first row's band; the 16-bit stamp holds across the tick wrap.
+  struct {
+    uint32_t now, start;
+    int band;
+  } holds[] = {{100, 100, 3}, {131, 100, 2}, {65530, 65530, 3}, {65561, 65530, 2}, {0xFFFFFFF0u, 0xFFFFFFF0u, 3}};
+  for (auto h : holds) {
+    Match_clock()->matchTicks = h.now;
+    c.gaitHoldUntil = uint16_t(h.start + 30);
+    c.mode = 3;
+    p.loco.gait = 0;
+    p.loco.turnStep = 0;
+    p.loco.velocity.length = 4 * ONE;
+    Animate_chooseGaitAnim(&c);
+    EXPECT_EQ(c.mode, h.band) << h.now;
+  }
+  Match_clock()->matchTicks = 0;
   // Near the target in open play the standing pose gives way to animation 4.
   c.mode = 0;
   p.loco.gait = 0;
