@@ -6,7 +6,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,7 @@ void setUpMatch()
   for (int t = 0; t < 2; t++)
     for (int i = 0; i < 11; i++) {
       PlayerObject *p = Team_get(t)->players[i];
-      Loco_init(&p->loco, Point3{(i % 5 - 2) * 700 + 90 * t, 0, (i / 5 - 1) * 900 - 200 * t});
+      Loco_init(&p->loco, &p->anim, Point3{(i % 5 - 2) * 700 + 90 * t, 0, (i / 5 - 1) * 900 - 200 * t});
     }
 }
 

@@ -11,7 +11,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstdarg>
 #include <cstdint>

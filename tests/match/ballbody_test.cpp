@@ -110,7 +110,11 @@ TEST_F(BodyTest, WhoIsNotHit)
       {"designated receiver", [](BodyTest &t) { Team_get(0)->designatedReceiver = &t.player; }, false},
       {"out of reach", [](BodyTest &t) { t.player.loco.toBall.length = 172; }, false},
       {"long animation", [](BodyTest &t) {
-         t.player.anim.clipLength = 86 * ONE;  // reach 40
+         // A layer playing an 86-frame clip: reach 40.
+         static MotionState layer;
+         layer = MotionState{};
+         layer.length = 86 * 256;
+         t.player.anim.motion = &layer;
          t.player.loco.toBall.length = 41;
        }, false},
       {"contacts suppressed", [](BodyTest &) { Ball_suppressContactsFor(60); }, false},

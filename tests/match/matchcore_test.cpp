@@ -8,7 +8,7 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +47,7 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // The team passes show through the team-AI and goalkeeper services they
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
-      "Animate_tick", "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
+      "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
       "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
       "TeamAi_updateBallThirds", "Stats_step", "AUDIOCMN_tick"};
@@ -201,7 +201,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   for (int i = 0; i < 3000; i++)
     Match_step(3 * ONE, 2 * ONE);
   for (const std::string &s : CoreStandin_traceLog())
-    ASSERT_NE(s, "Player_updateStamina");
+    ASSERT_NE(s, "Player_computeStamina");
   EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
 
   Match_settingsStandin()->staminaOn = 1;
@@ -210,7 +210,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
     Match_step(3 * ONE, 2 * ONE);
   int passes = 0;
   for (const std::string &s : CoreStandin_traceLog())
-    passes += s == "Player_updateStamina";
+    passes += s == "Player_computeStamina";
   EXPECT_GT(passes, 0);
 }
 

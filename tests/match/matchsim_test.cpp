@@ -96,4 +96,21 @@ TEST(MatchSim, LineupShowsEverySlotAndTheSendingOff)
   EXPECT_EQ(matchsim("--lineup --sendoff 0:11").status, 2);
 }
 
+TEST(MatchSim, PlayersArriveStandAndKickOnce)
+{
+  SimRun r = matchsim("--players --ticks 360");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(countPrefix(r, "tick "), 12 * 22);
+  EXPECT_EQ(countPrefix(r, "player "), 21);
+  EXPECT_EQ(countPrefix(r, "kick anim "), 1);
+  EXPECT_EQ(countPrefix(r, "repeat same"), 1);
+  // Runners play the running cycles of their bands, not only the standing pose.
+  int running = 0;
+  for (const std::string &l : r.lines)
+    running += l.rfind("tick ", 0) == 0 && l.find(" band  0 ") == std::string::npos;
+  EXPECT_GT(running, 20);
+  EXPECT_EQ(matchsim("--players --ticks 1").status, 2);
+  EXPECT_EQ(matchsim("--players --data /nonexistent").status, 3);
+}
+
 } // namespace

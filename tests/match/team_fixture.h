@@ -11,7 +11,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ protected:
   static PlayerObject *player(int t, int i) { return Team_get(t)->players[i]; }
   static void placePlayer(PlayerObject *p, int32_t x, int32_t z)
   {
-    Loco_init(&p->loco, Point3{x, 0, z});
+    Loco_init(&p->loco, &p->anim, Point3{x, 0, z});
     Fix_vectorApproxAngle(Point3{x, 0, z}, Ball_record()->position, &p->loco.toBall);
   }
 };

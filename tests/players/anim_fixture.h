@@ -37,6 +37,18 @@ inline animbuild::ClipSpec simpleClip(int keys, int dzPerKey = 16, uint32_t pm =
   return s;
 }
 
+// The 437 animation records, each naming a clip no bank has, so that it
+// stands in for the standing pose.
+inline std::vector<animbuild::RecordSpec> blankRecords(uint16_t substitute = 321) {
+  std::vector<animbuild::RecordSpec> recs(437);
+  for (size_t i = 0; i < recs.size(); ++i) {
+    recs[i].id = (uint16_t)i;
+    recs[i].clip = "missing";
+    recs[i].substituteId = substitute;
+  }
+  return recs;
+}
+
 struct Bank {
   std::vector<uint8_t> bytes;
   std::vector<ClipRecord> table;  // zero-name terminated

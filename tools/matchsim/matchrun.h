@@ -5,3 +5,5 @@
 int matchRun(int argc, char **argv);
 // The line-up mode (lineup.cpp).
 int lineupRun(int argc, char **argv);
+// The players mode (players.cpp).
+int playersRun(int argc, char **argv);

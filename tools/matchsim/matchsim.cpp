@@ -15,6 +15,9 @@
 //                           per used slot its role, position value, squad
 //                           player, pitch index and partners; with --sendoff
 //                           the team again after that player has left.
+//   matchsim --players [--ticks N] [--data DIR]
+//                           the 22 players run to seeded targets on the built
+//                           animation bank (see players.cpp).
 //   matchsim --match | --seed N | --max-ticks N | --realtime ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
@@ -56,6 +59,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
 };
 

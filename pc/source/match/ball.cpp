@@ -7,7 +7,8 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/match/core_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstdint>
 #include <cstdlib>

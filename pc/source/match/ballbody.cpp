@@ -9,7 +9,8 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/match/core_standin.h"
+#include "pc/source/players/player.h"
 
 namespace {
 

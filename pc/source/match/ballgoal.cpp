@@ -9,7 +9,7 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstring>
 

@@ -10,7 +10,8 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/match/core_standin.h"
+#include "pc/source/players/player.h"
 
 namespace {
 

@@ -5,10 +5,14 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "mosk/cmn/math.h"
 
 namespace {
 
@@ -71,12 +75,7 @@ ZoneLoaderFn ZoneStandin_callback() { return st.zoneLoader; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 void Keeper_resetAll() { CoreStandin_note("Keeper_resetAll"); }
 void PlayerPair_reset() { CoreStandin_note("PlayerPair_reset"); }
-void Player_preStep() { CoreStandin_note("Player_preStep"); }
-void Player_initReciprocals() { CoreStandin_note("Player_initReciprocals"); }
-void Player_initModule() { CoreStandin_note("Player_initModule"); }
 
-void Animate_tick(int32_t) { CoreStandin_note("Animate_tick"); }
-void Kick_contactCallback(void *) { CoreStandin_note("Kick_contactCallback"); }
 
 int CutScene_state() { return 0; }
 void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }
@@ -227,7 +226,7 @@ void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const Playe
   *out = Point3{player->loco.posX, 0, player->loco.posZ + (end1 ? -reach : reach)};
 }
 
-void Player_setAction(PlayerObject *player, int action, int, int force, int32_t arg1, int32_t arg2)
+void Player_setAction(PlayerObject *player, int action, int runNow, int force, int32_t arg1, int32_t arg2)
 {
   if (player->flags & PF_ACTION_LOCKED)
     return;
@@ -243,8 +242,22 @@ void Player_setAction(PlayerObject *player, int action, int, int force, int32_t 
   player->intentRaised = 0;
   player->intentCode &= 0x1FFFFFFFu;
   player->flags &= ~PF_ACTION_MARK;
+  // No action table yet: every action is uninterruptible, without a handler.
+  player->flags &= ~(PF_ACTION_INTERRUPTIBLE | PF_NO_BODY_CONTACT);
+  player->actionHandler = nullptr;
   player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
   player->loco.speedCap = player->loco.runSpeed;
+  if (player->previousAction == 774)
+    Ai_resetOnBallPlan();
+  if (player->previousAction == 1024)
+    player->kickKind = -1;
+  const int phase = Match_playState()->phase;
+  if ((player->flags & PF_DOWN) && phase != 9 && phase != 10 && Player_currentAnimId(player) == 27) {
+    Animate_play(&player->anim, 28, nullptr, player->loco.heading);
+    player->flags &= ~PF_DOWN;
+  }
+  if (Player_runHook(player) == 1 && runNow && player->actionHandler)
+    player->actionHandler(player);
 }
 
 void Player_updateKeeper(PlayerObject *player)
@@ -255,7 +268,6 @@ void Player_updateKeeper(PlayerObject *player)
 
 void Kick_cancel(KickController *kick) { kick->flags &= ~4u; }
 
-bool Keeper_isBarredInArea(const PlayerObject *) { return false; }
 void Keeper_clearTeamWords(int team) { st.alternation[team & 1] = false; }
 bool Keeper_toggleAlternation(int team)
 {
@@ -266,3 +278,126 @@ bool Keeper_toggleAlternation(int team)
 PlayerObject *Shootout_currentTaker(int team) { return Team_getSpecialist(team, 4); }
 
 RefereeIncident *Referee_incident() { return &st.incident; }
+
+namespace {
+
+struct PlayerServices {
+  int impulses;
+  ImpulseRecord last;
+  int kickFires;
+};
+PlayerServices ps;
+
+int32_t attribute(const PlayerObject *p, int i)
+{
+  const int32_t a = p->attributes ? p->attributes[i] : 3;
+  return a < 0 ? 0 : a > 6 ? 6 : a;
+}
+
+} // namespace
+
+int32_t Player_currentAnimLength(const PlayerObject *player) { return Animate_currentLength(&player->anim); }
+int32_t Player_currentAnimId(const PlayerObject *player)
+{
+  return player->anim.record ? player->anim.record->id : 0;
+}
+
+void Keeper_afterRelease(PlayerObject *) {}
+
+int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height)
+{
+  ps.impulses++;
+  ps.last = {player, kind, heading, height};
+  return 0;
+}
+
+int Tackle_isStanding(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 0; }
+int Tackle_isCharge(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 2; }
+int Tackle_isSlideEarly(const PlayerObject *player)
+{
+  return player->action == 256 && player->actionArg1 == 1 && player->actionStep == 0;
+}
+
+int Standin_impulseCount() { return ps.impulses; }
+const ImpulseRecord &Standin_lastImpulse() { return ps.last; }
+void Standin_resetPlayers() { ps = PlayerServices{}; }
+
+// Speeds from the pace byte (0), acceleration from byte 2, turning from 3.
+int32_t Attr_acceleration(const PlayerObject *p) { return 0x6000 + attribute(p, 2) * 0x800; }
+int32_t Attr_deceleration(const PlayerObject *p) { return 0x8000 + attribute(p, 2) * 0x800; }
+int32_t Attr_runSpeed(const PlayerObject *p) { return 0x58000 + attribute(p, 0) * 0x2000; }
+int32_t Attr_sprintSpeed(const PlayerObject *p) { return 0x70000 + attribute(p, 0) * 0x2000; }
+int32_t Attr_turnRate(const PlayerObject *p) { return (20 + attribute(p, 3) * 2) << 16; }
+int32_t Attr_fatiguePenalty(int, const PlayerObject *) { return 0; }
+
+int32_t Player_computeStamina(PlayerObject *player)
+{
+  CoreStandin_note("Player_computeStamina");
+  const int32_t s = player->playerData ? player->playerData->stamina : 100;
+  const int32_t n = s - player->boostEffort / 300;
+  return n < 0 ? 0 : n;
+}
+
+int Player_detourPlayers(PlayerObject *, Point3 *) { return 0; }
+
+int32_t PlayerPair_angle(const PlayerObject *a, const PlayerObject *b)
+{
+  return Animate_fold(MATH_atan2(b->loco.posX - a->loco.posX, b->loco.posZ - a->loco.posZ));
+}
+
+PlayerObject *TeamAi_getChallenger(int) { return nullptr; }
+void TeamAi_releaseMark(PlayerObject *) {}
+
+void Kick_init(KickController *kick, PlayerObject *player)
+{
+  *kick = KickController{};
+  kick->player = player;
+}
+
+int Kick_fire(KickController *kick)
+{
+  const PlayerObject *p = kick->player;
+  if (!(kick->flags & 4u) || !p) {
+    kick->flags &= ~4u;
+    return 0;
+  }
+  kick->flags &= ~4u;
+  const BallRecord &b = *Ball_record();
+  const int32_t d = Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ);
+  if (d > 38 || std::abs(b.position.y - p->loco.posY) > 38)
+    return 0;
+  ps.kickFires++;
+  return 1;
+}
+
+int KickStandin_fireCount() { return ps.kickFires; }
+
+int Control_stickPolar(const HumanControl *control, int32_t *magnitude, int32_t *angle)
+{
+  *magnitude = control ? control->magnitude : 0;
+  *angle = control ? control->angle : 0;
+  return control && control->analogue;
+}
+
+int Team_boostSetting(int) { return 1; }
+uint32_t FECONTRL_getControllerPad(int32_t slot) { return uint32_t(slot & 0xFF) + 1; }
+
+namespace {
+RefereeNote g_refNote;
+}
+
+void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *, const Point3 &, int, int32_t value)
+{
+  g_refNote = RefereeNote{kind, offender, value, g_refNote.count + 1};
+}
+
+const RefereeNote &RefereeStandin_lastIncident() { return g_refNote; }
+
+int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
+{
+  return Keeper_mayHandle(player) && player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
+}
+
+int Keeper_mayHandle(const PlayerObject *) { return 1; }
+int Contact_resolve(PlayerObject *, PlayerObject *, Point3 *, int, int) { return 0; }
+int Control_sendFeedback(HumanControl *, int, int32_t, int32_t) { return 0; }

@@ -57,8 +57,11 @@ ControlReadButtonsFn ControlStandin_readButtons();
 struct HumanControl {
   int32_t slot;
   PlayerObject *player;
-  int32_t stickX, stickZ;
+  int32_t stickX, stickZ;  // the stick direction words: -1, 0 or 1
   uint32_t buttons;
+  int32_t analogue;        // 1: the stick below is an analogue one
+  int32_t magnitude;       // 16.16, 0..1
+  int32_t angle;
 };
 void Control_resetInput(HumanControl *control);
 // Zones: a home point per formation slot and end (x by the slot's place in
@@ -91,7 +94,6 @@ void Player_setAction(PlayerObject *player, int action, int runNow, int force, i
 void Player_updateKeeper(PlayerObject *player);
 struct KickController;
 void Kick_cancel(KickController *kick);
-bool Keeper_isBarredInArea(const PlayerObject *player);
 void Keeper_clearTeamWords(int team);
 // Toggles the team's alternation bit and answers it.
 bool Keeper_toggleAlternation(int team);
@@ -103,16 +105,74 @@ struct RefereeIncident {
   PlayerObject *offender;
 };
 RefereeIncident *Referee_incident();
-void Player_preStep();
-void Player_initReciprocals();
-void Player_initModule();
 
-// Animation: the controller's clock (the set-up, the shutdown and the motion
-// pool are the real ones), and the kick module's ball release.
-void Animate_tick(int32_t elapsed);
+// The kick module's ball release.
 void Kick_contactCallback(void *controller);
 
-// Cut-scenes (presentation).
+// Player behaviour services the player module calls.
+// Length of the current animation in whole frames.
+int32_t Player_currentAnimLength(const PlayerObject *player);
+int32_t Player_currentAnimId(const PlayerObject *player);
+// A goalkeeper gave the ball up (stand-in: nothing).
+void Keeper_afterRelease(PlayerObject *keeper);
+// Pushes a player hit by the ball (stand-in: counts the calls).
+int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height);
+// Tackle states (stand-in: action 256 with the entry kind in actionArg1 and
+// the contact phase reached once actionStep is non-zero).
+int Tackle_isStanding(const PlayerObject *player);
+int Tackle_isSlideEarly(const PlayerObject *player);
+int Tackle_isCharge(const PlayerObject *player);
+
+// Impulses recorded by the stand-in (tests).
+struct ImpulseRecord {
+  const PlayerObject *player;
+  int kind;
+  int32_t heading, height;
+};
+int Standin_impulseCount();
+const ImpulseRecord &Standin_lastImpulse();
+void Standin_resetPlayers();
+// Attribute curves (stand-in: linear in the attribute bytes 0..6): the
+// player's acceleration, its sprint acceleration, run and sprint speeds
+// (16.16 a tick) and turn rate (16.16 percent); the fatigue penalty of an
+// attribute byte (stand-in: none).
+int32_t Attr_acceleration(const PlayerObject *player);
+int32_t Attr_deceleration(const PlayerObject *player);
+int32_t Attr_runSpeed(const PlayerObject *player);
+int32_t Attr_sprintSpeed(const PlayerObject *player);
+int32_t Attr_turnRate(const PlayerObject *player);
+int32_t Attr_fatiguePenalty(int index, const PlayerObject *player);
+// The new stamina 0..100 (stand-in: one point less for every 300 ticks of
+// boosting).
+int32_t Player_computeStamina(PlayerObject *player);
+// A detour around players on the way (stand-in: never).
+int Player_detourPlayers(PlayerObject *player, Point3 *point);
+// Heading from a to b (stand-in: computed afresh).
+int32_t PlayerPair_angle(const PlayerObject *a, const PlayerObject *b);
+PlayerObject *TeamAi_getChallenger(int team);
+void TeamAi_releaseMark(PlayerObject *player);
+// Kick requests: bound to the player; fired when the animation root is
+// within 38 of the ball (stand-in: counted, the ball not launched).
+void Kick_init(KickController *kick, PlayerObject *player);
+int Kick_fire(KickController *kick);
+int KickStandin_fireCount();
+// The stick of a human controller: 1 for an analogue stick, with its
+// magnitude (16.16) and angle.
+int Control_stickPolar(const HumanControl *control, int32_t *magnitude, int32_t *angle);
+// The team's boost setting for computer players (stand-in: on).
+int Team_boostSetting(int team);
+// Whether a goalkeeper may use his hands at a point (stand-in: inside the
+// penalty area at his end).
+int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point);
+// Whether the goalkeeper is not barred from his hands (stand-in: he is not).
+int Keeper_mayHandle(const PlayerObject *player);
+// Body contact between two players (stand-in: none) and the controller's
+// force feedback (stand-in: none sent).
+int Contact_resolve(PlayerObject *a, PlayerObject *b, Point3 *points, int effectA, int effectB);
+int Control_sendFeedback(HumanControl *control, int effect, int32_t direction, int32_t amount);
+// The pad code of a controller slot.
+uint32_t FECONTRL_getControllerPad(int32_t slot);
+
 int CutScene_state();  // 8 while a scene plays
 void CutScene_runClock(int32_t elapsed);
 void CutScene_update();
@@ -142,6 +202,16 @@ void Referee_reset();
 void Referee_startPeriod(int kind);
 void Referee_makeDecision(int kind, int team);
 void Referee_endMatchNow();
+// Notes an incident for the referee's decision (stand-in: kept for tests).
+struct RefereeNote {
+  int kind;
+  PlayerObject *offender;
+  int32_t value;
+  int count;
+};
+void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *victim, const Point3 &at, int arg,
+                         int32_t value);
+const RefereeNote &RefereeStandin_lastIncident();
 
 // Statistics, audio.
 void Stats_step();

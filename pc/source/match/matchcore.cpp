@@ -12,7 +12,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/motion.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstring>
 
@@ -138,6 +138,28 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
   SetPlay_init();
   s.teams[0].noHuman = 1;
   s.teams[1].noHuman = 1;
+}
+
+int Match_loadAnimationBank(const uint8_t *bank, uint32_t size)
+{
+  if (!Animate_loadExtraBank(bank, size))
+    return 0;
+  return Motion_countBankUsers() <= 0;
+}
+
+int Match_unloadAnimationBank()
+{
+  if (!Animate_unloadExtraBank())
+    return 0;
+  return Motion_countBankUsers() <= 0;
+}
+
+void Match_reloadAnimations(uint8_t *records, uint32_t recordsSize, const uint8_t *base, uint32_t baseSize,
+                            const uint8_t *bank, uint32_t bankSize)
+{
+  Animate_reinit(records, recordsSize, base, baseSize, bank, bankSize);
+  Team_linkPlayerAnimations(0);
+  Team_linkPlayerAnimations(1);
 }
 
 void Match_shutdown()

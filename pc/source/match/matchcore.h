@@ -92,6 +92,7 @@ struct MatchPlayState {
   uint8_t restartBytes[7];
   int32_t setPieceControl;
   Point3 wallPoints[3];
+  PlayerObject *passTarget;      // the highlighted pass target
   PlayerObject *updatingPlayer;  // the player whose update or animation runs  // the free-kick wall's far end, middle and near end
 };
 
@@ -131,6 +132,15 @@ MatchPeriod *Match_periodPlan();  // six entries
 void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, int animArg, std::span<uint8_t> archive2,
                 const void *setPlayArchive, const void *formationData, int animFlags);
 void Match_shutdown();
+// An extra animation bank (its size in bytes) joins the loaded ones, and
+// leaves again; 1 when done and no layer still plays a clip of a detached
+// bank. A bank is refused while a layer plays a clip of a detached one.
+int Match_loadAnimationBank(const uint8_t *bank, uint32_t size);
+int Match_unloadAnimationBank();
+// Sets the animation system up again from a records block and two banks,
+// and puts every player of both teams back in his default pose.
+void Match_reloadAnimations(uint8_t *records, uint32_t recordsSize, const uint8_t *base, uint32_t baseSize,
+                            const uint8_t *bank, uint32_t bankSize);
 void Match_resetForRestart(uint32_t seed);
 void Match_setPeriodPlan(int index, int plan);
 void Match_startPeriod(int index);

@@ -6,7 +6,7 @@
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"
 
@@ -70,7 +70,7 @@ void Team_initForMatch(int team, int n)
     PlayerObject *p = t.players[i];
     p->indexInTeam = i;
     p->team = &t;
-    Loco_init(&p->loco, entry);
+    Loco_init(&p->loco, &p->anim, entry);
     Animate_resetToDefaultPose(&p->anim, 1);
     Player_resetAt(p, &entry, 8);
     Player_setAction(p, ACT_PLAY, 0, 0, 0, 0);
@@ -500,7 +500,7 @@ void Team_playAnimation(int team, int keeperAnim, int outfieldAnim)
       anim = 28;
       p->flags &= ~PF_DOWN;
     }
-    Animate_play(&p->anim, anim, p->loco.heading);
+    Animate_play(&p->anim, anim, nullptr, p->loco.heading);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "pc/source/match/formation.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"
 

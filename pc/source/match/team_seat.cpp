@@ -2,7 +2,7 @@
 // partner links between slots; see team.h.
 #include "pc/source/match/formation.h"
 #include "pc/source/match/team.h"
-#include "pc/source/players/player_standin.h"
+#include "pc/source/players/player.h"
 
 #include <cstring>
 

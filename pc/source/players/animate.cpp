@@ -79,6 +79,7 @@ AnimRecord *Animate_record(int32_t id) {
 }
 ClipRecord *Animate_clipTable() { return A.clips.empty() ? nullptr : A.clips.data(); }
 int32_t Animate_bankLoaded() { return A.bankLoaded; }
+AnimReleaseFn Animate_releaseHook() { return A.release; }
 const Pose *Animate_referencePose() { return &A.refPose; }
 
 int32_t Animate_fold(int32_t a) { return ((a + 511) & 1023) - 511; }

@@ -86,6 +86,8 @@ int Animate_unregisterSceneAnims(int32_t baseId);
 const SceneAnimEntry *Animate_sceneEntry(int32_t id);
 
 AnimRecord *Animate_record(int32_t id);
+// The host's ball-release callback installed at set-up, or null.
+AnimReleaseFn Animate_releaseHook();
 ClipRecord *Animate_clipTable();
 int32_t Animate_bankLoaded();
 const Pose *Animate_referencePose();
