@@ -60,3 +60,4 @@ bool db_stubfile(const std::string &path, std::vector<uint8_t> &bytes);
 int db_stage_anim(const BuildContext &ctx);
 int db_stage_layouts(const BuildContext &ctx);
 int db_stage_movies(const BuildContext &ctx);
+int db_stage_kqdb(const BuildContext &ctx);

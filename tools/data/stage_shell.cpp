@@ -2,6 +2,7 @@
 // languages, the system message archive (one message table per install
 // language), and the small stand-in files of the placeholder manifest.
 #include "tools/data/databuild.h"
+#include "tools/data/stage_kqdb.h"
 
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/crc.h"
@@ -9,6 +10,8 @@
 #include "tools/textc/textc.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +40,29 @@ bool compile(const std::string &source, const char *column, std::vector<uint8_t>
   return true;
 }
 
+bool compileWithTeams(const std::string &content, const char *source, const char *column, std::vector<uint8_t> &out)
+{
+  std::string path = content + "/" + source, error;
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TextSource parsed;
+  if (!in.good() && !in.eof()) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
+    return false;
+  }
+  if (!TEXTC_parse(text, parsed, error) || !db_teamnametexts(content, parsed, error)) {
+    std::fprintf(stderr, "databuild: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  TextTableOptions options;
+  options.languages = {column};
+  if (!TEXTC_build(parsed, options, out, error)) {
+    std::fprintf(stderr, "databuild: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 int db_stage_shelltexts(const BuildContext &ctx)
@@ -48,7 +74,11 @@ int db_stage_shelltexts(const BuildContext &ctx)
   for (const Part &p : parts)
     for (const char *l : languages) {
       std::vector<uint8_t> bytes;
-      if (!compile(ctx.content + "/" + p.source, l, bytes))
+      if (p.source == std::string("text/fe.txt")) {
+        // The front end's texts also hold the team names, 2000 + team id.
+        if (!compileWithTeams(ctx.content, p.source, l, bytes))
+          return 1;
+      } else if (!compile(ctx.content + "/" + p.source, l, bytes))
         return 1;
       std::string out = ctx.out + "/" + p.prefix + l + ".loc";
       if (!db_writefile(out, bytes)) {

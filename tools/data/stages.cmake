@@ -21,8 +21,15 @@ tavo_data_stage(texts
   INPUTS ${TAVO_CONTENT_DIR}/text/test.txt ${TAVO_CONTENT_DIR}/text/testdense.txt
   OUTPUTS data/test/test.loc data/test/testGER.loc data/test/testdense.loc)
 
+file(GLOB kqdb_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/db/*)
+tavo_data_stage(kqdb
+  INPUTS ${kqdb_files}
+  OUTPUTS data/cmn/fe/kqdb.dbi data/cmn/fe/kqdbpeng.dbi data/cmn/fe/kqdb_eng.dbi data/cmn/fe/kqdb_fre.dbi data/cmn/fe/kqdb_ger.dbi data/cmn/fe/kqdb_ita.dbi data/cmn/fe/kqdb_spa.dbi data/cmn/fe/kqdb_swe.dbi data/cmn/fe/kqdb_dut.dbi)
+
+# The front-end texts take the team names (texts 2000 + team id) from the
+# database's sources.
 tavo_data_stage(shelltexts
-  INPUTS ${TAVO_CONTENT_DIR}/text/fe.txt ${TAVO_CONTENT_DIR}/text/be.txt
+  INPUTS ${TAVO_CONTENT_DIR}/text/fe.txt ${TAVO_CONTENT_DIR}/text/be.txt ${kqdb_files}
   OUTPUTS data/cmn/fe/text/VfeENG.loc data/cmn/be/text/VbeENG.loc data/cmn/fe/text/VfeFRE.loc data/cmn/be/text/VbeFRE.loc data/cmn/fe/text/VfeGER.loc data/cmn/be/text/VbeGER.loc data/cmn/fe/text/VfeITA.loc data/cmn/be/text/VbeITA.loc data/cmn/fe/text/VfeSPA.loc data/cmn/be/text/VbeSPA.loc data/cmn/fe/text/VfeSWE.loc data/cmn/be/text/VbeSWE.loc data/cmn/fe/text/VfeDUT.loc data/cmn/be/text/VbeDUT.loc)
 
 tavo_data_stage(sysmsg

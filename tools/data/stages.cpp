@@ -19,6 +19,7 @@ const BuildStage databuild_stages[] = {
     {"anim", "the animation bank and records block of the match", db_stage_anim},
     {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
     {"movies", "the front end's four movies, generated and coded", db_stage_movies},
+    {"kqdb", "the football database: main, player-name and seven language files", db_stage_kqdb},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

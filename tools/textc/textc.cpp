@@ -97,6 +97,25 @@ bool TEXTC_towindows1252(const std::string &utf8, std::string &out)
   return true;
 }
 
+std::string TEXTC_fromwindows1252(const std::string &text)
+{
+  std::string out;
+  for (unsigned char b : text) {
+    uint32_t c = b >= 0x80 && b < 0xA0 ? (cp1252_high[b - 0x80] ? cp1252_high[b - 0x80] : '?') : b;
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | c >> 6);
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | c >> 12);
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool TEXTC_parse(const std::string &source, TextSource &out, std::string &error)
 {
   out = TextSource();

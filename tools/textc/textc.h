@@ -42,6 +42,8 @@ bool TEXTC_parse(const std::string &source, TextSource &out, std::string &error)
 // One UTF-8 text to Windows-1252; false when a character has no code there
 // or the bytes are not UTF-8.
 bool TEXTC_towindows1252(const std::string &utf8, std::string &out);
+// Windows-1252 text as UTF-8 (the five unused codes become '?').
+std::string TEXTC_fromwindows1252(const std::string &text);
 // Writes the text table of a parsed source.
 bool TEXTC_build(const TextSource &source, const TextTableOptions &options, std::vector<uint8_t> &out,
                  std::string &error);

@@ -1,0 +1,212 @@
+// kqtool: the football database from the command line.
+//   kqtool [--db DIR] team ID         names, squad with shirts and ratings, kits
+//   kqtool [--db DIR] player ID       one player's record
+//   kqtool [--db DIR] comp ID [--sort name|id|money]   the competition's teams
+//   kqtool validate DIR               checks a built database; exit 1 on faults
+// DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
+// the install tree's data/cmn/fe beside this tool's folder).
+#include "pc/source/data/kqdb.h"
+#include "pc/source/data/kqdblist.h"
+#include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbteam.h"
+#include "tools/kqtool/kqcheck.h"
+#include "tools/textc/textc.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::vector<uint8_t> g_main, g_names;
+std::array<std::vector<uint8_t>, 7> g_languages;
+
+// The database's Windows-1252 names as UTF-8 for the terminal.
+std::string utf8(const char *text) { return TEXTC_fromwindows1252(text); }
+
+int usage()
+{
+  std::fprintf(stderr, "usage: kqtool [--db DIR] team ID | player ID | comp ID [--sort name|id|money]\n"
+                       "       kqtool validate DIR\n");
+  return 2;
+}
+
+std::string defaultDir()
+{
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0)
+    return "data/cmn/fe";
+  std::string p(exe, size_t(n));
+  p = p.substr(0, p.rfind('/'));
+  return p.substr(0, p.rfind('/')) + "/game/data/cmn/fe";
+}
+
+bool open(const std::string &dir)
+{
+  std::string err = KQCHECKloadFolder(dir, g_main, g_names, g_languages);
+  if (!err.empty()) {
+    std::fprintf(stderr, "kqtool: %s\n", err.c_str());
+    return false;
+  }
+  KQDBcreate();
+  if (!KQDBattachFiles({g_main, "kqdb.dbi"}, {g_languages[0], KQCHECK_languageFiles[0]}, {g_names, "kqdbpeng.dbi"},
+                       0)) {
+    std::fprintf(stderr, "kqtool: %s\n", KQDBlastError());
+    return false;
+  }
+  return true;
+}
+
+const char *line(int position)
+{
+  return position == 0 ? "GK" : position <= 7 ? "DF" : position <= 14 ? "MF" : "FW";
+}
+
+void printKit(const char *which, const TeamKit &k)
+{
+  std::printf("%s kit: design %d, colours %d %d %d %d %d %d %d, options %d/%d, value %d\n", which, k.design,
+              k.colour1, k.colour2, k.colour3, k.colour4, k.colour5, k.colour6, k.colour7, k.optionA, k.optionB, k.c7);
+}
+
+int team(int id)
+{
+  TeamInfo t{};
+  if (!KQDBgetTeam(&t, id)) {
+    std::fprintf(stderr, "kqtool: no team %d\n", id);
+    return 1;
+  }
+  std::printf("team %d: %s (%s, %s)\n", t.teamId, utf8(t.fullName).c_str(), utf8(t.middleName).c_str(),
+              utf8(t.shortName).c_str());
+  std::printf("%s, country code %d, money %u\n", t.clubFlag ? "club" : "national team", t.countryCode, t.money);
+  std::printf("ratings: %d %d %d %d, overall %d\n", t.areaRating[0], t.areaRating[1], t.areaRating[2],
+              t.areaRating[3], t.overallRating);
+  std::printf("formation codes: defence %d, midfield %d, attack %d\n", t.defenceCode, t.midfieldCode, t.attackCode);
+  printKit("home", t.home);
+  printKit("away", t.away);
+  std::printf("squad of %d:\n", t.squadCount);
+  for (int i = 0; i < t.squadCount; ++i) {
+    PlayerInfo p{};
+    KQDBgetPlayer(&p, t.squad[i], 1);
+    std::string name = utf8(p.name);
+    // Pad by characters, not bytes.
+    size_t chars = 0;
+    for (char ch : name)
+      chars += (ch & 0xC0) != 0x80;
+    name.append(chars < 17 ? 17 - chars : 0, ' ');
+    std::printf("  %2d  %s %s %2d  rating %2d  id %d\n", t.shirt[i], name.c_str(), line(p.position), p.position,
+                p.rating, p.id);
+  }
+  return 0;
+}
+
+int player(int id)
+{
+  PlayerInfo p{};
+  if (!KQDBgetPlayer(&p, id, 1)) {
+    std::fprintf(stderr, "kqtool: no player %d\n", id);
+    return 1;
+  }
+  std::printf("player %d: %s\n", p.id, utf8(p.name).c_str());
+  std::printf("nationality %d, position %d (%s), shirt %d, rating %d\n", p.nationality, p.position, line(p.position),
+              p.shirt, p.rating);
+  std::printf("skills 21-32:");
+  for (uint8_t v : p.skill)
+    std::printf(" %d", v);
+  std::printf("\nappearance: skin %d, hair %d/%d/%d, face %d %d %d\n", p.p10, p.p13, p.p14, p.p18, p.p15, p.p16,
+              p.p17);
+  return 0;
+}
+
+int comp(int id, const std::string &sort)
+{
+  KqdbCompetition c{};
+  if (!KQDBgetCompetition(&c, id)) {
+    std::fprintf(stderr, "kqtool: no competition %d\n", id);
+    return 1;
+  }
+  int n = KQDBlistCompetitionTeams(id);
+  KqdbTable *list = KQDBtable(KQDB_TEAMLIST);
+  if (sort == "name")
+    KQDBsortIdList(list, KQDB_SORT_NAME);
+  else if (sort == "id")
+    KQDBsortIdList(list, KQDB_SORT_TEAMID);
+  else if (sort == "money")
+    KQDBsortIdList(list, KQDB_SORT_MONEY);
+  else if (!sort.empty())
+    return usage();
+  std::printf("competition %d: %s, %d teams\n", c.id, utf8(c.name).c_str(), n);
+  for (int i = 0; i < list->count; ++i) {
+    TeamInfo t{};
+    KQDBgetTeam(&t, KQDBlistId(list, i));
+    std::printf("  %4d  %s\n", t.teamId, utf8(t.fullName).c_str());
+  }
+  return 0;
+}
+
+int validate(const std::string &dir)
+{
+  std::string err = KQCHECKloadFolder(dir, g_main, g_names, g_languages);
+  if (!err.empty()) {
+    std::fprintf(stderr, "kqtool: %s\n", err.c_str());
+    return 1;
+  }
+  std::vector<std::string> faults = KQCHECKdatabase(g_main, g_names, g_languages);
+  for (const std::string &f : faults)
+    std::printf("fault: %s\n", f.c_str());
+  if (!faults.empty()) {
+    std::printf("%s: %zu faults\n", dir.c_str(), faults.size());
+    return 1;
+  }
+  std::printf("%s: database sound: %d competitions, %d teams, %d players\n", dir.c_str(),
+              int(KQDBtable(KQDB_COMPETITIONS)->count), int(KQDBtable(KQDB_TEAMS)->count),
+              int(KQDBtable(KQDB_PLAYERS)->count));
+  return 0;
+}
+
+int number(const char *s, int &out)
+{
+  char *end = nullptr;
+  long v = std::strtol(s, &end, 10);
+  if (!*s || *end || v < 0 || v > 65535)
+    return 0;
+  out = int(v);
+  return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  std::string dir = defaultDir();
+  int a = 1;
+  if (a + 1 < argc && std::strcmp(argv[a], "--db") == 0) {
+    dir = argv[a + 1];
+    a += 2;
+  }
+  if (a >= argc)
+    return usage();
+  std::string cmd = argv[a];
+  if (cmd == "validate")
+    return a + 1 < argc ? validate(argv[a + 1]) : usage();
+  int id = 0;
+  if (a + 1 >= argc || !number(argv[a + 1], id))
+    return usage();
+  std::string sort;
+  if (a + 3 < argc && std::strcmp(argv[a + 2], "--sort") == 0)
+    sort = argv[a + 3];
+  else if (a + 2 < argc)
+    return usage();
+  if (!open(dir))
+    return 1;
+  if (cmd == "team")
+    return team(id);
+  if (cmd == "player")
+    return player(id);
+  if (cmd == "comp")
+    return comp(id, sort);
+  return usage();
+}
