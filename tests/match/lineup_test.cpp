@@ -201,7 +201,7 @@ TEST_F(Lineup, ChoosingASubstituteByRole)
   const int pos = Match_settingsStandin()->teams[0].players[s]->position;
   EXPECT_GE(pos, 1);
   EXPECT_LE(pos, 7);
-  Match_settingsStandin()->teams[0].status[s]->bytes[11] = 1;  // may not come on
+  Match_settingsStandin()->teams[0].status[s]->injury = 1;  // may not come on
   EXPECT_NE(Team_chooseSubstitute(0, 1, 0), s);
   map().allowance = 0;
   EXPECT_EQ(Team_chooseSubstitute(0, 1, 0), SQUAD_NONE);

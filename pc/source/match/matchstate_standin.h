@@ -8,6 +8,8 @@
 // itself lives in the match core (matchcore.h).
 #pragma once
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/teamsetup.h"
 #include "pc/source/match/fixmath.h"
 #include "pc/source/match/matchcore.h"
 
@@ -16,49 +18,8 @@
 #include <string>
 #include <string_view>
 
-// A player's competition statistics; byte 11 nonzero keeps him from coming
-// on as a substitute.
-struct PlayerStatus {
-  uint8_t bytes[14];
-};
-static_assert(sizeof(PlayerStatus) == 14);
-
-// One formation slot of a tactic preset.
-struct TacticSlot {
-  uint8_t used;      // 1 when the formation uses the slot
-  uint8_t role;      // role id 0..35
-  uint8_t position;  // position value of the role
-  uint8_t spare;
-  uint16_t squad;    // stored: a database player id; in the match: a squad index
-};
-static_assert(sizeof(TacticSlot) == 6);
-
-struct TacticPreset {
-  uint8_t tacticOptions[5];  // byte 0 holds the stored mentality
-  uint8_t lineCounts[4];     // goalkeeper flag, defenders, midfielders, attackers
-  uint8_t lineShapes[4];     // goalkeeper flag, defence, midfield and attack shapes
-  uint8_t linePatterns[6];   // 255 none
-  uint8_t spare;
-  TacticSlot slots[16];  // 0 goalkeeper, 1..5 defence, 6..10 midfield, 11..15 attack
-  int32_t mentality;     // 0..4, the tactical level when the preset is selected
-};
-static_assert(sizeof(TacticPreset) == 120);
-static_assert(offsetof(TacticPreset, slots) == 20 && offsetof(TacticPreset, mentality) == 116);
-
-// The team set-up: three tactic presets, the specialists and the reserves.
-struct MatchTeamData {
-  uint16_t teamId;
-  uint8_t presetsReady;  // 1 once preset slots hold squad indexes
-  uint8_t playerTotal;   // slots used by the current formation
-  uint8_t currentPreset;
-  uint8_t setupOptions[7];
-  TacticPreset presets[3];
-  uint16_t specialists[9];  // squad index per role; 255 unset
-  uint16_t reserveIds[12];
-  uint8_t spare[2];
-};
-static_assert(sizeof(MatchTeamData) == 416);
-static_assert(offsetof(MatchTeamData, presets) == 12 && offsetof(MatchTeamData, specialists) == 372);
+// The team set-up is the football data's record, taken over unchanged.
+using MatchTeamData = TeamSetup;
 
 enum { SQUAD_MAX = 22, TEAM_SETUP_BYTES = 416, SUBS_UNLIMITED = 9999 };
 

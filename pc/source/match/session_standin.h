@@ -105,10 +105,6 @@ void Commentary_introStage();
 void Commentary_introSituation();
 
 // Football data, tournament and front-end services.
-void KQDBfreeStats();
-void KQDBallocTables();
-void KQDBclearTables();
-void KQDBclearStats();
 void DMsetMatchInProgress(int on);
 void DMmarkCurrentMatch();
 void DMsetFinalRules();
