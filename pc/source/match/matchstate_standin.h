@@ -64,6 +64,13 @@ void Match_resetStandinState();
 void MatchTeamData_read(const uint8_t bytes[TEAM_SETUP_BYTES], MatchTeamData *out);
 void MatchTeamData_write(const MatchTeamData &in, uint8_t bytes[TEAM_SETUP_BYTES]);
 
+// Fills side 0 or 1 with copies of a team, its squad (count players, at most
+// 22, with their status records when given) and its set-up, with the player
+// ids in its slots; at most eleven players on the pitch. False for a bad
+// side or count.
+bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players, const PlayerStatus *status,
+                       int count, const MatchTeamData &setup);
+
 // The invented roster: teams of 22 with three presets each. Parsing replaces
 // the held roster (false with a message naming the line on bad text, the
 // held roster then unchanged); the built-in text is parsed on first use.

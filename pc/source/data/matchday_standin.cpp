@@ -1,0 +1,29 @@
+// Stand-in match-day team set-up; see the header.
+#include "pc/source/data/matchday_standin.h"
+
+#include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/kqdbteam.h"
+#include "pc/source/match/matchstate_standin.h"
+
+bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)
+{
+  TeamInfo team;
+  TeamSetup setup{};
+  if (side < 0 || side > 1 || !KQDBgetTeam(&team, teamId) || !TEAMDBbuildTeamSetup(&setup, teamId, 0))
+    return false;
+  KqdbSquadList list;
+  KQDBbuildSquadList(&team, &setup, &list);
+  PlayerInfo players[SQUAD_MAX];
+  PlayerStatus status[SQUAD_MAX];
+  int count = 0;
+  for (int i = 0; i < list.lineUp + list.substitutes && count < TEAMDB_MATCH_SQUAD; i++) {
+    if (!KQDBgetPlayer(&players[count], list.ids[i], 0))
+      continue;
+    KQDBgetPlayerStats(&status[count], list.ids[i]);
+    count++;
+  }
+  if (out)
+    *out = setup;
+  return Match_setTeamPart(side, team, players, status, count, setup);
+}
