@@ -93,7 +93,7 @@ TEST(KitChoice, TheRefereeTakesTheFirstFreeKitFromASeededStart)
       {kit(13, 9, 6), kit(0, 21, 0), {0, 0, 1, 1}},    // colour 2 counts for the two-colour design only
       {kit(0, 6, 9), kit(0, 21, 0), {0, 0, 1, 1}},
       {kit(0, 6, 1), kit(0, 12, 15), {0, 1, 1, 1}},    // one-colour designs: colour 2 unseen
-      {kit(13, 6, 1), kit(0, 12, 15), {0, 1, 0, 1}},
+      {kit(13, 6, 1), kit(0, 12, 15), {0, 0, 0, 1}},   // now colour 2 (1) shows: 22 and 1 clash
   };
   for (const Case &c : cases) {
     const TeamInfo ta = team(1, c.a, c.a), tb = team(2, c.b, c.b);
