@@ -14,6 +14,7 @@
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys_standin.h"
+#include "pc/source/data/matchsetup.h"
 #include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/mainprog.h"
 
@@ -258,7 +259,7 @@ TEST(MainProgram, HalfLengthOptionGivesTheMatchItsMinutes)
   FEOPTsetDefaults();
   MATCHSETUPfromOptions();
   EXPECT_EQ(Match_settingsStandin()->halfLength, 4); // the default option
-  const int32_t minutes[8] = {2, 4, 6, 8, 10, 20, 45, 4};
+  const int32_t minutes[8] = {2, 4, 6, 8, 10, 20, 45, 0};
   for (uint32_t v = 0; v < 8; v++) {
     FEOPTset(FEOPTcurrent(), FEO_HALFLENGTH, v);
     MATCHSETUPfromOptions();

@@ -52,25 +52,23 @@ void FETMsetNextMatchTeams()
 }
 void FETMenterBackendForMatch() {}
 
-// The match settings from the options record: half length, game speed,
-// stamina and the clock rule; the first two teams of the invented roster,
-// eleven players a side.
-void MATCHSETUPfromOptions()
+// The match fields of the options that the match set-up does not fill
+// (game speed, stamina, the clock rule, difficulty, offside) and the teams:
+// the first two of the invented roster, eleven players a side, with the
+// substitution limit the set-up chose.
+void MATCHSETUPstandin_fillMatch()
 {
   MatchSettingsStandin &s = *Match_settingsStandin();
   const FEOptions *o = FEOPTcurrent();
   s.matchKind = 0;
-  // The option holds an index into the half lengths; index 1 (4 minutes)
-  // is the default and stands in for a value outside the list.
-  static const int32_t minutes[7] = {2, 4, 6, 8, 10, 20, 45};
-  uint32_t half = o ? FEOPTget(o, FEO_HALFLENGTH) : 1;
-  s.halfLength = minutes[half < 7 ? half : 1];
   s.gameSpeed = o ? int32_t(FEOPTget(o, FEO_SPEED)) & 3 : 1;
   s.staminaOn = o ? int32_t(FEOPTget(o, FEO_STAMINA)) : 1;
   s.stopClock = o ? int32_t(FEOPTget(o, FEO_CLOCKSTOP)) & 1 : 0;
   const int32_t difficulty = o ? int32_t(FEOPTget(o, FEO_DIFFICULTY)) : 1;
   s.difficulty = difficulty > 2 ? 2 : difficulty;
   s.optionBits = o && FEOPTget(o, FEO_OFFSIDE) ? s.optionBits | (1u << 1) : s.optionBits & ~(1u << 1);
+  const int32_t subs = s.maxSubstitutions;
   Roster_useDefaultTeams();
+  s.maxSubstitutions = subs;
 }
 void fesc82_syncHostSettings() {}
