@@ -8,6 +8,7 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/main_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,20 @@ TEST_F(MatchSetupTest, ALinkedClockRecordIsCheckedFieldByField)
   MATCHSETUPsetDateAndTime(&d, &m, &h, &n);
   EXPECT_EQ(d, 9);
   EXPECT_EQ(m, 5);
+}
+
+TEST_F(MatchSetupTest, NextMatchTeamsAreTheOptionsLastPairElseTheDefaultPair)
+{
+  FEOPTsetLastTeam(0, 0);
+  FEOPTsetLastTeam(1, 0);
+  FETMsetNextMatchTeams();
+  EXPECT_EQ(FETMglobals()->nextTeams[0], 1318);
+  EXPECT_EQ(FETMglobals()->nextTeams[1], 1335);
+  FEOPTsetLastTeam(0, 1340);
+  FEOPTsetLastTeam(1, 1322);
+  FETMsetNextMatchTeams();
+  EXPECT_EQ(FETMglobals()->nextTeams[0], 1340);
+  EXPECT_EQ(FETMglobals()->nextTeams[1], 1322);
 }
 
 } // namespace

@@ -45,10 +45,13 @@ void FETMupdateAfterMatch() {}
 uint32_t FETMgetScreenAfterMatch() { return 'S' | 'C' << 8 | '0' << 16 | uint32_t('1') << 24; }
 void FETMsetMatchTitle() {}
 void FETMsetUserTeams() {}
+// The options' last pair of teams, else 1318 v 1335.
 void FETMsetNextMatchTeams()
 {
-  FETMglobals()->nextTeams[0] = 0;
-  FETMglobals()->nextTeams[1] = 1;
+  const uint16_t a = FEOPTgetLastTeam(0), b = FEOPTgetLastTeam(1);
+  const bool chosen = a != 0 && b != 0 && a != 0xFFFF && b != 0xFFFF;
+  FETMglobals()->nextTeams[0] = chosen ? a : 1318;
+  FETMglobals()->nextTeams[1] = chosen ? b : 1335;
 }
 void FETMenterBackendForMatch() {}
 
