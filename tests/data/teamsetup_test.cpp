@@ -239,21 +239,33 @@ TEST_F(TeamSetupTest, LeavingOutPicksSuspendedThenInjuredThenTheLowestChoices)
   EXPECT_EQ(list.total, 22);
 }
 
-TEST_F(TeamSetupTest, ASquadOfSixteenClearsTheLeftOutList)
+// Four stored left-out players: a squad of 16 clears them all; one of 20
+// frees two from the front and the other two close up.
+TEST_F(TeamSetupTest, ASmallSquadFreesLeftOutPlayersFromTheFront)
 {
-  use({{206, fullSquad(16)}});
-  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, 206, 0), 1);
-  int k = 0;
-  for (int i = 0; i < 16 && k < 4; i++)
-    if (!has(lineUp(setup), pid(206, i)))
-      setup.reserveIds[k++] = pid(206, i);
-  ASSERT_EQ(k, 4);
-  ASSERT_EQ(TEAMDBstoreTeamSetup(&setup, 206), 1);
-  setStatus(pid(206, 3), 1, 0);  // a change, so the set-up is repaired
-  TeamSetup again{};
-  ASSERT_EQ(TEAMDBbuildTeamSetup(&again, 206, 0), 1);
-  for (uint16_t id : again.reserveIds)
-    EXPECT_EQ(id, 0);
+  struct Case {
+    uint16_t team;
+    int squad;
+    int keep;  // entries left, taken from the end of the stored four
+  } cases[] = {{206, 16, 0}, {209, 20, 2}};
+  use({{206, fullSquad(16)}, {209, fullSquad(20)}});
+  for (const Case &c : cases) {
+    TeamSetup s{};
+    ASSERT_EQ(TEAMDBbuildTeamSetup(&s, c.team, 0), 1);
+    uint16_t stored[4];
+    int k = 0;
+    for (int i = 0; i < c.squad && k < 4; i++)
+      if (!has(lineUp(s), pid(c.team, i)))
+        stored[k++] = pid(c.team, i);
+    ASSERT_EQ(k, 4);
+    std::copy(stored, stored + 4, s.reserveIds);
+    ASSERT_EQ(TEAMDBstoreTeamSetup(&s, c.team), 1);
+    setStatus(pid(c.team, 3), 1, 0);  // a change, so the set-up is repaired
+    TeamSetup again{};
+    ASSERT_EQ(TEAMDBbuildTeamSetup(&again, c.team, 0), 1);
+    for (int i = 0; i < 12; i++)
+      EXPECT_EQ(again.reserveIds[i], i < c.keep ? stored[4 - c.keep + i] : 0) << c.squad << " entry " << i;
+  }
 }
 
 TEST_F(TeamSetupTest, FirstChoicesArePlacedBeforeBetterRatedOthers)
