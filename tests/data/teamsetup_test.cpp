@@ -6,7 +6,9 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/matchday_standin.h"
 #include "pc/source/data/teamsetup.h"
+#include "pc/source/match/matchstate_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,31 @@ TEST_F(TeamSetupTest, ANewPenaltyTakerAvoidsKeptShootOutTakers)
     EXPECT_NE(again.specialists[3], again.specialists[r]);
   EXPECT_NE(again.specialists[2], 0);
   EXPECT_NE(again.specialists[3], hurt);
+}
+
+// The match takes the set-up over: a squad of 18 (line-up first, the left
+// out players missing), eleven on the pitch, the team's set plays.
+TEST_F(TeamSetupTest, TheMatchTakesTheSetUpAndASquadOfEighteen)
+{
+  use({{210, fullSquad()}});
+  TeamSetup built{};
+  ASSERT_TRUE(MATCHDAYstandin_setTeam(1, 210, &built));
+  const MatchSettingsTeam &part = Match_settingsStandin()->teams[1];
+  EXPECT_EQ(part.teamInfo->teamId, 210);
+  EXPECT_EQ(part.squadSize, 18);
+  EXPECT_EQ(part.playersOnPitch, 11);
+  const std::vector<uint16_t> ids = lineUp(built);
+  for (int i = 0; i < 11; i++)
+    EXPECT_TRUE(has(ids, part.players[i]->id)) << i;
+  for (int i = 0; i < 18; i++)
+    for (uint16_t out : built.reserveIds)
+      EXPECT_NE(part.players[i]->id, out);
+  EXPECT_EQ(part.players[18], nullptr);
+  EXPECT_EQ(std::memcmp(part.setup.presets[0].slots, built.presets[0].slots, sizeof built.presets[0].slots), 0);
+  EXPECT_EQ(part.setup.presets[1].mentality, 4);
+  EXPECT_EQ(part.decidingLimits[2], -1);
+  EXPECT_FALSE(MATCHDAYstandin_setTeam(1, 999, nullptr));
+  EXPECT_FALSE(MATCHDAYstandin_setTeam(2, 210, nullptr));
 }
 
 } // namespace

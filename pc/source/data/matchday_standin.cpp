@@ -25,5 +25,16 @@ bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)
   }
   if (out)
     *out = setup;
-  return Match_setTeamPart(side, team, players, status, count, setup);
+  if (!Match_setTeamPart(side, team, players, status, count, setup))
+    return false;
+  // Outside a competition: the team's own set-play choices, no first leg and
+  // no deciding limits.
+  MatchSettingsTeam &part = Match_settingsStandin()->teams[side];
+  for (int i = 0; i < 3; i++) {
+    part.freeKickRoutines[i] = team.setPlay[i];
+    part.cornerRoutines[i] = team.setPlay[3 + i];
+    part.decidingLimits[i] = -1;
+  }
+  part.firstLegGoals = 0;
+  return true;
 }
