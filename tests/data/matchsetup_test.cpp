@@ -67,6 +67,27 @@ TEST_F(MatchSetupTest, OptionTablesGiveHalfLengthAndSubstitutions)
   EXPECT_EQ(Match_settingsStandin()->maxSubstitutions, 0);
 }
 
+TEST_F(MatchSetupTest, OptionWordsFillTheMatchFields)
+{
+  // Word 4: value C 2, level 3, fouls, offside off, switch B, injuries,
+  // strictness 77 given.
+  FEOPTcurrent()->word[1] = 2u | 3u << 2 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 77u << 9;
+  FEOPTcurrent()->word[2] = 1u << 17 | 1u << 18;
+  setField(20, 1, 1);
+  MatchSettingsStandin &s = *Match_settingsStandin();
+  s.optionBits = 1u << 11;  // set by others, kept
+  MATCHSETUPfromOptions();
+  EXPECT_EQ(s.difficulty, 2);
+  EXPECT_EQ(s.gameSpeed, 3);
+  EXPECT_EQ(s.stopClock, 1);
+  EXPECT_EQ(s.staminaOn, 1);
+  EXPECT_EQ(s.refereeStrictness, 77);
+  EXPECT_EQ(s.optionBits, 1u << 11 | 0x3Du);
+  FETMglobals()->oneOffMatch = 1;  // a one-off match turns switch B off
+  MATCHSETUPfromOptions();
+  EXPECT_EQ(s.staminaOn, 0);
+}
+
 TEST_F(MatchSetupTest, VenueOptionNamesACapital)
 {
   const CityClimate *city = nullptr;

@@ -10,6 +10,8 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/main_standin.h"
 
+#include <algorithm>
+
 namespace {
 
 // The venue option's teams: option value 0-50 names the capital of entry n.
@@ -126,22 +128,24 @@ int MATCHSETUPgetWeatherOption() { return int(bits(options().word[0], 13, 3)); }
 
 void MATCHSETUPreadOptionWord4()
 {
+  // The level is the game speed; option value D the referee's strictness;
+  // the switch flags are option bits 0-5 (card rules, offside, injuries).
   MatchSettingsStandin &s = *Match_settingsStandin();
   const uint32_t w4 = options().word[1];
-  s.level = int32_t(bits(w4, 2, 2));
-  s.optionValueD = bits(w4, 8, 1) ? int32_t(bits(w4, 9, 7)) : int32_t(RANDOM_get() % 100);
-  setBits(s.switchFlags, 0, 1, bits(w4, 4, 1));
-  setBits(s.switchFlags, 1, 1, bits(w4, 5, 1));
-  setBits(s.switchFlags, 2, 1, bits(w4, 7, 1));
-  setBits(s.switchFlags, 3, 1, 1);
+  s.gameSpeed = int32_t(bits(w4, 2, 2));
+  s.refereeStrictness = bits(w4, 8, 1) ? int32_t(bits(w4, 9, 7)) : int32_t(RANDOM_get() % 100);
+  setBits(s.optionBits, 0, 1, bits(w4, 4, 1));
+  setBits(s.optionBits, 1, 1, bits(w4, 5, 1));
+  setBits(s.optionBits, 2, 1, bits(w4, 7, 1));
+  setBits(s.optionBits, 3, 1, 1);
 }
 
 void MATCHSETUPreadOptionWord8()
 {
   MatchSettingsStandin &s = *Match_settingsStandin();
   const uint32_t w8 = options().word[2];
-  setBits(s.switchFlags, 4, 1, bits(w8, 16, 2) != 0);
-  setBits(s.switchFlags, 5, 1, bits(w8, 18, 1));
+  setBits(s.optionBits, 4, 1, bits(w8, 16, 2) != 0);
+  setBits(s.optionBits, 5, 1, bits(w8, 18, 1));
 }
 
 int MATCHSETUPchooseVenue(const CityClimate **city)
@@ -211,7 +215,7 @@ void MATCHSETUPfromOptions()
   FEOptions &o = options();
   const FetmGlobals &fe = *FETMglobals();
   const int mode = feMode();
-  if (s.gameMode == 2) {
+  if (s.matchKind == 2) {
     setBits(o.word[0], 13, 3, 5);
     setBits(o.word[0], 7, 6, 52);
     setBits(o.word[0], 16, 4, 13);
@@ -221,9 +225,10 @@ void MATCHSETUPfromOptions()
   MATCHSETUPreadOptionWord8();
   s.halfLength = MATCHSETUPgetHalfLength();
   s.maxSubstitutions = MATCHSETUPgetSubstitutionLimit();
-  s.optionSwitchA = int32_t(bits(o.word[0], 20, 1));
-  s.optionValueC = int32_t(bits(o.word[1], 0, 2));
-  s.optionSwitchB = fe.oneOffMatch || mode == 25 ? 0 : int32_t(bits(o.word[1], 6, 1));
+  // Switch A is the clock rule, value C the difficulty, switch B stamina.
+  s.stopClock = int32_t(bits(o.word[0], 20, 1));
+  s.difficulty = std::min<int32_t>(int32_t(bits(o.word[1], 0, 2)), 2);
+  s.staminaOn = fe.oneOffMatch || mode == 25 ? 0 : int32_t(bits(o.word[1], 6, 1));
   WEATHERseed(fe.networkGame ? 3 : FESCENEgetWeatherSeed());
   const CityClimate *city = nullptr;
   const int id = MATCHSETUPchooseVenue(&city);

@@ -53,15 +53,9 @@ struct MatchSettingsStandin {
   int32_t maxSubstitutions;  // 9999 unlimited
   int32_t difficulty;        // 0..2
   // Filled by the match set-up from the options and the conditions.
-  int32_t gameMode;          // by the competition's kind 0..6
-  int32_t level;             // options word 4 bits 2-3
+  int32_t refereeStrictness; // 0..99
   int32_t weatherKind;       // 0 clear .. 4 snow
-  int32_t optionSwitchA;
-  int32_t optionSwitchB;
-  int32_t optionValueC;
-  int32_t optionValueD;      // 0..127
   int32_t lightPhase;        // 0 day, 1 sunset during the match, 2 night
-  uint32_t switchFlags;
   MatchSettingsTeam teams[2];
 };
 

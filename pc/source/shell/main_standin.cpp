@@ -55,21 +55,13 @@ void FETMsetNextMatchTeams()
 }
 void FETMenterBackendForMatch() {}
 
-// The match fields of the options that the match set-up does not fill
-// (game speed, stamina, the clock rule, difficulty, offside) and the teams:
-// the first two of the invented roster, eleven players a side, with the
-// substitution limit the set-up chose.
+// The match kind and the teams: a normal match of the first two teams of the
+// invented roster, eleven players a side, with the substitution limit the
+// set-up chose.
 void MATCHSETUPstandin_fillMatch()
 {
   MatchSettingsStandin &s = *Match_settingsStandin();
-  const FEOptions *o = FEOPTcurrent();
   s.matchKind = 0;
-  s.gameSpeed = o ? int32_t(FEOPTget(o, FEO_SPEED)) & 3 : 1;
-  s.staminaOn = o ? int32_t(FEOPTget(o, FEO_STAMINA)) : 1;
-  s.stopClock = o ? int32_t(FEOPTget(o, FEO_CLOCKSTOP)) & 1 : 0;
-  const int32_t difficulty = o ? int32_t(FEOPTget(o, FEO_DIFFICULTY)) : 1;
-  s.difficulty = difficulty > 2 ? 2 : difficulty;
-  s.optionBits = o && FEOPTget(o, FEO_OFFSIDE) ? s.optionBits | (1u << 1) : s.optionBits & ~(1u << 1);
   const int32_t subs = s.maxSubstitutions;
   Roster_useDefaultTeams();
   s.maxSubstitutions = subs;

@@ -31,7 +31,7 @@ void FETMsetMatchTitle();
 void FETMsetUserTeams();
 void FETMsetNextMatchTeams();
 void FETMenterBackendForMatch();
-// Stand-in for the match-day set-up: the option fields of the match record
-// the match set-up leaves, and the teams (the invented roster's first two).
+// Stand-in for the match-day set-up: the match kind and the teams (the
+// invented roster's first two).
 void MATCHSETUPstandin_fillMatch();
 void fesc82_syncHostSettings();
