@@ -63,8 +63,8 @@ TEST_F(MatchSetupTest, OptionTablesGiveHalfLengthAndSubstitutions)
   setField(0, 3, 7);
   setField(21, 2, 3);
   MATCHSETUPfromOptions();
-  EXPECT_EQ(Match_settingsStandin()->halfLength, 0);
-  EXPECT_EQ(Match_settingsStandin()->maxSubstitutions, 0);
+  EXPECT_EQ(Match_settings()->halfLength, 0);
+  EXPECT_EQ(Match_settings()->maxSubstitutions, 0);
 }
 
 TEST_F(MatchSetupTest, OptionWordsFillTheMatchFields)
@@ -74,7 +74,7 @@ TEST_F(MatchSetupTest, OptionWordsFillTheMatchFields)
   FEOPTcurrent()->word[1] = 2u | 3u << 2 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8 | 77u << 9;
   FEOPTcurrent()->word[2] = 1u << 17 | 1u << 18;
   setField(20, 1, 1);
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   s.optionBits = 1u << 11;  // set by others, kept
   MATCHSETUPfromOptions();
   EXPECT_EQ(s.difficulty, 2);

@@ -317,7 +317,7 @@ TEST_F(TeamSetupTest, TheMatchTakesTheSetUpAndASquadOfEighteen)
   use({{210, fullSquad()}});
   TeamSetup built{};
   ASSERT_TRUE(MATCHDAYstandin_setTeam(1, 210, &built));
-  const MatchSettingsTeam &part = Match_settingsStandin()->teams[1];
+  const MatchSettingsTeam &part = Match_settings()->teams[1];
   EXPECT_EQ(part.teamInfo->teamId, 210);
   EXPECT_EQ(part.squadSize, 18);
   EXPECT_EQ(part.playersOnPitch, 11);

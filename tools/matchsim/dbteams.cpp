@@ -46,7 +46,7 @@ bool DBTEAMS_use(int home, int away, uint32_t seed, std::vector<std::string> *li
       line(lines, "matchsim: no team %d in the database", ids[side]);
       return false;
     }
-    const MatchSettingsTeam &part = Match_settingsStandin()->teams[side];
+    const MatchSettingsTeam &part = Match_settings()->teams[side];
     line(lines, "team %s %d \"%s\" squad %d on pitch %d", side ? "away" : "home", ids[side], part.teamInfo->fullName,
          part.squadSize, part.playersOnPitch);
     const TacticPreset &p = setup.presets[0];
@@ -64,12 +64,12 @@ bool DBTEAMS_use(int home, int away, uint32_t seed, std::vector<std::string> *li
       roles += " " + std::to_string(r);
     lines->push_back(roles);
   }
-  Match_settingsStandin()->maxSubstitutions = 3;
+  Match_settings()->maxSubstitutions = 3;
   // Kits and conditions from the run's seed: the same seed, the same report.
   RANDOM_seed(seed);
   MatchKit kits[5];
   KITresetKeeperCycle();
-  KITchooseMatchKits(Match_settingsStandin()->teams[0].teamInfo, Match_settingsStandin()->teams[1].teamInfo,
+  KITchooseMatchKits(Match_settings()->teams[0].teamInfo, Match_settings()->teams[1].teamInfo,
                      &kits[0], &kits[1], &kits[2], &kits[3], &kits[4]);
   const char *who[5] = {"home", "away", "home keeper", "away keeper", "referee"};
   for (int k = 0; k < 5; k++)

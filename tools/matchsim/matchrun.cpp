@@ -270,7 +270,7 @@ int matchRun(int argc, char **argv)
   COMMcommand(COMM_OPEN, nullptr, 0);
   INPUTQinit();
 
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   s.matchKind = int32_t(kind);
   s.halfLength = int32_t(half);
   s.gameSpeed = 1;

@@ -29,7 +29,7 @@ bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)
     return false;
   // Outside a competition: the team's own set-play choices, no first leg and
   // no deciding limits.
-  MatchSettingsTeam &part = Match_settingsStandin()->teams[side];
+  MatchSettingsTeam &part = Match_settings()->teams[side];
   for (int i = 0; i < 3; i++) {
     part.freeKickRoutines[i] = team.setPlay[i];
     part.cornerRoutines[i] = team.setPlay[3 + i];

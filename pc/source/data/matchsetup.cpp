@@ -130,7 +130,7 @@ void MATCHSETUPreadOptionWord4()
 {
   // The level is the game speed; option value D the referee's strictness;
   // the switch flags are option bits 0-5 (card rules, offside, injuries).
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   const uint32_t w4 = options().word[1];
   s.gameSpeed = int32_t(bits(w4, 2, 2));
   s.refereeStrictness = bits(w4, 8, 1) ? int32_t(bits(w4, 9, 7)) : int32_t(RANDOM_get() % 100);
@@ -142,7 +142,7 @@ void MATCHSETUPreadOptionWord4()
 
 void MATCHSETUPreadOptionWord8()
 {
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   const uint32_t w8 = options().word[2];
   setBits(s.optionBits, 4, 1, bits(w8, 16, 2) != 0);
   setBits(s.optionBits, 5, 1, bits(w8, 18, 1));
@@ -211,7 +211,7 @@ void MATCHSETUPsetDateAndTime(int *day, int *month, int *hour, int *minute)
 void MATCHSETUPfromOptions()
 {
   fesc82_syncHostSettings();
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   FEOptions &o = options();
   const FetmGlobals &fe = *FETMglobals();
   const int mode = feMode();

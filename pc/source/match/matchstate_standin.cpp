@@ -23,7 +23,7 @@ struct RosterTeam {
 };
 
 struct StandinState {
-  MatchSettingsStandin settings;
+  MatchSettings settings;
   std::vector<RosterTeam> roster;
   bool rosterLoaded = false;
   // Each side's own copies: the match may write into its squad records.
@@ -217,13 +217,13 @@ void ensureRoster()
 
 } // namespace
 
-MatchSettingsStandin *Match_settingsStandin() { return &st.settings; }
+MatchSettings *Match_settings() { return &st.settings; }
 
 void Match_resetStandinState()
 {
   *Match_clock() = MatchClock{};
   *Match_playState() = MatchPlayState{};
-  st.settings = MatchSettingsStandin{};
+  st.settings = MatchSettings{};
   Match_clock()->stepTicks = 2;
   Match_playState()->phase = PHASE_OPEN_PLAY;
 }

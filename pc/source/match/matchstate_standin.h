@@ -1,11 +1,11 @@
-// Stand-in for the match settings that the front end hands to a match (the
-// football data's `MatchSettings`) and for the referee and training services
-// the ball calls. It holds the fields the match reads, the team parts byte
-// for byte: each side's team and squad records and its 416-byte team set-up.
-// Until the football database hands teams over, the team parts are filled
-// from an invented roster (content/teams/roster.txt, built into the game).
-// The football data and the referee replace this file. The match state
-// itself lives in the match core (matchcore.h).
+// The match settings that the front end hands to a match (`MatchSettings`:
+// what the match reads and what the match set-up fills, one field a fact;
+// the team parts hold each side's database team and squad records and its
+// 416-byte team set-up), with stand-ins for the referee and training
+// services the ball calls and the invented roster (content/teams/roster.txt,
+// built into the game) that fills the team parts until the program's
+// match-day set-up takes database teams. The match state itself lives in
+// the match core (matchcore.h).
 #pragma once
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
@@ -38,7 +38,7 @@ struct MatchSettingsTeam {
   MatchTeamData setup;
 };
 
-struct MatchSettingsStandin {
+struct MatchSettings {
   int32_t ballType;     // 0..4
   int32_t matchKind;    // 0 normal, 1 training, 2 demonstration, 3 shoot-out only, 4..5 tournament, 6 free play
   int32_t trainingType; // 5: a drill with its own ball spot
@@ -48,7 +48,7 @@ struct MatchSettingsStandin {
   int32_t halfLength;   // minutes
   int32_t gameSpeed;    // 0..3
   int32_t staminaOn;
-  uint32_t optionBits;  // bit 1: offside is judged
+  uint32_t optionBits;  // bits 0-5 from the options (bit 1: offside is judged)
   int32_t pitchType;
   int32_t maxSubstitutions;  // 9999 unlimited
   int32_t difficulty;        // 0..2
@@ -59,7 +59,9 @@ struct MatchSettingsStandin {
   MatchSettingsTeam teams[2];
 };
 
-MatchSettingsStandin *Match_settingsStandin();
+MatchSettings *Match_settings();
+// The accessor's old name, kept while other branches move over.
+inline MatchSettings *Match_settingsStandin() { return Match_settings(); }
 // Clears the match state and the settings, open play with two-tick steps
 // (tests).
 void Match_resetStandinState();

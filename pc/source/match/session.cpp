@@ -36,7 +36,7 @@ struct SessionState {
 
 SessionState ss;
 
-MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+MatchSettings &settings() { return *Match_settings(); }
 
 } // namespace
 

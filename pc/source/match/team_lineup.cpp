@@ -11,7 +11,7 @@ namespace {
 
 LineupMap lineups[2];
 
-MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+MatchSettings &settings() { return *Match_settings(); }
 const MatchSettingsTeam &partOf(int team) { return settings().teams[team & 1]; }
 
 int squadSizeOf(int team)

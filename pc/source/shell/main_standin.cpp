@@ -60,7 +60,7 @@ void FETMenterBackendForMatch() {}
 // set-up chose.
 void MATCHSETUPstandin_fillMatch()
 {
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   s.matchKind = 0;
   const int32_t subs = s.maxSubstitutions;
   Roster_useDefaultTeams();
