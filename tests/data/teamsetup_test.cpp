@@ -219,6 +219,28 @@ TEST_F(TeamSetupTest, BuildStoreBuildGivesTheSameBytes)
   EXPECT_EQ(TEAMDBstoreTeamSetup(&setup, 999), 0);
 }
 
+TEST_F(TeamSetupTest, AFullManagementTableTakesNoNewRecord)
+{
+  use({{211, fullSquad()}, {212, fullSquad()}});
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, 211, 0), 1);
+  ASSERT_EQ(TEAMDBstoreTeamSetup(&setup, 211), 1);
+  KqdbTable *t = KQDBtable(KQDB_MANAGE);
+  for (int key = 1; t->count < TEAMDB_MANAGE_CAPACITY; key++) {
+    if (key == 211)
+      continue;
+    const int i = KQDBinsertRecord(t, key);
+    ASSERT_GE(i, 0);
+    KQDBsetBits(KQDBrecord(t, i), 0, 0, 11, uint32_t(key));
+  }
+  const int before = t->count;
+  TeamSetup other{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&other, 212, 0), 1);
+  EXPECT_EQ(TEAMDBstoreTeamSetup(&other, 212), 0);
+  EXPECT_EQ(t->count, before);
+  // The team that has its record still stores.
+  EXPECT_EQ(TEAMDBstoreTeamSetup(&setup, 211), 1);
+}
+
 TEST_F(TeamSetupTest, LeavingOutPicksSuspendedThenInjuredThenTheLowestChoices)
 {
   std::vector<P> squad = fullSquad();
