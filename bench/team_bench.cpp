@@ -26,7 +26,7 @@ void setUpMatch()
   Match_setPeriodPlan(0, 0);
   Match_startPeriod(0);
   Match_setPlayPhase(PHASE_OPEN_PLAY, 0);
-  Match_settingsStandin()->optionBits |= 1u << 1;  // offside judged
+  Match_settings()->optionBits |= 1u << 1;  // offside judged
   // Players spread over the pitch as in open play.
   for (int t = 0; t < 2; t++)
     for (int i = 0; i < 11; i++) {

@@ -29,3 +29,13 @@ void HOST_sleepms(uint32_t ms)
   while (nanosleep(&ts, &ts) != 0) {
   }
 }
+
+void HOST_localtime(int32_t f[9])
+{
+  const time_t now = time(nullptr);
+  struct tm t {};
+  localtime_r(&now, &t);
+  const int v[9] = {t.tm_sec, t.tm_min, t.tm_hour, t.tm_mday, t.tm_mon, t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst};
+  for (int i = 0; i < 9; i++)
+    f[i] = v[i];
+}

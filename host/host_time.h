@@ -13,3 +13,7 @@ uint64_t HOST_perfcounter();
 uint64_t HOST_perffrequency();
 // Sleeps at least ms milliseconds (0 yields).
 void HOST_sleepms(uint32_t ms);
+// The local calendar time of the PC clock: seconds, minutes, hours, day of
+// month, month 0-11, years since 1900, weekday 0-6 from Sunday, day of the
+// year and the daylight flag.
+void HOST_localtime(int32_t fields[9]);

@@ -1,13 +1,36 @@
-// Team lookups and the name sort of the football database on the built
-// database: a lookup unpacks up to 30 players with their statistics and
-// allocates nothing.
+// Team lookups, the name sort and the team set-up of the football database
+// on the built database: a lookup unpacks up to 30 players with their
+// statistics, a set-up (built for every simulated fixture) repairs a whole
+// team; neither allocates.
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/teamsetup.h"
 #include "tools/kqtool/kqcheck.h"
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts the allocations of the program, so a benchmark can show it makes
+// none. The replacements pair malloc with free, which the compiler cannot
+// see through its built-in new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+static std::atomic<long> g_allocations{0};
+void *operator new(std::size_t size)
+{
+  g_allocations++;
+  if (void *p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,5 +75,25 @@ void BM_SortNationsByName(benchmark::State &state)
   }
 }
 BENCHMARK(BM_SortNationsByName);
+
+void BM_BuildTeamSetup(benchmark::State &state)
+{
+  if (!open(state))
+    return;
+  const KqdbTable *teams = KQDBtable(KQDB_TEAMS);
+  TeamSetup s{};
+  int i = 0;
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    TEAMDBbuildTeamSetup(&s, KQDBrecordKey(teams, i), 0);
+    benchmark::DoNotOptimize(s.presets[0].slots[0].squad);
+    i = (i + 1) % teams->count;
+  }
+  const long made = g_allocations.load() - before;
+  state.counters["allocations"] = double(made);
+  if (made != 0)
+    state.SkipWithError("the set-up allocated");
+}
+BENCHMARK(BM_BuildTeamSetup);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/teamsetup.h"
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcheck.h"
 #include "tools/textc/textc.h"
@@ -315,6 +316,63 @@ TEST(KqdbTool, ValidatePassesTheBuiltDataAndNamesEachFault)
     EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out;
     EXPECT_NE(run.out.find(c.fault), std::string::npos) << c.what << "\n" << run.out;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(KqdbTool, ShowsSetUpKitsAndConditions)
+{
+  auto setup = tavotest::run_command(kqtool() + " setup 1337");
+  ASSERT_EQ(setup.code, 0) << setup.out;
+  for (const char *part : {"preset 0: ", "preset 1: 5-4-1", "preset 2: 3-4-3", "penalties", "shoot-out 5",
+                           "left out:", "squad list: 22 players: 11 line-up, 7 substitutes, 4 reserves"})
+    EXPECT_NE(setup.out.find(part), std::string::npos) << part << "\n" << setup.out;
+  auto kits = tavotest::run_command(kqtool() + " kits 1318 1335");
+  ASSERT_EQ(kits.code, 0) << kits.out;
+  EXPECT_EQ(kits.lines().size(), 5u) << kits.out;
+  auto cond = tavotest::run_command(kqtool() + " conditions --city 0 --date 17.06 --seed 5");
+  ASSERT_EQ(cond.code, 0) << cond.out;
+  EXPECT_NE(cond.out.find("city 0 (text 535, capital of 1359) 17.06"), std::string::npos) << cond.out;
+  EXPECT_EQ(cond.out, tavotest::run_command(kqtool() + " conditions --city 0 --date 17.06 --seed 5").out);
+  for (const char *bad : {" setup 9", " kits 1318 9"})
+    EXPECT_EQ(tavotest::run_command(kqtool() + bad + " 2>/dev/null").code, 1) << bad;
+  for (const char *bad : {" conditions --city 88 --date 17.06 --seed 5", " conditions --city 0 --date 17 --seed 5",
+                          " conditions --city 0 --date 17.13 --seed 5", " kits 1318"})
+    EXPECT_EQ(tavotest::run_command(kqtool() + bad + " 2>/dev/null").code, 2) << bad;
+}
+
+// Every team of the built database gets a full set-up: eleven distinct
+// players, the keeper in slot 0 of each preset, and a match squad of 18.
+TEST(KqdbBuilt, EveryTeamGetsASoundSetUp)
+{
+  Built b;
+  b.load();
+  int teams = 0;
+  for (int i = 0; i < KQDBtable(KQDB_TEAMS)->count; i++) {
+    const int id = KQDBteamIdOfIndex(i);
+    TeamInfo team{};
+    ASSERT_EQ(KQDBgetTeam(&team, id), 1);
+    TeamSetup s{};
+    ASSERT_EQ(TEAMDBbuildTeamSetup(&s, id, 0), 1) << id;
+    teams++;
+    const int expected = std::min<int>(11, team.squadCount);
+    EXPECT_EQ(s.playerTotal, expected) << id;
+    for (const TacticPreset &p : s.presets) {
+      std::set<uint16_t> ids;
+      for (const TacticSlot &slot : p.slots)
+        if (slot.used && slot.squad)
+          ids.insert(slot.squad);
+      EXPECT_EQ(int(ids.size()), expected) << id;
+      EXPECT_EQ(p.slots[0].squad, s.presets[0].slots[0].squad) << id;
+    }
+    int left = 0;
+    for (uint16_t r : s.reserveIds)
+      left += r != 0;
+    EXPECT_EQ(left, std::max(0, team.squadCount - TEAMDB_MATCH_SQUAD)) << id;
+  }
+  EXPECT_GT(teams, 50);
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(Seating, ZonesMirrorOnceForEachChangeOfEnds)
 TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)
 {
   // Candidates by rating, ties to the lower squad index.
-  MatchSettingsTeam &part = Match_settingsStandin()->teams[0];
+  MatchSettingsTeam &part = Match_settings()->teams[0];
   uint8_t taken[SQUAD_MAX] = {}, roles[SQUAD_MAX] = {};
   for (int s = 0; s < SQUAD_MAX; s++)
     part.players[s]->rating = 50;

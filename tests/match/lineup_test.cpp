@@ -99,7 +99,7 @@ TEST_F(Lineup, CommitThenApplyAtTheStoppage)
   ASSERT_EQ(Team_applyPendingSubstitution(0), 1);
   EXPECT_EQ(map().current[1], 7);
   EXPECT_EQ(player(0, 1)->squadIndex, 7);
-  EXPECT_EQ(player(0, 1)->squadMember, Match_settingsStandin()->teams[0].players[7]);
+  EXPECT_EQ(player(0, 1)->squadMember, Match_settings()->teams[0].players[7]);
   EXPECT_EQ(slotsHolding(6), 0);  // the presets follow
   EXPECT_EQ(slotsHolding(7), slots);
   EXPECT_EQ(map().allowance, 2);
@@ -111,7 +111,7 @@ TEST_F(Lineup, CommitThenApplyAtTheStoppage)
 
 TEST_F(Lineup, UnlimitedSubstitutionsNeverRunOut)
 {
-  startMatch([] { Match_settingsStandin()->maxSubstitutions = SUBS_UNLIMITED; });
+  startMatch([] { Match_settings()->maxSubstitutions = SUBS_UNLIMITED; });
   Match_clock()->matchSeconds = 600;
   for (int round = 0; round < 2; round++) {
     const int off = round == 0 ? 6 : 7, on = round == 0 ? 7 : 6;
@@ -198,10 +198,10 @@ TEST_F(Lineup, ChoosingASubstituteByRole)
   const int s = Team_chooseSubstitute(0, 1, 0);
   ASSERT_NE(s, SQUAD_NONE);
   EXPECT_EQ(std::count(kLineup, kLineup + 11, s), 0);
-  const int pos = Match_settingsStandin()->teams[0].players[s]->position;
+  const int pos = Match_settings()->teams[0].players[s]->position;
   EXPECT_GE(pos, 1);
   EXPECT_LE(pos, 7);
-  Match_settingsStandin()->teams[0].status[s]->bytes[11] = 1;  // may not come on
+  Match_settings()->teams[0].status[s]->injury = 1;  // may not come on
   EXPECT_NE(Team_chooseSubstitute(0, 1, 0), s);
   map().allowance = 0;
   EXPECT_EQ(Team_chooseSubstitute(0, 1, 0), SQUAD_NONE);
@@ -234,7 +234,7 @@ TEST_F(Lineup, SetUpsFromOutsideAreCheckedBeforeUse)
   // A preset naming a player not in the squad, or one twice: refilled from
   // the bench by role, so every player on the pitch has his records.
   startMatch([] {
-    MatchTeamData &d = Match_settingsStandin()->teams[0].setup;
+    MatchTeamData &d = Match_settings()->teams[0].setup;
     d.presets[0].slots[4].squad = 999;
     d.presets[0].slots[5].squad = d.presets[0].slots[1].squad;
   });
@@ -247,7 +247,7 @@ TEST_F(Lineup, SetUpsFromOutsideAreCheckedBeforeUse)
 
   // A formation of fourteen loses players until eleven are left.
   startMatch([] {
-    TacticPreset &p = Match_settingsStandin()->teams[0].setup.presets[1];
+    TacticPreset &p = Match_settings()->teams[0].setup.presets[1];
     p.lineShapes[1] = 5;  // five defenders
     p.lineShapes[2] = 11; // five midfielders
     p.lineShapes[3] = 3;  // three attackers
@@ -257,21 +257,21 @@ TEST_F(Lineup, SetUpsFromOutsideAreCheckedBeforeUse)
 
   // A squad shorter than the players asked for: fewer on the pitch.
   startMatch([] {
-    MatchSettingsTeam &part = Match_settingsStandin()->teams[1];
+    MatchSettingsTeam &part = Match_settings()->teams[1];
     part.squadSize = 9;
   });
-  EXPECT_EQ(Match_settingsStandin()->teams[1].playersOnPitch, 9);
+  EXPECT_EQ(Match_settings()->teams[1].playersOnPitch, 9);
   EXPECT_EQ(team(1).playerCount, 9);
   for (int i = 0; i < 9; i++)
     EXPECT_NE(player(1, i)->squadMember, nullptr);
 
   // Shapes outside the tables: refused with a reason, nobody bound.
-  MatchTeamData bad = Match_settingsStandin()->teams[0].setup;
+  MatchTeamData bad = Match_settings()->teams[0].setup;
   bad.presets[2].lineShapes[2] = 14;
   const char *why = nullptr;
-  EXPECT_EQ(Team_validateSetup(&bad, Match_settingsStandin()->teams[0], 11, &why), 0);
+  EXPECT_EQ(Team_validateSetup(&bad, Match_settings()->teams[0], 11, &why), 0);
   EXPECT_NE(why, nullptr);
-  startMatch([] { Match_settingsStandin()->teams[0].setup.presets[2].lineShapes[2] = 14; });
+  startMatch([] { Match_settings()->teams[0].setup.presets[2].lineShapes[2] = 14; });
   EXPECT_EQ(team(0).playerCount, 0);
   EXPECT_EQ(team(1).playerCount, 11);
 }
@@ -282,7 +282,7 @@ TEST_F(Lineup, BindingRefusesWhatIsNotThere)
   const PlayerInfo *before = p->squadMember;
   Team_bindSquadPlayer(0, 3, 22);
   Team_bindSquadPlayer(0, 11, 1);
-  Match_settingsStandin()->teams[0].players[1] = nullptr;
+  Match_settings()->teams[0].players[1] = nullptr;
   Team_bindSquadPlayer(0, 3, 1);
   EXPECT_EQ(p->squadMember, before);
   EXPECT_EQ(map().current[3], kLineup[3]);

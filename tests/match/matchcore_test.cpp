@@ -22,8 +22,8 @@ protected:
   void SetUp() override
   {
     Match_resetStandinState();
-    Match_settingsStandin()->halfLength = 5;
-    Match_settingsStandin()->staminaOn = 1;
+    Match_settings()->halfLength = 5;
+    Match_settings()->staminaOn = 1;
     Roster_useDefaultTeams();
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(3);
@@ -91,7 +91,7 @@ TEST_F(MatchCore, SpeedFactorsScaleSimulationTimeOnly)
                                Fix_mul(2 * ONE, 68812) & ~0xFF, Fix_mul(2 * ONE, 75366) & ~0xFF};
   for (int speed = 0; speed < 4; speed++) {
     SetUp();
-    Match_settingsStandin()->gameSpeed = speed;
+    Match_settings()->gameSpeed = speed;
     const int32_t before = Match_clock()->accumulatedTicks * ONE + Match_clock()->accumulatedFraction;
     Match_preStep(2 * ONE, 2 * ONE);
     const int32_t after = Match_clock()->accumulatedTicks * ONE + Match_clock()->accumulatedFraction;
@@ -195,7 +195,7 @@ TEST_F(MatchCore, FootballClock)
 
 TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
 {
-  Match_settingsStandin()->staminaOn = 0;
+  Match_settings()->staminaOn = 0;
   CoreStandin_trace(true);
   Match_clock()->offsideFreeTicks = 3;
   for (int i = 0; i < 3000; i++)
@@ -204,7 +204,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
     ASSERT_NE(s, "Player_computeStamina");
   EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
 
-  Match_settingsStandin()->staminaOn = 1;
+  Match_settings()->staminaOn = 1;
   CoreStandin_clearTrace();
   for (int i = 0; i < 3000; i++)
     Match_step(3 * ONE, 2 * ONE);

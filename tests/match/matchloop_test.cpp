@@ -54,7 +54,7 @@ protected:
     Event_reset();
     Match_resetLoop();
     Match_resetStandinState();
-    Match_settingsStandin()->halfLength = 5;
+    Match_settings()->halfLength = 5;
     FETMglobals()->gameMode = 0;
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(1);
@@ -340,7 +340,7 @@ TEST_F(MatchLoop, PadCommands)
   SetUp();
   continues = 0;
   Event_subscribe(EV_CONTINUE_REQUESTED, 0, onContinue);
-  Match_settingsStandin()->matchKind = 2;
+  Match_settings()->matchKind = 2;
   takeCommand(1);
   EXPECT_EQ(Match_getExitCode(), 0);
   EXPECT_EQ(continues, 0);

@@ -45,6 +45,23 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_NE(a.lines, c.lines);
 }
 
+// Teams of the built database: both named with their line-ups, the five kits
+// and the conditions, the same report each time; an unknown team stops it.
+TEST(MatchSim, PlaysTeamsOfTheBuiltDatabase)
+{
+  SimRun a = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(countPrefix(a, "team home 1318 "), 1);
+  EXPECT_EQ(countPrefix(a, "team away 1335 "), 1);
+  EXPECT_EQ(countPrefix(a, "  slot "), 22);
+  EXPECT_EQ(countPrefix(a, "kit "), 5);
+  EXPECT_EQ(countPrefix(a, "conditions city "), 1);
+  EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
+  EXPECT_EQ(a.lines, matchsim("--home 1318 --away 1335 --seed 7 --half 1").lines);
+  EXPECT_EQ(matchsim("--home 1318 --away 7 --seed 7 --half 1").status, 2);
+  EXPECT_EQ(matchsim("--home 1318 --seed 7").status, 2);
+}
+
 // Run from the tools folder, the simulator takes the install tree's data (the
 // animation set-up finds its records); pointed at a folder without data it
 // stops at once and names what is missing.

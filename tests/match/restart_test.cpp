@@ -114,7 +114,7 @@ TEST_F(Restart, TakersAreTheSpecialists)
 
 TEST_F(Restart, KickOffOfALonePlayerAndGoalKickWithoutKeeper)
 {
-  startMatch([] { Match_settingsStandin()->teams[0].playersOnPitch = 1; });
+  startMatch([] { Match_settings()->teams[0].playersOnPitch = 1; });
   ASSERT_EQ(team(0).playerCount, 1);
   Match_setPlayPhase(PHASE_THROW_IN, 1);
   restartAt(0, 0);
@@ -160,7 +160,7 @@ TEST_F(Restart, WallSizeByPlace)
     }
   }
   // A short team builds a shorter wall.
-  startMatch([] { Match_settingsStandin()->teams[1].playersOnPitch = 3; });
+  startMatch([] { Match_settings()->teams[1].playersOnPitch = 3; });
   restartAt(0, 1850);
   Match_setPlayPhase(PHASE_FREE_KICK, 0);
   EXPECT_EQ(wallSize(), 2);

@@ -13,7 +13,7 @@ TEST(Roster, BuiltInTeamsFillTheTeamParts)
   ASSERT_GE(Roster_teamCount(), 2);
   Match_resetStandinState();
   ASSERT_TRUE(Roster_useDefaultTeams());
-  const MatchSettingsTeam &a = Match_settingsStandin()->teams[0], &b = Match_settingsStandin()->teams[1];
+  const MatchSettingsTeam &a = Match_settings()->teams[0], &b = Match_settings()->teams[1];
   EXPECT_NE(a.teamInfo->teamId, b.teamInfo->teamId);
   EXPECT_EQ(a.squadSize, 22);
   EXPECT_EQ(a.playersOnPitch, 11);

@@ -47,7 +47,7 @@ protected:
     Event_reset();
     Match_resetLoop();
     Match_resetStandinState();
-    MatchSettingsStandin &s = *Match_settingsStandin();
+    MatchSettings &s = *Match_settings();
     s.halfLength = 1;
     Roster_useDefaultTeams();
     FETMglobals()->gameMode = 0;
@@ -150,7 +150,7 @@ TEST_F(Session, SceneScriptsComeFromTheSceneArchive)
       {0, std::vector<std::string>(200, "goal"), 2, 176},  // the list holds 176
   };
   for (const Case &c : cases) {
-    Match_settingsStandin()->matchKind = c.kind;
+    Match_settings()->matchKind = c.kind;
     CutSceneStandin_setScenes(c.names, c.answer);
     Match_loadScenes();
     EXPECT_EQ(Match_sceneScriptCount(), c.kept);

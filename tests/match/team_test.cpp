@@ -118,7 +118,7 @@ TEST_F(Teams, TacticalLevelFollowsScoreClockAndBall)
   EXPECT_EQ(team(0).tacticalLevel, 3);
   // A side with a human controller keeps its level.
   team(0).humanCount = 1;
-  Match_settingsStandin()->teams[0].noHuman = 0;
+  Match_settings()->teams[0].noHuman = 0;
   team(0).tacticalLevel = 2;
   MatchRecord_get()->score[1] = 5;
   Team_updateTacticalLevel(0);
@@ -182,7 +182,7 @@ TEST_F(Teams, RoleSearchOnAlternateStepsAndShortTeams)
 
 TEST_F(Teams, OffsideLineFollowsTheDeepestDefender)
 {
-  Match_settingsStandin()->optionBits |= 1u << 1;
+  Match_settings()->optionBits |= 1u << 1;
   const int32_t h = Pitch_geometry()->halfLength;
   // Team 0 attacks +z; team 1's deepest player stands at z 1500.
   ballAt(0, 200);

@@ -14,6 +14,7 @@
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys_standin.h"
+#include "pc/source/data/matchsetup.h"
 #include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/mainprog.h"
 
@@ -257,12 +258,12 @@ TEST(MainProgram, HalfLengthOptionGivesTheMatchItsMinutes)
   FEOPTinit();
   FEOPTsetDefaults();
   MATCHSETUPfromOptions();
-  EXPECT_EQ(Match_settingsStandin()->halfLength, 4); // the default option
-  const int32_t minutes[8] = {2, 4, 6, 8, 10, 20, 45, 4};
+  EXPECT_EQ(Match_settings()->halfLength, 4); // the default option
+  const int32_t minutes[8] = {2, 4, 6, 8, 10, 20, 45, 0};
   for (uint32_t v = 0; v < 8; v++) {
     FEOPTset(FEOPTcurrent(), FEO_HALFLENGTH, v);
     MATCHSETUPfromOptions();
-    EXPECT_EQ(Match_settingsStandin()->halfLength, minutes[v]) << v;
+    EXPECT_EQ(Match_settings()->halfLength, minutes[v]) << v;
   }
 }
 

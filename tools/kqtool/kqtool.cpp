@@ -2,6 +2,9 @@
 //   kqtool [--db DIR] team ID         names, squad with shirts and ratings, kits
 //   kqtool [--db DIR] player ID       one player's record
 //   kqtool [--db DIR] comp ID [--sort name|id|money]   the competition's teams
+//   kqtool [--db DIR] setup ID        the team's set-up: presets, roles, left out, squad list
+//   kqtool [--db DIR] kits ID ID      the five kits of a match
+//   kqtool conditions --city N --date DD.MM --seed S   a match's conditions at 15:00
 //   kqtool validate DIR               checks a built database; exit 1 on faults
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
@@ -10,6 +13,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
 #include "tools/kqtool/kqcheck.h"
+#include "tools/kqtool/kqsetup.h"
 #include "tools/textc/textc.h"
 
 #include <climits>
@@ -30,6 +34,8 @@ std::string utf8(const char *text) { return TEXTC_fromwindows1252(text); }
 int usage()
 {
   std::fprintf(stderr, "usage: kqtool [--db DIR] team ID | player ID | comp ID [--sort name|id|money]\n"
+                       "       kqtool [--db DIR] setup ID | kits ID ID\n"
+                       "       kqtool conditions --city 0..87 --date DD.MM --seed N\n"
                        "       kqtool validate DIR\n");
   return 2;
 }
@@ -177,6 +183,37 @@ int number(const char *s, int &out)
   return 1;
 }
 
+// conditions --city N --date DD.MM --seed S
+int conditions(int argc, char **argv)
+{
+  int city = -1, day = 0, month = 0;
+  long long seed = -1;
+  for (int i = 0; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const char *v = argv[i + 1];
+    char *end = nullptr;
+    if (key == "--city" && number(v, city)) {
+    } else if (key == "--date") {
+      day = int(std::strtol(v, &end, 10));
+      if (end == v || *end != '.')
+        return usage();
+      const char *m = end + 1;
+      month = int(std::strtol(m, &end, 10));
+      if (end == m || *end)
+        return usage();
+    } else if (key == "--seed") {
+      seed = std::strtoll(v, &end, 10);
+      if (end == v || *end || seed < 0 || seed > 0xFFFFFFFFLL)
+        return usage();
+    } else {
+      return usage();
+    }
+  }
+  if (argc % 2 || city < 0 || city >= 88 || day < 1 || day > 31 || month < 1 || month > 12 || seed < 0)
+    return usage();
+  return KQTOOLconditions(city, day, month - 1, uint32_t(seed));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,6 +229,14 @@ int main(int argc, char **argv)
   std::string cmd = argv[a];
   if (cmd == "validate")
     return a + 1 < argc ? validate(argv[a + 1]) : usage();
+  if (cmd == "conditions")
+    return conditions(argc - a - 1, argv + a + 1);
+  if (cmd == "kits") {
+    int first = 0, second = 0;
+    if (a + 3 != argc || !number(argv[a + 1], first) || !number(argv[a + 2], second))
+      return usage();
+    return open(dir) ? KQTOOLkits(first, second) : 1;
+  }
   int id = 0;
   if (a + 1 >= argc || !number(argv[a + 1], id))
     return usage();
@@ -208,5 +253,7 @@ int main(int argc, char **argv)
     return player(id);
   if (cmd == "comp")
     return comp(id, sort);
+  if (cmd == "setup" && sort.empty())
+    return KQTOOLsetup(id);
   return usage();
 }

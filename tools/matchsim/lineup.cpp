@@ -28,7 +28,7 @@ void printPartner(uint8_t p)
 void printTeam(int team)
 {
   TeamRecord &t = *Team_get(team);
-  const MatchSettingsTeam &part = Match_settingsStandin()->teams[team];
+  const MatchSettingsTeam &part = Match_settings()->teams[team];
   const int saved = t.teamData.currentPreset;
   std::printf("team %d \"%s\" players %d goalkeeper %d\n", team, part.teamInfo ? part.teamInfo->fullName : "",
               t.playerCount, t.goalkeeper ? t.goalkeeper->indexInTeam : -1);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
+#include "tools/matchsim/dbteams.h"
 
 #include "host/host_file.h"
 #include "host/host_pacer.h"
@@ -206,14 +207,14 @@ bool enterGameData()
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6]\n");
+                       "[--kind 0..6] [--home ID --away ID]\n");
 }
 
 } // namespace
 
 int matchRun(int argc, char **argv)
 {
-  uint64_t seed = 1, half = 5, kind = 0;
+  uint64_t seed = 1, half = 5, kind = 0, home = 0, away = 0;
   bool realtime = false;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -230,6 +231,10 @@ int matchRun(int argc, char **argv)
       ok = parseCount(v, &rs.hashEvery, UINT64_MAX / 2);
     else if (!std::strcmp(a, "--half"))
       ok = parseCount(v, &half, 120) && half > 0;
+    else if (!std::strcmp(a, "--home"))
+      ok = parseCount(v, &home, 2047) && home > 0;
+    else if (!std::strcmp(a, "--away"))
+      ok = parseCount(v, &away, 2047) && away > 0;
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
     else
@@ -240,6 +245,11 @@ int matchRun(int argc, char **argv)
       return STATUS_USAGE;
     }
     i++;
+  }
+  if ((home == 0) != (away == 0)) {
+    std::fprintf(stderr, "matchsim: --home and --away go together\n");
+    usage();
+    return STATUS_USAGE;
   }
 
   SYS_installabort();
@@ -260,12 +270,21 @@ int matchRun(int argc, char **argv)
   COMMcommand(COMM_OPEN, nullptr, 0);
   INPUTQinit();
 
-  MatchSettingsStandin &s = *Match_settingsStandin();
+  MatchSettings &s = *Match_settings();
   s.matchKind = int32_t(kind);
   s.halfLength = int32_t(half);
   s.gameSpeed = 1;
   s.staminaOn = 1;
-  Roster_useDefaultTeams();
+  std::vector<std::string> teamLines;
+  if (home) {
+    if (!DBTEAMS_use(int(home), int(away), uint32_t(seed), &teamLines)) {
+      for (const std::string &l : teamLines)
+        std::fprintf(stderr, "%s\n", l.c_str());
+      return STATUS_USAGE;
+    }
+  } else {
+    Roster_useDefaultTeams();
+  }
   FETMglobals()->gameMode = 0;
   COMMsharedRandomSeed(uint32_t(seed));
   Match_setResourceLoading(true);
@@ -296,6 +315,8 @@ int matchRun(int argc, char **argv)
 
   std::printf("matchsim seed=%" PRIu64 " kind=%" PRIu64 " half=%" PRIu64 " mode=%s\n", seed, kind, half,
               realtime ? "realtime" : "fast");
+  for (const std::string &l : teamLines)
+    std::printf("%s\n", l.c_str());
   for (const std::string &l : rs.lines)
     std::printf("%s\n", l.c_str());
   std::printf("rounds %d\n", rs.rounds);

@@ -4,7 +4,9 @@
 #include "pc/source/comm/mply.h"
 
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,35 @@ int receive(void *buffer)
   return COMM_KIND_FRAME;
 }
 
+// Two machines in one process: each endpoint's queue of whole messages.
+struct Link {
+  bool open = false;
+  int machine = 0;
+  std::deque<std::vector<uint8_t>> inbox[2];
+};
+Link g_link;
+
+int send_wait(const void *buffer, intptr_t length)
+{
+  if (!g_link.open || !buffer || length < 0)
+    return 0;
+  const uint8_t *p = static_cast<const uint8_t *>(buffer);
+  g_link.inbox[1 - g_link.machine].emplace_back(p, p + length);
+  return 1;
+}
+
+int receive_wait(void *buffer, intptr_t capacity)
+{
+  if (!g_link.open || !buffer)
+    return 0;
+  auto &in = g_link.inbox[g_link.machine];
+  if (in.empty() || intptr_t(in.front().size()) > capacity)
+    return 0;
+  std::memcpy(buffer, in.front().data(), in.front().size());
+  in.pop_front();
+  return 1;
+}
+
 int received()
 {
   Loopback &l = lb();
@@ -80,6 +111,19 @@ int COMMcommand(int command, void *pointer, intptr_t value)
   case COMM_DISCONNECT:
     return 1;
   case COMM_IS_HOST:
+    return g_link.open ? g_link.machine == 0 : 1;
+  case COMM_IS_CONNECTED:
+  case COMM_SYNC:
+    return g_link.open ? 1 : 0;
+  case COMM_SEND_WAIT:
+    return send_wait(pointer, value);
+  case COMM_RECEIVE_WAIT:
+    return receive_wait(pointer, value);
+  case COMM_SEND_WAIT_ALIAS:
+    send_wait(pointer, value);
+    return 1;
+  case COMM_RECEIVE_WAIT_ALIAS:
+    receive_wait(pointer, value);
     return 1;
   case COMM_IS_MACHINE_IN_GAME:
     return value == 0 ? 1 : 0;
@@ -118,3 +162,13 @@ void COMMreset()
   std::lock_guard<std::mutex> g(l.m);
   l.head = l.count = 0;
 }
+
+void COMMlinkOpen()
+{
+  g_link = Link{};
+  g_link.open = true;
+}
+
+void COMMlinkUse(int machine) { g_link.machine = machine ? 1 : 0; }
+
+void COMMlinkClose() { g_link = Link{}; }

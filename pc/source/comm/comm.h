@@ -1,7 +1,10 @@
 // Single-machine stand-in for the session layer: this machine is machine 0
 // and the host, nothing is linked, and the input record it sends comes back
 // at once as the merged frame of the next tick (slot 0 this machine's
-// record, slots 1..7 zero). The linked session layer replaces it.
+// record, slots 1..7 zero). Tests may open a two-endpoint in-process link
+// instead, on which the connected, host, sync and whole-message calls act as
+// two linked machines (the endpoint chosen is the machine that calls). The
+// linked session layer replaces it.
 #pragma once
 #include <cstdint>
 
@@ -24,7 +27,17 @@ enum {
   COMM_SYNC = 20,
   COMM_SEND_INPUT = 24,
   COMM_RECEIVE = 25,
+  // (buffer, length) sends one whole message to the other machines: 1 sent,
+  // 0 at once when not linked.
+  COMM_SEND_WAIT = 31,
+  // (buffer, capacity) takes the next message: 1 when one arrived, 0 when
+  // none (or unlinked); a message longer than the buffer stays queued and
+  // gives 0.
+  COMM_RECEIVE_WAIT = 33,
   COMM_COUNT_RECEIVED = 38,
+  // The same as 31 and 33, answering 1.
+  COMM_SEND_WAIT_ALIAS = 43,
+  COMM_RECEIVE_WAIT_ALIAS = 44,
 };
 
 enum {
@@ -42,3 +55,8 @@ int COMMsession(int command, void *pointer, intptr_t value);
 int COMMinjectFrame(const uint8_t *frame, int length);
 // Drops every waiting frame (tests).
 void COMMreset();
+// The in-process link of two machines (tests): open it, choose the machine
+// (0 the host, 1 the guest) whose calls follow, close it again.
+void COMMlinkOpen();
+void COMMlinkUse(int machine);
+void COMMlinkClose();

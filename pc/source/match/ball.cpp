@@ -77,7 +77,7 @@ void Ball_reset()
   b.radius = 8;
   b.owner = b.previousOwner = b.ownerBeforeThat = nullptr;
   b.stepTickCount = -1;
-  Ball_setType(nullptr, Match_settingsStandin()->ballType);
+  Ball_setType(nullptr, Match_settings()->ballType);
 }
 
 void Ball_setType(BallRecord *ball, int type)
@@ -124,7 +124,7 @@ void Ball_placeAt(const Point3 &position, int keepDribbler, int is16)
 void Ball_placeForPeriod()
 {
   BallRecord &b = theBall;
-  const MatchSettingsStandin &s = *Match_settingsStandin();
+  const MatchSettings &s = *Match_settings();
   MatchClock &clock = *Match_clock();
   b.owner = b.previousOwner = b.ownerBeforeThat = nullptr;
   bool shootout = clock.periodKind == PERIOD_SHOOTOUT;

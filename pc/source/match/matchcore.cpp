@@ -58,7 +58,7 @@ struct CoreState {
 
 CoreState core;
 
-MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+MatchSettings &settings() { return *Match_settings(); }
 
 int32_t clampTo(int32_t v, int32_t hi) { return v > hi ? hi : v; }
 
@@ -89,7 +89,7 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
   core.formationData = formationData;
   core.animFlags = animFlags;
 
-  MatchSettingsStandin &s = settings();
+  MatchSettings &s = settings();
   s.matchKind = clampTo(s.matchKind, 6);
   s.word4 = clampTo(s.word4, 4);
   s.word5 = clampTo(s.word5, 1);

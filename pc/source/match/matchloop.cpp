@@ -447,7 +447,7 @@ void Match_runTicks(int ticks)
     return;
   Match_preStep(ticks << 16, ticks << 16);
   Replay_recordTick();
-  if (Match_settingsStandin()->matchKind == 2) {
+  if (Match_settings()->matchKind == 2) {
     const MatchClock &c = clk();
     if (((c.clockFlags & CLOCK_PERIOD_OVER) && !(c.clockFlags & CLOCK_MATCH_DECIDED)) ||
         c.matchSeconds >= 59)
@@ -567,7 +567,7 @@ void Match_requestContinue() { Event_broadcast(EV_CONTINUE_REQUESTED); }
 
 void Match_processPadCommands()
 {
-  if (Match_settingsStandin()->matchKind == 2) {
+  if (Match_settings()->matchKind == 2) {
     if (MPLYreadAnyPad())
       Match_setExitCode(EXIT_DEMO_LEFT);
     return;
@@ -580,7 +580,7 @@ void Match_processPadCommands()
   }
   int d = MPLYcommand(MPLY_GET_FRAME_COMMAND, nullptr, 0);
   if (d == 1) {
-    if (Match_settingsStandin()->matchKind == 2) {
+    if (Match_settings()->matchKind == 2) {
       Match_setExitCode(EXIT_DEMO_LEFT);
       return;
     }

@@ -4,6 +4,7 @@
 #include "pc/source/match/formation.h"
 #include "pc/source/match/record_standin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,7 +23,7 @@ struct RosterTeam {
 };
 
 struct StandinState {
-  MatchSettingsStandin settings;
+  MatchSettings settings;
   std::vector<RosterTeam> roster;
   bool rosterLoaded = false;
   // Each side's own copies: the match may write into its squad records.
@@ -216,13 +217,13 @@ void ensureRoster()
 
 } // namespace
 
-MatchSettingsStandin *Match_settingsStandin() { return &st.settings; }
+MatchSettings *Match_settings() { return &st.settings; }
 
 void Match_resetStandinState()
 {
   *Match_clock() = MatchClock{};
   *Match_playState() = MatchPlayState{};
-  st.settings = MatchSettingsStandin{};
+  st.settings = MatchSettings{};
   Match_clock()->stepTicks = 2;
   Match_playState()->phase = PHASE_OPEN_PLAY;
 }
@@ -309,32 +310,41 @@ int Roster_teamCount()
   return int(st.roster.size());
 }
 
-bool Roster_useTeam(int side, int index)
+bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players, const PlayerStatus *status,
+                       int count, const MatchTeamData &setup)
 {
-  ensureRoster();
-  if (side < 0 || side > 1 || index < 0 || index >= int(st.roster.size()))
+  if (side < 0 || side > 1 || count < 0 || count > SQUAD_MAX)
     return false;
-  const RosterTeam &t = st.roster[size_t(index)];
   MatchSettingsTeam &part = st.settings.teams[side];
-  st.sideInfo[side] = t.info;
+  st.sideInfo[side] = info;
   part.teamInfo = &st.sideInfo[side];
   for (int i = 0; i < SQUAD_MAX; i++) {
-    st.sidePlayers[side][i] = t.players[i];
-    st.sideStatus[side][i] = PlayerStatus{};
-    part.players[i] = &st.sidePlayers[side][i];
-    part.status[i] = &st.sideStatus[side][i];
+    const bool here = i < count;
+    st.sidePlayers[side][i] = here ? players[i] : PlayerInfo{};
+    st.sideStatus[side][i] = here && status ? status[i] : PlayerStatus{};
+    part.players[i] = here ? &st.sidePlayers[side][i] : nullptr;
+    part.status[i] = here ? &st.sideStatus[side][i] : nullptr;
     // A fresh squad starts the match at full stamina.
     MatchRecord_team(side)->squad[i].startStamina = 100;
   }
-  part.squadSize = SQUAD_MAX;
-  part.playersOnPitch = 11;
-  part.setup = t.setup;
+  part.squadSize = count;
+  part.playersOnPitch = std::min(setup.playerTotal ? int(setup.playerTotal) : 11, std::min(11, count));
+  part.setup = setup;
   // The stored mentality lies in byte 0 of each preset's options.
   for (TacticPreset &p : part.setup.presets)
     p.mentality = p.tacticOptions[0];
   part.setup.presetsReady = 0;
   part.setup.currentPreset = 0;
   return true;
+}
+
+bool Roster_useTeam(int side, int index)
+{
+  ensureRoster();
+  if (index < 0 || index >= int(st.roster.size()))
+    return false;
+  const RosterTeam &t = st.roster[size_t(index)];
+  return Match_setTeamPart(side, t.info, t.players, nullptr, SQUAD_MAX, t.setup);
 }
 
 bool Roster_useDefaultTeams()

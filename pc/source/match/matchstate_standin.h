@@ -1,13 +1,15 @@
-// Stand-in for the match settings that the front end hands to a match (the
-// football data's `MatchSettings`) and for the referee and training services
-// the ball calls. It holds the fields the match reads, the team parts byte
-// for byte: each side's team and squad records and its 416-byte team set-up.
-// Until the football database hands teams over, the team parts are filled
-// from an invented roster (content/teams/roster.txt, built into the game).
-// The football data and the referee replace this file. The match state
-// itself lives in the match core (matchcore.h).
+// The match settings that the front end hands to a match (`MatchSettings`:
+// what the match reads and what the match set-up fills, one field a fact;
+// the team parts hold each side's database team and squad records and its
+// 416-byte team set-up), with stand-ins for the referee and training
+// services the ball calls and the invented roster (content/teams/roster.txt,
+// built into the game) that fills the team parts until the program's
+// match-day set-up takes database teams. The match state itself lives in
+// the match core (matchcore.h).
 #pragma once
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/teamsetup.h"
 #include "pc/source/match/fixmath.h"
 #include "pc/source/match/matchcore.h"
 
@@ -16,49 +18,8 @@
 #include <string>
 #include <string_view>
 
-// A player's competition statistics; byte 11 nonzero keeps him from coming
-// on as a substitute.
-struct PlayerStatus {
-  uint8_t bytes[14];
-};
-static_assert(sizeof(PlayerStatus) == 14);
-
-// One formation slot of a tactic preset.
-struct TacticSlot {
-  uint8_t used;      // 1 when the formation uses the slot
-  uint8_t role;      // role id 0..35
-  uint8_t position;  // position value of the role
-  uint8_t spare;
-  uint16_t squad;    // stored: a database player id; in the match: a squad index
-};
-static_assert(sizeof(TacticSlot) == 6);
-
-struct TacticPreset {
-  uint8_t tacticOptions[5];  // byte 0 holds the stored mentality
-  uint8_t lineCounts[4];     // goalkeeper flag, defenders, midfielders, attackers
-  uint8_t lineShapes[4];     // goalkeeper flag, defence, midfield and attack shapes
-  uint8_t linePatterns[6];   // 255 none
-  uint8_t spare;
-  TacticSlot slots[16];  // 0 goalkeeper, 1..5 defence, 6..10 midfield, 11..15 attack
-  int32_t mentality;     // 0..4, the tactical level when the preset is selected
-};
-static_assert(sizeof(TacticPreset) == 120);
-static_assert(offsetof(TacticPreset, slots) == 20 && offsetof(TacticPreset, mentality) == 116);
-
-// The team set-up: three tactic presets, the specialists and the reserves.
-struct MatchTeamData {
-  uint16_t teamId;
-  uint8_t presetsReady;  // 1 once preset slots hold squad indexes
-  uint8_t playerTotal;   // slots used by the current formation
-  uint8_t currentPreset;
-  uint8_t setupOptions[7];
-  TacticPreset presets[3];
-  uint16_t specialists[9];  // squad index per role; 255 unset
-  uint16_t reserveIds[12];
-  uint8_t spare[2];
-};
-static_assert(sizeof(MatchTeamData) == 416);
-static_assert(offsetof(MatchTeamData, presets) == 12 && offsetof(MatchTeamData, specialists) == 372);
+// The team set-up is the football data's record, taken over unchanged.
+using MatchTeamData = TeamSetup;
 
 enum { SQUAD_MAX = 22, TEAM_SETUP_BYTES = 416, SUBS_UNLIMITED = 9999 };
 
@@ -77,7 +38,7 @@ struct MatchSettingsTeam {
   MatchTeamData setup;
 };
 
-struct MatchSettingsStandin {
+struct MatchSettings {
   int32_t ballType;     // 0..4
   int32_t matchKind;    // 0 normal, 1 training, 2 demonstration, 3 shoot-out only, 4..5 tournament, 6 free play
   int32_t trainingType; // 5: a drill with its own ball spot
@@ -87,14 +48,20 @@ struct MatchSettingsStandin {
   int32_t halfLength;   // minutes
   int32_t gameSpeed;    // 0..3
   int32_t staminaOn;
-  uint32_t optionBits;  // bit 1: offside is judged
+  uint32_t optionBits;  // bits 0-5 from the options (bit 1: offside is judged)
   int32_t pitchType;
   int32_t maxSubstitutions;  // 9999 unlimited
   int32_t difficulty;        // 0..2
+  // Filled by the match set-up from the options and the conditions.
+  int32_t refereeStrictness; // 0..99
+  int32_t weatherKind;       // 0 clear .. 4 snow
+  int32_t lightPhase;        // 0 day, 1 sunset during the match, 2 night
   MatchSettingsTeam teams[2];
 };
 
-MatchSettingsStandin *Match_settingsStandin();
+MatchSettings *Match_settings();
+// The accessor's old name, kept while other branches move over.
+inline MatchSettings *Match_settingsStandin() { return Match_settings(); }
 // Clears the match state and the settings, open play with two-tick steps
 // (tests).
 void Match_resetStandinState();
@@ -102,6 +69,13 @@ void Match_resetStandinState();
 // The set-up's little-endian bytes into a record and back, field by field.
 void MatchTeamData_read(const uint8_t bytes[TEAM_SETUP_BYTES], MatchTeamData *out);
 void MatchTeamData_write(const MatchTeamData &in, uint8_t bytes[TEAM_SETUP_BYTES]);
+
+// Fills side 0 or 1 with copies of a team, its squad (count players, at most
+// 22, with their status records when given) and its set-up, with the player
+// ids in its slots; at most eleven players on the pitch. False for a bad
+// side or count.
+bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players, const PlayerStatus *status,
+                       int count, const MatchTeamData &setup);
 
 // The invented roster: teams of 22 with three presets each. Parsing replaces
 // the held roster (false with a message naming the line on bad text, the

@@ -24,7 +24,7 @@ void MatchRecord_reset()
       start[t][i] = record.teams[t].squad[i].startStamina;
   std::memset(&record, 0, sizeof record);
   for (int t = 0; t < 2; t++) {
-    int32_t n = Match_settingsStandin()->teams[t].squadSize;
+    int32_t n = Match_settings()->teams[t].squadSize;
     for (int i = 0; i < 22; i++) {
       PlayerData &d = record.teams[t].squad[i];
       d.squadSlot = i;
@@ -38,7 +38,7 @@ void MatchRecord_addTerritoryTime(int32_t, int, int32_t) {}
 
 void MatchRecord_markUsed(int team, int squad)
 {
-  const MatchSettingsStandin &s = *Match_settingsStandin();
+  const MatchSettings &s = *Match_settings();
   if (squad < 0 || squad >= 22 || s.matchKind == 1 || s.maxSubstitutions == SUBS_UNLIMITED)
     return;
   if (Match_clock()->matchSeconds <= 0 && Match_clock()->periodSeconds <= 0)
@@ -55,7 +55,7 @@ bool Stats_canComeOn(int team, int squad)
 
 bool Team_mustForfeit(int team)
 {
-  if (Match_settingsStandin()->matchKind == 1)
+  if (Match_settings()->matchKind == 1)
     return false;
   return (record.teams[team & 1].recordFlags & 1u) || Team_get(team)->playerCount < 7;
 }

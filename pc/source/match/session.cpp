@@ -4,6 +4,7 @@
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/print.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/data/kqdb.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/goal.h"
@@ -35,7 +36,7 @@ struct SessionState {
 
 SessionState ss;
 
-MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+MatchSettings &settings() { return *Match_settings(); }
 
 } // namespace
 
@@ -69,7 +70,7 @@ int32_t Match_readTbmFile(const char *name, void *buffer, int32_t size)
 
 void Match_openDatabase(int)
 {
-  KQDBallocTables();
+  KQDBallocTables(0, 0, 0, 0, 0, 100, 1000, 3000, 0, 0, 0, 7000);
   KQDBclearTables();
   KQDBclearStats();
 }

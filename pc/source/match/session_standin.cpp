@@ -136,10 +136,6 @@ void AUDIOCMN_start() {}
 void Commentary_introStage() {}
 void Commentary_introSituation() {}
 
-void KQDBfreeStats() {}
-void KQDBallocTables() {}
-void KQDBclearTables() {}
-void KQDBclearStats() {}
 void DMsetMatchInProgress(int) {}
 void DMmarkCurrentMatch() {}
 void DMsetFinalRules() {}

@@ -17,6 +17,14 @@ struct FetmGlobals {
   int32_t practiceType;  // training matches
   int32_t noMenus;       // the front end's no-menus flag
   uint16_t nextTeams[2]; // 0xFFFF: not chosen yet
+  int32_t oneOffMatch;   // a single match outside a tournament
+  int32_t networkGame;   // set by the network screens
+  int32_t yearCode;      // 0..3: the tournament's year
+  int32_t classicNumber; // the classic tournament of game mode 24
+  uint16_t homeTeam;     // the front end's home team
+  // The next match of the tournament: day, weekday, month 0-11, kick-off,
+  // venue (its city's name text is 535 + venue).
+  uint8_t nextDay, nextWeekday, nextMonth, nextHour, nextMinute, nextVenue;
 };
 FetmGlobals *FETMglobals();
 
@@ -105,10 +113,6 @@ void Commentary_introStage();
 void Commentary_introSituation();
 
 // Football data, tournament and front-end services.
-void KQDBfreeStats();
-void KQDBallocTables();
-void KQDBclearTables();
-void KQDBclearStats();
 void DMsetMatchInProgress(int on);
 void DMmarkCurrentMatch();
 void DMsetFinalRules();

@@ -21,7 +21,7 @@ struct TeamState {
 
 TeamState ts;
 
-MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+MatchSettings &settings() { return *Match_settings(); }
 
 int onPitch(const TeamRecord &t) { return t.playerCount < 0 ? 0 : t.playerCount > 11 ? 11 : t.playerCount; }
 
@@ -112,7 +112,7 @@ void Team_setupForPeriod(int team, int end, int)
   t.offsideLine = t.end == 1 ? -h : h;
   Team_clearMotionCallbacks(team, 0);
   Team_updateTacticalLevel(team);
-  const MatchSettingsStandin &s = settings();
+  const MatchSettings &s = settings();
   if (s.matchKind != 1) {
     const MatchClock &c = *Match_clock();
     const Point3 entry = Pitch_geometry()->entryPoints[t.end];

@@ -11,7 +11,7 @@ namespace {
 
 LineupMap lineups[2];
 
-MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+MatchSettings &settings() { return *Match_settings(); }
 const MatchSettingsTeam &partOf(int team) { return settings().teams[team & 1]; }
 
 int squadSizeOf(int team)
@@ -563,7 +563,7 @@ int Team_chooseSubstituteFor(int team, int leaving, int kind)
   for (int s = 0; s < SQUAD_MAX; s++) {
     const PlayerInfo *info = s < size ? part.players[s] : nullptr;
     positions[s] = info ? info->position : 255;
-    excluded[s] = !info || !Stats_canComeOn(team, s) || (part.status[s] && part.status[s]->bytes[11]) ||
+    excluded[s] = !info || !Stats_canComeOn(team, s) || (part.status[s] && part.status[s]->injury) ||
                   (MatchRecord_team(team)->squad[s].entryFlags & PD_INJURED);
   }
   // The players on the pitch, and those sent off behind them.

@@ -19,7 +19,7 @@ constexpr uint32_t BALL_HELD_IN_HANDS = 1u << 5;
 
 int onPitch(const TeamRecord &t) { return t.playerCount < 0 ? 0 : t.playerCount > 11 ? 11 : t.playerCount; }
 
-const MatchSettingsStandin &settings() { return *Match_settingsStandin(); }
+const MatchSettings &settings() { return *Match_settings(); }
 
 bool inDrill() { return settings().matchKind == 1 && settings().trainingType == 5; }
 

@@ -68,7 +68,7 @@ void Team_buildPresetRoles(MatchTeamData *data, int preset)
 
 int Team_pickByRoleMask(int team, int mode, const uint32_t mask[2], const uint8_t *taken, const uint8_t *roles)
 {
-  return Team_pickFromSquad(Match_settingsStandin()->teams[team & 1], mode, mask, taken, roles);
+  return Team_pickFromSquad(Match_settings()->teams[team & 1], mode, mask, taken, roles);
 }
 
 int Team_pickFromSquad(const MatchSettingsTeam &part, int mode, const uint32_t mask[2], const uint8_t *taken,
@@ -91,7 +91,7 @@ void Team_buildRoleOrder(int team, int mode)
 {
   TeamRecord &t = *Team_get(team);
   const TacticPreset &preset = *Formation_current(team);
-  const MatchSettingsTeam &part = Match_settingsStandin()->teams[team & 1];
+  const MatchSettingsTeam &part = Match_settings()->teams[team & 1];
   const LineupMap &lineup = *Team_lineupMap(team);
 
   RoleSeating st{};

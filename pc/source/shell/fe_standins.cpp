@@ -64,7 +64,6 @@ uint32_t FETMrunPendingAction()
   s_si.state.pendingAction = 0;
   return a;
 }
-void FETMloadLanguageDatabase(int language) { note("FETMloadLanguageDatabase %d", language); }
 
 int FETMgetGameMode() { return FETMglobals()->gameMode; }
 int FETMhasTournament() { return s_si.state.tournamentExists; }

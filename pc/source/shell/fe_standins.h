@@ -37,7 +37,6 @@ void FETMsetBackdropForAction();
 void FETMclearPendingAction();
 int FETMgetNextScreenNumber();
 uint32_t FETMrunPendingAction();
-void FETMloadLanguageDatabase(int language);
 int FETMgetGameMode();
 int FETMhasTournament();
 int FETMisTournamentComplete();

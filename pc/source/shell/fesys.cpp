@@ -1,5 +1,6 @@
 // The screen system core.
 #include "pc/source/shell/fesys.h"
+#include "pc/source/data/fetmdb.h"
 
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/timer.h"

@@ -45,32 +45,25 @@ void FETMupdateAfterMatch() {}
 uint32_t FETMgetScreenAfterMatch() { return 'S' | 'C' << 8 | '0' << 16 | uint32_t('1') << 24; }
 void FETMsetMatchTitle() {}
 void FETMsetUserTeams() {}
+// The options' last pair of teams, else 1318 v 1335.
 void FETMsetNextMatchTeams()
 {
-  FETMglobals()->nextTeams[0] = 0;
-  FETMglobals()->nextTeams[1] = 1;
+  const uint16_t a = FEOPTgetLastTeam(0), b = FEOPTgetLastTeam(1);
+  const bool chosen = a != 0 && b != 0 && a != 0xFFFF && b != 0xFFFF;
+  FETMglobals()->nextTeams[0] = chosen ? a : 1318;
+  FETMglobals()->nextTeams[1] = chosen ? b : 1335;
 }
 void FETMenterBackendForMatch() {}
 
-// The match settings from the options record: half length, game speed,
-// stamina and the clock rule; the first two teams of the invented roster,
-// eleven players a side.
-void MATCHSETUPfromOptions()
+// The match kind and the teams: a normal match of the first two teams of the
+// invented roster, eleven players a side, with the substitution limit the
+// set-up chose.
+void MATCHSETUPstandin_fillMatch()
 {
-  MatchSettingsStandin &s = *Match_settingsStandin();
-  const FEOptions *o = FEOPTcurrent();
+  MatchSettings &s = *Match_settings();
   s.matchKind = 0;
-  // The option holds an index into the half lengths; index 1 (4 minutes)
-  // is the default and stands in for a value outside the list.
-  static const int32_t minutes[7] = {2, 4, 6, 8, 10, 20, 45};
-  uint32_t half = o ? FEOPTget(o, FEO_HALFLENGTH) : 1;
-  s.halfLength = minutes[half < 7 ? half : 1];
-  s.gameSpeed = o ? int32_t(FEOPTget(o, FEO_SPEED)) & 3 : 1;
-  s.staminaOn = o ? int32_t(FEOPTget(o, FEO_STAMINA)) : 1;
-  s.stopClock = o ? int32_t(FEOPTget(o, FEO_CLOCKSTOP)) & 1 : 0;
-  const int32_t difficulty = o ? int32_t(FEOPTget(o, FEO_DIFFICULTY)) : 1;
-  s.difficulty = difficulty > 2 ? 2 : difficulty;
-  s.optionBits = o && FEOPTget(o, FEO_OFFSIDE) ? s.optionBits | (1u << 1) : s.optionBits & ~(1u << 1);
+  const int32_t subs = s.maxSubstitutions;
   Roster_useDefaultTeams();
+  s.maxSubstitutions = subs;
 }
 void fesc82_syncHostSettings() {}

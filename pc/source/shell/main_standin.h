@@ -31,5 +31,7 @@ void FETMsetMatchTitle();
 void FETMsetUserTeams();
 void FETMsetNextMatchTeams();
 void FETMenterBackendForMatch();
-void MATCHSETUPfromOptions();
+// Stand-in for the match-day set-up: the match kind and the teams (the
+// invented roster's first two).
+void MATCHSETUPstandin_fillMatch();
 void fesc82_syncHostSettings();

@@ -27,6 +27,7 @@
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/input.h"
 #include "pc/source/shell/inputq.h"
+#include "pc/source/data/matchsetup.h"
 #include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/standins.h"
