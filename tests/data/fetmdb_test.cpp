@@ -9,6 +9,8 @@
 #include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/filesys.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/hifile.h"
 #include "tests/support/test_support.h"
 #include "tools/textc/textc.h"
 
@@ -98,6 +100,20 @@ TEST_F(DatabaseLoad, ADamagedMainFileIsRefusedNamingIt)
   EXPECT_TRUE(rec.has("KQDBattachFiles - kqdb.dbi: ")) << KQDBlastError();
   EXPECT_EQ(FETMdatabaseLoaded(), 0);
   EXPECT_EQ(KQDBgetTeam(nullptr, 1318), 0);
+}
+
+TEST_F(DatabaseLoad, TheFrontEndLoadsThroughTheRegistryInTheOptionsLanguage)
+{
+  HIFILEinit();
+  FEOPTinit();
+  FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, 3);
+  ASSERT_EQ(FETMloadDatabase(), 1) << KQDBlastError();
+  EXPECT_EQ(name(1337), "Deutschland");
+  // A language change later reads through the registry as well.
+  FETMloadLanguageDatabase(2);
+  EXPECT_EQ(name(1335), "France");
+  FETMcloseDatabase();
+  HIFILEshutdown();
 }
 
 TEST(TeamTexts, TeamNamesAreFrontEndTexts)
