@@ -236,6 +236,19 @@ TEST_F(MadDisplay, ClippedFramesStartAtTheirFirstWholeWord)
     EXPECT_EQ(pixel_at(w->pixels, w->pitch, 2, x, 0), want < 0 ? 0xA5A5u : uint32_t(want)) << x;
   }
   WINDOW_destroy(w);
+  // In a window whose first pixel is off a 4-byte boundary, x becomes odd.
+  w = window(10, 1, 16);
+  Window offset = *w;
+  offset.pixels += 2;
+  offset.width = offset.clipr = 9;
+  *WINDOW_current() = offset;
+  ASSERT_EQ(MAD_showframe(4, 0, f.data(), 4, 1, 0), 0);
+  for (int x = 0; x < 9; x++) {
+    const int64_t want = x >= 5 ? reference(f, 4, 1, 0, 16, x - 5, 0) : -1;
+    EXPECT_EQ(pixel_at(offset.pixels, offset.pitch, 2, x, 0), want < 0 ? 0xA5A5u : uint32_t(want)) << x;
+  }
+  *WINDOW_current() = Window{};
+  WINDOW_destroy(w);
   // One word or less of the frame in view draws nothing.
   w = window(8, 4, 16);
   ASSERT_EQ(MAD_showframe(6, 0, f.data(), width, 4, 0), 0);
@@ -362,6 +375,34 @@ TEST_F(MadDisplay, OverlayFallsBackToSoftware)
     EXPECT_EQ(RecordingPage::pixels[0], reference(f, 32, 16, 0, 16, 0, 0));
     EXPECT_EQ(RecordingPage::unlocks, RecordingPage::locks);
   }
+}
+
+TEST_F(MadDisplay, OverlayRefillsItsKeyColourWhenTheWindowChanges)
+{
+  const std::vector<uint32_t> f = random_frame(32, 16, 12);
+  RecordingPage page;
+  MAD_openoverlay(10, 20, 32, 16, 1, 1);
+  auto keyed = [] {
+    int n = 0;
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 640; x++)
+        if (RecordingPage::pixels[size_t(y * 640 + x)] == 1) {
+          EXPECT_TRUE(x >= 10 && x < 74 && y >= 20 && y < 52) << x << "," << y;
+          n++;
+        }
+    RecordingPage::pixels.assign(640 * 480, 0xA5A5);
+    return n;
+  };
+  MAD_overlayframe(f.data());
+  EXPECT_EQ(keyed(), 64 * 32);
+  MAD_overlayframe(f.data());
+  EXPECT_EQ(keyed(), 0);
+  WINDOW_displaychanged();
+  MAD_overlayframe(f.data());
+  EXPECT_EQ(keyed(), 64 * 32);
+  EXPECT_EQ(RecordingPage::unlocks, RecordingPage::locks);
+  // With no overlay surface to write to, the movie goes on in software.
+  EXPECT_EQ(MAD_getmode(), MAD_MODE_SOFTWARE);
 }
 
 } // namespace
