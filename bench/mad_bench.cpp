@@ -1,8 +1,10 @@
 // Decoding 320 x 240 movie frames, key and inter, in frames a second: the
 // introduction movie's frames from its second second on (past the fade
-// from black), coded by the builder's encoder.
+// from black), coded by the builder's encoder; and showing one doubled
+// with interpolation into a 640 x 480 16-bit window.
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/mad.h"
+#include "mosk/pc/window.h"
 #include "tools/chunkw/chunkw.h"
 #include "tools/madenc/clips.h"
 
@@ -85,5 +87,24 @@ void BM_MAD_interframe(benchmark::State &state)
   state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MAD_interframe);
+
+void BM_MAD_showframe_kind3(benchmark::State &state)
+{
+  const Frames &f = frames();
+  if (MEM_initdefault() <= 0) {
+    state.SkipWithError("no heap");
+    return;
+  }
+  Window *w = WINDOW_new(640, 480, 16, 0);
+  WINDOW_set(w);
+  for (auto _ : state) {
+    MAD_showframe(0, 0, f.recon[1].data(), f.width, f.height, 3);
+    benchmark::ClobberMemory();
+  }
+  WINDOW_unset();
+  WINDOW_destroy(w);
+  state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MAD_showframe_kind3);
 
 } // namespace

@@ -45,3 +45,35 @@ int MAD_beginframe(const void *data, int inter, int quantiser, size_t size);
 // MAD_EDIMENSIONS).
 int MAD_decodemacroblock(const uint32_t *reference, uint32_t *output, int width, int height,
                          const uint32_t *refframe);
+
+// ---------------------------------------------------------------------------
+// Showing frames
+// ---------------------------------------------------------------------------
+// A frame is shown either through a video overlay of the display layer or
+// converted to RGB into the current window. Scaling kinds: 0 one to one;
+// 1 doubled, every second screen row left as it was; 2 doubled, the rows
+// between interpolated; 3 doubled with horizontal and vertical
+// interpolation. The overlay needs a driver that hands out its device
+// object, and this platform's display layer makes no surfaces for it, so
+// opening it falls back to software mode. Main thread only.
+enum {
+  MAD_MODE_OVERLAY = 1,
+  MAD_MODE_SOFTWARE = 2,
+  MAD_EKIND = -1,  // a scaling kind outside 0..3
+  MAD_EDEPTH = -2, // a window depth other than 15, 16 or 32, or 32 bits with a kind other than 0
+};
+
+// Closes any open overlay, keeps the movie's place, size and kind for
+// MAD_displayframe, and tries the overlay unless softwareonly is nonzero.
+void MAD_openoverlay(int x, int y, int width, int height, int kind, int softwareonly);
+// Lets go of the overlay and the device object; software mode from then on.
+void MAD_closeoverlay();
+int MAD_getmode();
+// Shows a frame of the opened size: through the overlay, or (in software
+// mode, or once the overlay fails) drawn into the display page. 1.
+int MAD_displayframe(const uint32_t *frame);
+// The overlay's share of MAD_displayframe; any failure leaves software mode.
+void MAD_overlayframe(const uint32_t *frame);
+// Draws a frame (width / 2 words a row) into the current window at x, y.
+// 0 when drawn (or nothing is visible), else MAD_EKIND or MAD_EDEPTH.
+int MAD_showframe(int x, int y, const uint32_t *frame, int width, int height, int kind);

@@ -4,7 +4,9 @@
 // back within a few steps, and madtool reads the built files back through
 // the stream library.
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/capture.h"
 #include "mosk/pc/mad.h"
+#include "mosk/pc/window.h"
 #include "tests/support/test_support.h"
 #include "tools/chunkw/chunkw.h"
 #include "tools/madenc/clips.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,41 @@ TEST(MadTool, ReadsTheBuiltMoviesThroughTheStreamLibrary)
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
   }
   EXPECT_EQ(tavotest::run_command(tool + " frames x 2>&1").code, 2);
+}
+
+TEST(MadTool, WritesEveryFrameAsShownAndCaptured)
+{
+  ASSERT_GT(MEM_initdefault(), 0);
+  const std::string tool = tavotest::build_dir() + "/tools/madtool";
+  const std::string movie = tavotest::build_dir() + "/game/data/video/zklogo.mad";
+  const std::string dir = tavotest::temp_root() + "/frames/zklogo";
+  tavotest::CommandRun r = tavotest::run_command(tool + " frames " + movie + " " + dir);
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::vector<uint8_t> bytes = tavotest::read_file(movie);
+  std::vector<size_t> at;
+  ASSERT_TRUE(CHUNKW_split(bytes, at));
+  EXPECT_EQ(r.lines().back(), std::to_string(at.size()) + " frames written to " + dir + ", 0 not written");
+  size_t files = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    files += e.path().extension() == ".tga";
+  EXPECT_EQ(files, at.size());
+  // The first frame, decoded here and shown into a window of its own, is
+  // the first file byte for byte.
+  const uint8_t *c = &bytes[at[0]];
+  const int width = int(MEM_getle(c + 16, 2)), height = int(MEM_getle(c + 18, 2));
+  std::vector<uint32_t> frame(size_t(width / 2 * height));
+  ASSERT_EQ(MAD_beginframe(c + 24, 0, c[21], MEM_getle(c + 4, 4) - 24), MAD_OK);
+  for (int y = 0; y < height; y += 16)
+    for (int x = 0; x < width; x += 16)
+      ASSERT_EQ(MAD_decodemacroblock(nullptr, frame.data() + y * (width / 2) + x / 2, width, height, nullptr), MAD_OK);
+  Window *w = WINDOW_new(width, height, 32, 0);
+  WINDOW_set(w);
+  ASSERT_EQ(MAD_showframe(0, 0, frame.data(), width, height, 0), 0);
+  EXPECT_EQ(GRAPH_captureimage(), tavotest::read_file(dir + "/frame0000.tga"));
+  WINDOW_unset();
+  WINDOW_destroy(w);
+  // A folder that cannot be made.
+  EXPECT_EQ(tavotest::run_command(tool + " frames " + movie + " " + dir + "/frame0000.tga/x 2>&1").code, 1);
 }
 
 } // namespace

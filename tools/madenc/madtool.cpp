@@ -3,14 +3,20 @@
 // quantiser, duration) and decodes every video frame with the game's
 // decoder. Exit code 0 when the movie starts with a key frame and every
 // frame decodes, 1 when not, 2 for a bad command line.
+// madtool frames FILE DIR: the same, and every decoded frame is shown at
+// its size into a 32-bit memory window by the game's frame display and
+// captured as DIR/frameNNNN.tga (DIR is made when missing).
 #include "host/host_time.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/stream.h"
 #include "mosk/pc/filesys.h"
+#include "mosk/pc/capture.h"
 #include "mosk/pc/mad.h"
+#include "mosk/pc/window.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,7 +38,32 @@ struct Summary {
   bool first_key = false, seen_video = false;
   int width = 0, height = 0;
   std::vector<uint32_t> reference, frame;
+  std::string dir; // where frames are captured; empty for none
+  Window *window = nullptr;
+  int written = 0, unwritten = 0;
 };
+
+// Shows a decoded frame into a memory window of its size and captures it.
+bool capture(Summary &s)
+{
+  if (s.window && (s.window->width != s.width || s.window->height != s.height)) {
+    WINDOW_destroy(s.window);
+    s.window = nullptr;
+  }
+  if (!s.window)
+    s.window = WINDOW_newquiet(s.width, s.height, 32, 0);
+  if (!s.window)
+    return false;
+  WINDOW_set(s.window);
+  const int shown = MAD_showframe(0, 0, s.frame.data(), s.width, s.height, 0);
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%04d.tga", s.written + s.unwritten);
+  const std::string path = s.dir + name;
+  const bool ok = shown == 0 && GRAPH_capture(GRAPH_CAPTURE_SAVE, path.c_str()) == 1;
+  WINDOW_unset();
+  (ok ? s.written : s.unwritten)++;
+  return ok;
+}
 
 // One chunk (its header and data, size bytes in all).
 void chunk(Summary &s, const uint8_t *c, uint32_t size)
@@ -76,15 +107,24 @@ void chunk(Summary &s, const uint8_t *c, uint32_t size)
   if (!ok) {
     s.refused++;
     result = inter && s.reference.empty() ? "refused (no reference frame)" : "refused";
-  } else if (tag != STREAM_tag("MADe")) {
-    s.reference = s.frame;
+  } else {
+    if (!s.dir.empty() && !capture(s))
+      result = "decoded, not written";
+    if (tag != STREAM_tag("MADe"))
+      s.reference = s.frame;
   }
   std::printf("chunk %d %s %s size %u frame %dx%d quantiser %d duration %.3f ms %s\n", s.chunks - 1, name, kind, size,
               width, height, q, duration / 65536.0, result);
 }
 
-int info(const char *path)
+int info(const char *path, const char *dir)
 {
+  // The folder first: nothing is running yet when it cannot be made.
+  std::error_code ec;
+  if (dir && (std::filesystem::create_directories(dir, ec), !std::filesystem::is_directory(dir, ec))) {
+    std::fprintf(stderr, "madtool: cannot make the folder %s\n", dir);
+    return 1;
+  }
   if (MEM_init(4 << 20) <= 0 || (FILESYS_init(0, 0, 0), FILESYS_ready() != 1)) {
     std::fprintf(stderr, "madtool: cannot start the file system\n");
     return 1;
@@ -94,10 +134,15 @@ int info(const char *path)
   StreamHandle stream = STREAM_create(2, 2, 2, memory.data(), int32_t(memory.size()));
   if (!stream || !STREAM_setfilter(stream, 1, 0xFFFF, 0x4353, 2) || !STREAM_queuefile(stream, path, 0, 0)) {
     std::fprintf(stderr, "madtool: cannot read %s\n", path);
+    if (stream)
+      STREAM_destroy(stream);
+    FILESYS_shutdown();
     return 1;
   }
   StreamHandle taps[2] = {stream, STREAM_taphandle(stream, 2)};
   Summary s;
+  if (dir)
+    s.dir = dir;
   for (int idle = 0; idle < 5000;) {
     bool got = false;
     for (StreamHandle tap : taps)
@@ -114,15 +159,19 @@ int info(const char *path)
     }
   }
   STREAM_destroy(stream);
+  if (s.window)
+    WINDOW_destroy(s.window);
   FILESYS_shutdown();
   int frames = s.key + s.inter + s.last;
   std::printf("%d chunks, %d frames: %d key, %d inter, %d last; %d other chunks; %d refused\n", s.chunks, frames, s.key,
               s.inter, s.last, s.other, s.refused);
+  if (dir)
+    std::printf("%d frames written to %s, %d not written\n", s.written, dir, s.unwritten);
   if (!s.first_key) {
     std::printf("the first video chunk is not a key frame\n");
     return 1;
   }
-  return s.refused ? 1 : 0;
+  return s.refused || s.unwritten ? 1 : 0;
 }
 
 } // namespace
@@ -130,7 +179,9 @@ int info(const char *path)
 int main(int argc, char **argv)
 {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0)
-    return info(argv[2]);
-  std::fprintf(stderr, "usage: madtool info FILE\n");
+    return info(argv[2], nullptr);
+  if (argc == 4 && std::strcmp(argv[1], "frames") == 0)
+    return info(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: madtool info FILE\n       madtool frames FILE DIR\n");
   return 2;
 }
