@@ -100,7 +100,8 @@ std::string contentFile(const std::string &file) {
 
 // Motion faults in the sources are measured in the built bank: a stride
 // too long for the legs slides the planted foot, turning cycles without a
-// root turn, and a root pushed into the ground.
+// root turn, a root pushed into the ground, and a one-shot clip for a
+// record that the cycle choice plays as a locomotion cycle.
 TEST(AnimBank, CheckerMeasuresMotionFaults) {
   std::string gaits = contentFile("gaits.txt"), records = contentFile("records.txt");
   size_t sprint = gaits.find("gait sprint"), eol = gaits.find('\n', sprint);
@@ -111,6 +112,9 @@ TEST(AnimBank, CheckerMeasuresMotionFaults) {
   size_t turn = gaits.find("turnangle 10");
   ASSERT_NE(turn, std::string::npos);
   std::string noTurn = gaits.substr(0, turn) + "turnangle 0" + gaits.substr(turn + 12);
+  size_t ready = gaits.find("cycle 4 ready\n");
+  ASSERT_NE(ready, std::string::npos);
+  std::string noReady = gaits.substr(0, ready) + gaits.substr(ready + 14);
   struct Case {
     const char *name, *file;
     std::string text;
@@ -119,6 +123,7 @@ TEST(AnimBank, CheckerMeasuresMotionFaults) {
       {"slide", "gaits.txt", longStride, "planted foot slides"},
       {"noturn", "gaits.txt", noTurn, "turning cycle with a root turn of 0"},
       {"sunk", "records.txt", records + "42 header lift=-60\n", "below the ground"},
+      {"oneshot", "gaits.txt", noReady, "id 4: chosen as a locomotion cycle"},
   };
   for (const Case &c : cases) {
     animbuild::BuiltBank b = animbuild::buildBank(contentWith(c.name, c.file, c.text));

@@ -534,6 +534,7 @@ BuiltBank buildBank(const std::string &dir) {
   std::map<int, std::string> bands;
   std::map<int, std::map<std::string, double>> styles;
   std::map<int, int> mirrorOf;  // right id -> left id
+  std::map<int, std::string> extraCycles;  // cycles outside the tables: id -> gait
   double turnLean = 0, turnAngle = 0;
   for (auto &w : gl) {
     if (w[0] == "gait" && w.size() >= 2) {
@@ -566,6 +567,8 @@ BuiltBank buildBank(const std::string &dir) {
       turnAngle = num(w[1]);
     } else if (w[0] == "mirror" && w.size() == 3) {
       mirrorOf[std::atoi(w[2].c_str())] = std::atoi(w[1].c_str());
+    } else if (w[0] == "cycle" && w.size() == 3) {
+      extraCycles[std::atoi(w[1].c_str())] = w[2];
     }
   }
 
@@ -609,7 +612,8 @@ BuiltBank buildBank(const std::string &dir) {
     return out;
   }
 
-  // Cycle ids: the straight and turning tables, and record 184.
+  // Cycle ids: the straight and turning tables, record 184 and the cycle
+  // lines of gaits.txt.
   Animate_resetIdTables();
   struct CyclePlan {
     std::string gait;
@@ -632,6 +636,8 @@ BuiltBank buildBank(const std::string &dir) {
         if (!cycles.count(id)) cycles[id] = {bands[b], s, t == 1 ? -1 : 1};
       }
   if (!cycles.count(184)) cycles[184] = {"jog", 0, 0};
+  for (auto &ec : extraCycles)
+    if (ec.first >= 0 && ec.first < ANIM_RECORDS && !cycles.count(ec.first)) cycles[ec.first] = {ec.second, 0, 0};
 
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   std::vector<ClipName> names;

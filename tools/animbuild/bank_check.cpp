@@ -406,6 +406,20 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
       }
     }
   }
+  // Every id the cycle choice can play is a locomotion cycle: while it plays
+  // the locomotion moves and turns the body. A clip driven by its own root
+  // would hold a still root in place while the runner still has ground to
+  // cover.
+  std::set<int> chosen{Animate_resolveId(ANIM_STAND_NEAR)};
+  for (int t = 0; t < 3; ++t)
+    for (int s = 0; s < 8; ++s)
+      for (int band = 0; band < 11; ++band) chosen.insert(Animate_cycleIds[t][s][band]);
+  const uint32_t locomotion = AR_CYCLE | AR_TURNING | AR_LOCO_POSITION;
+  for (int id : chosen) {
+    const AnimRecord *r = Animate_record(id);
+    if (r && (r->flags & locomotion) != locomotion)
+      rep.problems.push_back(fmt("id %d: chosen as a locomotion cycle but has flags 0x%x", id, (unsigned)r->flags));
+  }
   // Gait speeds (units per frame) rise from walk to sprint, each inside the
   // speed columns that choose its band, and stay inside the locomotion caps
   // of their gait: 12 forwards, 5 sideways and backwards.

@@ -9,6 +9,7 @@
 constexpr int ANIM_RECORDS = 437;
 constexpr int ANIM_NONE = 437;        // "no animation" in the variant table
 constexpr int ANIM_STAND = 321;       // default standing pose, scene animations
+constexpr int ANIM_STAND_NEAR = 4;    // standing cycle near the ball, played in place of 321
 constexpr int ANIM_NEUTRAL = 399;     // used for every id while no bank is loaded
 constexpr int ANIM_SCENE_SLOTS = 99;
 constexpr int ANIM_SCENE_GROUP = 128; // ids per scene group

@@ -298,7 +298,7 @@ int32_t Animate_chooseGaitAnim(AnimController *c)
   const int32_t id = Animate_cycleIds[table][style][band];
   if ((c->animFlags & 0x100) && id == ANIM_STAND) {
     c->pendingSpeed = 0x10000;
-    return 4;
+    return ANIM_STAND_NEAR;
   }
   c->pendingSpeed = table == 0 ? matchedSpeed(speed, Animate_naturalSpeed[style][band]) : 0;
   return id;
