@@ -50,7 +50,6 @@ void CoreStandin_note(const char *name)
     st.log.emplace_back(name);
 }
 
-
 void TeamAi_updateShape(int, int) { CoreStandin_note("TeamAi_updateShape"); }
 void TeamAi_updateBallThirds(int32_t) { CoreStandin_note("TeamAi_updateBallThirds"); }
 void TeamAi_endManoeuvre(int team) { note("TeamAi_endManoeuvre", team); }
@@ -72,7 +71,6 @@ void Zone_setCallback(ZoneLoaderFn fn) { st.zoneLoader = fn; }
 ZoneLoaderFn ZoneStandin_callback() { return st.zoneLoader; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 void Keeper_resetAll() { CoreStandin_note("Keeper_resetAll"); }
-
 
 int CutScene_state() { return 0; }
 void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }
@@ -149,7 +147,6 @@ void Referee_step()
 void Stats_step() { CoreStandin_note("Stats_step"); }
 void Stats_reset() { CoreStandin_note("Stats_reset"); }
 void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
-
 
 int TeamAi_assessAttack(int team)
 {
@@ -270,13 +267,6 @@ int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_
   ps.impulses++;
   ps.last = {player, kind, heading, height};
   return 0;
-}
-
-int Tackle_isStanding(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 0; }
-int Tackle_isCharge(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 2; }
-int Tackle_isSlideEarly(const PlayerObject *player)
-{
-  return player->action == 256 && player->actionArg1 == 1 && player->actionStep == 0;
 }
 
 int Standin_impulseCount() { return ps.impulses; }

@@ -10,6 +10,7 @@
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/playerpair.h"
+#include "pc/source/players/tackle.h"
 
 #include <cstdint>
 #include <string>
@@ -110,11 +111,6 @@ int32_t Player_currentAnimId(const PlayerObject *player);
 void Keeper_afterRelease(PlayerObject *keeper);
 // Pushes a player hit by the ball (stand-in: counts the calls).
 int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height);
-// Tackle states (stand-in: action 256 with the entry kind in actionArg1 and
-// the contact phase reached once actionStep is non-zero).
-int Tackle_isStanding(const PlayerObject *player);
-int Tackle_isSlideEarly(const PlayerObject *player);
-int Tackle_isCharge(const PlayerObject *player);
 
 // Impulses recorded by the stand-in (tests).
 struct ImpulseRecord {

@@ -75,9 +75,9 @@ void Attr_refreshTeam(int team, int mode)
 int32_t PlayerData_getStamina(const PlayerData *data) { return data->stamina; }
 
 int32_t Attr_kickValue(const PlayerObject *p) { return curveInt(90, 90, level(p, 1)); }
-// Normal top speed: 5.5 for now, 6.0 once a sideways runner slowing near his
-// target no longer stops in the standing pose with speed left (stand-in
-// value, issue 20's follow-up); 4.0 when injured.
+// Normal top speed, 4.0 when injured. Held at 5.5 instead of 6.0 for now: at
+// 6.0 a sideways runner slowing near his target is shown the standing pose
+// with speed left and stops short of it.
 int32_t Attr_runSpeed(const PlayerObject *p) { return injured(p) ? 4 * ONE : curve(0x58000, 0x58000, level(p, 6)); }
 
 int32_t Attr_sprintSpeed(const PlayerObject *p)
