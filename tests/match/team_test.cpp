@@ -139,9 +139,11 @@ TEST_F(Teams, ChaserChangesOnlyForAFreeCandidateWellAway)
   placePlayer(player(0, 6), 30, 40);
   Team_stepTactics(0);
   EXPECT_EQ(t.chaser, player(0, 4));
-  // Nearer and more than 128 away: the new one takes over.
+  // Nearer and more than 128 away: the new one takes over (once the pair
+  // distances of the last step have aged).
   placePlayer(player(0, 6), -50, -10);
   placePlayer(player(0, 4), 200, 0);
+  Match_clock()->matchTicks += 11;
   Team_stepTactics(0);
   EXPECT_EQ(t.chaser, player(0, 6));
   // A diving candidate is not free.

@@ -186,6 +186,7 @@ TEST_F(Controller, RunnerChangesCycleAsHeSpeedsUp)
     Match_clock()->matchTicks = start;
     Animate_resetToDefaultPose(&p.anim, 0);
     Loco_setTarget(&p.loco, Point3{100, 0, 3000});
+    Loco_setAccel(&p.loco, 0x8000);  // a gradual start passes through the bands
     int32_t lastMode = 0, changes = 0;
     for (int i = 0; i < 40; i++) {
       p.loco.speedCap = p.loco.runSpeed;

@@ -23,7 +23,6 @@ struct StandinState {
   int kickOffTeam = 0;
   ControlReadButtonsFn readButtons = nullptr;
   ZoneLoaderFn zoneLoader = nullptr;
-  uint8_t attributes[2][22][12] = {};
   int zoneMirrors[2] = {};
   bool alternation[2] = {};
   RefereeIncident incident = {};
@@ -51,8 +50,6 @@ void CoreStandin_note(const char *name)
     st.log.emplace_back(name);
 }
 
-void Attr_refreshTeam(int team, int) { note("Attr_refreshTeam", team); }
-
 void TeamAi_updateShape(int, int) { CoreStandin_note("TeamAi_updateShape"); }
 void TeamAi_updateBallThirds(int32_t) { CoreStandin_note("TeamAi_updateBallThirds"); }
 void TeamAi_endManoeuvre(int team) { note("TeamAi_endManoeuvre", team); }
@@ -74,8 +71,6 @@ void Zone_setCallback(ZoneLoaderFn fn) { st.zoneLoader = fn; }
 ZoneLoaderFn ZoneStandin_callback() { return st.zoneLoader; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 void Keeper_resetAll() { CoreStandin_note("Keeper_resetAll"); }
-void PlayerPair_reset() { CoreStandin_note("PlayerPair_reset"); }
-
 
 int CutScene_state() { return 0; }
 void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }
@@ -153,30 +148,6 @@ void Stats_step() { CoreStandin_note("Stats_step"); }
 void Stats_reset() { CoreStandin_note("Stats_reset"); }
 void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
 
-// Attributes 0..11 take these skills (bytes of the database player record).
-namespace {
-const uint8_t kAttributeSkills[12] = {27, 28, 26, 24, 23, 21, 22, 29, 25, 32, 31, 30};
-}
-
-void Attr_loadTeam(int team)
-{
-  const MatchSettingsTeam &part = Match_settingsStandin()->teams[team & 1];
-  for (int s = 0; s < 22; s++) {
-    const uint8_t *info = reinterpret_cast<const uint8_t *>(part.players[s]);
-    for (int a = 0; a < 12; a++)
-      st.attributes[team & 1][s][a] = info ? info[kAttributeSkills[a]] : 0;
-  }
-  note("Attr_loadTeam", team);
-}
-
-uint8_t *Attr_teamTable(int team) { return &st.attributes[team & 1][0][0]; }
-
-int32_t Attr_lockoutTicks(const PlayerObject *player)
-{
-  const int32_t a = player->attributes ? player->attributes[6] : 0;
-  return 5 + (a > 6 ? 6 : a) * 10 / 6;
-}
-
 int TeamAi_assessAttack(int team)
 {
   const PlayerObject *owner = Ball_record()->owner;
@@ -212,13 +183,6 @@ void Zone_assignSlots(int, int) {}
 void Zone_buildTeam(int, int) {}
 void Zone_mirror(int team, int, int) { st.zoneMirrors[team & 1]++; }
 int ZoneStandin_mirrorCount(int team) { return st.zoneMirrors[team & 1]; }
-
-int32_t PlayerPair_distance(const PlayerObject *a, const PlayerObject *b)
-{
-  if (a == b)
-    return 0;
-  return Fix_approxLength(a->loco.posX - b->loco.posX, a->loco.posZ - b->loco.posZ);
-}
 
 void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const PlayerObject *, int32_t reach, Point3 *out)
 {
@@ -288,12 +252,6 @@ struct PlayerServices {
 };
 PlayerServices ps;
 
-int32_t attribute(const PlayerObject *p, int i)
-{
-  const int32_t a = p->attributes ? p->attributes[i] : 3;
-  return a < 0 ? 0 : a > 6 ? 6 : a;
-}
-
 } // namespace
 
 int32_t Player_currentAnimLength(const PlayerObject *player) { return Animate_currentLength(&player->anim); }
@@ -311,25 +269,11 @@ int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_
   return 0;
 }
 
-int Tackle_isStanding(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 0; }
-int Tackle_isCharge(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 2; }
-int Tackle_isSlideEarly(const PlayerObject *player)
-{
-  return player->action == 256 && player->actionArg1 == 1 && player->actionStep == 0;
-}
-
 int Standin_impulseCount() { return ps.impulses; }
 const ImpulseRecord &Standin_lastImpulse() { return ps.last; }
 void Standin_resetPlayers() { ps = PlayerServices{}; }
 
 // Speeds from the pace byte (0), acceleration from byte 2, turning from 3.
-int32_t Attr_acceleration(const PlayerObject *p) { return 0x6000 + attribute(p, 2) * 0x800; }
-int32_t Attr_deceleration(const PlayerObject *p) { return 0x8000 + attribute(p, 2) * 0x800; }
-int32_t Attr_runSpeed(const PlayerObject *p) { return 0x58000 + attribute(p, 0) * 0x2000; }
-int32_t Attr_sprintSpeed(const PlayerObject *p) { return 0x70000 + attribute(p, 0) * 0x2000; }
-int32_t Attr_turnRate(const PlayerObject *p) { return (20 + attribute(p, 3) * 2) << 16; }
-int32_t Attr_fatiguePenalty(int, const PlayerObject *) { return 0; }
-
 int32_t Player_computeStamina(PlayerObject *player)
 {
   CoreStandin_note("Player_computeStamina");
@@ -339,11 +283,6 @@ int32_t Player_computeStamina(PlayerObject *player)
 }
 
 int Player_detourPlayers(PlayerObject *, Point3 *) { return 0; }
-
-int32_t PlayerPair_angle(const PlayerObject *a, const PlayerObject *b)
-{
-  return Animate_fold(MATH_atan2(b->loco.posX - a->loco.posX, b->loco.posZ - a->loco.posZ));
-}
 
 PlayerObject *TeamAi_getChallenger(int) { return nullptr; }
 void TeamAi_releaseMark(PlayerObject *) {}

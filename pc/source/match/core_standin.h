@@ -8,6 +8,9 @@
 // can be noted in a trace (tests read the order).
 #pragma once
 #include "pc/source/match/fixmath.h"
+#include "pc/source/players/attr.h"
+#include "pc/source/players/playerpair.h"
+#include "pc/source/players/tackle.h"
 
 #include <cstdint>
 #include <string>
@@ -21,12 +24,6 @@ const std::vector<std::string> &CoreStandin_traceLog();
 void CoreStandin_clearTrace();
 void CoreStandin_note(const char *name);
 
-// Player attributes: each squad player's twelve attribute bytes, from the
-// skills of his database record.
-void Attr_loadTeam(int team);
-uint8_t *Attr_teamTable(int team);  // 22 players x 12 bytes
-int32_t Attr_lockoutTicks(const PlayerObject *player);
-void Attr_refreshTeam(int team, int updateStamina);
 
 // Team AI and human control. The team-AI passes do nothing; the attack
 // assessment answers 1 while the team owns the ball.
@@ -80,9 +77,6 @@ void Zone_setCallback(ZoneLoaderFn fn);
 ZoneLoaderFn ZoneStandin_callback();
 void Kick_initAnimations();
 void Keeper_resetAll();
-void PlayerPair_reset();
-// Octagonal distance between two players, 0 for the same player.
-int32_t PlayerPair_distance(const PlayerObject *a, const PlayerObject *b);
 // A support-run target between two opponents (stand-in: straight ahead of
 // the player by the reach, towards the opponents' goal).
 void Ai_runBetween(const PlayerObject *player, const PlayerObject *a, const PlayerObject *b, int32_t reach,
@@ -117,11 +111,6 @@ int32_t Player_currentAnimId(const PlayerObject *player);
 void Keeper_afterRelease(PlayerObject *keeper);
 // Pushes a player hit by the ball (stand-in: counts the calls).
 int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height);
-// Tackle states (stand-in: action 256 with the entry kind in actionArg1 and
-// the contact phase reached once actionStep is non-zero).
-int Tackle_isStanding(const PlayerObject *player);
-int Tackle_isSlideEarly(const PlayerObject *player);
-int Tackle_isCharge(const PlayerObject *player);
 
 // Impulses recorded by the stand-in (tests).
 struct ImpulseRecord {
@@ -132,23 +121,11 @@ struct ImpulseRecord {
 int Standin_impulseCount();
 const ImpulseRecord &Standin_lastImpulse();
 void Standin_resetPlayers();
-// Attribute curves (stand-in: linear in the attribute bytes 0..6): the
-// player's acceleration, its sprint acceleration, run and sprint speeds
-// (16.16 a tick) and turn rate (16.16 percent); the fatigue penalty of an
-// attribute byte (stand-in: none).
-int32_t Attr_acceleration(const PlayerObject *player);
-int32_t Attr_deceleration(const PlayerObject *player);
-int32_t Attr_runSpeed(const PlayerObject *player);
-int32_t Attr_sprintSpeed(const PlayerObject *player);
-int32_t Attr_turnRate(const PlayerObject *player);
-int32_t Attr_fatiguePenalty(int index, const PlayerObject *player);
 // The new stamina 0..100 (stand-in: one point less for every 300 ticks of
 // boosting).
 int32_t Player_computeStamina(PlayerObject *player);
 // A detour around players on the way (stand-in: never).
 int Player_detourPlayers(PlayerObject *player, Point3 *point);
-// Heading from a to b (stand-in: computed afresh).
-int32_t PlayerPair_angle(const PlayerObject *a, const PlayerObject *b);
 PlayerObject *TeamAi_getChallenger(int team);
 void TeamAi_releaseMark(PlayerObject *player);
 // Kick requests: bound to the player; fired when the animation root is
