@@ -7,6 +7,7 @@
 #include "host/host_time.h"
 #include "mosk/cmn/random.h"
 #include "mosk/cmn/synctask.h"
+#include "mosk/pc/dyntexture.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
 #include "mosk/pc/input.h"
