@@ -1,4 +1,4 @@
-// Stand-ins for the font and zone modules and the 3D engine's
+// Stand-ins for the font modules and the 3D engine's
 // display calls that the display modes, the program's start-up and shutdown
 // use before those modules exist. The engine's display calls open the
 // display through the library (the first mode through GRAPH_setdisplay,
@@ -10,7 +10,6 @@
 
 void FONT_setdriver(int driver);
 void FONT_initsystem();
-void ZONE_init(int zones, void (*callback)());
 
 void T3D_openEngine();
 void T3D_closeEngine();
