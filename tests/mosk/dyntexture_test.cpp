@@ -2,12 +2,14 @@
 // memory: groups, circulation of driver textures, release, reload, upload
 // order and the group limit.
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
 #include "mosk/pc/dyntexture.h"
 #include "mosk/pc/ploxen.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,14 +232,47 @@ TEST_F(Dtex, ConversionsOnUpdate)
   EXPECT_EQ(info.pixels, direct->pixels);
 }
 
+// While capturing, the driver's texture entries go through the manager.
+TEST_F(Dtex, CaptureRoutesTheDriverEntries)
+{
+  DTEX_begincapture();
+  const uintptr_t h = DTEX_tallochook(16, 16, 6, 0, 0);
+  auto *t = reinterpret_cast<DynTexture *>(h);
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t->name, "PLOXEN");
+  DTEX_settexturehook(h); // uploads the set first
+  EXPECT_NE(t->handle, 0u);
+  EXPECT_EQ(g_log.back(), "set " + std::to_string(t->handle));
+  const uint32_t gen = DTEX_generation();
+  DTEX_treshook();
+  EXPECT_EQ(DTEX_generation(), gen + 1);
+  DTEX_endcapture();
+  g_log.clear();
+  EXPECT_EQ(DTEX_tallochook(16, 16, 6, 0, 0), 101u + 1); // the driver's own
+  DTEX_settexturehook(5);
+  DTEX_treshook();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"talloc 16 6", "set 5", "treset"}));
+}
+
+int alertToStderr(int channel, const char *text)
+{
+  if (channel == PRINT_CH_ALERT)
+    std::fputs(text, stderr);
+  return 1;
+}
+
+// Sixteen groups differ only in their stage; the seventeenth ends the
+// program and names its combination.
 TEST(DtexDeath, SeventeenthGroupEndsTheProgram)
 {
   EXPECT_EXIT(
       {
+        PRINT_adddevice(3, "stderr", alertToStderr);
+        PRINT_setdevice(3, 1);
         for (int i = 0; i < 17; ++i)
           DTEX_create(64, 64, 6, 0, uint32_t(i << 16), "many");
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), "width 64 format 0 palette kind 0 mips 1048576");
 }
 
 } // namespace
