@@ -58,7 +58,6 @@ int switchMode(int width, int height, int depth, int pages, int depthBuffer)
 
 } // namespace
 
-void FONT_setdriver(int) { MAINlog("FONT_setdriver"); }
 void FONT_initsystem() { MAINlog("FONT_initsystem"); }
 
 void T3D_openEngine() { MAINlog("T3D_openEngine"); }
