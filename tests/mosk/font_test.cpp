@@ -1,6 +1,7 @@
 // Fonts: image checks, metrics, readers, states, ramps, kerning order and
 // the glyph page through a recording driver.
 #include "mosk/pc/font.h"
+#include "mosk/pc/fontdraw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,19 @@ void drvDestroy(void *p)
   g_calls.push_back("destroy");
   std::free(p);
 }
+std::vector<std::vector<PloxenVertex>> g_draws;
+int drvDraw(int quads, PloxenVertex *v, const uint32_t *idx)
+{
+  std::vector<PloxenVertex> d;
+  for (int i = 0; i < quads * 4; ++i)
+    d.push_back(v[idx[i]]);
+  g_draws.push_back(d);
+  return 1;
+}
+void drvSelect(void *) { g_calls.push_back("select"); }
 void *drvAlloc(int32_t n) { return std::malloc(size_t(n)); }
 void drvFree(void *p) { std::free(p); }
-const FontDriverOps kDriver{drvCreate, drvUpdate, drvDestroy, nullptr, nullptr, drvAlloc, drvFree};
+const FontDriverOps kDriver{drvCreate, drvUpdate, drvDestroy, drvSelect, drvDraw, drvAlloc, drvFree};
 
 class Fonts : public testing::Test {
 protected:
@@ -79,9 +90,14 @@ protected:
   {
     FONT_setdriver(&kDriver);
     g_calls.clear();
+    g_draws.clear();
     g_accept = 1;
   }
-  void TearDown() override { FONT_setdriver(nullptr); }
+  void TearDown() override
+  {
+    FONT_freeindexlist();
+    FONT_setdriver(nullptr);
+  }
 };
 
 const std::vector<GlyphSpec> kAbc = {{32, 0, 0, 0, 0, 4, 0, 0},  {65, 6, 9, 0, 0, 7, 0, 0},
@@ -269,6 +285,106 @@ TEST_F(Fonts, PageUploadAndKerningOrder)
   g_calls.clear();
   FONT_destroy(f);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"destroy"}));
+}
+
+// Layout, one case per row: the first quad's top-left corner and u of the
+// last drawn quad, for a font drawn at (100.4, 50).
+TEST_F(Fonts, Layout)
+{
+  std::vector<uint8_t> img = makeFont(kAbc);
+  struct Case {
+    const char *text;
+    int kern;     // apply the (A, V) pair
+    float hscale; // state 2
+    int vertices;
+    float lastx, lasty, lastu;
+  } cases[] = {
+      {"AV", 0, 1, 8, 100.4f + 1 + 7, 52, 6},
+      {"AV", 1, 1, 8, 100.4f + 1 + 7 - 2, 52, 6},
+      {"AV", 1, 2, 8, 100.4f + 2 + 14 - 4, 54, 6}, // the pen offsets scale by the horizontal scale
+      {"A\nA", 0, 1, 8, 100, 52 + 13, 0}, // back to the rounded start, one line down
+      {"v", 0, 1, 4, 101.4f, 52, 6},       // case swapped
+      {"A A", 0, 1, 8, 100.4f + 1 + 7 + 4, 52, 0},
+      {"z", 0, 1, 0, 0, 0, 0},
+  };
+  FontKernPair pairs[1] = {{'A', 'V', -2}};
+  for (const Case &c : cases) {
+    Font *f = FONT_create(img.data());
+    if (c.kern)
+      FONT_setkerning(f, pairs, sizeof pairs);
+    FONT_setstatef(f, 2, c.hscale);
+    const std::string text = c.text;
+    g_draws.clear();
+    EXPECT_EQ(FONT_drawtext(f, 100.4f, 50, text.c_str()), c.vertices) << c.text;
+    if (c.vertices) {
+      ASSERT_EQ(g_draws.size(), 1u);
+      const PloxenVertex &q = g_draws[0][size_t(c.vertices - 4)];
+      EXPECT_NEAR(q.x, c.lastx, 1e-4f) << c.text << " kern " << c.kern << " scale " << c.hscale;
+      EXPECT_NEAR(q.y, c.lasty, 1e-4f) << c.text;
+      EXPECT_EQ(q.u, c.lastu) << c.text;
+      EXPECT_EQ(q.colour, 0xFFFFFFFFu);
+      EXPECT_EQ(q.w, 1.0f);
+    } else {
+      EXPECT_TRUE(g_draws.empty());
+    }
+    FONT_destroy(f);
+  }
+}
+
+TEST_F(Fonts, ClippingIndexListMeshesAndExtent)
+{
+  std::vector<uint8_t> img = makeFont(kAbc);
+  Font *f = FONT_create(img.data());
+  // "A" is 6 wide from x 11: a clip at x 14 keeps its right half, u cut
+  // in proportion; a text wholly outside gives no vertices.
+  FONT_setcliprect(f, 14, 0, 100, 100);
+  EXPECT_EQ(FONT_drawtext(f, 10, 10, "A"), 4);
+  ASSERT_EQ(g_draws.size(), 1u);
+  EXPECT_EQ(g_draws[0][0].x, 14);
+  EXPECT_EQ(g_draws[0][0].u, 3);
+  EXPECT_EQ(g_draws[0][1].u, 6);
+  EXPECT_EQ(FONT_drawtext(f, -50, 10, "A"), 0);
+  FONT_setstate(f, 6, 0);
+
+  ASSERT_EQ(FONT_initindexlist(), 1);
+  int entries = 0;
+  FONT_indexlist(&entries);
+  EXPECT_EQ(entries, 400);
+  EXPECT_EQ(FONT_drawtext(f, 0, 0, std::string(150, 'A').c_str()), 600);
+  FONT_indexlist(&entries);
+  EXPECT_EQ(entries, 800);
+  // Texts longer than any fixed buffer are formatted whole.
+  g_draws.clear();
+  EXPECT_EQ(FONT_printf(f, 0, 0, "%s%d", std::string(700, 'V').c_str(), 7), 2800);
+
+  FontMesh *m = FONT_createmesh(f, 10, 20, "AV");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->count, 8);
+  const float x0 = m->vertices[0].x;
+  FONT_movemesh(m, 15, 25, 0.5f);
+  EXPECT_EQ(m->vertices[0].x, x0 + 5);
+  EXPECT_EQ(m->vertices[0].z, 0.5f);
+  g_draws.clear();
+  EXPECT_EQ(FONT_drawmesh(m), 8);
+  EXPECT_EQ(g_draws[0][0].x, x0 + 5);
+  FONT_freemesh(m);
+
+  float ex, ey, ew, eh;
+  FONT_getextent(f, "AV", &ex, &ey, &ew, &eh);
+  EXPECT_EQ(ex, 1);
+  EXPECT_EQ(ey, 2);
+  EXPECT_EQ(ew, 14); // to the pen after V
+  EXPECT_EQ(eh, 9);
+  FONT_getextent(f, "", &ex, nullptr, &ew, nullptr);
+  EXPECT_EQ(ew, 0);
+
+  tavotest::ErrorRecorder errors;
+  FONT_movemesh(nullptr, 0, 0, 0);
+  FONT_drawmesh(nullptr);
+  FONT_freemesh(nullptr);
+  EXPECT_EQ(errors.count(), 3u);
+  EXPECT_TRUE(errors.has("FONT_drawmesh - NULL mesh\n"));
+  FONT_destroy(f);
 }
 
 } // namespace
