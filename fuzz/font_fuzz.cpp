@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   uint32_t stated;
   std::memcpy(&stated, image.data() + 4, 4);
   std::vector<char> text(data + stated, data + size);
-  text.insert(text.end(), 2, 0); // ends 8-bit and 16-bit texts alike
+  // Ends 8-bit texts and 16-bit texts of either length parity alike.
+  text.insert(text.end(), 3, 0);
   image.resize(stated);
   Font *f = FONT_create(image.data());
   if (!f)
