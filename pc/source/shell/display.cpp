@@ -9,6 +9,7 @@
 #include "mosk/cmn/print.h"
 #include "mosk/pc/cpu.h"
 #include "mosk/pc/filesys.h"
+#include "mosk/pc/font.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/mouse.h"
@@ -247,7 +248,9 @@ int32_t SYSinitMemory()
 void SYSstartLibrary()
 {
   ds.fullScreen = 1;
-  FONT_setdriver(0);
+  // No font driver until the texture font driver is built.
+  MAINlog("FONT_setdriver");
+  FONT_setdriver(nullptr);
   MAINlog("PRINT_init");
   PRINT_init();
   MAINlog("SYS_installabort");

@@ -58,10 +58,7 @@ int switchMode(int width, int height, int depth, int pages, int depthBuffer)
 
 } // namespace
 
-void FONT_setdriver(int) { MAINlog("FONT_setdriver"); }
 void FONT_initsystem() { MAINlog("FONT_initsystem"); }
-void ZONE_init(int, void (*)()) { MAINlog("ZONE_init"); }
-void DTEX_reset() {}
 
 void T3D_openEngine() { MAINlog("T3D_openEngine"); }
 void T3D_closeEngine() { MAINlog("T3D_closeEngine"); }

@@ -7,8 +7,10 @@
 #include "host/host_time.h"
 #include "mosk/cmn/random.h"
 #include "mosk/cmn/synctask.h"
+#include "mosk/pc/dyntexture.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
+#include "mosk/pc/zone.h"
 #include "mosk/pc/input.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
@@ -370,7 +372,8 @@ void MAINrun(int argc, char **argv)
     Audio_init();
   MAINlog("FESYSsetVolumes");
   FESYSsetVolumes();
-  ZONE_init(1000, MAINzoneCallback);
+  MAINlog("ZONE_init");
+  ZONE_init(MAINzoneCallback, 1000);
   Loading_showLogoScreen();
   MAINlog("RANDOM_seed");
   RANDOM_seed(HOST_tickms());
