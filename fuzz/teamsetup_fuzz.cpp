@@ -32,7 +32,7 @@ void check(bool ok)
 void checkTeam(int team)
 {
   const TeamRecord &t = *Team_get(team);
-  const MatchSettingsTeam &part = Match_settingsStandin()->teams[team];
+  const MatchSettingsTeam &part = Match_settings()->teams[team];
   check(t.playerCount >= 0 && t.playerCount <= 11);
   bool seen[SQUAD_MAX] = {};
   for (int i = 0; i < t.playerCount; i++) {
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   Match_resetStandinState();
   if (!Roster_useDefaultTeams())
     return 0;
-  MatchSettingsTeam &part = Match_settingsStandin()->teams[0];
+  MatchSettingsTeam &part = Match_settings()->teams[0];
   part.squadSize = data[0] % 24;
   part.playersOnPitch = data[1] % 13;
   const uint32_t empty = uint32_t(data[2]) | uint32_t(data[3]) << 8 | uint32_t(data[4]) << 16;

@@ -25,7 +25,7 @@ TEST_F(Players, BoostAndStamina)
 {
   PlayerObject *p = player(0, 5);
   // Fatigue off: a boost lasts 15 ticks and the meter stays 0.
-  Match_settingsStandin()->staminaOn = 0;
+  Match_settings()->staminaOn = 0;
   Player_boost(p, 7 * ONE);
   int boosting = 0;
   for (int i = 0; i < 20; i++) boosting += Player_updateBoost(p);
@@ -34,7 +34,7 @@ TEST_F(Players, BoostAndStamina)
 
   // Fatigue on: the meter climbs while boosting; at 240 the boost stops and
   // the player stays exhausted until the meter is back at 0.
-  Match_settingsStandin()->staminaOn = 1;
+  Match_settings()->staminaOn = 1;
   int steps = 0;
   while (!p->boostExhausted && steps < 500) {
     p->boostTicks = 15;  // kept boosting
@@ -72,7 +72,7 @@ TEST_F(Players, BoostAndStamina)
   EXPECT_EQ(p->playerData->stamina, 78);
   EXPECT_EQ(p->boostEffort, 0);
   EXPECT_FALSE(Player_updateStamina(p));
-  Match_settingsStandin()->staminaOn = 0;
+  Match_settings()->staminaOn = 0;
 }
 
 TEST_F(Players, StickSpeedAndEasing)
@@ -181,8 +181,8 @@ protected:
   void SetUp() override
   {
     Players::SetUp();
-    Match_settingsStandin()->optionBits |= 2u;
-    Match_settingsStandin()->matchKind = 0;
+    Match_settings()->optionBits |= 2u;
+    Match_settings()->matchKind = 0;
     Match_clock()->offsideFreeTicks = 0;
     TeamRecord &t = team(0);
     t.end = 0;

@@ -156,7 +156,7 @@ TEST_F(Attr, FatiguePenaltyOfTiredOutfieldPlayers)
 TEST(AttrLoad, SkillsGoToTheirLevelsClampedAndCounted)
 {
   static PlayerInfo infos[23]{};
-  MatchSettingsTeam &part = Match_settingsStandin()->teams[1];
+  MatchSettingsTeam &part = Match_settings()->teams[1];
   const MatchSettingsTeam saved = part;
   for (int i = 0; i < SQUAD_MAX; i++)
     part.players[i] = &infos[i];

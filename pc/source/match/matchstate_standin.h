@@ -60,8 +60,6 @@ struct MatchSettings {
 };
 
 MatchSettings *Match_settings();
-// The accessor's old name, kept while other branches move over.
-inline MatchSettings *Match_settingsStandin() { return Match_settings(); }
 // Clears the match state and the settings, open play with two-tick steps
 // (tests).
 void Match_resetStandinState();

@@ -48,7 +48,7 @@ int32_t byAiLevel(const PlayerObject *p, int32_t l0, int32_t l1, int32_t l2)
 
 void Attr_loadTeam(int team)
 {
-  const MatchSettingsTeam &part = Match_settingsStandin()->teams[team & 1];
+  const MatchSettingsTeam &part = Match_settings()->teams[team & 1];
   AttributeLevels *out = levels[team & 1];
   std::memset(out, 0, sizeof(levels[0]));
   int32_t count = part.squadSize;

@@ -60,7 +60,7 @@ PlayerModule pm;
 MatchPlayState &play() { return *Match_playState(); }
 int32_t stepTicks() { return Match_clock()->stepTicks; }
 bool openPlay() { return play().phase == kPhaseOpenPlay; }
-bool fatigueOn() { return Match_settingsStandin()->staminaOn != 0; }
+bool fatigueOn() { return Match_settings()->staminaOn != 0; }
 bool injured(const PlayerObject *p) { return p->playerData && (p->playerData->entryFlags & PD_INJURED); }
 bool ownsBall(const PlayerObject *p) { return Ball_record()->owner == p; }
 

@@ -80,7 +80,7 @@ void Player_runUpPoint(const PlayerObject *p, int32_t distance, int32_t directio
     f = headingTo(target, Pitch_geometry()->goalCentre[p->team ? p->team->end & 1 : 0]);
   const int32_t s = face ? 0 : Loco_fold(direction - rootAngle);
   f += s + 512;
-  if (Match_settingsStandin()->optionBits & (1u << 14))
+  if (Match_settings()->optionBits & (1u << 14))
     f += 512;
   Fix_pointBehindAngle(target, distance, Loco_fold(f), out);
   out->y = 0;

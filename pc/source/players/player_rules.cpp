@@ -16,7 +16,7 @@ namespace {
 
 MatchPlayState &play() { return *Match_playState(); }
 
-bool offsideRuleOn() { return (Match_settingsStandin()->optionBits & 2u) != 0; }
+bool offsideRuleOn() { return (Match_settings()->optionBits & 2u) != 0; }
 
 bool inOwnHalf(const PlayerObject *p, int32_t z) { return (z >= 0) == (p->team && p->team->end == 1); }
 
@@ -56,7 +56,7 @@ int Player_beyondOffsideLine(const PlayerObject *p)
 void Player_markOffsideAtKick(PlayerObject *kicker, const PlaneVector &kick)
 {
   const int phase = play().phase;
-  if (!kicker || !kicker->team || Match_settingsStandin()->matchKind == 1 || phase == PHASE_PENALTY ||
+  if (!kicker || !kicker->team || Match_settings()->matchKind == 1 || phase == PHASE_PENALTY ||
       phase == PHASE_SHOOTOUT_KICK || Match_clock()->offsideFreeTicks > 0 || !offsideRuleOn())
     return;
   TeamRecord &t = *kicker->team;
