@@ -2,6 +2,9 @@
 // factors, the period plan, the football clock and the period start.
 #include <gtest/gtest.h>
 
+#include "tests/support/db_teams.h"
+#include "tests/support/test_support.h"
+
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
@@ -24,7 +27,7 @@ protected:
     Match_resetStandinState();
     Match_settings()->halfLength = 5;
     Match_settings()->staminaOn = 1;
-    Roster_useDefaultTeams();
+    ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(3);
     Match_setPeriodPlan(0, 0);

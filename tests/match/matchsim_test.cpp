@@ -108,7 +108,7 @@ TEST(MatchSim, LineupShowsEverySlotAndTheSendingOff)
   EXPECT_EQ(countPrefix(r, "preset "), 9);
   EXPECT_EQ(countPrefix(r, "  slot "), 6 * 11 + 3 * 10);
   EXPECT_EQ(countPrefix(r, "sent off team 1 pitch 4"), 1);
-  EXPECT_EQ(countPrefix(r, "team 1 \"Calder Vale Athletic\" players 10"), 1);
+  EXPECT_EQ(countPrefix(r, "team 1 \"France\" players 10"), 1);
   EXPECT_EQ(matchsim("--lineup --sendoff 2:1").status, 2);
   EXPECT_EQ(matchsim("--lineup --sendoff 0:11").status, 2);
 }

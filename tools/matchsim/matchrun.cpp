@@ -282,8 +282,9 @@ int matchRun(int argc, char **argv)
         std::fprintf(stderr, "%s\n", l.c_str());
       return STATUS_USAGE;
     }
-  } else {
-    Roster_useDefaultTeams();
+  } else if (!DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: the football database of the game data cannot be loaded\n");
+    return STATUS_USAGE;
   }
   FETMglobals()->gameMode = 0;
   COMMsharedRandomSeed(uint32_t(seed));

@@ -10,7 +10,7 @@
 //                           within +-100 units a tick, the spin within +-12.0
 //                           (the ball's curl turns unstable above about 13.1).
 //   matchsim --lineup [--sendoff T:P]
-//                           both teams of the invented roster set up for a
+//                           1318 and 1335 of the built database set up for a
 //                           match: per team and preset the formation code and
 //                           per used slot its role, position value, squad
 //                           player, pitch index and partners; with --sendoff
