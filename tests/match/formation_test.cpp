@@ -155,7 +155,7 @@ TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)
   // Candidates by rating, ties to the lower squad index.
   MatchSettingsTeam &part = Match_settings()->teams[0];
   uint8_t taken[SQUAD_MAX] = {}, roles[SQUAD_MAX] = {};
-  for (int s = 0; s < SQUAD_MAX; s++)
+  for (int s = 0; s < part.squadSize; s++)
     part.players[s]->rating = 50;
   part.players[7]->rating = 60;
   part.players[9]->rating = 60;
@@ -169,10 +169,14 @@ TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)
   for (int i = 0; i < 11; i++)
     player(0, i)->tacticByte = 35;
   Team_buildRoleOrder(0, 0);
-  std::set<int> slots;
+  std::set<int> slots, used;
   for (int i = 0; i < 11; i++)
     slots.insert(player(0, i)->formationSlot);
-  EXPECT_EQ(slots, (std::set<int>{0, 1, 2, 4, 5, 6, 7, 9, 10, 12, 14}));
+  for (int s = 0; s < 16; s++)
+    if (team(0).teamData.presets[team(0).teamData.currentPreset].slots[s].used)
+      used.insert(s);
+  EXPECT_EQ(used.size(), 11u);
+  EXPECT_EQ(slots, used);
 }
 
 TEST_F(Seating, SeatingByDatabasePositionPutsTheKeeperInGoal)

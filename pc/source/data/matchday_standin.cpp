@@ -3,6 +3,7 @@
 
 #include "mosk/pc/sys.h"
 #include "pc/source/data/fetmdb.h"
+#include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
@@ -70,7 +71,7 @@ bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)
 
 bool MATCHDAYstandin_setTeams(int homeId, int awayId)
 {
-  if (!FETMdatabaseLoaded() && !FETMloadDatabase()) {
+  if (!KQDBfilesAttached() && !FETMloadDatabase()) {
     SYS_errorhook("The football database cannot be loaded: the match has no teams\n");
     return false;
   }

@@ -11,8 +11,8 @@
 // One side. False for an unknown team or a bad side; the side is then left
 // as it was. The built set-up is copied to setup when given.
 bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *setup);
-// Both sides, then the match-wide fields the two teams decide. The
-// database is loaded first when it is not (the files the database's file
-// handling reads; the program installs the resource registry's). False,
-// with a report, when it cannot be loaded or a team is unknown.
+// Both sides, then the match-wide fields the two teams decide. With no
+// database attached it is loaded first through the front end's loader (the
+// resource registry's files). False, with a report, when it cannot be
+// loaded or a team is unknown.
 bool MATCHDAYstandin_setTeams(int homeId, int awayId);
