@@ -2,7 +2,7 @@
 // what the match reads and what the match set-up fills, one field a fact;
 // the team parts hold each side's database team and squad records and its
 // 416-byte team set-up), with stand-ins for the referee and training
-// services the ball calls. The match-day set-up fills the team parts from
+// services the ball calls (replaced by tracker issues 21 and 29). The match-day set-up fills the team parts from
 // the football database. The match state itself lives in the match core
 // (matchcore.h).
 #pragma once
