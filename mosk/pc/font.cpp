@@ -1,5 +1,6 @@
 // Fonts: images, the font record's states, colour ramps and character readers.
 #include "mosk/pc/font.h"
+#include "mosk/pc/fontdraw.h"
 
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/shape.h"
@@ -191,6 +192,7 @@ void FONT_destroy(Font *f)
 {
   if (!f)
     return;
+  FONT_cacheforget(f->page);
   if (f->page && f->driver && f->driver->destroypage)
     f->driver->destroypage(f->page);
   if (g_driver && g_driver->free)

@@ -10,6 +10,8 @@
 #include "mosk/pc/cpu.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/font.h"
+#include "mosk/pc/fontsys.h"
+#include "mosk/pc/fonttex.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/mouse.h"
@@ -248,9 +250,8 @@ int32_t SYSinitMemory()
 void SYSstartLibrary()
 {
   ds.fullScreen = 1;
-  // No font driver until the texture font driver is built.
   MAINlog("FONT_setdriver");
-  FONT_setdriver(nullptr);
+  FONT_setdriver(&FONT_dtexdriver);
   MAINlog("PRINT_init");
   PRINT_init();
   MAINlog("SYS_installabort");
@@ -265,6 +266,7 @@ void SYSstartLibrary()
   FILESYS_init(0, 0, 0);
   MAINlog("ASYNCFILE_init");
   ASYNCFILE_init(8, 0);
+  MAINlog("FONT_initsystem");
   FONT_initsystem();
   ds.libraryStarted = 1;
 }
