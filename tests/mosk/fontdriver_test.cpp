@@ -163,6 +163,34 @@ TEST_F(FontDrivers, TexturePagesSizesAndResets)
   const uint8_t *src = f->picture + 16 + FONT_findglyph(f, 'I')->y * 60 + 1;
   EXPECT_EQ(info.pixels[FONT_findglyph(f, 'I')->y * 64 + 1], uint8_t(*src << 4 | *src >> 4));
 
+  // A picture wider than the largest page keeps its first 256 columns.
+  std::vector<uint8_t> wide(32 + 11 + 16 + 150 * 40, 0);
+  std::memcpy(wide.data(), "FNTF", 4);
+  const uint32_t widesize = uint32_t(wide.size()), table = 32, picture = 43;
+  std::memcpy(&wide[4], &widesize, 4);
+  wide[10] = 1;
+  std::memcpy(&wide[20], &table, 4);
+  std::memcpy(&wide[28], &picture, 4);
+  const FontGlyph g0{'A', 8, 8, 250, 0, 9, 0, 0};
+  std::memcpy(&wide[32], &g0, 11);
+  wide[picture] = 122;
+  wide[picture + 4] = 300 & 0xFF;
+  wide[picture + 5] = 300 >> 8;
+  wide[picture + 6] = 40;
+  wide[picture + 16 + 127] = 0x12; // columns 254 and 255
+  wide[picture + 16 + 128] = 0x34; // columns 256 and 257: cut
+  wide[picture + 16 + 150] = 0x56; // row 1, columns 0 and 1
+  Font *w = FONT_create(wide.data());
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(FONT_tupdate(w), 1);
+  auto *widepage = static_cast<FontTexPage *>(w->page);
+  EXPECT_EQ(widepage->size, 256);
+  DynTextureInfo wideinfo{};
+  ASSERT_EQ(DTEX_getinfo(widepage->texture, &wideinfo), 1);
+  EXPECT_EQ(wideinfo.pixels[127], 0x21);
+  EXPECT_EQ(wideinfo.pixels[128], 0x65); // row 1 begins 128 bytes on
+  FONT_destroy(w);
+
   DTEX_uploadall();
   g_log.clear();
   EXPECT_EQ(FONT_drawtext(f, 0, 0, "I"), 4);
