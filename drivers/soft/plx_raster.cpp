@@ -516,7 +516,7 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     val[AA][i] = col >> 24;
     val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
   }
-  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx) : nullptr;
+  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx, nullptr) : nullptr;
   const bool blocks = fn != nullptr;
   if (!fn)
     fn = pick(vw.format, tex != nullptr, persp, ctx);
@@ -543,6 +543,8 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   }
 
   ctx.steps = pixel_steps(P);
+  if (blocks)
+    fn = pick_fast(vw.format, tex != nullptr, persp, ctx, P);
   // A horizontal edge only trims the first or last row.
   constexpr int64_t kFar = int64_t{1} << 40;
   Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
