@@ -186,9 +186,18 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   const __m128i dB = db == c.steps.db ? tr.dB4 : _mm_setzero_si128();
   uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH != D_NONE ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
-  if constexpr (DEPTH != D_NONE)
-    __builtin_prefetch(zp + 2 * c.dwidth);
-  __builtin_prefetch(p + 2 * c.pitch, 1);
+  // The next rows of a small triangle lie under this one: fetch the lines
+  // of the row after next while this one is drawn.
+  {
+    const uint8_t *pp = p + 2 * c.pitch, *pe = pp + static_cast<size_t>(n) * bytes_of(F);
+    for (; pp < pe + 63; pp += 64)
+      __builtin_prefetch(pp, 1);
+    if constexpr (DEPTH != D_NONE) {
+      const float *zz = zp + 2 * c.dwidth, *ze = zz + n;
+      for (; zz < ze + 15; zz += 16)
+        __builtin_prefetch(zz, 1);
+    }
+  }
 
   // Groups of four; the last, partial group of two or three pixels too
   // while its four lie inside the row (the lanes past the span keep their
