@@ -225,6 +225,7 @@ struct View {
   int clipl = 0, clipt = 0, clipr = 0, clipb = 0;
   int format = 0;
   bool cull = false, gouraud = true, filter = false;
+  bool affine = false; // the software class maps textures linearly in screen space
   int texfilter = 1, fogmode = 0;
   float density = 0;
 };
