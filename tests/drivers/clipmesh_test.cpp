@@ -123,16 +123,16 @@ TEST(ClippedMesh, HardwareClassMatchesInsideTheViewport)
 
 TEST(ClippedMesh, SoftwareClassMatchesInsideTheViewport)
 {
-  int inside = 0, outside = 0;
-  compare(true, false, &inside, &outside);
-  EXPECT_LE(inside, kBoundaryPixels);
-  EXPECT_EQ(outside, 0);
   // The software class's clip flags cut u and v without perspective
-  // weighting, so its rasterizer must map them affinely in screen space too.
-  GTEST_SKIP() << "in perspective: waits for the software-class driver to map u and v affinely in screen space";
-  compare(true, true, &inside, &outside);
-  EXPECT_LE(inside, kBoundaryPixels);
-  EXPECT_EQ(outside, 0);
+  // weighting, and its rasterizer maps them affinely in screen space too, so
+  // a clipped perspective mesh shows no seam either.
+  for (bool perspective : {false, true}) {
+    SCOPED_TRACE(perspective);
+    int inside = 0, outside = 0;
+    compare(true, perspective, &inside, &outside);
+    EXPECT_LE(inside, kBoundaryPixels);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 } // namespace
