@@ -244,6 +244,34 @@ TEST_F(FontDrivers, EightBitBlendTableAndItsRefusal)
   WINDOW_destroy(w);
 }
 
+// A driver that hands out one page address again and again, as an
+// allocator may after a free.
+int g_sameselects;
+int g_samepage;
+void *sameCreate(int, int) { return &g_samepage; }
+int sameUpdate(void *, const uint8_t *, const uint32_t *) { return 1; }
+void sameDestroy(void *) {}
+void sameSelect(void *) { ++g_sameselects; }
+int sameDraw(int, PloxenVertex *, const uint32_t *) { return 1; }
+void *sameAlloc(int32_t n) { return std::malloc(size_t(n)); }
+const FontDriverOps kSamePage{sameCreate, sameUpdate, sameDestroy, sameSelect, sameDraw, sameAlloc, std::free};
+
+TEST_F(FontDrivers, PageCacheForgetsADestroyedPage)
+{
+  FONT_setdriver(&kSamePage);
+  ASSERT_EQ(FONT_initindexlist(), 1);
+  FONT_cacheon();
+  g_sameselects = 0;
+  Font *f = FONT_create(FONT_builtinimage(nullptr));
+  FONT_drawtext(f, 0, 0, "A");
+  FONT_destroy(f);
+  Font *g = FONT_create(FONT_builtinimage(nullptr)); // its page at the same address
+  FONT_drawtext(g, 0, 0, "A");
+  EXPECT_EQ(g_sameselects, 2);
+  FONT_destroy(g);
+  FONT_freeindexlist();
+}
+
 TEST_F(FontDrivers, PageCache)
 {
   FONT_setdriver(&FONT_dtexdriver);
