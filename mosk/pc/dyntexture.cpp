@@ -196,7 +196,8 @@ bool directconvert(DynTexture *t, const TextureGroup &g, const void *src, const 
   const uint16_t *s16 = static_cast<const uint16_t *>(src);
   const uint8_t *p = static_cast<const uint8_t *>(pal);
   if (from == to && (t->reqpalette & 0xFF) == g.palette) {
-    std::memcpy(t->pixels, src, size_t(g.bytes));
+    // The group keeps a byte a texel for 4-bit textures, whose images hold two.
+    std::memcpy(t->pixels, src, size_t(to == 1 ? g.bytes / 2 : g.bytes));
     if (pal && t->palette) {
       std::memcpy(t->palette, pal, size_t(palettebytes(g.format, g.palette)));
       t->flags |= DTEX_PALETTE;

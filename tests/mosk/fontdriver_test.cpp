@@ -244,6 +244,34 @@ TEST_F(FontDrivers, EightBitBlendTableAndItsRefusal)
   WINDOW_destroy(w);
 }
 
+// A driver that hands out one page address again and again, as an
+// allocator may after a free.
+int g_sameselects;
+int g_samepage;
+void *sameCreate(int, int) { return &g_samepage; }
+int sameUpdate(void *, const uint8_t *, const uint32_t *) { return 1; }
+void sameDestroy(void *) {}
+void sameSelect(void *) { ++g_sameselects; }
+int sameDraw(int, PloxenVertex *, const uint32_t *) { return 1; }
+void *sameAlloc(int32_t n) { return std::malloc(size_t(n)); }
+const FontDriverOps kSamePage{sameCreate, sameUpdate, sameDestroy, sameSelect, sameDraw, sameAlloc, std::free};
+
+TEST_F(FontDrivers, PageCacheForgetsADestroyedPage)
+{
+  FONT_setdriver(&kSamePage);
+  ASSERT_EQ(FONT_initindexlist(), 1);
+  FONT_cacheon();
+  g_sameselects = 0;
+  Font *f = FONT_create(FONT_builtinimage(nullptr));
+  FONT_drawtext(f, 0, 0, "A");
+  FONT_destroy(f);
+  Font *g = FONT_create(FONT_builtinimage(nullptr)); // its page at the same address
+  FONT_drawtext(g, 0, 0, "A");
+  EXPECT_EQ(g_sameselects, 2);
+  FONT_destroy(g);
+  FONT_freeindexlist();
+}
+
 TEST_F(FontDrivers, PageCache)
 {
   FONT_setdriver(&FONT_dtexdriver);
@@ -270,6 +298,57 @@ TEST_F(FontDrivers, PageCache)
   g_log.clear();
   FONT_drawtext(f, 0, 0, "A");
   EXPECT_EQ(selects(), 1);
+}
+
+// Glyphs of odd width packed side by side, the second from an odd column:
+// each draws exactly its own pixels, in every window depth and whether its
+// rectangle is wholly inside the window's clip or cut by it.
+TEST_F(FontDrivers, SoftwareDriverDrawsOnlyTheGlyphsOwnColumns)
+{
+  // 'A' columns 0..2 level 5, 'B' columns 3..5 level 15, 'C' columns 6..8 level 9.
+  std::vector<uint8_t> img(32 + 3 * 11 + 16 + 5 * 2, 0);
+  std::memcpy(img.data(), "FNTF", 4);
+  const uint32_t size = uint32_t(img.size()), table = 32, picture = 32 + 33;
+  std::memcpy(&img[4], &size, 4);
+  img[10] = 3;
+  std::memcpy(&img[20], &table, 4);
+  std::memcpy(&img[28], &picture, 4);
+  for (int i = 0; i < 3; ++i) {
+    const FontGlyph g{uint16_t('A' + i), 3, 2, uint16_t(3 * i), 0, 4, 0, 0};
+    std::memcpy(&img[table + 11 * size_t(i)], &g, 11);
+  }
+  img[picture] = 122;
+  img[picture + 4] = 10; // 10 x 2, five bytes a row
+  img[picture + 6] = 2;
+  const uint8_t row[5] = {0x55, 0x5F, 0xFF, 0x99, 0x90};
+  std::memcpy(&img[picture + 16], row, 5);
+  std::memcpy(&img[picture + 21], row, 5);
+  for (int i = 0; i < 256; ++i)
+    PALETTE_library[i] = 0xFF000000u | uint32_t(i) * 0x010101u;
+  ASSERT_EQ(PALETTE_buildinverse(), 1);
+  FONT_setdriver(&FONT_softdriver);
+  ASSERT_EQ(FONT_initindexlist(), 1);
+  for (int depth : {8, 16, 32}) {
+    for (int clipright : {16, 6}) {
+      SCOPED_TRACE(std::to_string(depth) + " bits, clip to " + std::to_string(clipright));
+      Window *w = WINDOW_new(16, 4, depth, 0);
+      WINDOW_set(w);
+      WINDOW_clear(0);
+      Font *f = FONT_create(img.data());
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(FONT_tupdate(f), 1);
+      WINDOW_setclip(0, 0, clipright, 4);
+      EXPECT_EQ(FONT_drawtext(f, 4, 1, "B"), 4);
+      WINDOW_setclip(0, 0, 16, 4);
+      for (int x = 0; x < 16; ++x) {
+        const bool lit = x >= 4 && x < std::min(7, clipright);
+        EXPECT_EQ(WINDOW_getpixel(x, 1) != 0, lit) << "x " << x;
+      }
+      FONT_destroy(f);
+      WINDOW_unset();
+      WINDOW_destroy(w);
+    }
+  }
 }
 
 TEST_F(FontDrivers, SoftwareDriverMessagesAndClipping)
