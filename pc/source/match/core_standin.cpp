@@ -190,40 +190,6 @@ void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const Playe
   *out = Point3{player->loco.posX, 0, player->loco.posZ + (end1 ? -reach : reach)};
 }
 
-void Player_setAction(PlayerObject *player, int action, int runNow, int force, int32_t arg1, int32_t arg2)
-{
-  if (player->flags & PF_ACTION_LOCKED)
-    return;
-  if (player->formationSlot == 0 && action == 4)
-    action = 512;
-  if (action == player->action && !force)
-    return;
-  player->previousAction = player->action;
-  player->action = action;
-  player->actionScratch = player->actionStep = player->actionTimer = 0;
-  player->actionArg1 = arg1;
-  player->actionArg2 = arg2;
-  player->intentRaised = 0;
-  player->intentCode &= 0x1FFFFFFFu;
-  player->flags &= ~PF_ACTION_MARK;
-  // No action table yet: every action is uninterruptible, without a handler.
-  player->flags &= ~(PF_ACTION_INTERRUPTIBLE | PF_NO_BODY_CONTACT);
-  player->actionHandler = nullptr;
-  player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
-  player->loco.speedCap = player->loco.runSpeed;
-  if (player->previousAction == 774)
-    Ai_resetOnBallPlan();
-  if (player->previousAction == 1024)
-    player->kickKind = -1;
-  const int phase = Match_playState()->phase;
-  if ((player->flags & PF_DOWN) && phase != 9 && phase != 10 && Player_currentAnimId(player) == 27) {
-    Animate_play(&player->anim, 28, nullptr, player->loco.heading);
-    player->flags &= ~PF_DOWN;
-  }
-  if (Player_runHook(player) == 1 && runNow && player->actionHandler)
-    player->actionHandler(player);
-}
-
 void Player_updateKeeper(PlayerObject *player)
 {
   note("Player_updateKeeper", player->team ? player->team->index : -1);
@@ -254,11 +220,6 @@ PlayerServices ps;
 
 } // namespace
 
-int32_t Player_currentAnimLength(const PlayerObject *player) { return Animate_currentLength(&player->anim); }
-int32_t Player_currentAnimId(const PlayerObject *player)
-{
-  return player->anim.record ? player->anim.record->id : 0;
-}
 
 void Keeper_afterRelease(PlayerObject *) {}
 

@@ -81,10 +81,6 @@ void Keeper_resetAll();
 // the player by the reach, towards the opponents' goal).
 void Ai_runBetween(const PlayerObject *player, const PlayerObject *a, const PlayerObject *b, int32_t reach,
                    Point3 *out);
-// Player actions: the action code is stored with the state it clears
-// (stand-in: no handlers; a locked player keeps his action; a goalkeeper
-// asked to play guards his goal, 512).
-void Player_setAction(PlayerObject *player, int action, int runNow, int force, int32_t arg1, int32_t arg2);
 void Player_updateKeeper(PlayerObject *player);
 struct KickController;
 void Kick_cancel(KickController *kick);
@@ -104,9 +100,6 @@ RefereeIncident *Referee_incident();
 void Kick_contactCallback(void *controller);
 
 // Player behaviour services the player module calls.
-// Length of the current animation in whole frames.
-int32_t Player_currentAnimLength(const PlayerObject *player);
-int32_t Player_currentAnimId(const PlayerObject *player);
 // A goalkeeper gave the ball up (stand-in: nothing).
 void Keeper_afterRelease(PlayerObject *keeper);
 // Pushes a player hit by the ball (stand-in: counts the calls).

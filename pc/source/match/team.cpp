@@ -3,6 +3,7 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/players/action.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"

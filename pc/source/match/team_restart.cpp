@@ -2,6 +2,7 @@
 // team.h.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/players/action.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
