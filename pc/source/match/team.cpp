@@ -10,6 +10,9 @@
 #include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"
+#include "pc/source/players/ai.h"
+#include "pc/source/players/keeper.h"
+#include "pc/source/players/teamai.h"
 
 #include <cstring>
 

@@ -14,6 +14,8 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/teamai.h"
 
 namespace {
 

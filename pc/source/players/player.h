@@ -14,7 +14,8 @@
 #include <cstdint>
 
 struct TeamRecord;
-struct HumanControl;
+struct ControlState;
+using HumanControl = ControlState;  // the human control slot
 struct PlayerInfo;
 struct PlayerData;
 struct PlayerObject;
