@@ -1,5 +1,5 @@
-// Shared set-up of the behaviour tests: the two first teams of the invented
-// roster in a match set up by the match core (restart reset, the first
+// Shared set-up of the behaviour tests: teams 1318 and 1335 of the built
+// database in a match set up by the match core (restart reset, the first
 // period and its first step, which opens play), with helpers that place players, the ball and the play phase on
 // the real records, and a recorder of the reports.
 #pragma once
@@ -12,6 +12,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/player.h"
+#include "tests/support/db_teams.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ protected:
   {
     Event_reset();
     Match_resetStandinState();
-    ASSERT_TRUE(Roster_useDefaultTeams());
+    ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(5);
     Match_setPeriodPlan(0, 0);

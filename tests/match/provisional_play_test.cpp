@@ -67,6 +67,10 @@ TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
     Match_setPlayPhase(c.phase, 0);
     PlayerObject *taker = withAction(0, c.taker);
     ASSERT_NE(taker, nullptr);
+    // Near the ball, as the restart's positioning would leave him: the
+    // specialist of some teams is far away when the phase is set directly.
+    place(taker, c.x + 60, c.z);
+    Player_setAction(taker, c.taker, 0, 1, 0, 0);
     CoreStandin_clearTrace();
     CoreStandin_trace(true);
     int steps = 0;
