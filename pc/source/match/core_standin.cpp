@@ -246,8 +246,6 @@ RefereeIncident *Referee_incident() { return &st.incident; }
 namespace {
 
 struct PlayerServices {
-  int impulses;
-  ImpulseRecord last;
   int kickFires;
 };
 PlayerServices ps;
@@ -262,27 +260,7 @@ int32_t Player_currentAnimId(const PlayerObject *player)
 
 void Keeper_afterRelease(PlayerObject *) {}
 
-int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height)
-{
-  ps.impulses++;
-  ps.last = {player, kind, heading, height};
-  return 0;
-}
-
-int Standin_impulseCount() { return ps.impulses; }
-const ImpulseRecord &Standin_lastImpulse() { return ps.last; }
 void Standin_resetPlayers() { ps = PlayerServices{}; }
-
-// Speeds from the pace byte (0), acceleration from byte 2, turning from 3.
-int32_t Player_computeStamina(PlayerObject *player)
-{
-  CoreStandin_note("Player_computeStamina");
-  const int32_t s = player->playerData ? player->playerData->stamina : 100;
-  const int32_t n = s - player->boostEffort / 300;
-  return n < 0 ? 0 : n;
-}
-
-int Player_detourPlayers(PlayerObject *, Point3 *) { return 0; }
 
 PlayerObject *TeamAi_getChallenger(int) { return nullptr; }
 void TeamAi_releaseMark(PlayerObject *) {}
@@ -332,11 +310,12 @@ void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *, const
 
 const RefereeNote &RefereeStandin_lastIncident() { return g_refNote; }
 
+void Referee_figurePosition(Point3 *out) { *out = Ball_record()->restartPoint; }
+
 int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
 {
   return Keeper_mayHandle(player) && player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
 }
 
 int Keeper_mayHandle(const PlayerObject *) { return 1; }
-int Contact_resolve(PlayerObject *, PlayerObject *, Point3 *, int, int) { return 0; }
 int Control_sendFeedback(HumanControl *, int, int32_t, int32_t) { return 0; }

@@ -109,23 +109,7 @@ int32_t Player_currentAnimLength(const PlayerObject *player);
 int32_t Player_currentAnimId(const PlayerObject *player);
 // A goalkeeper gave the ball up (stand-in: nothing).
 void Keeper_afterRelease(PlayerObject *keeper);
-// Pushes a player hit by the ball (stand-in: counts the calls).
-int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height);
-
-// Impulses recorded by the stand-in (tests).
-struct ImpulseRecord {
-  const PlayerObject *player;
-  int kind;
-  int32_t heading, height;
-};
-int Standin_impulseCount();
-const ImpulseRecord &Standin_lastImpulse();
 void Standin_resetPlayers();
-// The new stamina 0..100 (stand-in: one point less for every 300 ticks of
-// boosting).
-int32_t Player_computeStamina(PlayerObject *player);
-// A detour around players on the way (stand-in: never).
-int Player_detourPlayers(PlayerObject *player, Point3 *point);
 PlayerObject *TeamAi_getChallenger(int team);
 void TeamAi_releaseMark(PlayerObject *player);
 // Kick requests: bound to the player; fired when the animation root is
@@ -143,9 +127,7 @@ int Team_boostSetting(int team);
 int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point);
 // Whether the goalkeeper is not barred from his hands (stand-in: he is not).
 int Keeper_mayHandle(const PlayerObject *player);
-// Body contact between two players (stand-in: none) and the controller's
-// force feedback (stand-in: none sent).
-int Contact_resolve(PlayerObject *a, PlayerObject *b, Point3 *points, int effectA, int effectB);
+// The controller's force feedback (stand-in: none sent).
 int Control_sendFeedback(HumanControl *control, int effect, int32_t direction, int32_t amount);
 // The pad code of a controller slot.
 uint32_t FECONTRL_getControllerPad(int32_t slot);
@@ -189,6 +171,9 @@ struct RefereeNote {
 void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *victim, const Point3 &at, int arg,
                          int32_t value);
 const RefereeNote &RefereeStandin_lastIncident();
+// Where the referee figure stands (stand-in until tracker issue 21: the
+// ball's restart point).
+void Referee_figurePosition(Point3 *out);
 
 // Statistics, audio.
 void Stats_step();
