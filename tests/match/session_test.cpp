@@ -25,6 +25,8 @@
 #include "pc/source/players/animate.h"
 #include "pc/source/shell/reslist.h"
 #include "tests/support/test_support.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/zone.h"
 
 #include <cstring>
 #include <string>

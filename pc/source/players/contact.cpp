@@ -7,6 +7,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/player_reach.h"

@@ -2,21 +2,14 @@
 // Injured): a player knocked over by body contact plays a fall and gets up;
 // a player goes down near an opponent and the referee may give a foul for
 // him or against him; an injured player lies on the ground, gets up and may
-// be replaced. Injury kinds: 1 a knock (no state change), 2 and 3 a short
+// be replaced (the handlers are declared with the other states in
+// action.h). Injury kinds: 1 a knock (no state change), 2 and 3 a short
 // injury (he goes down), 4 a serious one (he cannot go on).
 #pragma once
 #include <cstdint>
 
 struct PlayerObject;
 
-// Handlers. Fall: argument 1 the fall animation, argument 2 the angle to
-// play it at. Injured: argument 1 the injury kind.
-void Action_fall(PlayerObject *player);
-void Action_dive(PlayerObject *player);
-void Action_injured(PlayerObject *player);
-// Frame callback of falls and of the injured state (an animation chooser:
-// the animation that follows id, default the record's own follow-up).
-int32_t Action_injuredEvent(int32_t id, int32_t defaultNext, void **nextChooser);
 // Applies an injury of kind 1..4 when injuries are on; 0 when nothing was
 // done (any other kind, injuries off, training, a player already injured).
 int Player_injure(int kind, PlayerObject *player);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "mosk/cmn/math.h"
+#include "pc/source/players/action.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/formation.h"
@@ -13,7 +14,9 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
 #include "pc/source/players/stamina.h"
+#include "pc/source/players/teamai.h"
 
 namespace {
 
@@ -160,6 +163,12 @@ void Player_buildBones(const PlayerObject *player, Point3 bones[16])
 void Player_setBonesSource(PlayerBonesFn fn) { g_bonesSource = fn; }
 
 int32_t Player_fixMul(int32_t a, int32_t b) { return Fix_mul(a, b); }
+
+int32_t Player_currentAnimLength(const PlayerObject *player) { return Animate_currentLength(&player->anim); }
+int32_t Player_currentAnimId(const PlayerObject *player)
+{
+  return player->anim.record ? player->anim.record->id : 0;
+}
 
 void Player_initReciprocals()
 {

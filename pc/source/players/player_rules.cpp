@@ -12,6 +12,8 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/contact.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/keeper.h"
 
 namespace {
 
