@@ -10,41 +10,29 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t bit(int n) { return 1u << n; }
 
-// Runs the chooser on the sequence of a seed and counts the values it drew:
-// the four values after it are found in the seed's own sequence.
+// Runs the chooser on the sequence of a seed; the values it drew.
 int drawsOf(uint32_t seed, const std::function<int32_t()> &chooser, int32_t *result)
 {
   Match_seedRandom(seed);
-  uint32_t seq[24];
-  for (uint32_t &v : seq)
-    v = Match_random();
-  Match_seedRandom(seed);
+  Match_resetDrawCount();
   *result = chooser();
-  uint32_t after[4];
-  for (uint32_t &v : after)
-    v = Match_random();
-  for (int n = 0; n + 4 <= 24; n++)
-    if (seq[n] == after[0] && seq[n + 1] == after[1] && seq[n + 2] == after[2] && seq[n + 3] == after[3])
-      return n;
-  return -1;
+  return int(Match_drawCount());
 }
 
-// A seed whose first two values have the given parities (1 odd).
-uint32_t seedWith(int first, int second)
+// The same with scripted values.
+int drawsOf(std::vector<uint32_t> values, const std::function<int32_t()> &chooser, int32_t *result)
 {
-  for (uint32_t s = 0; s < 128; s++) {
-    Match_seedRandom(s);
-    const uint32_t a = Match_random(), b = Match_random();
-    if (int(a & 1) == first && int(b & 1) == second)
-      return s;
-  }
-  ADD_FAILURE() << "no seed";
-  return 0;
+  Match_scriptRandom(values);
+  Match_resetDrawCount();
+  *result = chooser();
+  Match_scriptRandom({});
+  return int(Match_drawCount());
 }
 
 TEST(Variant, ChoosersNarrowByTheirFlagsInOrder)
@@ -108,12 +96,12 @@ TEST(Variant, RandomReplacesTheChoiceOnOddValues)
 {
   const int32_t table[3] = {10, 11, 12};
   int32_t id;
-  EXPECT_EQ(drawsOf(seedWith(1, 0), [&] { return Variant_random(0x7, table, 3); }, &id), 2);
+  EXPECT_EQ(drawsOf({1, 0}, [&] { return Variant_random(0x7, table, 3); }, &id), 2);
   EXPECT_EQ(id, 11);
-  EXPECT_EQ(drawsOf(seedWith(0, 1), [&] { return Variant_random(0x7, table, 3); }, &id), 2);
+  EXPECT_EQ(drawsOf({2, 3}, [&] { return Variant_random(0x7, table, 3); }, &id), 2);
   EXPECT_EQ(id, 12);
   // Bits at or above the count are not candidates.
-  EXPECT_EQ(drawsOf(seedWith(1, 1), [&] { return Variant_random(0x9, table, 3); }, &id), 0);
+  EXPECT_EQ(drawsOf({1, 1}, [&] { return Variant_random(0x9, table, 3); }, &id), 0);
   EXPECT_EQ(id, 10);
   EXPECT_EQ(drawsOf(5, [&] { return Variant_random(0, table, 3); }, &id), 0);
   EXPECT_EQ(id, 0);
