@@ -21,10 +21,12 @@
 //   matchsim --match | --seed N | --max-ticks N | --realtime ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
-//                           clock time, a state hash every N ticks, the ticks
-//                           run and the result. Exit status 0 when the match
-//                           completes, 4 on the tick limit, 3 on a broken
-//                           invariant, 2 on a bad argument or missing data.
+//                           clock time and each team's mean stamina at its
+//                           end, a state hash every N ticks, the detours and
+//                           falls of each team, the ticks run and the result.
+//                           Exit status 0 when the match completes, 4 on the
+//                           tick limit, 3 on a broken invariant, 2 on a bad
+//                           argument or missing data.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -59,6 +61,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
