@@ -160,6 +160,18 @@ TEST(Contact, TouchOnlyWithin40AndNotMovingApart)
       EXPECT_EQ(sa | sb, 0);
     }
   }
+  // A player whose action is locked cannot be knocked down: his status is
+  // 0 and only the other falls.
+  {
+    Runners l(30, 0, 6 * ONE);
+    l.a.flags |= PF_ACTION_LOCKED;
+    int sa = -1, sb = -1;
+    EXPECT_EQ(Contact_resolve(&l.a, &l.b, nullptr, nullptr, 3, 3, &sa, &sb), 1);
+    EXPECT_EQ(sa, 0);
+    EXPECT_EQ(l.a.action, 0);
+    EXPECT_NE(sb, 0);
+    EXPECT_EQ(l.b.action, 128);
+  }
   // A player in a short animation (32 frames or less) does not push.
   Runners r(30, 0, 2 * ONE);
   r.layers[0].length = r.layers[1].length = 32 * 256;
