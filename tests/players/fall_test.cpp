@@ -66,16 +66,21 @@ protected:
 
 // A bank whose every cycle is one 48-frame running clip (long enough to
 // push) and whose falls are one 60-frame clip that is busy and chains back
-// into the cycle.
+// into the cycle; the body's root is 80 high in both.
 struct FallBank {
   std::vector<uint8_t> base, records;
   FallBank()
   {
     animbuild::ClipSpec ref = animtest::simpleClip(1, 0, 0xFFFF, 0xFFFF);
     ref.whole = true;
+    // The root 80 high: raised 23, still below the second stage.
+    animbuild::ClipSpec run = animtest::simpleClip(24, 0), fall = animtest::simpleClip(30, 4);
+    for (animbuild::ClipSpec *c : {&run, &fall})
+      for (animbuild::KeyFrame &k : c->keys)
+        k.root[1] = 80 * 16;
     base = animbuild::writeBig({{"AAAAAA", animbuild::encodeClip(ref)},
-                                {"run", animbuild::encodeClip(animtest::simpleClip(24, 0))},
-                                {"fall", animbuild::encodeClip(animtest::simpleClip(30, 4))}});
+                                {"run", animbuild::encodeClip(run)},
+                                {"fall", animbuild::encodeClip(fall)}});
     std::vector<animbuild::RecordSpec> recs = animtest::blankRecords();
     recs[321].clip = "run";
     recs[321].flags = AR_CYCLE | AR_TURNING | AR_LOCO_POSITION | AR_CHAINED_LOOP;
@@ -109,6 +114,8 @@ TEST_F(Falls, RunnersWhoMeetFallThenGetUpAndReset)
   }
   Player_runTo(a, Point3{600, 0, 0});
   Player_runTo(b, Point3{-600, 0, 0});
+  step({a, b});
+  EXPECT_EQ(Player_rootHeight(a), 80);
   int met = 0;
   for (int i = 0; i < 200 && !met; i++) {
     step({a, b});
