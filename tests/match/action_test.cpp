@@ -244,7 +244,7 @@ TEST_F(Action, NestedImmediateRunsAreBounded)
 TEST_F(Action, CodesOutsideTheTableAreRefused)
 {
   PlayerObject *p = player(0, 4);
-  Player_setAction(p, ACTION_PLAY, 0, 0, 3, 4);
+  Player_setAction(p, ACTION_PLAY, 0, 1, 3, 4);
   const int32_t bad[] = {5, 127, 131, 257, 399, 522, 643, 779, 900, 1026, 1155, 1280, -1, 0x7FFFFFFF};
   for (int32_t code : bad) {
     SCOPED_TRACE(code);

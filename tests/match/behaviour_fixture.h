@@ -1,6 +1,6 @@
 // Shared set-up of the behaviour tests: the two first teams of the invented
-// roster in a match set up by the match core (restart reset and the first
-// period), with helpers that place players, the ball and the play phase on
+// roster in a match set up by the match core (restart reset, the first
+// period and its first step, which opens play), with helpers that place players, the ball and the play phase on
 // the real records, and a recorder of the reports.
 #pragma once
 #include "pc/source/match/ball.h"
@@ -30,6 +30,8 @@ protected:
     Match_resetForRestart(5);
     Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);
+    // The first step takes the kick-off decision: open play.
+    Match_step(2 << 16, 2 << 16);
     Match_scriptRandom({});
     Action_resetStats();
     reports.clear();

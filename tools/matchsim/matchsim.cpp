@@ -18,15 +18,17 @@
 //   matchsim --players [--ticks N] [--data DIR]
 //                           the 22 players run to seeded targets on the built
 //                           animation bank (see players.cpp).
-//   matchsim --match | --seed N | --max-ticks N | --realtime ...
+//   matchsim --match | --seed N | --max-ticks N | --realtime | --events FILE ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
 //                           clock time and each team's mean stamina at its
-//                           end, a state hash every N ticks, the detours and
-//                           falls of each team, the ticks run and the result.
-//                           Exit status 0 when the match completes, 4 on the
-//                           tick limit, 3 on a broken invariant, 2 on a bad
-//                           argument or missing data.
+//                           end, each scripted event applied, a state hash
+//                           every N ticks, the deepest nesting of action
+//                           switches, the detours and falls of each team, the
+//                           ticks run and the result. Exit status 0 when the
+//                           match completes, 4 on the tick limit, 3 on a
+//                           broken invariant, 2 on a bad argument or missing
+//                           data.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -62,6 +64,7 @@ const Mode kModes[] = {
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
+    {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
@@ -72,6 +75,7 @@ void usage(FILE *to)
   std::fprintf(to, "usage: matchsim MODE\n");
   for (const Mode &m : kModes)
     std::fprintf(to, "  %-14s %s%s\n", m.option, m.help, m.run ? "" : " (not built yet)");
+  std::fprintf(to, "%s", matchEventsUsage());
 }
 
 // Parses seven whole numbers that fit 32 bits; false on anything else.

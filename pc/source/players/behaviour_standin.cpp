@@ -5,12 +5,14 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/ai.h"
+#include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
@@ -310,59 +312,232 @@ int Control_stickPolar(const ControlState *control, int32_t *magnitude, int32_t 
 // Tracker issue 22: the set-play table's animations are not remapped.
 void SetPlay_remapAnimations() { CoreStandin_note("SetPlay_remapAnimations"); }
 
-// Action state handlers. Tracker issue 23: the basic and open-play states.
+// Action state handlers with the least behaviour a match needs. Players on
+// the ball play it on with a ground pass to a drawn point ahead; restart
+// takers kick after a short wait and report the restart taken; states that
+// nothing enters yet go back to rest.
+namespace {
+
+constexpr int32_t kReach = 40;            // a loose ball this close can be played
+constexpr int32_t kTakerReach = 48;       // a restart taker kicks from this close
+constexpr int32_t kChaseRange = 320;      // Play goes for a ball this close
+constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
+constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
+constexpr int32_t kLieTime = 60;          // time units on the ground
+constexpr int32_t kKeeperHoldTime = 60;   // time units the goalkeeper keeps the ball
+constexpr int32_t kMaxPlayHeight = 60;
+constexpr int32_t kOne = 0x10000;
+constexpr int kRestartTaken = 11;
+constexpr int kPassKind = 1;
+
+const BallRecord &ball() { return *Ball_record(); }
+Point3 ballPoint() { return Point3{ball().position.x, 0, ball().position.z}; }
+int32_t ballDistance(const PlayerObject *p)
+{
+  return Fix_approxLength(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ);
+}
+// +1 when the team attacks the goal at positive z.
+int32_t attackSign(const PlayerObject *p) { return p->team && p->team->end == 1 ? -1 : 1; }
+bool openPlay() { return Match_playState()->phase == PHASE_OPEN_PLAY; }
+
+void runTo(PlayerObject *p, const Point3 &point)
+{
+  Player_runTo(p, point);
+  Player_chooseRunSpeed(p);
+}
+
+void runHome(PlayerObject *p)
+{
+  Point3 home;
+  Zone_positionFor(Match_playState()->phase, p, &home, 0, 0);
+  runTo(p, home);
+}
+
+// A loose ball low and close enough to play, not the one he has just kicked.
+bool canPlay(const PlayerObject *p)
+{
+  const BallRecord &b = ball();
+  return (!b.owner || b.owner == p) && b.position.y < kMaxPlayHeight && ballDistance(p) <= kReach &&
+         (b.lastKicker != p || b.speed < kOne);
+}
+
+// A drawn point ahead of the ball: across within +-spread, along lo..hi
+// towards the opponents' goal.
+Point3 pointAhead(const PlayerObject *p, int32_t lo, int32_t hi, int32_t spread)
+{
+  const int32_t dx = Match_randomRange(-spread, spread);
+  const int32_t dz = Match_randomRange(lo, hi) * attackSign(p);
+  return Point3{ball().position.x + dx, 0, ball().position.z + dz};
+}
+
+void kickTo(PlayerObject *p, Point3 target)
+{
+  Pitch_clampToPitch(&target);
+  Ball_releaseOwner(p);
+  const int32_t d = Fix_approxLength(target.x - ball().position.x, target.z - ball().position.z);
+  const int32_t ticks = d / 16 < 15 ? 15 : d / 16 > 90 ? 90 : d / 16;
+  Ball_kickGroundPass(p, target, ticks, kPassKind);
+  p->reactionDelay = Attr_lockoutTicks(p);
+}
+
+void playOn(PlayerObject *p) { kickTo(p, pointAhead(p, 500, 1100, 700)); }
+
+// Goes for the ball and plays it on when it is at his feet.
+void chaseAndPlay(PlayerObject *p)
+{
+  if (canPlay(p))
+    playOn(p);
+  else
+    runTo(p, ballPoint());
+}
+
+// A restart taker: waits where the restart put him, walks to the ball, kicks it to the target and
+// reports the restart taken (the event with the taker as payload, then the
+// decision); one who cannot reach the ball in time reports it all the same.
+void takeRestart(PlayerObject *p, int event, const Point3 &target)
+{
+  if (p->actionTimer < kTakerWait)
+    return;
+  const bool near = ballDistance(p) <= kTakerReach;
+  if (!near && p->actionTimer < kTakerDeadline) {
+    runTo(p, ballPoint());
+    return;
+  }
+  if (near)
+    kickTo(p, target);
+  PlayerObject *payload[1] = {p};
+  Event_broadcast(event, payload, sizeof payload);
+  Referee_makeDecision(kRestartTaken, p->team ? p->team->index : 0);
+  Player_resetAction(p);
+}
+
+Point3 opponentsGoal(const PlayerObject *p, int32_t spread)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const int end = attackSign(p) > 0 ? 1 : 0;
+  return Point3{Match_randomRange(-spread, spread), 0, g.goalLineZ[end]};
+}
+
+void backToRest(PlayerObject *p) { Player_resetAction(p); }
+
+void restAfter(PlayerObject *p, int32_t time)
+{
+  if (p->actionTimer >= time)
+    Player_resetAction(p);
+}
+
+} // namespace
+
+// Tracker issue 23: the basic and open-play states.
 void Action_idle(PlayerObject *) {}
 void Action_wait(PlayerObject *) {}
 void Action_none(PlayerObject *) {}
-void Action_position(PlayerObject *) {}
-void Action_play(PlayerObject *) {}
-void Action_kickBall(PlayerObject *) {}
-void Action_aerialBall(PlayerObject *) {}
-void Action_runForPass(PlayerObject *) {}
-void Action_firstTime(PlayerObject *) {}
-void Action_meetBall(PlayerObject *) {}
-void Action_controlBall(PlayerObject *) {}
-void Action_freePlay(PlayerObject *) {}
-void Action_chaseBall(PlayerObject *) {}
-void Action_approachKick(PlayerObject *) {}
-void Action_supportRun(PlayerObject *) {}
+void Action_position(PlayerObject *player) { runHome(player); }
+// In open play the team's chaser, or anyone near the ball, goes for it;
+// the others keep their places. Outside open play he waits.
+void Action_play(PlayerObject *player)
+{
+  if (!openPlay())
+    return;
+  const bool chaser = player->team && player->team->chaser == player;
+  if (canPlay(player) || chaser || ballDistance(player) < kChaseRange)
+    chaseAndPlay(player);
+  else
+    runHome(player);
+}
+void Action_kickBall(PlayerObject *player) { backToRest(player); }
+void Action_aerialBall(PlayerObject *player) { backToRest(player); }
+void Action_runForPass(PlayerObject *player) { backToRest(player); }
+void Action_firstTime(PlayerObject *player) { backToRest(player); }
+void Action_meetBall(PlayerObject *player) { backToRest(player); }
+void Action_controlBall(PlayerObject *player) { backToRest(player); }
+void Action_freePlay(PlayerObject *player)
+{
+  if (canPlay(player))
+    playOn(player);
+  Player_resetAction(player);
+}
+void Action_chaseBall(PlayerObject *player) { chaseAndPlay(player); }
+void Action_approachKick(PlayerObject *player) { backToRest(player); }
+void Action_supportRun(PlayerObject *player)
+{
+  if (canPlay(player))
+    playOn(player);
+  else
+    runHome(player);
+}
 
 // Tracker issue 24: the restart takers, stoppages and goalkeeper guard,
 // free-kick guard, pick-up and holding.
-void Action_kickOffTaker(PlayerObject *) {}
+void Action_kickOffTaker(PlayerObject *player)
+{
+  const Point3 back{ball().position.x + Match_randomRange(-300, 300), 0, ball().position.z - 200 * attackSign(player)};
+  takeRestart(player, EV_KICK_OFF_TAKEN, back);
+}
 void Action_kickOffPartner(PlayerObject *) {}
-void Action_throwInTaker(PlayerObject *) {}
-void Action_setPieceTaker(PlayerObject *) {}
-void Action_penaltyTaker(PlayerObject *) {}
-void Action_goalKickTaker(PlayerObject *) {}
-void Action_stoppageWalk(PlayerObject *) {}
+void Action_throwInTaker(PlayerObject *player)
+{
+  takeRestart(player, EV_THROW_IN_TAKEN, pointAhead(player, 100, 500, 400));
+}
+// A corner goes across to the penalty spot, other set pieces ahead.
+void Action_setPieceTaker(PlayerObject *player)
+{
+  if (player->action == ACTION_CORNER_TAKER) {
+    const Point3 spot = Pitch_geometry()->penaltySpot[attackSign(player) > 0 ? 1 : 0];
+    takeRestart(player, EV_CORNER_TAKEN, Point3{spot.x + Match_randomRange(-300, 300), 0, spot.z});
+    return;
+  }
+  const int event = player->action == ACTION_FREE_KICK_TAKER ? EV_FREE_KICK_TAKEN : EV_SETPIECE_TAKEN;
+  takeRestart(player, event, pointAhead(player, 300, 900, 600));
+}
+void Action_penaltyTaker(PlayerObject *player) { takeRestart(player, EV_PENALTY_TAKEN, opponentsGoal(player, 200)); }
+void Action_goalKickTaker(PlayerObject *player)
+{
+  takeRestart(player, EV_GOAL_KICK_TAKEN, pointAhead(player, 1200, 2000, 900));
+}
+void Action_stoppageWalk(PlayerObject *player) { runHome(player); }
 void Action_wallPlayer(PlayerObject *) {}
 void Action_celebrate(PlayerObject *) {}
 void Action_confront(PlayerObject *) {}
-void Keeper_guard(PlayerObject *) {}
-void Keeper_holdBall(PlayerObject *) {}
-void Keeper_freeKickGuard(PlayerObject *) {}
-void Keeper_pickUp(PlayerObject *) {}
+// He keeps his place and clears a loose ball that reaches him.
+void Keeper_guard(PlayerObject *player)
+{
+  if (openPlay() && canPlay(player))
+    kickTo(player, pointAhead(player, 1200, 2000, 900));
+  else
+    runHome(player);
+}
+void Keeper_holdBall(PlayerObject *player)
+{
+  if (player->actionTimer < kKeeperHoldTime)
+    return;
+  if (ball().owner == player)
+    kickTo(player, pointAhead(player, 1200, 2000, 900));
+  Player_resetAction(player);
+}
+void Keeper_freeKickGuard(PlayerObject *player) { runHome(player); }
+void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 26: the goalkeeper's saves.
 void Keeper_penaltyGuard(PlayerObject *) {}
-void Keeper_intercept(PlayerObject *) {}
-void Keeper_closeDown(PlayerObject *) {}
-void Keeper_dive(PlayerObject *) {}
-void Keeper_claim(PlayerObject *) {}
-void Keeper_shotSave(PlayerObject *) {}
+void Keeper_intercept(PlayerObject *player) { backToRest(player); }
+void Keeper_closeDown(PlayerObject *player) { backToRest(player); }
+void Keeper_dive(PlayerObject *player) { restAfter(player, kLieTime); }
+void Keeper_claim(PlayerObject *player) { backToRest(player); }
+void Keeper_shotSave(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 25: jockey, marking and the team manoeuvres.
-void Action_jockey(PlayerObject *) {}
-void Action_markOpponent(PlayerObject *) {}
-void TeamAi_stepUp(PlayerObject *) {}
-void TeamAi_coverCornerA(PlayerObject *) {}
-void TeamAi_coverCornerB(PlayerObject *) {}
-void TeamAi_doubleTeam(PlayerObject *) {}
+void Action_jockey(PlayerObject *player) { runTo(player, ballPoint()); }
+void Action_markOpponent(PlayerObject *player) { runHome(player); }
+void TeamAi_stepUp(PlayerObject *player) { backToRest(player); }
+void TeamAi_coverCornerA(PlayerObject *player) { backToRest(player); }
+void TeamAi_coverCornerB(PlayerObject *player) { backToRest(player); }
+void TeamAi_doubleTeam(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 27: the tackle, shielding, pressing and special kicks.
-void Action_tackle(PlayerObject *) {}
-void Action_sidestep(PlayerObject *) {}
-void Action_press(PlayerObject *) {}
-void Kick_special(PlayerObject *) {}
-void Kick_toChase(PlayerObject *) {}
+void Action_tackle(PlayerObject *player) { backToRest(player); }
+void Action_sidestep(PlayerObject *player) { backToRest(player); }
+void Action_press(PlayerObject *player) { runTo(player, ballPoint()); }
+void Kick_special(PlayerObject *player) { backToRest(player); }
+void Kick_toChase(PlayerObject *player) { backToRest(player); }
+

@@ -49,7 +49,6 @@ void standingBones(const PlayerObject *player, Point3 bones[16])
 
 namespace {
 
-enum : uint32_t { PF_BIT3 = 1u << 3 };
 constexpr int kPhaseOpenPlay = 9;
 // Detours are allowed in every play phase but 5.
 constexpr uint8_t kDetourByPhase[14] = {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -664,7 +663,7 @@ void Player_resetAt(PlayerObject *player, const Point3 *point, int phase)
   player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
   player->reactionDelay = 0;
   player->flags |= PF_ENGAGED;
-  player->flags &= ~(PF_IN_WALL | PF_RESERVED | PF_DOWN | PF_BIT3 | PF_LINE_EXCLUDED_A | PF_LINE_EXCLUDED_B);
+  player->flags &= ~(PF_IN_WALL | PF_RESERVED | PF_DOWN | PF_CLEARED_AT_RESET | PF_LINE_EXCLUDED_A | PF_LINE_EXCLUDED_B);
   player->boostTicks = player->boostEffort = player->boostMeter = player->boostExhausted = 0;
   player->trickTicks = 0;
   player->kickKind = -1;

@@ -24,6 +24,7 @@ enum : uint32_t {
   PF_DOWN = 1u << 0,
   PF_RESERVED = 1u << 1,
   PF_IN_WALL = 1u << 2,
+  PF_CLEARED_AT_RESET = 1u << 3,  // cleared when the player is reset at a point
   PF_HOOK_STATE = 3u << 4,  // 0 none, 1 slot 1, 2 slot 2
   PF_AUTO_FACE = 1u << 6,
   PF_AUTO_SPEED = 1u << 7,
