@@ -70,6 +70,22 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
                                              "Player_updateKeeper 0"}));
 }
 
+// Match init resets the behaviour modules in their order: human control,
+// the tackle animations, the goalkeepers, the set-play animations.
+TEST_F(MatchCore, InitResetsBehaviourInOrder)
+{
+  CoreStandin_trace(true);
+  Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
+  const std::vector<std::string> watched = {"Control_initSlots", "Tackle_resolveAnimations", "Keeper_resetAll",
+                                            "SetPlay_remapAnimations"};
+  std::vector<std::string> got;
+  for (const std::string &s : CoreStandin_traceLog())
+    for (const std::string &w : watched)
+      if (s == w)
+        got.push_back(s);
+  EXPECT_EQ(got, watched);
+}
+
 TEST_F(MatchCore, StepWithoutAWholeTickOnlyAccumulates)
 {
   CoreStandin_trace(true);

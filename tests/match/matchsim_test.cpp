@@ -196,6 +196,7 @@ TEST(MatchSim, ScriptedEventsAreAppliedAndBadFilesRefused)
     EXPECT_EQ(matchsim("--seed 7 --half 1 --events " + write("bad" + std::to_string(n++) + ".txt", text)).status, 2)
         << text;
   EXPECT_EQ(matchsim("--seed 7 --events " + dir + "/missing.txt").status, 2);
+  EXPECT_EQ(matchsim("--seed 7 --events " + write("zero.txt", std::string("10 phase 9\0 x\n", 14))).status, 2);
   EXPECT_EQ(matchsim("--seed 7 --events " + write("long.txt", "10 phase 9" + std::string(300, ' ') + "\n")).status,
             2);
 }

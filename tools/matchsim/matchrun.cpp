@@ -59,7 +59,8 @@ __attribute__((format(printf, 1, 2))) int report_and_continue(const char *format
 namespace {
 
 const char kEventsUsage[] =
-    "events file: one event a line, applied after game tick TICK (0..2147483647); '#' starts a comment line\n"
+    "events file: one event a line, applied once TICK game ticks (0..2147483647) have run, lines of one tick in\n"
+    "file order; a line starting with # is a comment\n"
     "  TICK action PLAYER CODE [ARG1 ARG2]  player 0..21 switched into action CODE, forced, run at once\n"
     "  TICK ball X Y Z                      the ball loose and at rest at X, Y, Z (whole units, |X|, |Z| <= 8192,\n"
     "                                       0 <= Y <= 8192)\n"
@@ -339,6 +340,10 @@ bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
     line++;
     if (text.size() > 256) {
       std::fprintf(stderr, "matchsim: events line %d is longer than 256 characters\n", line);
+      return false;
+    }
+    if (text.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "matchsim: events line %d holds a zero byte\n", line);
       return false;
     }
     const char *p = text.c_str();
