@@ -1,5 +1,7 @@
 #include "ball_fixture.h"
+#include "pc/source/players/variant.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace balltest;
@@ -11,6 +13,17 @@ void poleBones(const PlayerObject *player, Point3 bones[16])
 {
   for (int i = 0; i < 16; i++)
     bones[i] = {player->loco.fixX, (15 - i) * 16 * ONE, player->loco.fixZ};
+}
+
+// An upright body at the player's place: pelvis 59, neck 99, head 107 high,
+// arms 11 and legs 6 to either side.
+void uprightBones(const PlayerObject *player, Point3 bones[16])
+{
+  static const int16_t pose[16][2] = {{0, 59},  {0, 73},  {0, 99},  {0, 107}, {11, 95}, {11, 77},
+                                      {11, 61}, {-11, 95}, {-11, 77}, {-11, 61}, {6, 56},  {6, 29},
+                                      {6, 3},   {-6, 56}, {-6, 29}, {-6, 3}};
+  for (int i = 0; i < 16; i++)
+    bones[i] = {player->loco.fixX + pose[i][0] * ONE, pose[i][1] * ONE, player->loco.fixZ};
 }
 
 class BodyTest : public BallTest {
@@ -63,7 +76,7 @@ TEST_F(BodyTest, ChestHighBallRebounds)
   EXPECT_LT(ball().velocity.z, 0);
   double out = std::hypot(ball().velocity.x / 65536.0, ball().velocity.z / 65536.0);
   EXPECT_TRUE(std::fabs(out - 5.0) < 0.3 || std::fabs(out - 2.5) < 0.3) << out;
-  EXPECT_EQ(Standin_impulseCount(), 0);  // 10.0 knocks nobody over
+  EXPECT_NE(player.action, 128);  // 10.0 knocks nobody over
 }
 
 TEST_F(BodyTest, HitsBodyNamesThePart)
@@ -132,22 +145,34 @@ TEST_F(BodyTest, WhoIsNotHit)
 
 TEST_F(BodyTest, KnockDownBySpeed)
 {
+  // The ball comes from behind him (he faces -z) at chest height: a push
+  // from behind, not early. A hard push leaves one candidate fall, 403; a
+  // soft one 404, 405, 409 and 401.
   struct Case {
     int32_t speed;
-    int kind;  // 0: no impulse
-  } cases[] = {{12 * ONE, 0}, {15 * ONE, 1}, {20 * ONE, 2}};
+    int kind;  // 0: he stays up
+    std::vector<int32_t> falls;
+  } cases[] = {{12 * ONE, 0, {}}, {15 * ONE, 1, {404, 405, 409, 401}}, {20 * ONE, 2, {403}}};
   for (const Case &c : cases) {
     SetUp();
+    // A layer playing a 40-frame clip: long enough to be pushed over.
+    static MotionState layer;
+    layer = MotionState{};
+    layer.length = 40 * 256;
+    player.anim.motion = &layer;
+    Player_setBonesSource(uprightBones);
     shootAt(76, c.speed, 0);
     ASSERT_TRUE(runUntilContact()) << c.speed;
     if (c.kind == 0) {
-      EXPECT_EQ(Standin_impulseCount(), 0);
-    } else {
-      ASSERT_EQ(Standin_impulseCount(), 1) << c.speed;
-      EXPECT_EQ(Standin_lastImpulse().kind, c.kind);
-      EXPECT_EQ(Standin_lastImpulse().player, &player);
+      EXPECT_NE(player.action, 128) << c.speed;
+      continue;
     }
+    ASSERT_EQ(player.action, 128) << c.speed;
+    EXPECT_NE(std::find(c.falls.begin(), c.falls.end(), player.actionArg1), c.falls.end()) << player.actionArg1;
+    // Pushed along the ball's path: 3.0 or 10.0 towards +z.
+    EXPECT_EQ(player.loco.velocity.dz, c.kind == 2 ? 10 * ONE : 3 * ONE);
   }
+  Player_setBonesSource(nullptr);
 }
 
 TEST_F(BodyTest, KeeperSave)
@@ -186,7 +211,7 @@ TEST_F(BodyTest, KeeperSave)
   EXPECT_EQ(balltest::count(EV_BALL_DEFLECTED), 1);
   EXPECT_EQ(MatchRecord_team(0)->shotsOnTarget, 1);
   EXPECT_EQ(MatchRecord_team(1)->saves, 1);
-  EXPECT_EQ(Standin_impulseCount(), 0);  // keepers are not knocked over
+  EXPECT_NE(keeper.action, 128);  // keepers are not knocked over
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 
@@ -214,23 +215,26 @@ TEST_F(MatchCore, FootballClock)
 
 TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
 {
+  // The summed stamina of the players on the pitch.
+  auto total = [] {
+    int32_t sum = 0;
+    for (int t = 0; t < 2; t++)
+      for (int i = 0; i < Team_get(t)->playerCount; i++)
+        sum += Team_get(t)->players[i]->playerData->stamina;
+    return sum;
+  };
   Match_settings()->staminaOn = 0;
-  CoreStandin_trace(true);
   Match_clock()->offsideFreeTicks = 3;
+  const int32_t fresh = total();
   for (int i = 0; i < 3000; i++)
     Match_step(3 * ONE, 2 * ONE);
-  for (const std::string &s : CoreStandin_traceLog())
-    ASSERT_NE(s, "Player_computeStamina");
+  EXPECT_EQ(total(), fresh);
   EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
 
   Match_settings()->staminaOn = 1;
-  CoreStandin_clearTrace();
   for (int i = 0; i < 3000; i++)
     Match_step(3 * ONE, 2 * ONE);
-  int passes = 0;
-  for (const std::string &s : CoreStandin_traceLog())
-    passes += s == "Player_computeStamina";
-  EXPECT_GT(passes, 0);
+  EXPECT_LT(total(), fresh);
 }
 
 TEST_F(MatchCore, PossessionTimingInOpenPlay)

@@ -45,6 +45,35 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_NE(a.lines, c.lines);
 }
 
+// Stamina falls through a match and stays at 100 with stamina off; the
+// report counts each team's detours and falls.
+TEST(MatchSim, StaminaFallsByPeriodUnlessSwitchedOff)
+{
+  auto means = [](const SimRun &r) {
+    std::vector<std::pair<int, int>> m;
+    for (const std::string &l : r.lines) {
+      int a0, a1, b0, b1;
+      if (std::sscanf(l.c_str(), "stamina team 0 mean %d.%d team 1 mean %d.%d", &a0, &a1, &b0, &b1) == 4)
+        m.push_back({a0 * 100 + a1, b0 * 100 + b1});
+    }
+    return m;
+  };
+  SimRun on = matchsim("--seed 7 --half 2");
+  ASSERT_EQ(on.status, 0);
+  const auto m = means(on);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_LT(m[0].first, 10000);
+  EXPECT_LT(m[1].first, m[0].first);
+  EXPECT_LT(m[1].second, m[0].second);
+  EXPECT_EQ(countPrefix(on, "detours team 0 "), 1);
+  EXPECT_EQ(countPrefix(on, "falls team 0 "), 1);
+  SimRun off = matchsim("--seed 7 --half 2 --stamina off");
+  ASSERT_EQ(off.status, 0);
+  for (const auto &p : means(off))
+    EXPECT_EQ(p, std::make_pair(10000, 10000));
+  EXPECT_EQ(matchsim("--seed 7 --stamina maybe").status, 2);
+}
+
 // Teams of the built database: both named with their line-ups, the five kits
 // and the conditions, the same report each time; an unknown team stops it.
 TEST(MatchSim, PlaysTeamsOfTheBuiltDatabase)

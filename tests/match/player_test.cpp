@@ -66,11 +66,16 @@ TEST_F(Players, BoostAndStamina)
     Player_boost(p, 7 * ONE);
     EXPECT_EQ(p->boostTicks != 0, m.boosts) << m.meter;
   }
-  // The stamina pass stores a changed stamina and clears the effort.
+  // The stamina pass stores a changed stamina and clears the effort: 600
+  // units of effort at level 6 in a 10-second period cost
+  // (55 - 2.5 x 7) / 1200 x 600 = 18.75, 18 whole points.
   p->playerData->stamina = 80;
   p->boostEffort = 600;
+  const_cast<uint8_t *>(p->attributes)[2] = 6;
+  Match_clock()->periodLength = 10;
+  Match_clock()->staminaCounter = 0;
   EXPECT_TRUE(Player_updateStamina(p));
-  EXPECT_EQ(p->playerData->stamina, 78);
+  EXPECT_EQ(p->playerData->stamina, 62);
   EXPECT_EQ(p->boostEffort, 0);
   EXPECT_FALSE(Player_updateStamina(p));
   Match_settings()->staminaOn = 0;

@@ -25,9 +25,11 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/stamina.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -86,6 +88,8 @@ struct RunState {
   int rounds = 0;
   std::vector<std::string> lines;
   std::vector<int> periodKinds;
+  int32_t lastAction[22] = {};
+  int falls[2] = {};
 };
 
 RunState rs;
@@ -151,6 +155,36 @@ uint32_t stateHash()
   return h.h;
 }
 
+// Falls: a player who has come into the fall state since the last tick.
+void countFalls()
+{
+  const PlayerObject *all = Team_allPlayers();
+  for (int i = 0; i < 22; i++) {
+    if (all[i].action == 128 && rs.lastAction[i] != 128)
+      rs.falls[i / 11]++;
+    rs.lastAction[i] = all[i].action;
+  }
+}
+
+// The mean stamina of each team's players on the pitch, in hundredths.
+void noteStamina()
+{
+  char text[96];
+  int at = std::snprintf(text, sizeof text, "stamina");
+  for (int t = 0; t < 2; t++) {
+    const TeamRecord &team = *Team_get(t);
+    int32_t sum = 0, n = 0;
+    for (int i = 0; i < team.playerCount && i < 11; i++)
+      if (team.players[i] && team.players[i]->playerData) {
+        sum += team.players[i]->playerData->stamina;
+        n++;
+      }
+    const int32_t mean = n ? sum * 100 / n : 0;
+    at += std::snprintf(text + at, sizeof text - size_t(at), " team %d mean %d.%02d", t, mean / 100, mean % 100);
+  }
+  rs.lines.emplace_back(text);
+}
+
 void applyEvent(const ScriptedEvent &e)
 {
   PlayerObject *players = Team_allPlayers();
@@ -185,6 +219,7 @@ void applyEvent(const ScriptedEvent &e)
 
 void onTick()
 {
+  countFalls();
   const uint64_t n = Match_ticksRun();
   while (rs.nextEvent < rs.events.size() && rs.events[rs.nextEvent].tick <= n)
     applyEvent(rs.events[rs.nextEvent++]);
@@ -211,6 +246,7 @@ void onRound(int round, int exitCode)
   rs.lines.emplace_back(text);
   rs.periodKinds.push_back(c.periodKind);
   rs.rounds++;
+  noteStamina();
 }
 
 // Fast runs: each idle pass lets the library timer run 40 ticks (12 game
@@ -381,7 +417,7 @@ bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID] [--events FILE]\n");
+                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -391,6 +427,7 @@ int matchRun(int argc, char **argv)
 {
   uint64_t seed = 1, half = 5, kind = 0, home = 0, away = 0;
   bool realtime = false;
+  int stamina = 1;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -410,6 +447,10 @@ int matchRun(int argc, char **argv)
       ok = parseCount(v, &home, 2047) && home > 0;
     else if (!std::strcmp(a, "--away"))
       ok = parseCount(v, &away, 2047) && away > 0;
+    else if (!std::strcmp(a, "--stamina")) {
+      ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
+      stamina = ok && !std::strcmp(v, "on");
+    }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
     else if (!std::strcmp(a, "--events")) {
@@ -454,7 +495,7 @@ int matchRun(int argc, char **argv)
   s.matchKind = int32_t(kind);
   s.halfLength = int32_t(half);
   s.gameSpeed = 1;
-  s.staminaOn = 1;
+  s.staminaOn = stamina;
   std::vector<std::string> teamLines;
   if (home) {
     if (!DBTEAMS_use(int(home), int(away), uint32_t(seed), &teamLines)) {
@@ -474,6 +515,7 @@ int matchRun(int argc, char **argv)
   if (!realtime)
     Match_setIdleHook(advanceTimer);
 
+  Player_resetDetourCount();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
   const int quit = Match_runSession();
@@ -504,6 +546,8 @@ int matchRun(int argc, char **argv)
   std::printf("actions deepest_nesting %d deferred %d refused %d\n", as.deepestNesting, as.deferredRuns,
               as.refusedCodes);
   std::printf("rounds %d\n", rs.rounds);
+  std::printf("detours team 0 %d team 1 %d\n", Player_detourCount(0), Player_detourCount(1));
+  std::printf("falls team 0 %d team 1 %d\n", rs.falls[0], rs.falls[1]);
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());

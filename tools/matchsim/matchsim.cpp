@@ -21,11 +21,14 @@
 //   matchsim --match | --seed N | --max-ticks N | --realtime | --events FILE ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
-//                           clock time, each scripted event applied, a state
-//                           hash every N ticks, the deepest nesting of action
-//                           switches, the ticks run and the result. Exit status 0 when the match
-//                           completes, 4 on the tick limit, 3 on a broken
-//                           invariant, 2 on a bad argument or missing data.
+//                           clock time and each team's mean stamina at its
+//                           end, each scripted event applied, a state hash
+//                           every N ticks, the deepest nesting of action
+//                           switches, the detours and falls of each team, the
+//                           ticks run and the result. Exit status 0 when the
+//                           match completes, 4 on the tick limit, 3 on a
+//                           broken invariant, 2 on a bad argument or missing
+//                           data.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -60,6 +63,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},

@@ -88,6 +88,10 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
   Match_setPeriodPlan(0, 0);
   Match_startPeriod(0);
   Match_playState()->phase = PHASE_OPEN_PLAY;
+  // The runners' paths are the locomotion's alone: match flag 5 turns the
+  // detours round other players off (a seeded target may lie at another
+  // player's feet).
+  Match_playState()->matchFlags |= 0x20;
   PlayerObject *all = Team_allPlayers();
   // Seeded targets around each player's place.
   uint32_t seed = 7;

@@ -10,6 +10,7 @@
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/players/contact.h"
 #include "pc/source/players/player.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/match/training.h"
 #include "pc/source/players/player.h"
 
 #include <cstdio>
@@ -134,39 +135,11 @@ PlayerObject *Shootout_currentTaker(int team) { return Team_getSpecialist(team, 
 
 RefereeIncident *Referee_incident() { return &st.incident; }
 
-namespace {
-
-struct PlayerServices {
-  int impulses;
-  ImpulseRecord last;
-};
-PlayerServices ps;
-
-} // namespace
 
 
 
-int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height)
-{
-  ps.impulses++;
-  ps.last = {player, kind, heading, height};
-  return 0;
-}
-
-int Standin_impulseCount() { return ps.impulses; }
-const ImpulseRecord &Standin_lastImpulse() { return ps.last; }
-void Standin_resetPlayers() { ps = PlayerServices{}; }
-
-// Speeds from the pace byte (0), acceleration from byte 2, turning from 3.
-int32_t Player_computeStamina(PlayerObject *player)
-{
-  CoreStandin_note("Player_computeStamina");
-  const int32_t s = player->playerData ? player->playerData->stamina : 100;
-  const int32_t n = s - player->boostEffort / 300;
-  return n < 0 ? 0 : n;
-}
-
-int Player_detourPlayers(PlayerObject *, Point3 *) { return 0; }
+// The player services keep no counts now.
+void Standin_resetPlayers() {}
 
 
 
@@ -187,5 +160,12 @@ void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *, const
 
 const RefereeNote &RefereeStandin_lastIncident() { return g_refNote; }
 
+void Referee_figurePosition(Point3 *out) { *out = Ball_record()->restartPoint; }
 
-int Contact_resolve(PlayerObject *, PlayerObject *, Point3 *, int, int) { return 0; }
+// Stand-in until tracker issue 29: the one drill state record of the
+// program, zero until a drill writes it.
+TrainingState *Training_state()
+{
+  static TrainingState state;
+  return &state;
+}

@@ -1,7 +1,7 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
-// the period start call before their own modules exist: body contact,
-// stamina and detours, cut-scenes, set pieces and set plays, the referee and
-// match flow, statistics and the match-audio engine. Each does the
+// the period start call before their own modules exist: cut-scenes, set
+// pieces and set plays, the referee and match flow, statistics and the
+// match-audio engine. Each does the
 // least the core needs; the referee stand-in runs the clock and ends each
 // period when its length has run, so that a session can finish. Every call
 // can be noted in a trace (tests read the order).
@@ -36,27 +36,9 @@ struct RefereeIncident {
 RefereeIncident *Referee_incident();
 
 // Player behaviour services the player module calls.
-// Pushes a player hit by the ball (stand-in: counts the calls).
-int Contact_applyImpulse(PlayerObject *player, int kind, int32_t heading, int32_t height);
-
-// Impulses recorded by the stand-in (tests).
-struct ImpulseRecord {
-  const PlayerObject *player;
-  int kind;
-  int32_t heading, height;
-};
-int Standin_impulseCount();
-const ImpulseRecord &Standin_lastImpulse();
 void Standin_resetPlayers();
-// The new stamina 0..100 (stand-in: one point less for every 300 ticks of
-// boosting).
-int32_t Player_computeStamina(PlayerObject *player);
-// A detour around players on the way (stand-in: never).
-int Player_detourPlayers(PlayerObject *player, Point3 *point);
 // The team's boost setting for computer players (stand-in: on).
 int Team_boostSetting(int team);
-// Body contact between two players (stand-in: none).
-int Contact_resolve(PlayerObject *a, PlayerObject *b, Point3 *points, int effectA, int effectB);
 // The pad code of a controller slot.
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 
@@ -98,6 +80,9 @@ struct RefereeNote {
 void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *victim, const Point3 &at, int arg,
                          int32_t value);
 const RefereeNote &RefereeStandin_lastIncident();
+// Where the referee figure stands (stand-in until tracker issue 21: the
+// ball's restart point).
+void Referee_figurePosition(Point3 *out);
 
 // Statistics, audio.
 void Stats_step();

@@ -25,9 +25,9 @@ const ActionEntry kBasic[] = {
 };
 
 const ActionEntry kFalls[] = {
-    {ActionStandin_fall, 0},     // 128
-    {ActionStandin_dive, 0},     // 129
-    {ActionStandin_injured, 0},  // 130
+    {Action_fall, 0},     // 128
+    {Action_dive, 0},     // 129
+    {Action_injured, 0},  // 130
 };
 
 const ActionEntry kTackle[] = {
@@ -98,9 +98,9 @@ const ActionEntry kSpecialKicks[] = {
 };
 
 const ActionEntry kScripts[] = {
-    {ActionStandin_scriptMove, 0},      // 1152
-    {ActionStandin_scriptHold, 0},      // 1153
-    {ActionStandin_scriptDropBall, 0},  // 1154
+    {Action_scriptMove, 0},      // 1152
+    {Action_scriptHold, 0},      // 1153
+    {Action_scriptDropBall, 0},  // 1154
 };
 
 template <size_t n> constexpr ActionGroup group(const ActionEntry (&entries)[n]) { return {entries, int32_t(n)}; }

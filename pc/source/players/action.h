@@ -162,11 +162,17 @@ void Action_approachKick(PlayerObject *player);
 void Action_supportRun(PlayerObject *player);
 void Action_sidestep(PlayerObject *player);
 
-// Falls, dives, injury and the script-driven states (stand-ins until their
-// handlers of this issue, tracker issue 20, land).
-void ActionStandin_fall(PlayerObject *player);
-void ActionStandin_dive(PlayerObject *player);
-void ActionStandin_injured(PlayerObject *player);
-void ActionStandin_scriptMove(PlayerObject *player);
-void ActionStandin_scriptHold(PlayerObject *player);
-void ActionStandin_scriptDropBall(PlayerObject *player);
+// Falls, dives and injury (fall.cpp). Fall: argument 1 the fall animation,
+// argument 2 the angle to play it at; Injured: argument 1 the injury kind.
+void Action_fall(PlayerObject *player);
+void Action_dive(PlayerObject *player);
+void Action_injured(PlayerObject *player);
+// The frame callback of falls and of the injured state: the animation that
+// follows id (default: the record's own follow-up).
+int32_t Action_injuredEvent(int32_t id, int32_t defaultNext, void **nextChooser);
+// The script-driven states (scriptstate.cpp): a training drill or restart
+// script sets the locomotion target and the drill values, these carry its
+// orders out.
+void Action_scriptMove(PlayerObject *player);
+void Action_scriptHold(PlayerObject *player);
+void Action_scriptDropBall(PlayerObject *player);

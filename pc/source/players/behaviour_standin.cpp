@@ -541,11 +541,3 @@ void Action_press(PlayerObject *player) { runTo(player, ballPoint()); }
 void Kick_special(PlayerObject *player) { backToRest(player); }
 void Kick_toChase(PlayerObject *player) { backToRest(player); }
 
-// Tracker issue 20: falls, dives, injury and the script-driven states. A
-// fallen player lies a second and gets up; scripted players hold still.
-void ActionStandin_fall(PlayerObject *player) { restAfter(player, kLieTime); }
-void ActionStandin_dive(PlayerObject *player) { restAfter(player, kLieTime); }
-void ActionStandin_injured(PlayerObject *player) { restAfter(player, kLieTime); }
-void ActionStandin_scriptMove(PlayerObject *) {}
-void ActionStandin_scriptHold(PlayerObject *) {}
-void ActionStandin_scriptDropBall(PlayerObject *) {}

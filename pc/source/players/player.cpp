@@ -15,6 +15,7 @@
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/control.h"
+#include "pc/source/players/stamina.h"
 #include "pc/source/players/teamai.h"
 
 namespace {
@@ -788,4 +789,9 @@ void Kick_contactCallback(void *)
     play().lastKickReceiver = nullptr;
   if (t)
     t->designatedReceiver = nullptr;
+}
+
+int32_t Player_rootHeight(const PlayerObject *player)
+{
+  return player->anim.motion ? Motion_rootHeight(player->anim.motion) >> 16 : 0;
 }

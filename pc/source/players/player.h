@@ -163,3 +163,5 @@ Point3 Player_position(const PlayerObject *player);
 using PlayerBonesFn = void (*)(const PlayerObject *player, Point3 bones[16]);
 void Player_buildBones(const PlayerObject *player, Point3 bones[16]);
 void Player_setBonesSource(PlayerBonesFn fn);
+// The height of the root of his current pose, whole units (0 without one).
+int32_t Player_rootHeight(const PlayerObject *player);

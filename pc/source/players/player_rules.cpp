@@ -10,6 +10,7 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/contact.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/keeper.h"
@@ -345,7 +346,7 @@ int Player_touchesAnyOpponent(PlayerObject *p, int flag)
     return 0;
   TeamRecord &o = *p->team->otherTeam;
   for (int i = 0; i < o.playerCount; i++)
-    if (Contact_resolve(p, o.players[i], nullptr, flag ? 0 : 3, 3))
+    if (Contact_resolve(p, o.players[i], nullptr, nullptr, flag ? 0 : 3, 3, nullptr, nullptr))
       return 1;
   return 0;
 }
