@@ -155,10 +155,13 @@ TEST_F(BodyTest, KnockDownBySpeed)
   } cases[] = {{12 * ONE, 0, {}}, {15 * ONE, 1, {404, 405, 409, 401}}, {20 * ONE, 2, {403}}};
   for (const Case &c : cases) {
     SetUp();
-    // A layer playing a 40-frame clip: long enough to be pushed over.
+    // A standing pose, its root 59 above the ground as in the upright
+    // bones: high enough to be pushed over.
     static MotionState layer;
     layer = MotionState{};
     layer.length = 40 * 256;
+    layer.clipRootY = 59 << 16;
+    layer.cacheFlags |= 1;
     player.anim.motion = &layer;
     Player_setBonesSource(uprightBones);
     shootAt(76, c.speed, 0);

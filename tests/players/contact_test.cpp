@@ -122,13 +122,18 @@ TEST(Contact, DeflectionAndSeparation)
   EXPECT_LT(oa, 0);
 }
 
-// Two runners closing on each other, each in a 40-frame animation.
+// Two runners closing on each other, each standing with his root 90 above
+// the ground.
 struct Runners {
   MotionState layers[2] = {};
   PlayerObject a{}, b{};
   Runners(int32_t gapX, int32_t gapZ, int32_t speed)
   {
-    layers[0].length = layers[1].length = 40 * 256;
+    for (MotionState &l : layers) {
+      l.length = 40 * 256;
+      l.clipRootY = 90 << 16;
+      l.cacheFlags |= 1;  // the root is up to date
+    }
     a.anim.motion = &layers[0];
     b.anim.motion = &layers[1];
     b.loco.posX = gapX;
@@ -172,9 +177,9 @@ TEST(Contact, TouchOnlyWithin40AndNotMovingApart)
     EXPECT_NE(sb, 0);
     EXPECT_EQ(l.b.action, 128);
   }
-  // A player in a short animation (32 frames or less) does not push.
+  // A player on the ground (his root 32 or lower) does not push.
   Runners r(30, 0, 2 * ONE);
-  r.layers[0].length = r.layers[1].length = 32 * 256;
+  r.layers[0].clipRootY = r.layers[1].clipRootY = 32 << 16;
   EXPECT_EQ(Contact_resolve(&r.a, &r.b, nullptr, nullptr, 3, 3, nullptr, nullptr), 0);
 }
 

@@ -32,7 +32,13 @@ int32_t raisedHeight(const PlayerObject *p)
   return r > 0 ? r : 0;
 }
 
-int32_t frameCount(const PlayerObject *p) { return Player_currentAnimLength(p); }
+// How high a player's body stands: the root height of his current pose. A
+// player whose root is 32 or lower is on the ground and pushes nobody; the
+// same height stands in a contact position's y and is compared with the
+// other's raised height. (Read as the animation's frame count, as the
+// contact rules are sometimes put, no running cycle of 16-32 frames could
+// ever knock anyone down.)
+int32_t bodyHeight(const PlayerObject *p) { return Player_rootHeight(p); }
 
 int32_t toScaled(int32_t v) { return int32_t((int64_t(v) * 60 * ONE) / kVelocityScale); }
 int32_t fromScaled(int32_t v) { return int32_t((int64_t(v) * kVelocityScale) / (60 * ONE)); }
@@ -55,7 +61,7 @@ void setVelocity(PlayerObject *p, int32_t vx, int32_t vz)
 
 void Contact_position(const Point3 *point, Point3 *out, const PlayerObject *player)
 {
-  *out = point ? *point : Point3{player->loco.posX, frameCount(player), player->loco.posZ};
+  *out = point ? *point : Point3{player->loco.posX, bodyHeight(player), player->loco.posZ};
 }
 
 int Contact_closeEnough(const PlayerObject *a, const PlayerObject *b, const Point3 &pa, const Point3 &pb)
@@ -220,7 +226,7 @@ int Contact_knockDown(PlayerObject *player, uint32_t flags, int32_t direction)
 
 int Contact_applyImpulse(PlayerObject *player, int kind, int32_t direction, int32_t time)
 {
-  if (!player || kind == 0 || frameCount(player) <= 32)
+  if (!player || kind == 0 || bodyHeight(player) <= 32)
     return 0;
   const int32_t size = kind == 2 ? 10 * ONE : 3 * ONE;
   int32_t s, c;
@@ -250,9 +256,9 @@ int Contact_resolve(PlayerObject *a, PlayerObject *b, const Point3 *pointA, cons
   if (!a || !b || a == b)
     return 0;
   // 1. A player in a short animation does not push.
-  if (frameCount(a) <= 32)
+  if (bodyHeight(a) <= 32)
     pushA = 0;
-  if (frameCount(b) <= 32)
+  if (bodyHeight(b) <= 32)
     pushB = 0;
   if (!pushA && !pushB)
     return 0;
@@ -268,8 +274,8 @@ int Contact_resolve(PlayerObject *a, PlayerObject *b, const Point3 *pointA, cons
   // 4.
   int32_t dirA = headingOf(pa.x - pb.x, pa.z - pb.z);  // from B to A
   int32_t dirB = Loco_fold(dirA + 512);
-  const int earlyA = Contact_isEarly(a, frameCount(b));
-  const int earlyB = Contact_isEarly(b, frameCount(a));
+  const int earlyA = Contact_isEarly(a, bodyHeight(b));
+  const int earlyB = Contact_isEarly(b, bodyHeight(a));
   // 5. The exchange, at the scaled size.
   const int32_t ax = toScaled(a->loco.velocity.dx), az = toScaled(a->loco.velocity.dz);
   const int32_t bx = toScaled(b->loco.velocity.dx), bz = toScaled(b->loco.velocity.dz);
@@ -302,9 +308,9 @@ int Contact_resolve(PlayerObject *a, PlayerObject *b, const Point3 *pointA, cons
   if ((a->anim.ctrlFlags & AC_CYCLE) && (b->anim.ctrlFlags & AC_CYCLE))
     Contact_separateAngles(&dirA, &dirB);
   // 8. A push judged as nothing knocks nobody down.
-  if (sa && !Contact_knockDown(a, Contact_outcomeFlags(a, classA, sa, frameCount(b)), dirA))
+  if (sa && !Contact_knockDown(a, Contact_outcomeFlags(a, classA, sa, bodyHeight(b)), dirA))
     sa = 0;
-  if (sb && !Contact_knockDown(b, Contact_outcomeFlags(b, classB, sb, frameCount(a)), dirB))
+  if (sb && !Contact_knockDown(b, Contact_outcomeFlags(b, classB, sb, bodyHeight(a)), dirB))
     sb = 0;
   // 9.
   if (sa || sb) {
