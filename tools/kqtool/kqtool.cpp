@@ -12,6 +12,7 @@
 //                     [--check-rebuild] [--redraw]
 //                                     plays a competition out; with --check-rebuild the
 //                                     stored image is rebuilt and compared at every stop
+//   kqtool [--db DIR] rebuild IMAGE   rebuilds a stored game-state image; prints its digest
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
 #include "pc/source/data/kqdb.h"
@@ -49,7 +50,8 @@ int usage()
                        "       kqtool validate DIR\n"
                        "       kqtool [--db DIR] create --kind K --team T [--seeds A,B,C,D,E,F]\n"
                        "       kqtool [--db DIR] run --kind K --team T [--seeds A,B,C,D,E,F]\n"
-                       "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n");
+                       "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n"
+                       "       kqtool [--db DIR] rebuild IMAGE\n");
   return 2;
 }
 
@@ -358,6 +360,21 @@ int main(int argc, char **argv)
     if (!open(dir))
       return 1;
     return cmd == "create" ? create(o) : run(o);
+  }
+  if (cmd == "rebuild") {
+    if (a + 2 != argc || !open(dir))
+      return a + 2 != argc ? usage() : 1;
+    Cup *t = KQTOURNnewCup();
+    std::string why = KQTOURNrebuildFile(t, argv[a + 1]);
+    if (!why.empty()) {
+      std::fprintf(stderr, "kqtool: %s: %s\n", argv[a + 1], why.c_str());
+      KQTOURNfreeCup(t);
+      return 1;
+    }
+    std::printf("kind %d, %d fixtures played, digest %016llx\n", t->kind, int(t->fixturesCommitted),
+                static_cast<unsigned long long>(KQTOURNdigest(t)));
+    KQTOURNfreeCup(t);
+    return 0;
   }
   if (cmd == "kits") {
     int first = 0, second = 0;

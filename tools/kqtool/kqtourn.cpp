@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -164,6 +166,34 @@ std::string KQTOURNcheckRebuild(Cup *a, Cup *b)
   if (!(snapshot() == before))
     return "the database tables or statistics differ after the rebuild";
   return KQTOURNcompare(a, b);
+}
+
+uint64_t KQTOURNdigest(Cup *t)
+{
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&](const void *p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      h = (h ^ static_cast<const uint8_t *>(p)[i]) * 1099511628211ull;
+  };
+  add(t->stage0.fixtures, sizeof t->stage0.fixtures);
+  add(t->stage0.groups, sizeof t->stage0.groups);
+  add(t->generator, sizeof t->generator);
+  add(t->headToHead, sizeof t->headToHead);
+  std::vector<uint8_t> stats = tableBytes(KQDBgetStatsTable());
+  add(stats.data(), stats.size());
+  return h;
+}
+
+std::string KQTOURNrebuildFile(Cup *t, const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return "cannot read " + path;
+  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  if (!TOURNrestoreImage(t, image.data(), image.size(), nullptr, 0, 1, 0, &why))
+    return why;
+  return "";
 }
 
 bool KQTOURNrun(const KqtournOptions &o, KqtournReport *report, std::string *fault)

@@ -42,5 +42,10 @@ TournamentParams KQTOURNparams(const KqtournOptions &o);
 std::string KQTOURNcompare(Cup *a, Cup *b);
 // Stores a's image and rebuilds it into b; "" when they then agree.
 std::string KQTOURNcheckRebuild(Cup *a, Cup *b);
+// A digest of the competition's fixtures, groups, generator and statistics
+// (to compare rebuilds across processes).
+uint64_t KQTOURNdigest(Cup *t);
+// Rebuilds a stored image into t; "" or why it was refused.
+std::string KQTOURNrebuildFile(Cup *t, const std::string &path);
 // Plays the competition out; false with a reason on the first fault.
 bool KQTOURNrun(const KqtournOptions &o, KqtournReport *report, std::string *fault);
