@@ -347,6 +347,8 @@ int TOURNplayUntil(Cup *t, int day, int month, int year)
     } else {
       TOURNsimulateFixture(t, f);
     }
+    if (commit && f->played)
+      return 0;  // a group whose first unplayed fixture is played: nothing can advance
     if (commit) {
       if (t->replaying && t->fixturesSeen >= storedSeen)
         t->replaying = 0;
