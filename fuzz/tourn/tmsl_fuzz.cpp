@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (!attached)
     return 0;
   std::vector<uint32_t> tokens(size / 4);
-  std::memcpy(tokens.data(), data, tokens.size() * 4);
+  if (!tokens.empty())
+    std::memcpy(tokens.data(), data, tokens.size() * 4);
   static Cup *cup = new Cup{};
   static TournamentState *state = new TournamentState{};
   std::memset(static_cast<void *>(cup), 0, sizeof *cup);
