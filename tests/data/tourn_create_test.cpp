@@ -3,6 +3,7 @@
 // streams that break the rules.
 #include "pc/source/data/tmsl.h"
 #include "pc/source/data/tourncreate.h"
+#include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
 #include "tests/data/tourn_fixture.h"
 
@@ -67,6 +68,41 @@ TEST_F(TournCreate, OneSetOfParametersGivesOneCompetition)
 }
 
 // The settings each kind's script leaves in the stage and its groups.
+TEST_F(TournCreate, CreationModesKeepWhatTheySay)
+{
+  auto cup = tourntest::newCup();
+  TournamentParams p{};
+  p.kind = CUP_FINAL_ROUND;
+  uint8_t *img = TOURNimage(cup.get());
+  auto fill = [&] {
+    std::memset(img, 0x5a, IMG_SIZE);
+    TOURNimageSet16(img, IMG_SAVED_COUNT, 3);
+    TOURNsetFinalRoundTeams(cup.get(), TOURN_FINAL_ROUND_TEAMS);
+  };
+  // Mode 2: exactly the saved fixtures and their count survive, and the final-round list.
+  fill();
+  p.mode = 2;
+  TOURNcreate(cup.get(), &p);
+  for (uint32_t i = 0; i < 24; ++i)
+    EXPECT_EQ(img[IMG_SAVED_FIXTURES + i], 0x5a) << i;
+  EXPECT_EQ(img[IMG_SAVED_FIXTURES + 24], 0);
+  EXPECT_EQ(TOURNimage16(img, IMG_SAVED_COUNT), 3);
+  EXPECT_EQ(TOURNimage16(img, IMG_SCORE_COUNT), 0);
+  EXPECT_EQ(img[IMG_OPTIONS], 0);
+  EXPECT_TRUE(TOURNisFinalRoundListed(cup.get(), 1368));
+  // Mode 0 clears the saved fixtures too; mode 1 leaves the block alone.
+  fill();
+  p.mode = 0;
+  TOURNcreate(cup.get(), &p);
+  EXPECT_EQ(TOURNimage16(img, IMG_SAVED_COUNT), 0);
+  EXPECT_TRUE(TOURNisFinalRoundListed(cup.get(), 1368));
+  fill();
+  p.mode = 1;
+  TOURNcreate(cup.get(), &p);
+  EXPECT_EQ(img[IMG_OPTIONS], 0x5a);
+  EXPECT_EQ(TOURNimage16(img, IMG_SAVED_COUNT), 3);
+}
+
 TEST_F(TournCreate, EveryScriptReachesItsSettings)
 {
   struct Case {
