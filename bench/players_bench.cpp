@@ -2,6 +2,8 @@
 // the animation controller's cycle choice and the layer advance, through the
 // team pass. Players keep being sent to new targets so that they accelerate,
 // turn, change cycle and stop. Reports players per second.
+#include "tests/support/db_teams.h"
+
 #include <benchmark/benchmark.h>
 
 #include "mosk/cmn/mem.h"
@@ -30,7 +32,7 @@ struct PlayersMatch {
     moai.assign(bank.moai.begin(), bank.moai.begin() + (long)animbuild::sizeWithoutTrailer(bank.moai));
     aiseqs.assign(bank.aiseqs.begin(), bank.aiseqs.begin() + (long)animbuild::sizeWithoutTrailer(bank.aiseqs));
     Match_resetStandinState();
-    Roster_useDefaultTeams();
+    tavotest::use_database_teams(TAVO_BUILD_DIR "/game/data/cmn/fe");
     Match_init(moai, nullptr, 0, aiseqs, nullptr, nullptr, 0);
     Match_resetForRestart(3);
     Match_setPeriodPlan(0, 0);

@@ -8,6 +8,8 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 
+#include "tests/support/db_teams.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -20,7 +22,7 @@ void setUpMatch()
 {
   SYS_errorhook = quiet;
   Match_resetStandinState();
-  Roster_useDefaultTeams();
+  tavotest::use_database_teams(TAVO_BUILD_DIR "/game/data/cmn/fe");
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
   Match_resetForRestart(3);
   Match_setPeriodPlan(0, 0);

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (!f)
     return 0;
   FONT_drawtext(f, 3.5f, 7.0f, text.data());
+  FONT_setstate(f, 7, 1); // pairs kept in the image
   FONT_setstate(f, 2, 0x18000);
   FONT_setstatef(f, 1, 0.25f);
   FONT_setcliprect(f, 0, 0, 64, 32);

@@ -10,8 +10,10 @@
 // Attributes (depth, 1/w, u and v, colour, fog) are planes: solved once per
 // triangle in double precision, evaluated at the first pixel of each span and
 // stepped per pixel (floats for depth and texture coordinates, 16.16 integers
-// for colour and fog). Textures are sampled perspective-correct unless the
-// three corners share one w, in which case the plain affine mapping is exact.
+// for colour and fog). The hardware class samples textures perspective-correct
+// unless the three corners share one w, in which case the plain affine
+// mapping is exact; the software class maps u and v linearly in screen space,
+// as its clipper cuts them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -388,6 +390,7 @@ View current_view() {
   vw.clipr = g.clipr;
   vw.clipb = g.clipb;
   vw.format = g.format;
+  vw.affine = g.software;
   vw.cull = g.states[PLOXEN_STATE_CULL] != 0;
   vw.gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
   vw.filter = g.states[PLOXEN_STATE_FILTER] != 0;
@@ -495,7 +498,7 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     bool wok = true;
     for (const PloxenVertex *p : v)
       wok = wok && std::isfinite(p->w) && p->w > 0;
-    persp = wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w);
+    persp = !vw.affine && wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w);
     ctx.bilinear = vw.format != PLOXEN_TEXTURE_INDEX_8 && (vw.filter || vw.texfilter == 2);
   }
   const bool gouraud = vw.gouraud;
@@ -516,7 +519,7 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     val[AA][i] = col >> 24;
     val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
   }
-  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx) : nullptr;
+  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx, nullptr) : nullptr;
   const bool blocks = fn != nullptr;
   if (!fn)
     fn = pick(vw.format, tex != nullptr, persp, ctx);
@@ -543,6 +546,8 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   }
 
   ctx.steps = pixel_steps(P);
+  if (blocks)
+    fn = pick_fast(vw.format, tex != nullptr, persp, ctx, P);
   // A horizontal edge only trims the first or last row.
   constexpr int64_t kFar = int64_t{1} << 40;
   Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};

@@ -225,6 +225,7 @@ struct View {
   int clipl = 0, clipt = 0, clipr = 0, clipb = 0;
   int format = 0;
   bool cull = false, gouraud = true, filter = false;
+  bool affine = false; // the software class maps textures linearly in screen space
   int texfilter = 1, fogmode = 0;
   float density = 0;
 };
@@ -233,9 +234,9 @@ View current_view();
 // Sets up a triangle and draws its rows rowlo..rowhi with the span loops of
 // its states: with fast, the block loops where they serve the states.
 void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi, bool fast);
-// The block loops for a page format and the states of a context, or null
-// where only the span loops serve them.
-SpanFn pick_fast(int format, bool tex, bool persp, const Ctx &c);
+// The block loops for a page format, the states of a context and the planes
+// of a triangle (null: any planes), or null where only the span loops serve them.
+SpanFn pick_fast(int format, bool tex, bool persp, const Ctx &c, const Plane *P);
 // The view of the current states, built again only when they change.
 const View &cached_view();
 // The queue of triangles held back until the frame's pixels are needed.

@@ -37,6 +37,15 @@ bool formathasalpha(int t) { return t == 3 || t == 6 || t == 7 || t == 8 || t ==
 bool palhasalpha(int k) { return k == 4 || k == 5 || k == 6; }
 int texelbytes(int f) { return f >= 0 && f <= 12 ? kTexelBytes[f] : 0; }
 bool pow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
+// The bytes of an indexed format's palette in a palette kind: 16 or 256
+// entries of 2, 3 or 4 bytes; 0 for a direct-colour format.
+int palettebytes(int format, int kind)
+{
+  static const int kEntryBytes[7] = {0, 2, 2, 3, 4, 2, 2};
+  if (!indexed(format) || kind < 1 || kind > 6)
+    return 0;
+  return (format == 1 ? 16 : 256) * kEntryBytes[kind];
+}
 
 const PloxenAbout *about() { return PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr; }
 
@@ -187,9 +196,10 @@ bool directconvert(DynTexture *t, const TextureGroup &g, const void *src, const 
   const uint16_t *s16 = static_cast<const uint16_t *>(src);
   const uint8_t *p = static_cast<const uint8_t *>(pal);
   if (from == to && (t->reqpalette & 0xFF) == g.palette) {
-    std::memcpy(t->pixels, src, size_t(g.bytes));
+    // The group keeps a byte a texel for 4-bit textures, whose images hold two.
+    std::memcpy(t->pixels, src, size_t(to == 1 ? g.bytes / 2 : g.bytes));
     if (pal && t->palette) {
-      std::memcpy(t->palette, pal, 1024);
+      std::memcpy(t->palette, pal, size_t(palettebytes(g.format, g.palette)));
       t->flags |= DTEX_PALETTE;
     }
     return true;
@@ -305,7 +315,9 @@ DynTexture *DTEX_create(int width, int height, int type, int palkind, uint32_t m
   t->image->height = int16_t(height);
   t->image->placement = (mips & 0xF) << 28;
   t->pixels = SHAPE_pixels(t->image);
-  if (pal == 1 || pal == 2) {
+  // Every indexed format keeps its palette, whatever its kind: a 16-colour
+  // texture in 32-bit entries would otherwise load without one.
+  if (palettebytes(format, pal)) {
     t->palette = static_cast<uint8_t *>(MEM_alloc(nm, 1024, g_heap));
     if (!t->palette) {
       MEM_free(t->image);

@@ -1,5 +1,6 @@
 // Fonts: images, the font record's states, colour ramps and character readers.
 #include "mosk/pc/font.h"
+#include "mosk/pc/fontdraw.h"
 
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/shape.h"
@@ -114,6 +115,22 @@ int FONT_checkimage(const void *image, size_t size)
       else if (((bits * w + 7) / 8) * h > int64_t(stated - pic - 16))
         why = "glyph picture pixels outside the image";
       else {
+        const size_t kern = rd32(p + 24);
+        if (kern) {
+          const size_t bytes = kern % 4 == 0 && kern <= stated - 4 ? rd32(p + kern) : 0;
+          if (kern % 4 != 0 || kern > stated - 4 || bytes > stated - kern - 4)
+            why = "kerning table outside the image";
+          else if (bytes % sizeof(FontKernPair) != 0)
+            why = "kerning size not a whole number of pairs";
+          else
+            for (size_t i = 1; i < bytes / sizeof(FontKernPair) && !why; ++i) {
+              FontKernPair a, b;
+              std::memcpy(&a, p + kern + 4 + (i - 1) * sizeof a, sizeof a);
+              std::memcpy(&b, p + kern + 4 + i * sizeof b, sizeof b);
+              if (kerncompare(&a, &b) >= 0)
+                why = "kerning pairs out of order";
+            }
+        }
         uint32_t last = 0;
         for (size_t i = 0; i < count && !why; ++i) {
           FontGlyph g;
@@ -166,6 +183,12 @@ Font *FONT_create(const void *image)
     f->reader = FONT_readdbcs;
   else
     f->reader = FONT_read8;
+  // Pairs kept in the image come with the font; kerning stays off until
+  // switched on (state 7) or replaced.
+  if (const uint32_t kern = rd32(p + 24)) {
+    f->kerning = reinterpret_cast<FontKernPair *>(const_cast<uint8_t *>(p + kern + 4));
+    f->kerncount = int32_t(rd32(p + kern) / sizeof(FontKernPair));
+  }
   f->hscale = f->vscale = 1.0f;
   f->colour[0] = 0xFFFFFFFF;
   f->colour[1] = 0x00FFFFFF;
@@ -191,6 +214,7 @@ void FONT_destroy(Font *f)
 {
   if (!f)
     return;
+  FONT_cacheforget(f->page);
   if (f->page && f->driver && f->driver->destroypage)
     f->driver->destroypage(f->page);
   if (g_driver && g_driver->free)

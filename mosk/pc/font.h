@@ -71,8 +71,10 @@ void FONT_setdriver(const FontDriverOps *ops);
 const FontDriverOps *FONT_driver();
 // Checks a font image of size bytes before any other call may use it:
 // magic, stated size, the glyph table and picture inside the image, every
-// glyph rectangle inside the picture, codes in ascending order. 1 when sound;
-// a bad image is reported and gives 0.
+// glyph rectangle inside the picture, codes in ascending order, and the
+// kerning table when the word at offset 24 gives one (4-aligned: a 32-bit
+// byte size, then pairs sorted by second, then first character). 1 when
+// sound; a bad image is reported and gives 0.
 int FONT_checkimage(const void *image, size_t size);
 // The image must have passed FONT_checkimage; a failed check gives null too.
 Font *FONT_create(const void *image);

@@ -19,6 +19,9 @@ const FontDriverOps *g_indexdriver;
 // putting its vertices on the stack.
 std::vector<PloxenVertex> g_verts;
 std::vector<char> g_text;
+// The page cache: the page selected last, while caching is on.
+bool g_caching;
+void *g_lastpage;
 
 bool growindex(int need)
 {
@@ -172,14 +175,29 @@ int drawvertices(Font *f, PloxenVertex *verts, int n)
   const FontDriverOps *d = f->driver ? f->driver : FONT_driver();
   if (!d)
     return 0;
-  if (d->selectpage)
+  if (d->selectpage && (!g_caching || f->page != g_lastpage))
     d->selectpage(f->page);
+  g_lastpage = f->page;
   if (d->draw)
     d->draw(n / 4, verts, g_index);
   return n;
 }
 
 } // namespace
+
+void FONT_cacheon()
+{
+  g_caching = true;
+  g_lastpage = nullptr;
+}
+
+void FONT_cacheoff() { g_caching = false; }
+
+void FONT_cacheforget(const void *page)
+{
+  if (page == g_lastpage)
+    g_lastpage = nullptr;
+}
 
 int FONT_initindexlist() { return growindex(400) ? 1 : 0; }
 

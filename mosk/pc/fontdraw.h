@@ -22,6 +22,14 @@ int FONT_initindexlist();
 void FONT_freeindexlist();
 const uint32_t *FONT_indexlist(int *entries);
 
+// The page cache: while on, a draw selects its font's page only when it is
+// not the page selected last; switching it on forgets that page. Off at
+// start: every draw selects its page.
+void FONT_cacheon();
+void FONT_cacheoff();
+// A page being freed: a new page at the same address must be selected.
+void FONT_cacheforget(const void *page);
+
 int FONT_drawtext(Font *font, float x, float y, const char *text);
 int FONT_printf(Font *font, float x, float y, const char *format, ...) __attribute__((format(printf, 4, 5)));
 FontMesh *FONT_createmesh(Font *font, float x, float y, const char *text);

@@ -11,6 +11,9 @@
 #include "mosk/pc/filesys.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/shell/main_standin.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/session_standin.h"
 #include "tests/support/test_support.h"
 #include "tools/textc/textc.h"
 
@@ -112,6 +115,31 @@ TEST_F(DatabaseLoad, TheFrontEndLoadsThroughTheRegistryInTheOptionsLanguage)
   // A language change later reads through the registry as well.
   FETMloadLanguageDatabase(2);
   EXPECT_EQ(name(1335), "France");
+  FETMcloseDatabase();
+  HIFILEshutdown();
+}
+
+// Leaving the front end for a match: with no database loaded yet, the
+// front end loads it through the registry and sets the next match's teams
+// up for the match.
+TEST_F(DatabaseLoad, LeavingTheFrontEndSetsTheNextMatchsTeamsUp)
+{
+  HIFILEinit();
+  FEOPTinit();
+  FETMglobals()->nextTeams[0] = FETMglobals()->nextTeams[1] = 0xFFFF;
+  FETMsetNextMatchTeams();
+  FETMenterBackendForMatch();
+  EXPECT_EQ(FETMdatabaseLoaded(), 1);
+  const MatchSettings &s = *Match_settings();
+  const char *names[2] = {"England", "France"};
+  for (int side = 0; side < 2; side++) {
+    ASSERT_NE(s.teams[side].teamInfo, nullptr);
+    EXPECT_EQ(s.teams[side].teamInfo->teamId, side ? 1335 : 1318);
+    EXPECT_STREQ(s.teams[side].teamInfo->fullName, names[side]);
+    EXPECT_EQ(s.teams[side].squadSize, 18);
+    EXPECT_EQ(s.teams[side].playersOnPitch, 11);
+    EXPECT_EQ(s.teams[side].flags & TEAMPART_NATIONAL, uint32_t(TEAMPART_NATIONAL));
+  }
   FETMcloseDatabase();
   HIFILEshutdown();
 }

@@ -9,6 +9,10 @@
 #include "pc/source/data/matchday_standin.h"
 #include "pc/source/data/teamsetup.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/record_standin.h"
+#include "pc/source/match/session_standin.h"
+
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +43,9 @@ struct TeamSpec {
   std::vector<P> squad;
   uint8_t defence = 3, midfield = 4, attack = 1;  // 4-4-2
   uint8_t style = 3;
+  uint8_t clubFlag = 1;  // 0 a national team
+  uint16_t rival = 0;
+  uint8_t homeSetting = 0;
 };
 
 uint16_t pid(uint16_t team, int i) { return uint16_t(team * 40 + i); }
@@ -52,7 +59,9 @@ void attachTeams(const std::vector<TeamSpec> &specs, KqdbFiles &files)
   for (const TeamSpec &s : specs) {
     KqdbTeamSource t{};
     t.info.teamId = s.id;
-    t.info.clubFlag = 1;
+    t.info.clubFlag = s.clubFlag;
+    t.info.rivalId = s.rival;
+    t.info.homeSetting = s.homeSetting;
     std::snprintf(t.info.shortName, sizeof t.info.shortName, "T%u", unsigned(s.id));
     std::snprintf(t.info.middleName, sizeof t.info.middleName, "Team %u", unsigned(s.id));
     std::snprintf(t.info.fullName, sizeof t.info.fullName, "Team %u", unsigned(s.id));
@@ -90,12 +99,13 @@ void attachTeams(const std::vector<TeamSpec> &specs, KqdbFiles &files)
             1);
 }
 
-void setStatus(uint16_t id, int injury, int suspension)
+void setStatus(uint16_t id, int injury, int suspension, int fatigue = 0)
 {
   PlayerStatus st{};
   KQDBgetPlayerStats(&st, id);
   st.injury = uint8_t(injury);
   st.suspension = uint8_t(suspension);
+  st.fatigue = uint8_t(fatigue);
   ASSERT_EQ(KQDBstorePlayerStats(&st, id, -1), 1);
 }
 
@@ -355,6 +365,67 @@ TEST_F(TeamSetupTest, TheMatchTakesTheSetUpAndASquadOfEighteen)
   EXPECT_EQ(part.decidingLimits[2], -1);
   EXPECT_FALSE(MATCHDAYstandin_setTeam(1, 999, nullptr));
   EXPECT_FALSE(MATCHDAYstandin_setTeam(2, 210, nullptr));
+}
+
+// Both sides of a match: the national-team flag, the rivals flag and the
+// home setting the pair decides, a normal single match; the home side's
+// reserves only in a one-off match, where everybody starts fresh, while
+// elsewhere a tired player starts as tired as his fatigue says.
+TEST_F(TeamSetupTest, BothSidesOfAMatchWithFlagsReservesAndCondition)
+{
+  TeamSpec national{210, fullSquad()}, club{211, fullSquad()}, other{212, fullSquad()};
+  national.clubFlag = 0;
+  national.rival = 211;
+  national.homeSetting = 7;
+  use({national, club, other});
+  const uint16_t tired = pid(210, 0);  // the first keeper, always in the line-up
+  setStatus(tired, 0, 0, 40);
+  MatchSettings &s = *Match_settings();
+  struct Case {
+    int home, away, oneOff;
+    bool national0, rivals;
+    int homeSetting, reserves, tiredStart, tiredFatigue;
+  };
+  const Case cases[] = {
+      {210, 211, 0, true, true, 7, 0, 90, 90},  // 100 - 40 / 4
+      {211, 210, 0, false, true, 0, 0, -1, 0},  // rivals either way round
+      {211, 212, 0, false, false, 0, 0, -1, 0},
+      {210, 212, 1, true, false, 7, 4, 100, 40},  // 22 in the squad, 18 in the match
+  };
+  for (const Case &c : cases) {
+    FETMglobals()->oneOffMatch = c.oneOff;
+    s.flags = MATCHFLAG_RIVALS;  // a stale flag is cleared
+    ASSERT_TRUE(MATCHDAYstandin_setTeams(c.home, c.away)) << c.home;
+    EXPECT_EQ((s.teams[0].flags & TEAMPART_NATIONAL) != 0, c.national0) << c.home;
+    EXPECT_EQ(s.teams[1].flags & TEAMPART_LAST_MATCH, 0u);
+    EXPECT_EQ((s.flags & MATCHFLAG_RIVALS) != 0, c.rivals) << c.home << " " << c.away;
+    EXPECT_EQ(s.homeSetting, c.homeSetting) << c.home;
+    EXPECT_EQ(s.matchKind, 0);
+    EXPECT_EQ(s.leg, 2);
+    EXPECT_EQ(s.teams[1].reserves, nullptr);
+    if (c.reserves) {
+      const MatchReserves *r = s.teams[0].reserves;
+      ASSERT_NE(r, nullptr);
+      ASSERT_EQ(r->count, c.reserves);
+      for (int i = 0; i < r->count; i++) {
+        EXPECT_EQ(r->allPlayers[MATCH_SQUAD + i], r->players[i]);
+        for (int k = 0; k < s.teams[0].squadSize; k++)
+          EXPECT_NE(r->players[i]->id, s.teams[0].players[k]->id) << i;  // left out of the match squad
+      }
+      EXPECT_EQ(r->allPlayers[0], s.teams[0].players[0]);
+    } else {
+      EXPECT_EQ(s.teams[0].reserves, nullptr);
+    }
+    if (c.tiredStart >= 0) {
+      EXPECT_EQ(s.teams[0].players[0]->id, tired);
+      EXPECT_EQ(MatchRecord_team(0)->squad[0].startStamina, c.tiredStart);
+      EXPECT_EQ(s.teams[0].status[0]->fatigue, c.tiredFatigue);
+    }
+  }
+  FETMglobals()->oneOffMatch = 0;
+  tavotest::ErrorRecorder reports;
+  EXPECT_FALSE(MATCHDAYstandin_setTeams(210, 999));
+  EXPECT_TRUE(reports.has("No team 999"));
 }
 
 } // namespace

@@ -158,6 +158,48 @@ TEST(Raster, TexelTestIsReproducedExactly) {
   }
 }
 
+// A strip whose right end lies four times as far as its left: the hardware
+// class samples the texture perspective-correct, the software class linearly
+// in screen space (as its clipper cuts u and v), on the same 16-bit page and
+// through every drawing path.
+TEST(Raster, TextureMappingFollowsTheDriverClass) {
+  std::vector<uint32_t> texels(32);
+  for (int i = 0; i < 32; ++i)
+    texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 8) << 16; // red names the column
+  for (int software : {0, 1})
+    for (int direct : {0, 1}) {
+      SCOPED_TRACE(software ? "software class" : "hardware class");
+      SCOPED_TRACE(direct ? "span loops" : "block loops");
+      PLXDRV_setclass(software);
+      ASSERT_EQ(PLXDRV_init(), 1);
+      const PloxenAbout *about = PLXDRV_about();
+      int mode = 0;
+      for (uint32_t m = 1; m <= about->nmodes; ++m)
+        if (about->modes[m].bits == 16 && about->modes[m].width == rt::kW)
+          mode = static_cast<int>(m);
+      ASSERT_EQ(PLXDRV_setvideomode(mode, 1, 0), 1);
+      ASSERT_EQ(PLXDRV_window(2), 1);
+      PLXDRV_setstate(PLX_STATE_DIRECT, direct);
+      PLXDRV_settexture(rt::texture8888(32, 1, texels));
+      const float w0 = 1.0f, w1 = 0.25f;
+      PloxenVertex a = vtx(0, 0, 0xFFFFFFFF, 0, 0, 0.5f, w0), b = vtx(256, 0, 0xFFFFFFFF, 1, 0, 0.5f, w1),
+                   c = vtx(256, 16, 0xFFFFFFFF, 1, 1, 0.5f, w1), d = vtx(0, 16, 0xFFFFFFFF, 0, 1, 0.5f, w0);
+      PLXDRV_drawquad(&a, &b, &c, &d);
+      const auto row = rt::read(0, 8, 256, 1);
+      int checked = 0;
+      for (int x = 0; x < 256; ++x) {
+        const double t = (x + 0.5) / 256;
+        const double u = software ? t : t * w1 / ((1 - t) * w0 + t * w1);
+        const double texel = u * 32;
+        if (texel - std::floor(texel) < 0.05 || texel - std::floor(texel) > 0.95)
+          continue; // too close to a texel edge for rounding to be ruled out
+        ++checked;
+        EXPECT_EQ((row[x] >> 19) & 31, static_cast<uint32_t>(texel)) << x;
+      }
+      EXPECT_GT(checked, 200);
+    }
+}
+
 TEST(Raster, TexturedQuadMapsEveryTexelToItsPixel) {
   rt::open_page(32);
   std::mt19937 rng(3);

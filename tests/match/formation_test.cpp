@@ -2,7 +2,9 @@
 // and roles, the reduction after a sending-off, seating by role and by
 // database position, and the partner links.
 #include "tests/match/team_fixture.h"
+#include "pc/source/players/zone.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -55,24 +57,26 @@ TEST(Formation, TablesHoldTheirInvariants)
   EXPECT_EQ(Formation_expandCode(shapesBad, nullptr, nullptr), 0);
 }
 
-TEST_F(Seating, ExpansionAndPresetRolesOfTheFourFourTwo)
+TEST_F(Seating, ExpansionOfTheFourFourTwoAndThePresetRolesOfATeam)
 {
   const uint8_t shapes[4] = {1, 2, 4, 1};
   uint8_t roles[16], positions[16];
   ASSERT_EQ(Formation_expandCode(shapes, roles, positions), 11);
   EXPECT_EQ(std::vector<int>(roles, roles + 11), (std::vector<int>{0, 6, 4, 3, 5, 19, 17, 16, 18, 33, 32}));
-  // The roster's first preset is this formation: the line-up seats it.
+  // The team's first preset is seated with the roles its own code expands to
+  // (the expansion lists link pieces after their lines, so compared as sets).
   const TacticPreset &p = team(0).teamData.presets[0];
-  const int slots[11] = {0, 1, 2, 4, 5, 6, 7, 9, 10, 12, 14};
-  const int slotRoles[11] = {0, 6, 4, 3, 5, 19, 17, 16, 18, 33, 32};
-  int used = 0;
+  uint8_t presetRoles[16];
+  const int n = Formation_expandCode(p.lineShapes, presetRoles, nullptr);
+  ASSERT_EQ(n, 11);
+  std::vector<int> seated;
   for (int s = 0; s < 16; s++)
-    used += p.slots[s].used;
-  EXPECT_EQ(used, 11);
-  for (int k = 0; k < 11; k++) {
-    EXPECT_TRUE(p.slots[slots[k]].used);
-    EXPECT_EQ(p.slots[slots[k]].role, slotRoles[k]) << slots[k];
-  }
+    if (p.slots[s].used)
+      seated.push_back(p.slots[s].role);
+  std::vector<int> expanded(presetRoles, presetRoles + n);
+  std::sort(seated.begin(), seated.end());
+  std::sort(expanded.begin(), expanded.end());
+  EXPECT_EQ(seated, expanded);
   EXPECT_EQ(team(0).teamData.playerTotal, 11);
   EXPECT_EQ(team(0).goalkeeper, player(0, 0));
   EXPECT_EQ(player(0, 0)->formationSlot, 0);
@@ -152,7 +156,7 @@ TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)
   // Candidates by rating, ties to the lower squad index.
   MatchSettingsTeam &part = Match_settings()->teams[0];
   uint8_t taken[SQUAD_MAX] = {}, roles[SQUAD_MAX] = {};
-  for (int s = 0; s < SQUAD_MAX; s++)
+  for (int s = 0; s < part.squadSize; s++)
     part.players[s]->rating = 50;
   part.players[7]->rating = 60;
   part.players[9]->rating = 60;
@@ -166,10 +170,14 @@ TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)
   for (int i = 0; i < 11; i++)
     player(0, i)->tacticByte = 35;
   Team_buildRoleOrder(0, 0);
-  std::set<int> slots;
+  std::set<int> slots, used;
   for (int i = 0; i < 11; i++)
     slots.insert(player(0, i)->formationSlot);
-  EXPECT_EQ(slots, (std::set<int>{0, 1, 2, 4, 5, 6, 7, 9, 10, 12, 14}));
+  for (int s = 0; s < 16; s++)
+    if (team(0).teamData.presets[team(0).teamData.currentPreset].slots[s].used)
+      used.insert(s);
+  EXPECT_EQ(used.size(), 11u);
+  EXPECT_EQ(slots, used);
 }
 
 TEST_F(Seating, SeatingByDatabasePositionPutsTheKeeperInGoal)

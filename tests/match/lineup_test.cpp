@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Lineup, SwapJudgementTable)
 {
-  // On the pitch: 0, 6, 4, 5, 3, 13, 11, 10, 12, 17, 18; the rest on the bench.
+  // On the pitch: squad players 0-10 in order; the rest (11-17) on the bench.
   struct Case {
     const char *what;
     void (*prepare)();
@@ -44,28 +44,28 @@ TEST_F(Lineup, SwapJudgementTable)
     int code, kind;
   };
   const Case cases[] = {
-      {"the same player twice", nullptr, 6, 6, 1, 0},
-      {"a squad index out of range", nullptr, 6, 22, 1, 0},
-      {"two on the pitch change places", nullptr, 6, 4, 0, 4},
-      {"a bench player comes on", nullptr, 6, 7, 0, 2},
-      {"two bench players: nothing to do", nullptr, 7, 8, 0, 5},
-      {"a player who has played", [] { MatchRecord_team(0)->squad[7].entryFlags |= PD_HAS_PLAYED; }, 6, 7, 3, 0},
-      {"an unavailable player", [] { MatchRecord_team(0)->squad[7].entryFlags |= PD_UNAVAILABLE; }, 6, 7, 3, 0},
-      {"no substitutions left", [] { Team_lineupMap(0)->allowance = 0; }, 6, 7, 4, 0},
+      {"the same player twice", nullptr, 1, 1, 1, 0},
+      {"a squad index out of range", nullptr, 1, 22, 1, 0},
+      {"two on the pitch change places", nullptr, 1, 2, 0, 4},
+      {"a bench player comes on", nullptr, 1, 12, 0, 2},
+      {"two bench players: nothing to do", nullptr, 12, 13, 0, 5},
+      {"a player who has played", [] { MatchRecord_team(0)->squad[12].entryFlags |= PD_HAS_PLAYED; }, 1, 12, 3, 0},
+      {"an unavailable player", [] { MatchRecord_team(0)->squad[12].entryFlags |= PD_UNAVAILABLE; }, 1, 12, 3, 0},
+      {"no substitutions left", [] { Team_lineupMap(0)->allowance = 0; }, 1, 12, 4, 0},
       {"the player being booked",
        [] {
          Match_playState()->phase = 10;
          *Referee_incident() = RefereeIncident{1, Team_get(0)->players[1]};
        },
-       6, 7, 5, 0},
+       1, 12, 5, 0},
       {"a committed substitution concerns him",
        [] {
-         Team_editLineup(0, 6, 7);
+         Team_editLineup(0, 1, 12);
          Team_commitLineup(0);
        },
-       6, 8, 2, 0},
-      {"a pending substitution undone", [] { Team_editLineup(0, 6, 7); }, 7, 6, 0, 3},
-      {"a plain change beside a pending one", [] { Team_editLineup(0, 6, 7); }, 4, 6, 0, 1},
+       1, 13, 2, 0},
+      {"a pending substitution undone", [] { Team_editLineup(0, 1, 12); }, 12, 1, 0, 3},
+      {"a plain change beside a pending one", [] { Team_editLineup(0, 1, 12); }, 2, 1, 0, 1},
   };
   for (const Case &c : cases) {
     startMatch();
@@ -82,29 +82,29 @@ TEST_F(Lineup, CommitThenApplyAtTheStoppage)
 {
   ASSERT_EQ(std::vector<int>(map().current, map().current + 11), std::vector<int>(kLineup, kLineup + 11));
   EXPECT_EQ(map().allowance, 3);
-  ASSERT_EQ(Team_editLineup(0, 6, 7), 1);
+  ASSERT_EQ(Team_editLineup(0, 1, 12), 1);
   EXPECT_EQ(map().pendingCount, 1);
   EXPECT_EQ(Team_substitutionsLeft(0), 2);
   EXPECT_EQ(Team_commitLineup(0), 1);
   EXPECT_EQ(Team_commitLineup(0), 0);  // the same substitution waits already
   EXPECT_EQ(map().committedCount, 1);
-  EXPECT_EQ(map().current[1], 6);  // nothing changes before the stoppage
+  EXPECT_EQ(map().current[1], 1);  // nothing changes before the stoppage
   int t = -1, pitch = -1;
   ASSERT_EQ(Team_nextPendingSubstitution(&t, &pitch), 1);
   EXPECT_EQ(t, 0);
   EXPECT_EQ(pitch, 1);
 
-  const int slots = slotsHolding(6);
+  const int slots = slotsHolding(1);
   Match_clock()->matchSeconds = 600;
   ASSERT_EQ(Team_applyPendingSubstitution(0), 1);
-  EXPECT_EQ(map().current[1], 7);
-  EXPECT_EQ(player(0, 1)->squadIndex, 7);
-  EXPECT_EQ(player(0, 1)->squadMember, Match_settings()->teams[0].players[7]);
-  EXPECT_EQ(slotsHolding(6), 0);  // the presets follow
-  EXPECT_EQ(slotsHolding(7), slots);
+  EXPECT_EQ(map().current[1], 12);
+  EXPECT_EQ(player(0, 1)->squadIndex, 12);
+  EXPECT_EQ(player(0, 1)->squadMember, Match_settings()->teams[0].players[12]);
+  EXPECT_EQ(slotsHolding(1), 0);  // the presets follow
+  EXPECT_EQ(slotsHolding(12), slots);
   EXPECT_EQ(map().allowance, 2);
   EXPECT_EQ(map().committedCount, 0);
-  EXPECT_FALSE(Stats_canComeOn(0, 6));
+  EXPECT_FALSE(Stats_canComeOn(0, 1));
   EXPECT_EQ(Team_nextPendingSubstitution(&t, &pitch), 0);
   EXPECT_EQ(Team_applyPendingSubstitution(0), 0);
 }
@@ -114,13 +114,13 @@ TEST_F(Lineup, UnlimitedSubstitutionsNeverRunOut)
   startMatch([] { Match_settings()->maxSubstitutions = SUBS_UNLIMITED; });
   Match_clock()->matchSeconds = 600;
   for (int round = 0; round < 2; round++) {
-    const int off = round == 0 ? 6 : 7, on = round == 0 ? 7 : 6;
+    const int off = round == 0 ? 1 : 12, on = round == 0 ? 12 : 1;
     ASSERT_EQ(Team_editLineup(0, off, on), 1) << round;
     ASSERT_EQ(Team_commitLineup(0), 1);
     ASSERT_EQ(Team_applyPendingSubstitution(0), 1);
     EXPECT_EQ(map().allowance, SUBS_UNLIMITED);
   }
-  EXPECT_EQ(map().current[1], 6);  // he came back
+  EXPECT_EQ(map().current[1], 1);  // he came back
 }
 
 TEST_F(Lineup, PositionChangesTakeEffectAtOnce)
@@ -157,7 +157,7 @@ TEST_F(Lineup, SpecialistsFillEveryRole)
 
 TEST_F(Lineup, SendingOffCancelsHisSubstitutionAndShrinksEveryPreset)
 {
-  ASSERT_EQ(Team_editLineup(0, 6, 7), 1);
+  ASSERT_EQ(Team_editLineup(0, 1, 12), 1);
   ASSERT_EQ(Team_commitLineup(0), 1);
   PlayerObject *sent = player(0, 1);
   ASSERT_EQ(Team_removePlayer(0, 1), 1);
@@ -165,13 +165,14 @@ TEST_F(Lineup, SendingOffCancelsHisSubstitutionAndShrinksEveryPreset)
   EXPECT_EQ(team(0).playerCount, 10);
   EXPECT_EQ(player(0, 10), sent);
   EXPECT_EQ(sent->indexInTeam, 10);
-  EXPECT_EQ(map().current[10], 6);
+  EXPECT_EQ(map().current[10], 1);
   EXPECT_EQ(map().current[1], kLineup[2]);  // the others moved up
   EXPECT_EQ(player(0, 1)->indexInTeam, 1);
   for (const TacticPreset &p : team(0).teamData.presets)
     EXPECT_EQ(p.lineCounts[0] + p.lineCounts[1] + p.lineCounts[2] + p.lineCounts[3], 10);
-  EXPECT_EQ(team(0).teamData.presets[0].lineShapes[2], 1);  // four midfielders down to three
-  EXPECT_FALSE(holdsRole(6));
+  // The shrunk shapes still expand to the ten left.
+  EXPECT_EQ(Formation_expandCode(team(0).teamData.presets[0].lineShapes, nullptr, nullptr), 10);
+  EXPECT_FALSE(holdsRole(1));
   int t, pitch;
   EXPECT_EQ(Team_nextPendingSubstitution(&t, &pitch), 0);
   EXPECT_EQ(Team_getSpecialist(0, 3)->team, &team(0));
@@ -194,23 +195,25 @@ TEST_F(Lineup, SentOffGoalkeeperLeavesNone)
 
 TEST_F(Lineup, ChoosingASubstituteByRole)
 {
-  // The defender at pitch index 1 (role 6): the best fitting bench player.
-  const int s = Team_chooseSubstitute(0, 1, 0);
+  // The away side's full back at pitch index 1 (role 6): the best fitting
+  // bench player, a defender.
+  ASSERT_EQ(team(1).teamData.presets[0].slots[player(1, 1)->formationSlot].role, 6);
+  const int s = Team_chooseSubstitute(1, 1, 0);
   ASSERT_NE(s, SQUAD_NONE);
-  EXPECT_EQ(std::count(kLineup, kLineup + 11, s), 0);
-  const int pos = Match_settings()->teams[0].players[s]->position;
+  EXPECT_EQ(Team_indexOf(s, 11, Team_lineupMap(1)->current), -1);
+  const int pos = Match_settings()->teams[1].players[s]->position;
   EXPECT_GE(pos, 1);
   EXPECT_LE(pos, 7);
-  Match_settings()->teams[0].status[s]->injury = 1;  // may not come on
-  EXPECT_NE(Team_chooseSubstitute(0, 1, 0), s);
-  map().allowance = 0;
-  EXPECT_EQ(Team_chooseSubstitute(0, 1, 0), SQUAD_NONE);
-  EXPECT_EQ(Team_chooseSubstitute(0, 11, 0), SQUAD_NONE);
+  Match_settings()->teams[1].status[s]->injury = 1;  // may not come on
+  EXPECT_NE(Team_chooseSubstitute(1, 1, 0), s);
+  Team_lineupMap(1)->allowance = 0;
+  EXPECT_EQ(Team_chooseSubstitute(1, 1, 0), SQUAD_NONE);
+  EXPECT_EQ(Team_chooseSubstitute(1, 11, 0), SQUAD_NONE);
 }
 
 TEST_F(Lineup, ExportShowsTheEditedLineUp)
 {
-  ASSERT_EQ(Team_editLineup(0, 6, 7), 1);
+  ASSERT_EQ(Team_editLineup(0, 1, 12), 1);
   uint8_t bytes[TEAM_SETUP_BYTES];
   Team_exportTeamData(bytes, 0);
   MatchTeamData copy;
@@ -220,7 +223,7 @@ TEST_F(Lineup, ExportShowsTheEditedLineUp)
       const TacticSlot &a = team(0).teamData.presets[p].slots[s], &b = copy.presets[p].slots[s];
       if (!a.used)
         continue;
-      EXPECT_EQ(b.squad, a.squad == 6 ? 7 : a.squad) << p << " " << s;
+      EXPECT_EQ(b.squad, a.squad == 1 ? 12 : a.squad) << p << " " << s;
     }
   EXPECT_EQ(copy.teamId, team(0).teamData.teamId);
   // The set-up reads back byte for byte.

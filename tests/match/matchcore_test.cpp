@@ -2,6 +2,9 @@
 // factors, the period plan, the football clock and the period start.
 #include <gtest/gtest.h>
 
+#include "tests/support/db_teams.h"
+#include "tests/support/test_support.h"
+
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
@@ -24,7 +27,7 @@ protected:
     Match_resetStandinState();
     Match_settings()->halfLength = 5;
     Match_settings()->staminaOn = 1;
-    Roster_useDefaultTeams();
+    ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(3);
     Match_setPeriodPlan(0, 0);
@@ -67,6 +70,22 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
       order.push_back(s);
   EXPECT_EQ(order, (std::vector<std::string>{"TeamAi_loadAttackLimits 0", "Player_updateKeeper 1",
                                              "Player_updateKeeper 0"}));
+}
+
+// Match init resets the behaviour modules in their order: human control,
+// the tackle animations, the goalkeepers, the set-play animations.
+TEST_F(MatchCore, InitResetsBehaviourInOrder)
+{
+  CoreStandin_trace(true);
+  Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
+  const std::vector<std::string> watched = {"Control_initSlots", "Tackle_resolveAnimations", "Keeper_resetAll",
+                                            "SetPlay_remapAnimations"};
+  std::vector<std::string> got;
+  for (const std::string &s : CoreStandin_traceLog())
+    for (const std::string &w : watched)
+      if (s == w)
+        got.push_back(s);
+  EXPECT_EQ(got, watched);
 }
 
 TEST_F(MatchCore, StepWithoutAWholeTickOnlyAccumulates)

@@ -4,6 +4,9 @@
 // whole session opened, run and closed under manual ticks.
 #include <gtest/gtest.h>
 
+#include "tests/support/db_teams.h"
+#include "tests/support/test_support.h"
+
 #include "host/host_pacer.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/filesys.h"
@@ -25,6 +28,8 @@
 #include "pc/source/players/animate.h"
 #include "pc/source/shell/reslist.h"
 #include "tests/support/test_support.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/zone.h"
 
 #include <cstring>
 #include <string>
@@ -49,7 +54,7 @@ protected:
     Match_resetStandinState();
     MatchSettings &s = *Match_settings();
     s.halfLength = 1;
-    Roster_useDefaultTeams();
+    ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));
     FETMglobals()->gameMode = 0;
     COMMsharedRandomSeed(7);
     Match_setResourceLoading(false);

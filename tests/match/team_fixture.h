@@ -1,5 +1,5 @@
-// Shared set-up of the team tests: the two first teams of the invented
-// roster in a match set up by the match core itself (restart reset and the
+// Shared set-up of the team tests: teams 1318 and 1335 of the built
+// database in a match set up by the match core itself (restart reset and the
 // first period), the ball at the centre spot.
 #pragma once
 #include "pc/source/match/ball.h"
@@ -12,14 +12,16 @@
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "tests/support/db_teams.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace teamtest {
 
-// Squad indexes of team 0's line-up in preset 0, by pitch index.
-constexpr uint8_t kLineup[11] = {0, 6, 4, 5, 3, 13, 11, 10, 12, 17, 18};
+// Squad indexes of team 0's line-up in preset 0, by pitch index: the
+// match-day set-up hands the line-up first, in slot order.
+constexpr uint8_t kLineup[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 class TeamTest : public ::testing::Test {
 protected:
@@ -30,7 +32,7 @@ protected:
   {
     Event_reset();
     Match_resetStandinState();
-    ASSERT_TRUE(Roster_useDefaultTeams());
+    ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));
     if (adjust)
       adjust();
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);

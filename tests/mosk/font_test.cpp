@@ -215,6 +215,70 @@ TEST_F(Fonts, States)
   FONT_destroy(f);
 }
 
+// A font image with a kerning table after the picture.
+std::vector<uint8_t> withKerning(std::vector<uint8_t> img, const std::vector<FontKernPair> &pairs)
+{
+  img.resize((img.size() + 3) & ~size_t(3));
+  const uint32_t at = uint32_t(img.size()), bytes = uint32_t(pairs.size() * sizeof(FontKernPair));
+  std::memcpy(&img[24], &at, 4);
+  img.resize(img.size() + 4 + bytes);
+  std::memcpy(&img[at], &bytes, 4);
+  std::memcpy(&img[at + 4], pairs.data(), bytes);
+  const uint32_t size = uint32_t(img.size());
+  std::memcpy(&img[4], &size, 4);
+  return img;
+}
+
+TEST_F(Fonts, KerningKeptInTheImage)
+{
+  std::vector<uint8_t> img = withKerning(makeFont(kAbc), {{'V', 'A', -1}, {'A', 'V', -2}});
+  ASSERT_EQ(FONT_checkimage(img.data(), img.size()), 1);
+  Font *f = FONT_create(img.data());
+  ASSERT_NE(f, nullptr);
+  const FontKernPair *pairs = nullptr;
+  int32_t bytes = 0;
+  FONT_getkerning(f, &pairs, &bytes);
+  EXPECT_EQ(bytes, 16);
+  EXPECT_EQ(FONT_getstate(f, 7), 0); // off until asked for
+  FONT_drawtext(f, 0, 0, "AV");
+  const float plain = g_draws.back()[4].x;
+  FONT_setstate(f, 7, 1);
+  FONT_drawtext(f, 0, 0, "AV");
+  EXPECT_EQ(g_draws.back()[4].x, plain - 2);
+  FONT_destroy(f);
+
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> image;
+    const char *why;
+  } cases[] = {
+      {"out of order", withKerning(makeFont(kAbc), {{'A', 'V', -2}, {'V', 'A', -1}}), "kerning pairs out of order"},
+      {"repeated", withKerning(makeFont(kAbc), {{'A', 'V', -2}, {'A', 'V', -1}}), "kerning pairs out of order"},
+  };
+  std::vector<uint8_t> odd = withKerning(makeFont(kAbc), {{'A', 'V', -2}});
+  const uint32_t at = uint32_t(odd.size() - 12), part = 6;
+  std::vector<uint8_t> partial = odd;
+  std::memcpy(&partial[at], &part, 4);
+  std::vector<uint8_t> beyond = odd;
+  const uint32_t huge = 0x7FFFFFF8;
+  std::memcpy(&beyond[at], &huge, 4);
+  std::vector<uint8_t> skew = odd;
+  const uint32_t skewed = at + 1;
+  std::memcpy(&skew[24], &skewed, 4);
+  for (const Case &c : cases) {
+    tavotest::ErrorRecorder errors;
+    EXPECT_EQ(FONT_checkimage(c.image.data(), c.image.size()), 0) << c.name;
+    EXPECT_TRUE(errors.has(std::string("FONT_create - bad font image: ") + c.why)) << c.name;
+  }
+  for (const auto &[img2, why] : {std::pair{partial, "kerning size not a whole number of pairs"},
+                                  std::pair{beyond, "kerning table outside the image"},
+                                  std::pair{skew, "kerning table outside the image"}}) {
+    tavotest::ErrorRecorder errors;
+    EXPECT_EQ(FONT_checkimage(img2.data(), img2.size()), 0) << why;
+    EXPECT_TRUE(errors.has(std::string("FONT_create - bad font image: ") + why)) << why;
+  }
+}
+
 // The three ramps, worked by hand.
 TEST_F(Fonts, Ramps)
 {

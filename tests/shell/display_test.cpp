@@ -111,6 +111,55 @@ TEST(Display, ProbeOfTheHardwareClassDriver)
   SYSresetDisplay();
 }
 
+PloxenQuadFn g_realquad;
+int g_quads;
+// A driver that samples half a texel off.
+void halfTexelOff(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c, PloxenVertex *d)
+{
+  ++g_quads;
+  for (PloxenVertex *v : {a, b, c, d}) {
+    v->u += 0.5f / 128;
+    v->v += 0.5f / 128;
+  }
+  g_realquad(a, b, c, d);
+}
+
+// The texel test runs at a mode change: exact on the hardware-class driver,
+// not exact on one sampling half a texel off, not run with the software one.
+TEST(Display, TexelTestThroughTheModeChange)
+{
+  ASSERT_GT(MEM_initdefault(), 0);
+  PLOXEN_reset();
+  PLOXEN_setfolder((tavotest::build_dir() + "/game").c_str());
+  ASSERT_EQ(PLOXEN_open(PLOXEN_HARD_DRIVER PLOXEN_DRIVER_SUFFIX), 1);
+  auto setmode = [](int software) {
+    SYSresetDisplay();
+    SYSsetSoftwareDriver(software);
+    SYSreadResolution();
+    return SYSsetDisplayMode(0);
+  };
+  EXPECT_EQ(setmode(0), 1);
+  EXPECT_EQ(SYSgetUvTest(), 0);
+
+  g_realquad = PLOXEN_entries.drawquad;
+  PLOXEN_entries.drawquad = halfTexelOff;
+  PLOXEN_saveslot(3);
+  PLOXEN_selectslot(3);
+  g_quads = 0;
+  EXPECT_EQ(setmode(0), 1);
+  EXPECT_EQ(SYSgetUvTest(), 1);
+  EXPECT_EQ(g_quads, 1);
+
+  g_quads = 0;
+  EXPECT_EQ(setmode(1), 1);
+  EXPECT_EQ(SYSgetUvTest(), 0);
+  EXPECT_EQ(g_quads, 0);
+
+  GRAPH_resetdisplay();
+  PLOXEN_reset();
+  SYSresetDisplay();
+}
+
 TEST(Display, CursorHideFromAnotherThreadReturns)
 {
   // The window's thread answers the request while it pumps.

@@ -36,6 +36,24 @@ fs::path copy_of_data(const std::string &name)
   return game;
 }
 
+// A built font with a glyph reaching past its picture is refused by name.
+TEST(DataCheck, ABadFontImageIsNamed)
+{
+  fs::path game = copy_of_data("badfont");
+  const fs::path font = game / "data/cmn/be/ZKFont/aurora16.ffn";
+  std::fstream f(font, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f.good());
+  f.seekp(32 + 4); // the first glyph's x
+  f.put(char(255));
+  f.put(char(255));
+  f.close();
+  CheckRun r = check(game);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("entry 42 data\\cmn\\be\\ZKFont\\aurora16.ffn: not a sound font image"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("FONT_create - bad font image: glyph outside the picture"), std::string::npos) << r.out;
+}
+
 TEST(DataCheck, BuiltDataPasses)
 {
   CheckRun r = check(fs::path(tavotest::build_dir()) / "game");

@@ -10,6 +10,8 @@
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/unpack.h"
+#include "mosk/pc/font.h"
+#include "mosk/pc/sys.h"
 #include "mosk/pc/file.h"
 #include "mosk/pc/filesys.h"
 #include "pc/source/shell/hifile.h"
@@ -17,6 +19,7 @@
 #include "pc/source/shell/system.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +59,41 @@ TempFolder settings_folder;
 
 // Archives whose members the registry registers; checked when built.
 const char *const registered_archives[] = {"data\\cmn\\fe\\bly\\bly.viv"};
+
+// Font images are checked as the game checks them and made into fonts.
+void *fontalloc(int32_t bytes) { return bytes > 0 ? std::malloc(size_t(bytes)) : nullptr; }
+const FontDriverOps font_ops = {nullptr, nullptr, nullptr, nullptr, nullptr, fontalloc, std::free};
+
+// The check's reason is printed and the run goes on to name the file.
+int print_error(const char *format, ...)
+{
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(stdout, format, ap);
+  va_end(ap);
+  return 0;
+}
+
+bool sound_font(const void *data, int32_t size)
+{
+  const SysErrorHook saved = SYS_errorhook;
+  SYS_errorhook = print_error;
+  const bool checked = FONT_checkimage(data, size_t(size)) != 0;
+  SYS_errorhook = saved;
+  if (!checked)
+    return false;
+  FONT_setdriver(&font_ops);
+  Font *f = FONT_create(data);
+  FONT_destroy(f);
+  FONT_setdriver(nullptr);
+  return f != nullptr;
+}
+
+bool ends_with(const std::string &s, const char *tail)
+{
+  const size_t n = std::strlen(tail);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
 
 std::string lower_slashed(std::string s)
 {
@@ -157,6 +195,11 @@ int main(int argc, char **argv)
     bool placeholder = placeholders.count(lower_slashed(name)) != 0;
     if (placeholder)
       placeholdersseen.insert(lower_slashed(name));
+    if (!placeholder && ends_with(name, ".ffn") && !sound_font(data, size)) {
+      result = fail(std::string("entry ") + std::to_string(i) + " " + name + ": not a sound font image");
+      MEM_free(data);
+      break;
+    }
     std::printf("%2d %-40s %8d %-6s %-6s %s\n", i, name, int(size), crc_status(raw),
                 UNPACK_size(raw.data(), raw.size()) ? "packed" : "raw", placeholder ? "placeholder" : "real");
     MEM_free(data);

@@ -51,3 +51,8 @@ tavo_data_stage(shapes OUTPUTS data/test/shapes.fsh)
 tavo_data_stage(shapeseeds
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/shapebank
   OUTPUTS shapes.fsh)
+
+# Rasterised from the system's DejaVu faces (Debian fonts-dejavu-core).
+tavo_data_stage(fonts
+  INPUTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
+  OUTPUTS data/cmn/be/ZKFont/aurora16.ffn data/cmn/be/ZKFont/verdana12bi.ffn data/cmn/be/ZKFont/verdana10bi.ffn)

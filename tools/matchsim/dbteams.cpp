@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,11 +32,56 @@ void kitLine(std::vector<std::string> *lines, const char *who, const MatchKit &k
        k.word[KIT_COLOUR1], k.word[KIT_COLOUR2], k.word[KIT_OPTION_A], k.word[KIT_OPTION_B]);
 }
 
+std::string &folder()
+{
+  static std::string name;
+  return name;
+}
+
+void *loadFile(const char *name, int32_t *size)
+{
+  *size = 0;
+  std::FILE *f = std::fopen((folder() + "/" + name).c_str(), "rb");
+  if (!f)
+    return nullptr;
+  std::fseek(f, 0, SEEK_END);
+  const long n = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  void *data = n > 0 ? std::malloc(size_t(n)) : nullptr;
+  if (data && std::fread(data, 1, size_t(n), f) != size_t(n)) {
+    std::free(data);
+    data = nullptr;
+  }
+  std::fclose(f);
+  if (data)
+    *size = int32_t(n);
+  return data;
+}
+
 } // namespace
+
+bool DBTEAMS_load(const std::string &from)
+{
+  if (FETMdatabaseLoaded())
+    return true;
+  if (!from.empty()) {
+    folder() = from;
+    FETMsetFileOps({loadFile, std::free});
+  }
+  return FETMloadDatabaseIn(1) == 1;
+}
+
+bool DBTEAMS_useDefault()
+{
+  if (!DBTEAMS_load("") || !MATCHDAYstandin_setTeams(1318, 1335))
+    return false;
+  Match_settings()->maxSubstitutions = 3;
+  return true;
+}
 
 bool DBTEAMS_use(int home, int away, uint32_t seed, std::vector<std::string> *lines)
 {
-  if (!FETMdatabaseLoaded() && !FETMloadDatabaseIn(1)) {
+  if (!DBTEAMS_load("")) {
     line(lines, "matchsim: the football database of the game data cannot be loaded");
     return false;
   }

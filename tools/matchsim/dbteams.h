@@ -10,3 +10,10 @@
 // conditions. False, with the reason in lines, when the database or a team
 // is missing.
 bool DBTEAMS_use(int home, int away, uint32_t seed, std::vector<std::string> *lines);
+
+// Loads the English database of a folder (empty: data\cmn\fe of the current
+// folder) unless one is loaded. False when its files are missing or damaged.
+bool DBTEAMS_load(const std::string &folder);
+// The default pair, 1318 at home to 1335, set up as the program sets them
+// up, with three substitutions; no report. False when either is missing.
+bool DBTEAMS_useDefault();

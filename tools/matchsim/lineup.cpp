@@ -1,7 +1,8 @@
-// The line-up mode: both teams of the invented roster set up for a match,
+// The line-up mode: 1318 and 1335 of the built database set up for a match,
 // each preset printed with its formation code and, per used slot, the role,
 // the position value, the squad player and his place on the pitch and the
 // partners of the slot; after a sending-off the same again.
+#include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/matchrun.h"
 
 #include "pc/source/match/formation.h"
@@ -92,8 +93,8 @@ int lineupRun(int argc, char **argv)
     return 2;
   }
   Match_resetStandinState();
-  if (!Roster_useDefaultTeams()) {
-    std::fprintf(stderr, "matchsim: the built-in roster holds fewer than two teams\n");
+  if (!DBTEAMS_load(TAVO_GAME_DB) || !DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: no football database in %s\n", TAVO_GAME_DB);
     return 3;
   }
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);

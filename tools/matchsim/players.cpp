@@ -5,6 +5,7 @@
 // The run is made twice and must give the same report. Exit 1 when a runner
 // does not arrive or moves again after arriving, or the kick does not
 // release exactly once.
+#include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/matchrun.h"
 
 #include "mosk/cmn/mem.h"
@@ -78,8 +79,8 @@ int32_t findKick()
 int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, Report &out)
 {
   Match_resetStandinState();
-  if (!Roster_useDefaultTeams()) {
-    std::fprintf(stderr, "matchsim: the built-in roster holds fewer than two teams\n");
+  if (!DBTEAMS_load(TAVO_GAME_DB) || !DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: no football database in %s\n", TAVO_GAME_DB);
     return 3;
   }
   Match_init(moai, nullptr, 0, aiseqs, nullptr, nullptr, 0);

@@ -263,5 +263,4 @@ void MATCHSETUPfromOptions()
     c.stadiumCode = 14;
   else if (mode == 24)
     c.stadiumCode = 15;
-  MATCHSETUPstandin_fillMatch();
 }

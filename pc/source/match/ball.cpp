@@ -9,6 +9,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/keeper.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,9 @@
 // what the match reads and what the match set-up fills, one field a fact;
 // the team parts hold each side's database team and squad records and its
 // 416-byte team set-up), with stand-ins for the referee and training
-// services the ball calls and the invented roster (content/teams/roster.txt,
-// built into the game) that fills the team parts until the program's
-// match-day set-up takes database teams. The match state itself lives in
-// the match core (matchcore.h).
+// services the ball calls (replaced by tracker issues 21 and 29). The match-day set-up fills the team parts from
+// the football database. The match state itself lives in the match core
+// (matchcore.h).
 #pragma once
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
@@ -15,26 +14,45 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 // The team set-up is the football data's record, taken over unchanged.
 using MatchTeamData = TeamSetup;
 
-enum { SQUAD_MAX = 22, TEAM_SETUP_BYTES = 416, SUBS_UNLIMITED = 9999 };
+enum { SQUAD_MAX = 22, TEAM_SETUP_BYTES = 416, SUBS_UNLIMITED = 9999, MATCH_SQUAD = TEAMDB_MATCH_SQUAD, RESERVES_MAX = 12 };
+
+// The team part's flag word.
+enum { TEAMPART_NATIONAL = 1u << 0, TEAMPART_LAST_MATCH = 1u << 9 };
+// The global flag word.
+enum { MATCHFLAG_RIVALS = 1u << 1 };
+
+// The home team's reserves in a one-off match: the squad players the set-up
+// leaves out, and the match squad followed by them.
+struct MatchReserves {
+  uint8_t count;
+  PlayerInfo *players[RESERVES_MAX];
+  PlayerStatus *status[RESERVES_MAX];
+  PlayerInfo *allPlayers[MATCH_SQUAD + RESERVES_MAX];
+  PlayerStatus *allStatus[MATCH_SQUAD + RESERVES_MAX];
+};
 
 struct MatchSettingsTeam {
   const TeamInfo *teamInfo;          // name at byte 40, id at byte 54
   PlayerInfo *players[SQUAD_MAX];    // none for an empty squad place
   PlayerStatus *status[SQUAD_MAX];
   int32_t squadSize;
-  int32_t playersOnPitch;  // at most 11
+  int32_t playersOnPitch;  // the set-up's line-up size, at most 11
   int32_t noHuman;
   int32_t controlWord;  // at most 2
   int32_t freeKickRoutines[3];
   int32_t cornerRoutines[3];
+  // The team's row in its group: position (1-based), played, points,
+  // goals against, goals for, won, lost, drawn.
+  int32_t groupPosition;
+  uint32_t played, points, goalsAgainst, goalsFor, won, lost, drawn;
   int32_t firstLegGoals;
+  uint32_t flags;             // TEAMPART_*
   int32_t decidingLimits[3];  // draw, win, lose; -1 unused
+  MatchReserves *reserves;    // the home side's in a one-off match, else none
   MatchTeamData setup;
 };
 
@@ -56,6 +74,17 @@ struct MatchSettings {
   int32_t refereeStrictness; // 0..99
   int32_t weatherKind;       // 0 clear .. 4 snow
   int32_t lightPhase;        // 0 day, 1 sunset during the match, 2 night
+  // Filled by the match-day set-up and the tournament front end.
+  int32_t tieMode;           // 0..4; 4 the second leg of a two-leg tie
+  int32_t homeSetting;       // the home team's, 0..18
+  int32_t competitionSubCode;
+  int32_t matchCountCode;
+  int32_t leg;               // 0 first leg, 1 second leg, 2 single or deciding match
+  int32_t datePosition;      // 0 first date of the stage, 1 between, 2 last
+  int32_t openingCode;
+  uint32_t flags;            // MATCHFLAG_*
+  int32_t matchKindCode;
+  int32_t venueCode;
   MatchSettingsTeam teams[2];
 };
 
@@ -75,18 +104,10 @@ void MatchTeamData_write(const MatchTeamData &in, uint8_t bytes[TEAM_SETUP_BYTES
 bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players, const PlayerStatus *status,
                        int count, const MatchTeamData &setup);
 
-// The invented roster: teams of 22 with three presets each. Parsing replaces
-// the held roster (false with a message naming the line on bad text, the
-// held roster then unchanged); the built-in text is parsed on first use.
-bool Roster_parse(std::string_view text, std::string *error);
-int Roster_teamCount();
-// Fills side 0 or 1 of the match settings with the roster's team at that
-// index: team and squad records, squad size, eleven players on the pitch and
-// the set-up with each preset's mentality taken from its byte 0. False when
-// there is no such team.
-bool Roster_useTeam(int side, int index);
-// Both sides from the roster's first two teams, substitutions limited to 3.
-bool Roster_useDefaultTeams();
+// The match's own copies of the home side's reserves (at most twelve, with
+// their status records), hung on the home team part with the match squad
+// before them; a count of 0 takes the block away. False for a bad count.
+bool Match_setReserves(const PlayerInfo *players, const PlayerStatus *status, int count);
 
 // Referee: the spot of the next restart of a phase (stand-in: the ball's
 // restart point stays as it is).

@@ -8,8 +8,11 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/cpu.h"
+#include "mosk/pc/dyntexture.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/font.h"
+#include "mosk/pc/fontsys.h"
+#include "mosk/pc/fonttex.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/mouse.h"
@@ -248,9 +251,8 @@ int32_t SYSinitMemory()
 void SYSstartLibrary()
 {
   ds.fullScreen = 1;
-  // No font driver until the texture font driver is built.
   MAINlog("FONT_setdriver");
-  FONT_setdriver(nullptr);
+  FONT_setdriver(&FONT_dtexdriver);
   MAINlog("PRINT_init");
   PRINT_init();
   MAINlog("SYS_installabort");
@@ -265,6 +267,7 @@ void SYSstartLibrary()
   FILESYS_init(0, 0, 0);
   MAINlog("ASYNCFILE_init");
   ASYNCFILE_init(8, 0);
+  MAINlog("FONT_initsystem");
   FONT_initsystem();
   ds.libraryStarted = 1;
 }
@@ -376,13 +379,113 @@ void SYSprobeDisplay()
   c.word[11] = 7;
 }
 
-void SYSrunUvTest()
+uint32_t SYSpixelToArgb(uint32_t value, int pixelType)
 {
-  // The texel test draws through the driver's texture path, which the
-  // graphics platform's texture module provides; until it exists the
-  // texturing counts as not exact.
-  ds.uvTest = 1;
+  switch (pixelType) {
+  case PLOXEN_TEXTURE_ARGB_1555:
+  case PLOXEN_TEXTURE_RGB_555:
+  case PLOXEN_TEXTURE_RGB_565: {
+    if (value == 0)
+      return 0;
+    const bool six = pixelType == PLOXEN_TEXTURE_RGB_565;
+    const uint32_t r = six ? (value >> 11) & 31 : (value >> 10) & 31;
+    const uint32_t g = six ? (value >> 5) & 63 : (value >> 5) & 31;
+    const uint32_t b = value & 31;
+    const uint32_t g8 = six ? (g * 255 + 31) / 63 : (g * 255 + 16) / 31;
+    return 0xFF000000u | (r * 255 + 16) / 31 << 16 | g8 << 8 | (b * 255 + 16) / 31;
+  }
+  case PLOXEN_TEXTURE_RGB_888:
+  case PLOXEN_TEXTURE_ARGB_8888: return value | 0xFF000000u;
+  default: return value;
+  }
 }
+
+int SYSuvTest()
+{
+  PloxenEntryTable &e = PLOXEN_entries;
+  if (!e.setstate || !e.getstate || !e.window || !e.lockwindow || !e.drawquad)
+    return 1;
+  static const int kSaved[4] = {2, 7, 10, 3};
+  intptr_t saved[4];
+  for (int i = 0; i < 4; ++i)
+    saved[i] = e.getstate(kSaved[i]);
+  e.setstate(PLOXEN_STATE_ALPHATEST, 0);
+  e.setstate(2, 0);
+  e.setstate(PLOXEN_STATE_BLEND, 2);
+  e.setstate(PLOXEN_STATE_DEPTHWRITE, 0);
+  e.setstate(PLOXEN_STATE_FILTER, 1);
+  WINDOW_unset();
+  e.window(2);
+  e.setstate(PLOXEN_STATE_CLEARCOLOUR, intptr_t(0xFF000000u));
+  int pixelType = 0;
+  if (PloxenLock *lock = e.lockwindow()) {
+    pixelType = lock->format & 0x7FFFFFFF;
+    if (e.unlockwindow)
+      e.unlockwindow(lock);
+  }
+  DTEX_select(0);
+  if (e.clearwindow)
+    e.clearwindow();
+
+  // Every second texel of the first row white: exact texturing shows 64
+  // dark pixels; a sample half a texel off blurs them all to grey.
+  int dark = -1;
+  Window *w = WINDOW_new(128, 128, 16, 0);
+  DynTexture *t = nullptr;
+  if (w) {
+    WINDOW_set(w);
+    WINDOW_clear(WINDOW_rgbtopixel(0xFF000000u));
+    for (int x = 0; x < 128; x += 2)
+      WINDOW_putpixel(x, 0, WINDOW_rgbtopixel(0xFFFFFFFFu));
+    WINDOW_unset();
+    t = DTEX_create(128, 128, PLOXEN_TEXTURE_RGB_565, 0, 0, "UV Test");
+  }
+  if (t) {
+    DTEX_update(t, w->pixels, nullptr);
+    DTEX_uploadall();
+    DTEX_select(reinterpret_cast<uintptr_t>(t));
+    if (e.clip)
+      e.clip(0, 0, ds.curWidth > 0 ? ds.curWidth : GRAPH_displaywidth(),
+             ds.curHeight > 0 ? ds.curHeight : GRAPH_displayheight());
+    float z, rhw;
+    const uint32_t zbits = 0x3F7FFF00u, wbits = 0x37800080u;
+    std::memcpy(&z, &zbits, 4);
+    std::memcpy(&rhw, &wbits, 4);
+    PloxenVertex v[4] = {{0, 0, z, rhw, 0xFFFFFFFFu, 0, 0, 0},
+                         {128, 0, z, rhw, 0xFFFFFFFFu, 0, 1, 0},
+                         {128, 128, z, rhw, 0xFFFFFFFFu, 0, 1, 1},
+                         {0, 128, z, rhw, 0xFFFFFFFFu, 0, 0, 1}};
+    e.drawquad(&v[0], &v[1], &v[2], &v[3]);
+    if (e.sync)
+      e.sync(0);
+    e.window(2);
+    const int bpp = pixelType == PLOXEN_TEXTURE_RGB_888 ? 3 : pixelType == PLOXEN_TEXTURE_ARGB_8888 ? 4 : 2;
+    auto *pbuf = static_cast<uint8_t *>(MEM_alloc("PBUF", 140 * bpp, MEM_defaultflags));
+    if (e.flushwindow)
+      e.flushwindow();
+    if (pbuf && e.readrect)
+      e.readrect(0, 0, 128, 1, pbuf);
+    if (WINDOW_hidden()) {
+      dark = 0;
+      for (int x = 0; x < 128; ++x)
+        if ((SYSpixelToArgb(WINDOW_getpixel(x, 0), pixelType) & 0xC0) == 0)
+          ++dark;
+    }
+    WINDOW_clear(WINDOW_rgbtopixel(0xFF000000u));
+    WINDOW_unset();
+    DTEX_release();
+    DTEX_destroy(t);
+    if (pbuf)
+      MEM_free(pbuf);
+  }
+  if (w)
+    WINDOW_destroy(w);
+  for (int i = 0; i < 4; ++i)
+    e.setstate(kSaved[i], saved[i]);
+  return dark == 64 ? 0 : 1;
+}
+
+void SYSrunUvTest() { ds.uvTest = SYSuvTest(); }
 
 int SYSsetDisplayMode(int mode)
 {

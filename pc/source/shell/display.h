@@ -30,6 +30,11 @@ void SYSstopInput();
 void SYShideCursor();
 void SYSprobeDisplay();
 void SYSrunUvTest();
+// 1 when the driver does not reproduce a 128 x 128 texture one texel a
+// pixel (an every-second-texel row drawn with bilinear filtering).
+int SYSuvTest();
+// A display pixel of a driver pixel type as 32-bit ARGB.
+uint32_t SYSpixelToArgb(uint32_t value, int pixelType);
 int SYSgetUvTest();
 void SYSexit();
 

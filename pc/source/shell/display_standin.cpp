@@ -58,8 +58,6 @@ int switchMode(int width, int height, int depth, int pages, int depthBuffer)
 
 } // namespace
 
-void FONT_initsystem() { MAINlog("FONT_initsystem"); }
-
 void T3D_openEngine() { MAINlog("T3D_openEngine"); }
 void T3D_closeEngine() { MAINlog("T3D_closeEngine"); }
 

@@ -1,4 +1,4 @@
-// Stand-ins for the font system's start and the 3D engine's
+// Stand-ins for the 3D engine's
 // display calls that the display modes, the program's start-up and shutdown
 // use before those modules exist. The engine's display calls open the
 // display through the library (the first mode through GRAPH_setdisplay,
@@ -7,8 +7,6 @@
 // where the start-up order names it.
 #pragma once
 #include <cstdint>
-
-void FONT_initsystem();
 
 void T3D_openEngine();
 void T3D_closeEngine();

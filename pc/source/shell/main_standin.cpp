@@ -1,7 +1,7 @@
 // Stand-in services of the program spine; see the header.
 #include "pc/source/shell/main_standin.h"
 
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/data/matchday_standin.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/startlog.h"
@@ -53,17 +53,12 @@ void FETMsetNextMatchTeams()
   FETMglobals()->nextTeams[0] = chosen ? a : 1318;
   FETMglobals()->nextTeams[1] = chosen ? b : 1335;
 }
-void FETMenterBackendForMatch() {}
-
-// The match kind and the teams: a normal match of the first two teams of the
-// invented roster, eleven players a side, with the substitution limit the
-// set-up chose.
-void MATCHSETUPstandin_fillMatch()
+// Leaving the front end for a match: the next match's teams from the
+// database, set up as the match-day set-up sets them up.
+void FETMenterBackendForMatch()
 {
-  MatchSettings &s = *Match_settings();
-  s.matchKind = 0;
-  const int32_t subs = s.maxSubstitutions;
-  Roster_useDefaultTeams();
-  s.maxSubstitutions = subs;
+  const FetmGlobals &fe = *FETMglobals();
+  MATCHDAYstandin_setTeams(fe.nextTeams[0], fe.nextTeams[1]);
 }
+
 void fesc82_syncHostSettings() {}

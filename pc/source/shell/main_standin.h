@@ -1,9 +1,10 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
 // call before their own modules exist: the sound request manager and audio,
 // the front-end screen globals, the configuration options file, chat lines,
-// highlight files, loading screens, the tournament front end and the match
-// set-up. Each does the least the spine needs; the ones the start-up
-// order names note themselves in the start-up log.
+// highlight files, loading screens and the tournament front end (which
+// hands the next match's teams to the match-day set-up). Each does the
+// least the spine needs; the ones the start-up order names note themselves
+// in the start-up log.
 #pragma once
 #include <cstdint>
 
@@ -31,7 +32,4 @@ void FETMsetMatchTitle();
 void FETMsetUserTeams();
 void FETMsetNextMatchTeams();
 void FETMenterBackendForMatch();
-// Stand-in for the match-day set-up: the match kind and the teams (the
-// invented roster's first two).
-void MATCHSETUPstandin_fillMatch();
 void fesc82_syncHostSettings();
