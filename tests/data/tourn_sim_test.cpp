@@ -6,10 +6,13 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournsim.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchstate_standin.h"
 #include "tests/data/kqdb_fixture.h"
 #include "tests/data/tourn_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,39 @@ TEST(TournSimulation, GoalsFromV)
   EXPECT_EQ(TOURNgetTeamStrength(1330), 150);
   EXPECT_EQ(TOURNgetTeamStrength(1358), 1);
   EXPECT_EQ(TOURNgetTeamStrength(100), 10);
+}
+
+TEST(TournSimulation, DecidingLimitsByKindAndRound)
+{
+  struct Case {
+    const char *name;
+    int kind, code;
+    std::vector<int> limits;  // each side's draw, win, lose
+    int leg;
+  } cases[] = {
+      {"a final is decided on the day", 4, '9', {-1, 0, -1}, 2},
+      {"a classic final too", 12, '9', {-1, 0, -1}, 2},
+      {"a semi-final", 6, '7', {-1, -1, -1}, 0},
+      {"a group match", 4, 0, {-1, -1, -1}, 0},
+      {"the campaign keeps its leg", 5, '9', {-1, -1, -1}, 7},
+      {"the shoot-out match changes nothing", 18, '9', {5, 5, 5}, 7},
+  };
+  for (const Case &c : cases) {
+    Cup cup{};
+    cup.kind = uint8_t(c.kind);
+    cup.stageCount = 1;
+    cup.stage0.currentGroup = 3;
+    cup.stage0.groups[3].code = uint8_t(c.code);
+    MatchSettings *m = Match_settings();
+    m->leg = 7;
+    for (MatchSettingsTeam &side : m->teams)
+      for (int32_t &limit : side.decidingLimits)
+        limit = 5;
+    TOURNsetMatchDecidingLimits(&cup);
+    for (const MatchSettingsTeam &side : m->teams)
+      EXPECT_EQ(std::vector<int>(side.decidingLimits, side.decidingLimits + 3), c.limits) << c.name;
+    EXPECT_EQ(m->leg, c.leg) << c.name;
+  }
 }
 
 class TournStats : public kqdbtest::Attached {};

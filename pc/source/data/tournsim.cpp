@@ -13,6 +13,7 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournstand.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchstate_standin.h"
 
 namespace {
 
@@ -302,6 +303,26 @@ int TOURNcollectTeamFixtures(Cup *t, int stage, int group, int team)
       s->teamList[s->teamListCount++] = uint16_t(g->firstFixture + k);
   }
   return s->teamListCount;
+}
+
+void TOURNsetMatchDecidingLimits(Cup *t)
+{
+  bool listed = t->kind <= CUP_LAST_CLASSIC;
+  if (!listed)
+    return;
+  MatchSettings *m = Match_settings();
+  for (MatchSettingsTeam &side : m->teams)
+    for (int32_t &limit : side.decidingLimits)
+      limit = -1;
+  if (t->kind == CUP_QUALIFYING)
+    return;  // the leg stays as the match-day set-up made it
+  m->leg = 0;
+  if (TOURNgetRoundType(t) == 5) {
+    // Limits are draw, win, lose: the final's limit goes in the winning one.
+    for (MatchSettingsTeam &side : m->teams)
+      side.decidingLimits[1] = 0;
+    m->leg = 2;
+  }
 }
 
 TopScorer TOURNbuildTopScorerList(Cup *t)

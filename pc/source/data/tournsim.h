@@ -26,6 +26,10 @@ int KQDBupdatePlayerStats(Cup *t, int playerId, int teamId, int goals, int yello
 int TOURNcollectFixturesOnDate(Cup *t, int stage, int group, int day, int month, int year);
 int TOURNcollectTeamFixtures(Cup *t, int stage, int group, int team);
 
+// The deciding limits and leg of the next match in the match settings: a
+// final is decided on the day (each side's win limit 0, leg 2).
+void TOURNsetMatchDecidingLimits(Cup *t);
+
 struct TopScorer {
   uint16_t playerId;
   uint16_t teamId;
