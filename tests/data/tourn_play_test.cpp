@@ -1,15 +1,21 @@
 // Play in date order: where play-until stops (user fixtures, a target date,
 // the rest of a date), and the full schedule of a finished final round.
+#include "pc/source/data/kqdb.h"
+#include "pc/source/data/kqdblist.h"
+#include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/tournlists.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournplayoff.h"
 #include "pc/source/data/tournsim.h"
+#include "pc/source/data/tournstage.h"
 #include "pc/source/data/tournstand.h"
 #include "tests/data/tourn_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -87,6 +93,31 @@ TEST_F(TournPlay, TheFullScheduleOfAFinishedFinalRound)
   EXPECT_EQ(finalists, (std::set<uint32_t>{last.teams & 0x3fff, last.teams >> 14 & 0x3fff}));
   EXPECT_TRUE(finalists.count(uint32_t(TOURNgetWinner(t, 0))));
   TOURNfreeFullSchedule(full);
+}
+
+TEST_F(TournPlay, TheTopScorerOfTheCompetition)
+{
+  create(1358);
+  Cup *t = cup.get();
+  EXPECT_EQ(TOURNbuildTopScorerList(t).goals, 0) << "nobody has scored yet";
+  TOURNplayUntil(t, 0, 0, 0);  // the group stage
+  TopScorer top = TOURNbuildTopScorerList(t);
+  ASSERT_GT(top.goals, 0);
+  PlayerStatus st;
+  ASSERT_GE(KQDBgetPlayerStats(&st, top.playerId), 0);
+  EXPECT_EQ(st.goals, top.goals);
+  EXPECT_EQ(st.teamId, top.teamId);
+  EXPECT_TRUE(TOURNisGroupTeam(t, top.teamId));
+  EXPECT_GT(std::strlen(top.playerName), 0u);
+  EXPECT_GT(std::strlen(top.teamName), 0u);
+  EXPECT_LT(std::strlen(top.teamName), sizeof top.teamName) << "cut to the caption";
+  // Nobody of the entrants' squads has more goals.
+  int n = TOURNlistAllPlayers(t);
+  ASSERT_GT(n, 16 * 16);
+  for (int i = 0; i < n; ++i) {
+    KQDBgetPlayerStats(&st, KQDBlistId(KQDBtable(KQDB_PLAYERLIST), i));
+    EXPECT_LE(st.goals, top.goals);
+  }
 }
 
 TEST_F(TournPlay, UserTeamsLeaveWhenNoRuleCanKeepThem)

@@ -15,6 +15,8 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 
+#include <cstdio>
+
 namespace {
 
 struct Strength {
@@ -355,9 +357,16 @@ TopScorer TOURNbuildTopScorerList(Cup *t)
     g.tieBreaks[0] = TB_GOALS_FOR, g.tieBreaks[1] = TB_WINS, g.tieBreaks[2] = TB_USER_ORDER;
     g.tieBreakCount = 3;
     TOURNsortGroupRows(TOURNgetStage(t, 0), &g);
-    top = {g.rows[0].homeGoals, g.rows[0].teamId, g.rows[0].goalsFor, g.rows[1].teamId};
+    top = {g.rows[0].homeGoals, g.rows[0].teamId, g.rows[0].goalsFor, g.rows[1].teamId, {}, {}};
   } else {
-    top = {KQDBlistId(players, 0), st.teamId, uint16_t(G), listed > 1 ? KQDBlistId(players, 1) : uint16_t(0)};
+    top = {KQDBlistId(players, 0), st.teamId, uint16_t(G), listed > 1 ? KQDBlistId(players, 1) : uint16_t(0), {}, {}};
   }
+  static PlayerInfo player;
+  static TeamInfo team;
+  // The team's full name may be longer than the caption: cut it.
+  if (KQDBgetPlayer(&player, top.playerId, 0))
+    std::snprintf(top.playerName, sizeof top.playerName, "%.19s", player.name);
+  if (KQDBgetTeam(&team, top.teamId))
+    std::snprintf(top.teamName, sizeof top.teamName, "%.19s", team.fullName);
   return top;
 }

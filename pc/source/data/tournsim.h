@@ -35,6 +35,8 @@ struct TopScorer {
   uint16_t teamId;
   uint16_t goals;     // 0 no top scorer
   uint16_t secondId;  // the runner-up's team id (ranked list) or player id
+  char playerName[20];  // the caption texts, cut to fit
+  char teamName[20];
 };
 // The tournament's top scorer from the statistics of the entrants' squads.
 TopScorer TOURNbuildTopScorerList(Cup *t);
