@@ -6,6 +6,13 @@
 //   kqtool [--db DIR] kits ID ID      the five kits of a match
 //   kqtool conditions --city N --date DD.MM --seed S   a match's conditions at 15:00
 //   kqtool validate DIR               checks a built database; exit 1 on faults
+//   kqtool [--db DIR] create --kind K --team T [--seeds A,B,C,D,E,F]
+//                                     the competition's draw and first part's fixtures
+//   kqtool [--db DIR] run --kind K --team T [--seeds ...] [--user-results sim|scripted]
+//                     [--check-rebuild] [--redraw]
+//                                     plays a competition out; with --check-rebuild the
+//                                     stored image is rebuilt and compared at every stop
+//   kqtool [--db DIR] rebuild IMAGE   rebuilds a stored game-state image; prints its digest
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
 #include "pc/source/data/kqdb.h"
@@ -14,6 +21,10 @@
 #include "pc/source/data/kqdbteam.h"
 #include "tools/kqtool/kqcheck.h"
 #include "tools/kqtool/kqsetup.h"
+#include "tools/kqtool/kqtourn.h"
+#include "pc/source/data/tourncreate.h"
+#include "pc/source/data/tournplayoff.h"
+#include "pc/source/data/tournstage.h"
 #include "tools/textc/textc.h"
 
 #include <climits>
@@ -36,7 +47,11 @@ int usage()
   std::fprintf(stderr, "usage: kqtool [--db DIR] team ID | player ID | comp ID [--sort name|id|money]\n"
                        "       kqtool [--db DIR] setup ID | kits ID ID\n"
                        "       kqtool conditions --city 0..87 --date DD.MM --seed N\n"
-                       "       kqtool validate DIR\n");
+                       "       kqtool validate DIR\n"
+                       "       kqtool [--db DIR] create --kind K --team T [--seeds A,B,C,D,E,F]\n"
+                       "       kqtool [--db DIR] run --kind K --team T [--seeds A,B,C,D,E,F]\n"
+                       "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n"
+                       "       kqtool [--db DIR] rebuild IMAGE\n");
   return 2;
 }
 
@@ -214,6 +229,113 @@ int conditions(int argc, char **argv)
   return KQTOOLconditions(city, day, month - 1, uint32_t(seed));
 }
 
+
+// --kind K --team T --seeds ... --user-results ... --check-rebuild --redraw
+bool tournOptions(int argc, char **argv, KqtournOptions &o)
+{
+  o.checkRebuild = false;
+  bool kind = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string key = argv[i];
+    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+    int n = 0;
+    if (key == "--check-rebuild") {
+      o.checkRebuild = true;
+    } else if (key == "--redraw") {
+      o.redraw = true;
+    } else if (key == "--kind" && v && number(v, n) && n <= 18) {
+      o.kind = n, kind = true, ++i;
+    } else if (key == "--team" && v && number(v, n)) {
+      o.team = uint16_t(n), ++i;
+    } else if (key == "--user-results" && v && (std::strcmp(v, "sim") == 0 || std::strcmp(v, "scripted") == 0)) {
+      o.results = std::strcmp(v, "sim") == 0 ? KQTOURN_SIMULATED : KQTOURN_SCRIPTED, ++i;
+    } else if (key == "--seeds" && v) {
+      const char *p = v;
+      for (int k = 0; k < 6; ++k) {
+        char *end = nullptr;
+        unsigned long long w = std::strtoull(p, &end, 10);
+        if (end == p || w > 0xffffffffULL || (k < 5 ? *end != ',' : *end != 0))
+          return false;
+        o.seeds[k] = uint32_t(w);
+        p = end + 1;
+      }
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return kind;
+}
+
+std::string teamLabel(int id)
+{
+  char buf[32];
+  return std::to_string(id) + " " + utf8(KQDBteamName(id, buf));
+}
+
+int create(const KqtournOptions &o)
+{
+  Cup *t = KQTOURNnewCup();
+  if (o.kind == CUP_FINAL_ROUND)
+    TOURNsetFinalRoundTeams(t, TOURN_FINAL_ROUND_TEAMS);
+  TournamentParams params = KQTOURNparams(o);
+  TOURNcreate(t, &params);
+  if (o.redraw)
+    TOURNredrawGroups(t);
+  CupStage *s = TOURNgetStage(t, 0);
+  std::printf("kind %d, stage type %d, %d groups, %d parts\n", t->kind, s->stageType, s->groupCount, s->partCount);
+  for (int g = 0; g < s->groupCount && g < TOURN_GROUPS; ++g) {
+    std::printf("group %d:", g);
+    for (int k = 0; k < s->groups[g].teamsPlaced; ++k)
+      std::printf("%s %s", k ? "," : "", teamLabel(s->groups[g].teamIds[k]).c_str());
+    std::printf("\n");
+  }
+  std::printf("%d fixtures in date order\n", s->orderedCount);
+  static const char *days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (int i = 0; i < s->orderedCount; ++i) {
+    const CupFixture *f = TOURNgetOrderedFixture(t, 0, i);
+    std::printf("%3d %s %02d.%02d.%d %02d:%02d g%d %s v %s, city %d%s\n", i + 1, days[f->weekday & 7], f->day,
+                f->month + 1, 1998 + f->year, f->hour, f->minute, f->group, teamLabel(f->home).c_str(),
+                teamLabel(f->away).c_str(), f->venue, f->user ? " *" : "");
+  }
+  KQTOURNfreeCup(t);
+  return 0;
+}
+
+int runOne(const KqtournOptions &o, KqtournReport &report)
+{
+  std::string fault;
+  if (!KQTOURNrun(o, &report, &fault)) {
+    std::fprintf(stderr, "kqtool: kind %d: %s\n", o.kind, fault.c_str());
+    return 1;
+  }
+  std::printf("kind %d: %d user stops, %d rebuilds checked, %s, winner %s\n", o.kind, report.stops, report.rebuilds,
+              report.complete ? "complete" : "not complete", report.winner ? teamLabel(report.winner).c_str() : "-");
+  return 0;
+}
+
+int run(const KqtournOptions &o)
+{
+  KqtournReport report;
+  if (int rc = runOne(o, report))
+    return rc;
+  if (o.kind != CUP_QUALIFYING)
+    return 0;
+  // The final round from the campaign's list, when the team reached it.
+  bool listed = false;
+  for (uint16_t id : report.finalRound)
+    listed = listed || id == o.team;
+  if (!listed) {
+    std::printf("kind 5: %s did not reach the final round\n", teamLabel(o.team).c_str());
+    return 0;
+  }
+  KqtournOptions final = o;
+  final.kind = CUP_FINAL_ROUND;
+  final.finalRound = report.finalRound;
+  KqtournReport finalReport;
+  return runOne(final, finalReport);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -231,6 +353,29 @@ int main(int argc, char **argv)
     return a + 1 < argc ? validate(argv[a + 1]) : usage();
   if (cmd == "conditions")
     return conditions(argc - a - 1, argv + a + 1);
+  if (cmd == "create" || cmd == "run") {
+    KqtournOptions o;
+    if (!tournOptions(argc - a - 1, argv + a + 1, o))
+      return usage();
+    if (!open(dir))
+      return 1;
+    return cmd == "create" ? create(o) : run(o);
+  }
+  if (cmd == "rebuild") {
+    if (a + 2 != argc || !open(dir))
+      return a + 2 != argc ? usage() : 1;
+    Cup *t = KQTOURNnewCup();
+    std::string why = KQTOURNrebuildFile(t, argv[a + 1]);
+    if (!why.empty()) {
+      std::fprintf(stderr, "kqtool: %s: %s\n", argv[a + 1], why.c_str());
+      KQTOURNfreeCup(t);
+      return 1;
+    }
+    std::printf("kind %d, %d fixtures played, digest %016llx\n", t->kind, int(t->fixturesCommitted),
+                static_cast<unsigned long long>(KQTOURNdigest(t)));
+    KQTOURNfreeCup(t);
+    return 0;
+  }
   if (cmd == "kits") {
     int first = 0, second = 0;
     if (a + 3 != argc || !number(argv[a + 1], first) || !number(argv[a + 2], second))

@@ -94,6 +94,7 @@ struct MatchPlayState {
   Point3 wallPoints[3];
   PlayerObject *passTarget;      // the highlighted pass target
   PlayerObject *updatingPlayer;  // the player whose update or animation runs  // the free-kick wall's far end, middle and near end
+  int32_t lastScore[2];  // final score of the last match, home and away: the match end and a forfeit write it
 };
 
 enum : uint32_t {
