@@ -290,19 +290,30 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   }
 }
 
-// The rows of a walk, its bounds held in locals.
+// One step of a bound's quotient and remainder, as Bound::step takes it.
+inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, const Bound &b) {
+  r += b.kr;
+  const int64_t carry = r >= b.d;
+  q += b.kq + carry;
+  r -= carry ? b.d : 0;
+}
+
+// The rows of a walk, its bounds' quotients and remainders held in plain
+// locals so that they stay in registers.
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
-  Bound l0 = w.lower[0], l1 = w.lower[1], u0 = w.upper[0], u1 = w.upper[1];
+  int64_t q0 = w.lower[0].q, q1 = w.lower[1].q, q2 = w.upper[0].q, q3 = w.upper[1].q;
+  int64_t r0 = w.lower[0].r, r1 = w.lower[1].r, r2 = w.upper[0].r, r3 = w.upper[1].r;
   const int64_t px0 = w.px0, px1 = w.px1;
   for (int64_t y = w.y0; y <= w.y1; ++y) {
-    const int64_t lo = std::max(px0, std::max(l0.q, l1.q));
-    const int64_t hi = std::min(px1, std::min(u0.q, u1.q));
+    int64_t lo = q0 > q1 ? q0 : q1, hi = q2 < q3 ? q2 : q3;
+    lo = lo > px0 ? lo : px0;
+    hi = hi < px1 ? hi : px1;
     if (lo <= hi)
       block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
-    l0.step();
-    l1.step();
-    u0.step();
-    u1.step();
+    step_bound(q0, r0, w.lower[0]);
+    step_bound(q1, r1, w.lower[1]);
+    step_bound(q2, r2, w.upper[0]);
+    step_bound(q3, r3, w.upper[1]);
   }
 }
 
