@@ -60,6 +60,15 @@ inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
   b = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
 }
 
+// Lanes of the first 0 to 3 pixels of a group.
+alignas(16) constexpr int32_t kFirst[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+
+// floor(v) as an integer for |v| below 2^52 (the snapped corners).
+inline int64_t floor_int(double v) {
+  const int64_t i = static_cast<int64_t>(v);
+  return i - (v < static_cast<double>(i));
+}
+
 // What the rows of one triangle read: where it draws, its texture level,
 // its planes in pairs for the vector unit, (z, w), (u, v), (r, g), (b, b),
 // its steps and the constants of its loops.
@@ -165,9 +174,9 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   // Groups of four, the last one partial too while its four lie inside the
   // row (the lanes past the span keep their pixels and depths). Pixels
   // close to the row's end are finished one at a time.
-  const int room = tr.rowpixels - x0;
+  const int end = std::min(n, tr.rowpixels - x0 - 3);
   int x = 0;
-  for (; x < n && x + 4 <= room; x += 4, p += 4 * bytes_of(F)) {
+  for (; x < end; x += 4, p += 4 * bytes_of(F)) {
     // Depth, 1/w and texture coordinates, stepped one pixel after the other
     // as the span loop steps them, all four at once, then turned into one
     // vector of four pixels each.
@@ -176,7 +185,7 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
     const __m128 Z = a0;
 
-    __m128i pass = x + 4 <= n ? _mm_set1_epi32(-1) : _mm_cmpgt_epi32(_mm_set1_epi32(n - x), _mm_setr_epi32(0, 1, 2, 3));
+    __m128i pass = x + 4 <= n ? _mm_set1_epi32(-1) : _mm_load_si128(reinterpret_cast<const __m128i *>(kFirst[n - x]));
     __m128 D = Z;
     if constexpr (DEPTH != D_NONE) {
       D = _mm_loadu_ps(zp + x);
@@ -299,11 +308,13 @@ inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, co
 }
 
 // The rows of a walk, its bounds' quotients and remainders held in plain
-// locals so that they stay in registers.
+// locals so that they stay in registers; of the two bounds of the side with
+// one sloped edge, only that edge's is stepped (the other stays far out).
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
   int64_t q0 = w.lower[0].q, q1 = w.lower[1].q, q2 = w.upper[0].q, q3 = w.upper[1].q;
   int64_t r0 = w.lower[0].r, r1 = w.lower[1].r, r2 = w.upper[0].r, r3 = w.upper[1].r;
   const int64_t px0 = w.px0, px1 = w.px1;
+  const bool two = w.twolower;
   for (int64_t y = w.y0; y <= w.y1; ++y) {
     int64_t lo = q0 > q1 ? q0 : q1, hi = q2 < q3 ? q2 : q3;
     lo = lo > px0 ? lo : px0;
@@ -311,9 +322,11 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
     if (lo <= hi)
       block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
     step_bound(q0, r0, w.lower[0]);
-    step_bound(q1, r1, w.lower[1]);
     step_bound(q2, r2, w.upper[0]);
-    step_bound(q3, r3, w.upper[1]);
+    if (two)
+      step_bound(q1, r1, w.lower[1]);
+    else
+      step_bound(q3, r3, w.upper[1]);
   }
 }
 
@@ -378,8 +391,8 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     const double x = v[i]->x, y = v[i]->y;
     if (!std::isfinite(x) || !std::isfinite(y))
       return true;
-    X[i] = static_cast<int64_t>(std::floor(std::clamp(x, -kGuard, kGuard) * 16.0 + 0.5));
-    Y[i] = static_cast<int64_t>(std::floor(std::clamp(y, -kGuard, kGuard) * 16.0 + 0.5));
+    X[i] = floor_int(std::clamp(x, -kGuard, kGuard) * 16.0 + 0.5);
+    Y[i] = floor_int(std::clamp(y, -kGuard, kGuard) * 16.0 + 0.5);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0 || (vw.cull && area > 0))
@@ -522,6 +535,9 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   walk.y1 = std::min(walk.y1, rowhi);
   if (walk.y0 > walk.y1)
     return true;
+  // Sloped edges: one on each side and a third on one of them, or one on
+  // each side beside a horizontal edge (its side's second bound stays far).
+  walk.twolower = nl == 2;
   for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
     e->skip(walk.y0 - py0);
 

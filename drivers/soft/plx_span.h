@@ -220,6 +220,7 @@ struct Bound {
 struct Walk {
   Bound lower[2], upper[2];
   int64_t y0, y1, px0, px1;
+  bool twolower = false; // two sloped edges bound the left side, else the right one
 };
 
 template <class Body> inline __attribute__((always_inline)) void walk_rows(Walk w, Body &&body) {
