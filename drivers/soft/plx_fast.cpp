@@ -27,7 +27,9 @@ namespace {
 enum { D_NONE, D_LEQUAL, D_ALWAYS };   // depth buffer: none, test z <= depth, no test
 enum { T_NONE, T_AFFINE, T_PERSP };    // texture mapping
 enum { A_WRAP, A_CLAMP };              // texel addressing (wrap only for power-of-two sizes)
-enum { C_VARY, C_CONST };              // vertex colour: stepped per pixel, or one for the triangle
+// Vertex colour: stepped per pixel, stepped with red, green and blue the
+// same (grey light), or one for the triangle.
+enum { C_VARY, C_GREY, C_CONST };
 
 // Texel columns or rows of four coordinates: floor, then wrap or clamp, as
 // texel_coord does for one.
@@ -127,6 +129,23 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   const int n = x1 - x0 + 1;
   int64_t r = 0, gg = 0, b = 0, dr = 0, dg = 0, db = 0;
   __m128i R = _mm_setzero_si128(), G = R, B = R, dR = R, dG = R, dB = R;
+  if constexpr (COL == C_GREY) {
+    // One channel stands for the three (their planes are the same).
+    dr = tr.dr;
+    int64_t unused;
+    fixed16x2(_mm_add_pd(at(2), _mm_set1_pd(0.5)), r, unused);
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    R = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(r)), tr.offR);
+    dR = tr.dR4;
+    if (static_cast<uint64_t>(r) > static_cast<uint64_t>(top) ||
+        static_cast<uint64_t>(r + dr * (n - 1)) > static_cast<uint64_t>(top)) {
+      keep_in_range(r, dr, n - 1, top);
+      R = _mm_set1_epi32(static_cast<int32_t>(r));
+      dR = _mm_setzero_si128();
+    }
+    gg = b = r;
+    dg = db = dr;
+  }
   if constexpr (COL == C_VARY) {
     dr = tr.dr;
     dg = tr.dg;
@@ -194,8 +213,9 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     }
     const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
     const __m128i cR = R, cG = G, cB = B;
-    if constexpr (COL == C_VARY) {
+    if constexpr (COL != C_CONST)
       R = _mm_add_epi32(R, dR);
+    if constexpr (COL == C_VARY) {
       G = _mm_add_epi32(G, dG);
       B = _mm_add_epi32(B, dB);
     }
@@ -225,7 +245,11 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
                                                 _mm_cvtsi32_si128(static_cast<int>(tx[o3]))));
     }
     __m128i out;
-    if constexpr (COL == C_VARY) {
+    if constexpr (COL == C_GREY) {
+      const __m128i f = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
+      const __m128i ff = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+      out = modulate(T, _mm_unpacklo_epi32(ff, f), _mm_unpackhi_epi32(ff, f));
+    } else if constexpr (COL == C_VARY) {
       // Factors (b + 1, g + 1) and (r + 1, 0) of each pixel as 16-bit pairs.
       const __m128i bg = _mm_add_epi32(_mm_or_si128(_mm_srli_epi32(cB, 16), _mm_and_si128(cG, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
                                        _mm_set1_epi32(0x00010001));
@@ -285,7 +309,7 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     uint32_t t = 0xFFFFFFFFu;
     if constexpr (tex)
       t = tr.texels[texel_coord(fv, tr.th, true, ADDR == A_CLAMP) * tr.tw + texel_coord(fu, tr.tw, true, ADDR == A_CLAMP)];
-    if constexpr (COL == C_VARY) {
+    if constexpr (COL != C_CONST) {
       const uint32_t vr = static_cast<uint32_t>(cr >> 16) + 1, vg = static_cast<uint32_t>(cg >> 16) + 1,
                      vb = static_cast<uint32_t>(cb >> 16) + 1;
       store<F>(p, (((t >> 16) & 255) * vr) >> 8, (((t >> 8) & 255) * vg) >> 8, ((t & 255) * vb) >> 8);
@@ -332,28 +356,30 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
 
 using BlockFn = void (*)(const Tri &, const Walk &);
 
-template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR> BlockFn pick_colour(bool constant) {
-  return constant ? block<F, TEX, DEPTH, ZWRITE, ADDR, C_CONST> : block<F, TEX, DEPTH, ZWRITE, ADDR, C_VARY>;
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR> BlockFn pick_colour(int colour) {
+  return colour == C_CONST  ? block<F, TEX, DEPTH, ZWRITE, ADDR, C_CONST>
+         : colour == C_GREY ? block<F, TEX, DEPTH, ZWRITE, ADDR, C_GREY>
+                            : block<F, TEX, DEPTH, ZWRITE, ADDR, C_VARY>;
 }
 
-template <int F, int TEX, int ADDR> BlockFn pick_depth(int depth, bool zwrite, bool constant) {
+template <int F, int TEX, int ADDR> BlockFn pick_depth(int depth, bool zwrite, int colour) {
   switch (depth) {
-  case D_NONE: return pick_colour<F, TEX, D_NONE, false, ADDR>(constant);
+  case D_NONE: return pick_colour<F, TEX, D_NONE, false, ADDR>(colour);
   case D_ALWAYS:
-    return zwrite ? pick_colour<F, TEX, D_ALWAYS, true, ADDR>(constant) : pick_colour<F, TEX, D_ALWAYS, false, ADDR>(constant);
+    return zwrite ? pick_colour<F, TEX, D_ALWAYS, true, ADDR>(colour) : pick_colour<F, TEX, D_ALWAYS, false, ADDR>(colour);
   default:
-    return zwrite ? pick_colour<F, TEX, D_LEQUAL, true, ADDR>(constant) : pick_colour<F, TEX, D_LEQUAL, false, ADDR>(constant);
+    return zwrite ? pick_colour<F, TEX, D_LEQUAL, true, ADDR>(colour) : pick_colour<F, TEX, D_LEQUAL, false, ADDR>(colour);
   }
 }
 
-template <int F> BlockFn pick_tex(int tex, bool clamp, int depth, bool zwrite, bool constant) {
+template <int F> BlockFn pick_tex(int tex, bool clamp, int depth, bool zwrite, int colour) {
   if (tex == T_NONE)
-    return pick_depth<F, T_NONE, A_WRAP>(depth, zwrite, constant);
+    return pick_depth<F, T_NONE, A_WRAP>(depth, zwrite, colour);
   if (clamp)
-    return tex == T_PERSP ? pick_depth<F, T_PERSP, A_CLAMP>(depth, zwrite, constant)
-                          : pick_depth<F, T_AFFINE, A_CLAMP>(depth, zwrite, constant);
-  return tex == T_PERSP ? pick_depth<F, T_PERSP, A_WRAP>(depth, zwrite, constant)
-                        : pick_depth<F, T_AFFINE, A_WRAP>(depth, zwrite, constant);
+    return tex == T_PERSP ? pick_depth<F, T_PERSP, A_CLAMP>(depth, zwrite, colour)
+                          : pick_depth<F, T_AFFINE, A_CLAMP>(depth, zwrite, colour);
+  return tex == T_PERSP ? pick_depth<F, T_PERSP, A_WRAP>(depth, zwrite, colour)
+                        : pick_depth<F, T_AFFINE, A_WRAP>(depth, zwrite, colour);
 }
 
 inline __m128d finite_or_zero(__m128d v) {
@@ -575,11 +601,16 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     t.white = cr == 256 && cg == 256 && cb == 256;
   }
   const bool zwrite = c.depthwrite;
+  // Grey: the blue plane (b, b) and the red and green one (r, g) are the same.
+  const __m128d rg = t.base[2], bb = t.base[3];
+  const bool grey = !constant && _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rg, bb), _mm_cmpeq_pd(t.dx[2], t.dx[3])),
+                                                            _mm_cmpeq_pd(t.dy[2], t.dy[3]))) == 3;
+  const int colour = constant ? C_CONST : grey ? C_GREY : C_VARY;
   BlockFn fn;
   switch (format) {
-  case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, constant); break;
-  case F565: fn = pick_tex<F565>(mapping, c.clamp, depth, zwrite, constant); break;
-  default: fn = pick_tex<F555>(mapping, c.clamp, depth, zwrite, constant); break;
+  case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, colour); break;
+  case F565: fn = pick_tex<F565>(mapping, c.clamp, depth, zwrite, colour); break;
+  default: fn = pick_tex<F555>(mapping, c.clamp, depth, zwrite, colour); break;
   }
   fn(t, walk);
   return true;
