@@ -438,6 +438,17 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   const int64_t py1 = std::min<int64_t>((maxy - 8) >> 4, vw.clipb - 1);
   if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
     return true;
+  // The first two rows' lines, fetched while the rest is set up (each row
+  // fetches the lines of the row after next).
+  for (int64_t y = std::max(py0, rowlo), last = std::min({py1, rowhi, y + 1}); y <= last; ++y) {
+    const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
+    __builtin_prefetch(row + px0 * (format == F8888 ? 4 : 2), 1);
+    __builtin_prefetch(row + px1 * (format == F8888 ? 4 : 2), 1);
+    if (c.depth) {
+      __builtin_prefetch(c.depth + static_cast<size_t>(y) * c.dwidth + px0, 1);
+      __builtin_prefetch(c.depth + static_cast<size_t>(y) * c.dwidth + px1, 1);
+    }
+  }
 
   // Texture level and mapping, as the span loops choose them.
   const double fx[3] = {X[0] / 16.0, X[1] / 16.0, X[2] / 16.0};
