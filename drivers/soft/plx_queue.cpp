@@ -44,7 +44,7 @@ void draw_band(size_t b) {
   for (uint32_t i : bands[b]) {
     const Queued &q = tris[i];
     const PloxenVertex *v[3] = {&q.v[0], &q.v[1], &q.v[2]};
-    draw_rows(views[q.view], v, lo, hi, true);
+    draw_any(views[q.view], v, lo, hi);
   }
 }
 

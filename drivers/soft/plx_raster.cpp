@@ -26,26 +26,7 @@
 namespace plx {
 namespace {
 
-constexpr double kGuard = 1 << 20; // corners are held within +-1M pixels
 
-
-int64_t floor_div(int64_t a, int64_t b) { // b > 0
-  int64_t q = a / b;
-  if ((a % b) != 0 && a < 0)
-    --q;
-  return q;
-}
-// The same for |a| and b below 2^53: a double division, off by at most one
-// either way, then corrected (quicker than a 64-bit integer division).
-inline int64_t floor_div_fast(int64_t a, int64_t b) {
-  int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
-  while (q * b > a)
-    --q;
-  while ((q + 1) * b <= a)
-    ++q;
-  return q;
-}
-int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
 
 double finite_or(double v, double alt) { return std::isfinite(v) ? v : alt; }
 
@@ -416,12 +397,12 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   if (queue_pending())
     flush_queue();
   if (direct)
-    draw_rows(current_view(), v, INT64_MIN, INT64_MAX, false);
+    draw_rows(current_view(), v, INT64_MIN, INT64_MAX);
   else
-    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX, true);
+    draw_any(cached_view(), v, INT64_MIN, INT64_MAX);
 }
 
-void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi, bool fast) {
+void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
   if (!vw.ctx.pixels || vw.clipl >= vw.clipr || vw.clipt >= vw.clipb)
     return;
   const PloxenVertex *v[3] = {corners[0], corners[1], corners[2]};
@@ -519,15 +500,12 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     val[AA][i] = col >> 24;
     val[AF][i] = ctx.fog ? 256.0 * fog_factor(fogmode, density, p.w) : 256.0;
   }
-  SpanFn fn = fast ? pick_fast(vw.format, tex != nullptr, persp, ctx, nullptr) : nullptr;
-  const bool blocks = fn != nullptr;
-  if (!fn)
-    fn = pick(vw.format, tex != nullptr, persp, ctx);
+  const SpanFn fn = pick(vw.format, tex != nullptr, persp, ctx);
   Plane P[NATTR];
   const double inv = 1.0 / det;
   for (int k = 0; k < NATTR; ++k) {
-    // Planes no loop reads stay zero; the block loops read no alpha.
-    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF) || (blocks && k == AA)) {
+    // Planes no loop reads stay zero.
+    if ((!tex && (k == AW || k == AU || k == AV)) || (!ctx.fog && k == AF)) {
       P[k] = Plane{k == AW ? 1.0 : k == AF ? 256.0 : 0.0, 0, 0};
       continue;
     }
@@ -546,8 +524,6 @@ void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   }
 
   ctx.steps = pixel_steps(P);
-  if (blocks)
-    fn = pick_fast(vw.format, tex != nullptr, persp, ctx, P);
   // A horizontal edge only trims the first or last row.
   constexpr int64_t kFar = int64_t{1} << 40;
   Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};

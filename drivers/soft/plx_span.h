@@ -55,6 +55,26 @@ struct Plane {
 };
 enum { AZ, AW, AU, AV, AR, AG, AB, AA, AF, NATTR };
 
+constexpr double kGuard = 1 << 20; // corners are held within +-1M pixels
+
+inline int64_t floor_div(int64_t a, int64_t b) { // b > 0
+  int64_t q = a / b;
+  if ((a % b) != 0 && a < 0)
+    --q;
+  return q;
+}
+// The same for |a| and b below 2^53: a double division, off by at most one
+// either way, then corrected (quicker than a 64-bit integer division).
+inline int64_t floor_div_fast(int64_t a, int64_t b) {
+  int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+  while (q * b > a)
+    --q;
+  while ((q + 1) * b <= a)
+    ++q;
+  return q;
+}
+inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
 inline __attribute__((always_inline)) int64_t fixed16(double v) {
   v = std::clamp(v * 65536.0, -1099511627776.0, 1099511627776.0);
   return static_cast<int64_t>(v);
@@ -200,6 +220,7 @@ struct Bound {
 struct Walk {
   Bound lower[2], upper[2];
   int64_t y0, y1, px0, px1;
+  bool twolower = false; // two sloped edges bound the left side, else the right one
 };
 
 template <class Body> inline __attribute__((always_inline)) void walk_rows(Walk w, Body &&body) {
@@ -232,11 +253,16 @@ struct View {
 
 View current_view();
 // Sets up a triangle and draws its rows rowlo..rowhi with the span loops of
-// its states: with fast, the block loops where they serve the states.
-void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi, bool fast);
-// The block loops for a page format, the states of a context and the planes
-// of a triangle (null: any planes), or null where only the span loops serve them.
-SpanFn pick_fast(int format, bool tex, bool persp, const Ctx &c, const Plane *P);
+// its states.
+void draw_rows(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi);
+// The same with the block loops; false (nothing drawn) where they do not
+// serve the states.
+bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi);
+// The block loops where they serve the states, else the span loops.
+inline void draw_any(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
+  if (!draw_fast(vw, corners, rowlo, rowhi))
+    draw_rows(vw, corners, rowlo, rowhi);
+}
 // The view of the current states, built again only when they change.
 const View &cached_view();
 // The queue of triangles held back until the frame's pixels are needed.
