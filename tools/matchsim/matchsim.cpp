@@ -22,7 +22,8 @@
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
 //                           clock time, a state hash every N ticks, the ticks
-//                           run and the result. Exit status 0 when the match
+//                           run, the match record with the hash of its
+//                           stored bytes and the result. Exit status 0 when the match
 //                           completes, 4 on the tick limit, 3 on a broken
 //                           invariant, 2 on a bad argument or missing data.
 #include "pc/source/match/ball.h"

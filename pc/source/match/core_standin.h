@@ -97,6 +97,7 @@ PlayerObject *Shootout_currentTaker(int team);
 struct RefereeIncident {
   int32_t cardLevel;
   PlayerObject *offender;
+  PlayerObject *victim;
 };
 RefereeIncident *Referee_incident();
 
