@@ -144,8 +144,6 @@ void Referee_step()
   }
 }
 
-void Stats_step() { CoreStandin_note("Stats_step"); }
-void Stats_reset() { CoreStandin_note("Stats_reset"); }
 void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
 
 int TeamAi_assessAttack(int team)

@@ -191,7 +191,5 @@ void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *victim,
                          int32_t value);
 const RefereeNote &RefereeStandin_lastIncident();
 
-// Statistics, audio.
-void Stats_step();
-void Stats_reset();
+// Audio.
 void AUDIOCMN_tick();
