@@ -237,8 +237,6 @@ bool Keeper_toggleAlternation(int team)
   return st.alternation[team & 1];
 }
 
-PlayerObject *Shootout_currentTaker(int team) { return Team_getSpecialist(team, 4); }
-
 RefereeIncident *Referee_incident() { return &st.incident; }
 
 namespace {

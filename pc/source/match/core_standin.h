@@ -91,8 +91,6 @@ void Kick_cancel(KickController *kick);
 void Keeper_clearTeamWords(int team);
 // Toggles the team's alternation bit and answers it.
 bool Keeper_toggleAlternation(int team);
-// The shoot-out taker whose turn it is (stand-in: shoot-out specialist 1).
-PlayerObject *Shootout_currentTaker(int team);
 // The referee's current incident: a card level and its offender.
 struct RefereeIncident {
   int32_t cardLevel;
