@@ -1,0 +1,86 @@
+// Set-play scripts: the rehearsed routines of throw-ins, corners and free
+// kicks. An archive entry (unpacked, little-endian) holds a variant table
+// without a count and one routine per variant: a master block that only
+// signals, waits and calls back, and up to seven player-role blocks, each
+// with its chain of steps, over a path area of 24-byte waypoints.
+//
+// An entry is parsed once into bounded native records: every offset inside
+// the entry, the variant count from the offsets themselves, every step of a
+// known type with a length that moves on and holds its data, waypoint
+// chains without cycles, at most seven tracks. The loaded bytes are never
+// patched. A damaged entry is refused with a report naming what is wrong.
+//
+// Files: setplay_parse.cpp (the entry parser).
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum {
+  SETPLAY_MAX_TRACKS = 7,
+  SETPLAY_MIN_TARGET = 4,   // target codes below are "none"
+  SETPLAY_MAX_TARGET = 43,
+  SETPLAY_MIN_PLAYER = 2,   // player codes 2..13
+  SETPLAY_MAX_PLAYER = 13,
+  SETPLAY_WAYPOINT_BYTES = 24,
+};
+
+enum SetPlayStepType : uint32_t {
+  SPS_WALK = 0,
+  SPS_RAISE_SIGNALS = 1,
+  SPS_WAIT_SIGNALS = 2,
+  SPS_TRACK_FLAGS = 3,
+  SPS_END_ROUTINE = 4,
+  SPS_RELEASE = 5,
+  SPS_MARK_DONE = 6,
+  SPS_WAIT_TRACKS = 7,
+  SPS_CALL_BACK = 8,
+  SPS_WAIT_TICKS = 9,
+  SPS_MOTION_WORD = 10,
+  SPS_TYPES = 11,
+};
+
+struct SetPlayWaypoint {
+  int16_t kind;            // 0 an offset (dx, dz), 1 a distance at an angle
+  int16_t origin;          // target code, below 4 none
+  int16_t directionRef;    // kind 1: target code of the direction
+  int16_t absoluteOrigin;  // absolute waypoints: target code to add
+  int32_t dx, dz;          // or the distance and the angle
+  int32_t next;            // index of the next waypoint, -1 for the last
+};
+
+struct SetPlayStep {
+  uint32_t type;
+  uint32_t word[3];   // the step's data words (see the step table)
+  // A walk: path flags, curve angle and the index of its first waypoint.
+  uint16_t pathFlags;
+  int16_t curve;
+  int32_t firstWaypoint;
+};
+
+struct SetPlayBlock {
+  uint16_t roleKind;      // 0 a position, 1 a named player
+  uint16_t initialFlags;  // the track's starting flags
+  int32_t startWaypoint;  // role kind 0: index of the start position's list
+  uint32_t playerCode;    // role kind 1
+  uint32_t blockFlags;    // bit 0 absolute waypoints, bit 1 the other team
+  std::vector<uint8_t> optionalData;
+  std::vector<SetPlayStep> steps;
+};
+
+struct SetPlayRoutine {
+  uint16_t sideFlags;  // bit 0 drawn for +x, bit 1 for own-goal end 1
+  uint16_t referenceTarget;
+  SetPlayBlock master;
+  std::vector<SetPlayBlock> tracks;  // at most 7
+  std::vector<SetPlayWaypoint> waypoints;
+};
+
+struct SetPlayEntry {
+  std::vector<SetPlayRoutine> variants;
+};
+
+// Parses one unpacked entry. True with the entry filled; false with a report
+// in why ("variant 1 track 3 step at 212: zero length") and the entry empty.
+bool SetPlay_parseEntry(std::span<const uint8_t> bytes, SetPlayEntry *out, std::string *why);
