@@ -50,7 +50,7 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // The team passes show through the team-AI and goalkeeper services they
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
-      "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
+      "Ai_countDownOnBallPlan", "Control_updateAll", "CutScene_update",
       "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
       "TeamAi_updateBallThirds", "AUDIOCMN_tick"};

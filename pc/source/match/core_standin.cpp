@@ -78,8 +78,6 @@ void CutScene_update() { CoreStandin_note("CutScene_update"); }
 void CutScene_init() { CoreStandin_note("CutScene_init"); }
 void CutScene_end(int) { CoreStandin_note("CutScene_end"); }
 
-void SetPiece_stepAimPoint() { CoreStandin_note("SetPiece_stepAimPoint"); }
-void SetPiece_forgetReceiver() { CoreStandin_note("SetPiece_forgetReceiver"); }
 void SetPlay_tick() { CoreStandin_note("SetPlay_tick"); }
 void SetPlay_tickAll() { CoreStandin_note("SetPlay_tickAll"); }
 void SetPlay_stopAll() { CoreStandin_note("SetPlay_stopAll"); }

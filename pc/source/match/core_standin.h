@@ -155,9 +155,7 @@ void CutScene_update();
 void CutScene_init();
 void CutScene_end(int how);
 
-// Set pieces, set plays and training.
-void SetPiece_stepAimPoint();
-void SetPiece_forgetReceiver();
+// Set plays and training.
 void SetPlay_tick();
 void SetPlay_tickAll();
 void SetPlay_stopAll();
