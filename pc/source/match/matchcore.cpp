@@ -10,6 +10,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/setpiece.h"
+#include "pc/source/match/setplay.h"
 #include "pc/source/match/stats.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"

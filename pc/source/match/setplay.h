@@ -10,7 +10,14 @@
 // chains without cycles, at most seven tracks. The loaded bytes are never
 // patched. A damaged entry is refused with a report naming what is wrong.
 //
-// Files: setplay_parse.cpp (the entry parser).
+// At a throw-in, corner or free kick a team may run a routine: a human side
+// picks one of three variants with the set-play button, a computer side asks
+// through its team AI; after a short selection time the routine is started
+// for that team, the panel shows the variant, and the taker waits until the
+// routine is ready. A referee decision or a change of possession cancels it.
+//
+// Files: setplay_parse.cpp (the entry parser), setplay_select.cpp (the
+// selection and launch).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -84,3 +91,50 @@ struct SetPlayEntry {
 // Parses one unpacked entry. True with the entry filled; false with a report
 // in why ("variant 1 track 3 step at 212: zero length") and the entry empty.
 bool SetPlay_parseEntry(std::span<const uint8_t> bytes, SetPlayEntry *out, std::string *why);
+
+// The selection: the team selecting or running a set play (2 none), the
+// variant 0..2 (-1 none), the routine number in its group (-1 none), the
+// match ticks since the selection began, the tick at which a human choice
+// launches, the loaded script slot and the running instance (-1 none), the
+// state (0 idle, 1 selecting, 2 running) and the set-piece members the
+// routine's players replaced. The group and file variant of the launched
+// routine are kept beside them.
+struct SetPlaySelection {
+  int32_t team;
+  int32_t variant;
+  int32_t scriptNumber;
+  uint32_t timer;
+  uint32_t deadline;
+  int32_t slot;
+  int32_t instance;
+  int32_t state;
+  struct PlayerObject *savedMembers[3];
+  int32_t group;        // 0 free kicks, 1 throw-ins, 2 corners; -1 none
+  int32_t fileVariant;  // the routine's variant within its entry
+};
+
+enum { SETPLAY_IDLE = 0, SETPLAY_SELECTING = 1, SETPLAY_RUNNING = 2 };
+enum { SETPLAY_GROUP_FREE_KICK = 0, SETPLAY_GROUP_THROW_IN = 1, SETPLAY_GROUP_CORNER = 2 };
+enum { SETPLAY_ROUTINES = 6 };
+
+const SetPlaySelection *SetPlay_selection();
+// A computer request: launches at the next step.
+void SetPlay_request(int team, int variant);
+// A press of the set-play button: variant 0, then 1, 2, 0 ...; the routine
+// launches one second after the last press or three after the first.
+void SetPlay_cycleVariant(int team);
+// The routine number of a variant for the present play phase; -1 none
+// (also for a team's routine number outside 0..5).
+int SetPlay_pickScript(int team, int variant);
+// Once a step, before the instances are ticked.
+void SetPlay_tick();
+void SetPlay_launch();
+void SetPlay_cancel(int keepScript);
+// Any referee decision with the ball dead ends the selection.
+void SetPlay_onRefereeDecision();
+// For the panel: the variant being chosen, or the running one + 3 until 300
+// ticks after the selection began; -1 otherwise or for a side without a
+// human controller.
+int SetPlay_getShownVariant(int team);
+bool SetPlay_isReadyForKick();
+bool SetPlay_isRunning();
