@@ -182,6 +182,7 @@ TEST_F(ShootoutTest, KicksEnterTheGoalLogNotTheScore)
 
 TEST_F(ShootoutTest, TheRestartGivesTheKickToTheCurrentTaker)
 {
+  EXPECT_EQ(Shootout_currentTaker(0), nullptr) << "nobody before the start";
   Shootout_begin(1);
   kick({1});
   PlayerObject *taker = Shootout_currentTaker(0);

@@ -140,4 +140,11 @@ int Referee_recordShootoutKick(int scored)
 int Shootout_teamToKick() { return int(state().flags & SO_TEAM_TO_KICK); }
 int Shootout_score(int team) { return int(state().score[team & 1]); }
 
-PlayerObject *Shootout_currentTaker(int team) { return atSlot(team & 1, state().taker[team & 1]); }
+PlayerObject *Shootout_currentTaker(int team)
+{
+  // The cleared record names pitch slot 0: nobody kicks before the start.
+  const ShootoutState &s = state();
+  if (!s.kicksLeft[0] && !s.kicksLeft[1] && !s.round && !(s.flags & SO_DECIDED))
+    return nullptr;
+  return atSlot(team & 1, s.taker[team & 1]);
+}
