@@ -16,8 +16,9 @@
 // for that team, the panel shows the variant, and the taker waits until the
 // routine is ready. A referee decision or a change of possession cancels it.
 //
-// Files: setplay_parse.cpp (the entry parser), setplay_select.cpp (the
-// selection and launch).
+// Files: setplay_parse.cpp (the entry parser), setplay_target.cpp (target
+// and player codes, path targets), setplay_select.cpp (the selection and
+// launch).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -87,6 +88,27 @@ struct SetPlayRoutine {
 struct SetPlayEntry {
   std::vector<SetPlayRoutine> variants;
 };
+
+struct Point3;
+struct PlayerObject;
+
+// A target code 4..43 (kind x 4 + side bit + end bit) for the team whose
+// own-goal end is teamEnd: the end bit set is the team's own goal's end,
+// clear the end it attacks; the side bit (flipped when mirrored in x) picks
+// "+", +x for a team whose own-goal end is 0 (-x otherwise), or "-". Codes
+// below 4 give (0, 0). False only when the ball-side player asked for does
+// not exist.
+bool SetPlay_resolveTarget(int teamEnd, bool mirrorX, int code, const Point3 &current, Point3 *out);
+// A player code 2..13 (kind x 2 + end bit; the end bit set is the team
+// itself, clear the other team): 1 the goalkeeper, 2 the designated
+// receiver, 3 the ball-side player, 4 the ball's owner, 5 the set-piece
+// taker and 6 the remembered receiver (both only at a restart). True when
+// found.
+bool SetPlay_resolvePlayer(int teamEnd, int code, PlayerObject **out);
+// The end point of a waypoint chain from a start point (mirror z is the
+// half turn). False when a target cannot be resolved.
+bool SetPlay_pathTarget(int teamEnd, bool mirrorZ, bool mirrorX, bool absolute, const SetPlayRoutine &routine,
+                        int32_t firstWaypoint, const Point3 &start, Point3 *out);
 
 // Parses one unpacked entry. True with the entry filled; false with a report
 // in why ("variant 1 track 3 step at 212: zero length") and the entry empty.
