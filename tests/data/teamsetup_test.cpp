@@ -9,7 +9,7 @@
 #include "pc/source/data/matchday_standin.h"
 #include "pc/source/data/teamsetup.h"
 #include "pc/source/match/matchstate_standin.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
 
 #include "tests/support/test_support.h"

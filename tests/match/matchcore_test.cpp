@@ -51,10 +51,10 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // The team passes show through the team-AI and goalkeeper services they
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
-      "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
-      "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
+      "Ai_countDownOnBallPlan", "Control_updateAll", "CutScene_update",
+      "Referee_step", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
-      "TeamAi_updateBallThirds", "Stats_step", "AUDIOCMN_tick"};
+      "TeamAi_updateBallThirds", "AUDIOCMN_tick"};
   std::vector<std::string> got;
   for (const std::string &s : CoreStandin_traceLog())
     if (s != "Match_checkTypeTrigger" && s.rfind("TeamAi_clear", 0) && s != "SetPiece_forgetReceiver" &&

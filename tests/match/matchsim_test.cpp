@@ -202,3 +202,20 @@ TEST(MatchSim, ScriptedEventsAreAppliedAndBadFilesRefused)
 }
 
 } // namespace
+
+// The report ends with the match record: the score and both logs, each
+// team's counters, every squad player of the match, and the hash of the
+// record's stored bytes, the same for the same match.
+TEST(MatchSim, ReportsTheMatchRecordWithItsHash)
+{
+  SimRun a = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(countPrefix(a, "record score 0 0 goals 0 cards 0"), 1);
+  EXPECT_EQ(countPrefix(a, "record team 0 "), 1);
+  EXPECT_EQ(countPrefix(a, "record team 1 "), 1);
+  EXPECT_EQ(countPrefix(a, "record player 0 "), 18);
+  EXPECT_EQ(countPrefix(a, "record player 1 "), 18);
+  ASSERT_EQ(countPrefix(a, "record hash "), 1);
+  SimRun b = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
+  EXPECT_EQ(a.lines, b.lines);
+}

@@ -3,6 +3,8 @@
 #include "tests/match/team_fixture.h"
 #include "pc/source/players/zone.h"
 
+#include "pc/source/match/shootout.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -70,6 +72,8 @@ TEST_F(Restart, RolesByPhase)
     // Everybody starts in the throw-in's wait so that each row's change shows.
     Match_setPlayPhase(PHASE_THROW_IN, 1);
     restartAt(c.x, c.z);
+    if (c.phase == PHASE_SHOOTOUT_KICK)
+      Shootout_begin(0);
     Match_setPlayPhase(c.phase, 0);
     if (c.takerAction) {
       EXPECT_EQ(countAction(0, c.takerAction), 1) << c.phase;

@@ -9,7 +9,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 #include "tests/support/db_teams.h"

@@ -551,6 +551,10 @@ int matchRun(int argc, char **argv)
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());
+  std::vector<std::string> recordLines;
+  recordReport(&recordLines);
+  for (const std::string &l : recordLines)
+    std::printf("%s\n", l.c_str());
   std::printf("result %s exit %d\n", why, status);
   if (realtime && wall > 0)
     std::fprintf(stderr, "probe ticks_per_s=%.2f wall_s=%.2f\n", double(Match_ticksRun()) / wall, wall);

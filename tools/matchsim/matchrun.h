@@ -1,6 +1,8 @@
 // The full-match mode of the match simulator: runs one match session
 // headless and prints its report.
 #pragma once
+#include <string>
+#include <vector>
 
 int matchRun(int argc, char **argv);
 // The format of the scripted events file of --events.
@@ -9,3 +11,5 @@ const char *matchEventsUsage();
 int lineupRun(int argc, char **argv);
 // The players mode (players.cpp).
 int playersRun(int argc, char **argv);
+// The match record's lines of the report (recordreport.cpp).
+void recordReport(std::vector<std::string> *lines);

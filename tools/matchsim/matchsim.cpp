@@ -25,8 +25,9 @@
 //                           end, each scripted event applied, a state hash
 //                           every N ticks, the deepest nesting of action
 //                           switches, the detours and falls of each team, the
-//                           ticks run and the result. Exit status 0 when the
-//                           match completes, 4 on the tick limit, 3 on a
+//                           ticks run, the match record with the hash of its
+//                           stored bytes and the result. Exit status 0 when
+//                           the match completes, 4 on the tick limit, 3 on a
 //                           broken invariant, 2 on a bad argument or missing
 //                           data.
 #include "pc/source/match/ball.h"

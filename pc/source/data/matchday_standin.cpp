@@ -8,7 +8,7 @@
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/match/matchstate_standin.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
 
 bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)

@@ -7,7 +7,7 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/players/contact.h"

@@ -5,7 +5,8 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
+#include "pc/source/match/setplay.h"
 #include "pc/source/match/team.h"
 #include "pc/source/match/training.h"
 #include "pc/source/players/player.h"
@@ -55,14 +56,31 @@ void CutScene_update() { CoreStandin_note("CutScene_update"); }
 void CutScene_init() { CoreStandin_note("CutScene_init"); }
 void CutScene_end(int) { CoreStandin_note("CutScene_end"); }
 
-void SetPiece_stepAimPoint() { CoreStandin_note("SetPiece_stepAimPoint"); }
-void SetPiece_forgetReceiver() { CoreStandin_note("SetPiece_forgetReceiver"); }
-void SetPlay_tick() { CoreStandin_note("SetPlay_tick"); }
+int SetPlay_takeFreeEntry(int group, int entry, int variant)
+{
+  if (st.trace) {
+    char text[64];
+    std::snprintf(text, sizeof text, "SetPlay_takeFreeEntry %d %d %d", group, entry, variant);
+    st.log.emplace_back(text);
+  }
+  return 0;
+}
+int SetPlay_start(TeamRecord *team, SetPlayTrackFn, SetPlayEndFn, int) { note("SetPlay_start", team->index); return 0; }
+int SetPlay_releaseScript(int slot, int) { note("SetPlay_releaseScript", slot); return 2; }
+bool SetPlay_isReadyFlag(int instance) { return instance >= 0; }
 void SetPlay_tickAll() { CoreStandin_note("SetPlay_tickAll"); }
 void SetPlay_stopAll() { CoreStandin_note("SetPlay_stopAll"); }
-void SetPlay_loadScripts(const void *) { CoreStandin_note("SetPlay_loadScripts"); }
+void SetPlay_loadScripts(const void *)
+{
+  CoreStandin_note("SetPlay_loadScripts");
+  SetPlay_cancel(0);
+}
 void SetPlay_init() { CoreStandin_note("SetPlay_init"); }
-void SetPlay_unloadScripts() { CoreStandin_note("SetPlay_unloadScripts"); }
+void SetPlay_unloadScripts()
+{
+  CoreStandin_note("SetPlay_unloadScripts");
+  SetPlay_cancel(0);
+}
 void SetPlay_shutdown() { CoreStandin_note("SetPlay_shutdown"); }
 void Training_preStep() { CoreStandin_note("Training_preStep"); }
 void Match_checkTypeTrigger() { CoreStandin_note("Match_checkTypeTrigger"); }
@@ -120,8 +138,6 @@ void Referee_step()
   }
 }
 
-void Stats_step() { CoreStandin_note("Stats_step"); }
-void Stats_reset() { CoreStandin_note("Stats_reset"); }
 void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
 
 
@@ -130,8 +146,6 @@ void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
 
 
 
-
-PlayerObject *Shootout_currentTaker(int team) { return Team_getSpecialist(team, 4); }
 
 RefereeIncident *Referee_incident() { return &st.incident; }
 

@@ -26,12 +26,11 @@ void CoreStandin_note(const char *name);
 void CoreStandin_noteArg(const char *name, int arg);
 
 
-// The shoot-out taker whose turn it is (stand-in: shoot-out specialist 1).
-PlayerObject *Shootout_currentTaker(int team);
 // The referee's current incident: a card level and its offender.
 struct RefereeIncident {
   int32_t cardLevel;
   PlayerObject *offender;
+  PlayerObject *victim;
 };
 RefereeIncident *Referee_incident();
 
@@ -48,10 +47,17 @@ void CutScene_update();
 void CutScene_init();
 void CutScene_end(int how);
 
-// Set pieces, set plays and training.
-void SetPiece_stepAimPoint();
-void SetPiece_forgetReceiver();
-void SetPlay_tick();
+// Set plays and training. The set-play routines (stand-in until tracker
+// issue 22 runs them): a routine's slot is taken and its instance "runs" as
+// instance 0, ready for the kick at once, until its slot is released; the
+// loading and unloading of the scripts cancels any selection.
+int SetPlay_takeFreeEntry(int group, int entry, int variant);
+struct TeamRecord;
+using SetPlayTrackFn = void (*)(PlayerObject *player, const uint32_t *data);
+using SetPlayEndFn = void (*)(int slot, int instance);
+int SetPlay_start(TeamRecord *team, SetPlayTrackFn onTrack, SetPlayEndFn onEnd, int slot);
+int SetPlay_releaseScript(int slot, int force);
+bool SetPlay_isReadyFlag(int instance);
 void SetPlay_tickAll();
 void SetPlay_stopAll();
 void SetPlay_loadScripts(const void *archive);
@@ -84,7 +90,5 @@ const RefereeNote &RefereeStandin_lastIncident();
 // ball's restart point).
 void Referee_figurePosition(Point3 *out);
 
-// Statistics, audio.
-void Stats_step();
-void Stats_reset();
+// Audio.
 void AUDIOCMN_tick();

@@ -1,7 +1,7 @@
 // The match settings; see the header.
 #include "pc/source/match/matchstate_standin.h"
 
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 
 #include <algorithm>
 #include <cstring>

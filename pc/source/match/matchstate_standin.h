@@ -45,6 +45,7 @@ struct MatchSettingsTeam {
   int32_t controlWord;  // at most 2
   int32_t freeKickRoutines[3];
   int32_t cornerRoutines[3];
+  int32_t longThrow;  // 1: the team has a long-throw specialist
   // The team's row in its group: position (1-based), played, points,
   // goals against, goals for, won, lost, drawn.
   int32_t groupPosition;

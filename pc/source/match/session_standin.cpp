@@ -5,6 +5,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
+#include "pc/source/match/stats.h"
 
 namespace {
 
@@ -145,7 +146,11 @@ int FECONTRL_getMachineSide(int) { return 2; }
 int FECONTRL_anySide() { return 0; }
 uint32_t FECONTRL_readControllerButtons(int) { return 0; }
 void FECHATsetEntryOpen(int) {}
-int Event_registerMatchSubscribers() { return 0; }
+int Event_registerMatchSubscribers()
+{
+  Stats_subscribe();
+  return 0;
+}
 void Match_setupType(int, int, int, int, int, int, int) {}
 void Match_placeTypeStart() {}
 

@@ -124,7 +124,8 @@ uint32_t FECONTRL_readControllerButtons(int slot);
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
 void FECHATsetEntryOpen(int open);
-// -> what the match audio is loaded with (stand-in: no subscriber, 0).
+// Subscribes the statistics; -> what the match audio is loaded with
+// (stand-in: the audio subscribes nothing, 0).
 int Event_registerMatchSubscribers();
 void Match_setupType(int a, int b, int c, int d, int e, int f, int drill);
 void Match_placeTypeStart();

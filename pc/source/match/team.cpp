@@ -6,7 +6,7 @@
 #include "pc/source/players/action.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"

@@ -1,7 +1,7 @@
 // Line-ups, tactic presets, specialists and substitutions; see team.h.
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/formation.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/teamai.h"

@@ -6,6 +6,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/shootout.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/teamai.h"
