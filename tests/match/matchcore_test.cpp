@@ -10,7 +10,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 

@@ -5,7 +5,7 @@
 #include "tests/match/behaviour_fixture.h"
 #include "tests/players/anim_fixture.h"
 
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/training.h"
 #include "pc/source/players/animctl.h"
 #include "pc/source/players/contact.h"

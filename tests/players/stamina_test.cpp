@@ -3,7 +3,7 @@
 // when a runner steers round another player.
 #include "tests/match/behaviour_fixture.h"
 
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/players/stamina.h"
 
 namespace {

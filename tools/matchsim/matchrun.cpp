@@ -25,7 +25,7 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/player.h"

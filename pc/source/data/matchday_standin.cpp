@@ -20,8 +20,8 @@ bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)
   KqdbSquadList list;
   KQDBbuildSquadList(&team, &setup, &list);
   const bool oneOff = FETMglobals()->oneOffMatch != 0;
-  PlayerInfo players[SQUAD_MAX];
-  PlayerStatus status[SQUAD_MAX];
+  PlayerInfo players[SQUAD_MAX]{};
+  PlayerStatus status[SQUAD_MAX]{};
   int count = 0;
   const int listed = list.lineUp + list.substitutes + list.reserves + list.further + list.unavailable;
   int next = 0;
@@ -55,8 +55,8 @@ bool MATCHDAYstandin_setTeam(int side, int teamId, TeamSetup *out)
   // The home side's reserves in a one-off match: the squad players the
   // set-up leaves out, at full condition.
   if (side == 0 && oneOff) {
-    PlayerInfo reserves[RESERVES_MAX];
-    PlayerStatus reserveStatus[RESERVES_MAX];
+    PlayerInfo reserves[RESERVES_MAX]{};
+    PlayerStatus reserveStatus[RESERVES_MAX]{};
     int n = 0;
     for (int i = next; i < listed && i < int(sizeof list.ids / sizeof list.ids[0]) && n < RESERVES_MAX; i++) {
       if (!KQDBgetPlayer(&reserves[n], list.ids[i], 0))

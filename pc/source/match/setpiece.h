@@ -13,7 +13,7 @@
 #include <cstdint>
 
 struct PlayerObject;
-struct HumanControl;
+#include "pc/source/players/control.h"
 
 struct SetPieceAim {
   PlayerObject *aimTaker;  // the taker once his aim has run a step

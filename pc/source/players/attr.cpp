@@ -84,7 +84,7 @@ void Attr_copyFlags(int team, int withStatus)
     if (!info)
       continue;
     PlayerData &d = record.squad[i];
-    d.sizeClass = info->p11;  // the size-class byte
+    d.sizeClass = info->p11 & 3;  // the size-class byte, 0..3
     const PlayerStatus *status = part.status[i];
     if (withStatus && status)
       d.entryFlags = uint8_t((d.entryFlags & ~(PD_INJURED | PD_UNAVAILABLE)) | (status->injury & 1) |

@@ -3,7 +3,7 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/record_standin.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/fall.h"
 #include "pc/source/players/player.h"
