@@ -62,6 +62,7 @@ struct ViewerState {
   uint32_t layers = VIEW_ALL;
   size_t shown = 0;
   uint64_t nextFrameMs = 0;
+  uint64_t lastPresentMs = 0;
   const char *sheet = nullptr;
 };
 
@@ -93,12 +94,20 @@ bool openWindow()
     std::fprintf(stderr, "matchview: no display (headless); use --frames DIR or --sheet FILE\n");
     return false;
   }
-  if (!GRAPH_getmode()) {
+  // The match session may have opened the match's own display: the view
+  // takes the true-colour driver at its own size instead.
+  if (GRAPH_getmode())
+    GRAPH_closedisplay(0);
+  {
     // The drivers live in the install tree: the folder TAVO2000_DATA names,
     // else the one beside the tools folder.
     const char *env = std::getenv("TAVO2000_DATA");
     const std::string folder = env && *env ? std::string(env) : std::string(HOST_installdir()) + "/../game";
     PLOXEN_setfolder(folder.c_str());
+    if (!PLOXEN_open("plxrasterd")) {
+      std::fprintf(stderr, "matchview: the rasterizer driver cannot be opened in %s\n", folder.c_str());
+      return false;
+    }
   }
   GRAPH_settings.flags &= ~1;
   if (GRAPH_setdisplay(VIEW_WIDTH, VIEW_HEIGHT, 32, 2, 0) != 1) {
@@ -150,17 +159,20 @@ bool waitForNextTick()
     if (HOST_inputquit())
       vw.quit = true;
     int step = 0;
-    for (int key; (key = GRAPH_getkey()) != 0;)
+    bool changed = false;
+    for (int key; (key = GRAPH_getkey()) != 0; changed = true)
       step += handleKey(key);
     if (vw.quit)
       return false;
     if (step < 0) {
       vw.shown = size_t(-step) > vw.shown ? 0 : vw.shown - size_t(-step);
       step = 0;
+      changed = true;
     }
     if (step > 0) {
       if (vw.shown + 1 < vw.journal.frames.size()) {
         vw.shown++;
+        changed = true;
       } else {
         present();
         return true;
@@ -172,13 +184,18 @@ bool waitForNextTick()
                        uint64_t(1000 / kSpeeds[vw.speed]);
       if (vw.shown + 1 < vw.journal.frames.size()) {
         vw.shown++;
+        changed = true;
       } else {
         present();
         return true;
       }
     }
-    present();
-    HOST_sleepms(vw.paused ? 15 : 2);
+    // Fast speeds skip pictures rather than slow the match down.
+    if ((changed && (vw.paused || now >= vw.lastPresentMs + 15)) || now >= vw.lastPresentMs + 100) {
+      present();
+      vw.lastPresentMs = now;
+    }
+    HOST_sleepms(vw.paused ? 10 : 2);
   }
 }
 
@@ -260,7 +277,7 @@ int writeSheet(const char *path)
     return STATUS_FAILED;
   WINDOW_set(w);
   VIEW_prepare(vw.journal);
-  VIEW_drawSheet(vw.journal);
+  VIEW_drawSheet(vw.journal, w);
   const bool ok = saveWindow(path);
   WINDOW_destroy(w);
   return ok ? STATUS_OK : STATUS_FAILED;

@@ -393,9 +393,9 @@ void VIEW_drawFrame(const Journal &j, size_t i, uint32_t layers, const char *spe
     rect(0, 0, VIEW_WIDTH, VIEW_STRIP, VIEW_STRIP_COLOUR);
 }
 
-void VIEW_drawSheet(const Journal &j)
+void VIEW_drawSheet(const Journal &j, Window *sheet)
 {
-  Window *sheet = WINDOW_current();
+  WINDOW_set(sheet);
   const int cols = 4, w = VIEW_WIDTH / cols, h = VIEW_HEIGHT / cols;
   rect(0, 0, VIEW_WIDTH, VIEW_HEIGHT, 0xFF000000);
   if (j.frames.empty() || !sheet || sheet->depth != 32)

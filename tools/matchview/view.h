@@ -9,7 +9,7 @@
 #include <cstdint>
 
 constexpr int VIEW_WIDTH = 1024;
-constexpr int VIEW_HEIGHT = 704;
+constexpr int VIEW_HEIGHT = 768;  // a display mode of the drivers
 constexpr int VIEW_STRIP = 40;   // rows of the strip at the top
 constexpr int VIEW_MARGIN = 24;  // pixels around the pitch and its goals
 constexpr int VIEW_PLAYER_RADIUS = 9;
@@ -84,5 +84,7 @@ void VIEW_prepare(const Journal &journal);
 // Draws frame i of the journal into the current window; speed is shown in
 // the strip when not empty.
 void VIEW_drawFrame(const Journal &journal, size_t i, uint32_t layers, const char *speed);
-// Draws a 16-frame contact sheet of the journal into the current window.
-void VIEW_drawSheet(const Journal &journal);
+// Draws a 16-frame contact sheet of the journal into a 32-bit window of
+// the picture's size, which is left current.
+struct Window;
+void VIEW_drawSheet(const Journal &journal, Window *sheet);
