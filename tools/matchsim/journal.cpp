@@ -10,7 +10,7 @@ namespace {
 
 const char kMagic[8] = {'T', 'A', 'V', 'O', 'J', 'R', 'N', 'L'};
 const char kEnd[4] = {'J', 'E', 'N', 'D'};
-constexpr int kHeaderWords = 1 + 7 + 1 + 4 + JOURNAL_PLAYERS;
+constexpr int kHeaderWords = 1 + 8 + 1 + 4 + JOURNAL_PLAYERS;
 constexpr int kPlayerFields = 5;
 constexpr int kFixedFields = 17 + kPlayerFields * JOURNAL_PLAYERS;
 constexpr size_t kMaxFileBytes = size_t(1) << 31;
@@ -137,7 +137,8 @@ void Journal_encodeHeader(const JournalHeader &h, std::vector<uint8_t> *out)
 {
   out->insert(out->end(), kMagic, kMagic + sizeof kMagic);
   putWord(h.version, out);
-  for (uint32_t v : {h.dataIdentity, h.seed, h.halfMinutes, h.matchKind, h.home, h.away, uint32_t(h.pitchType)})
+  for (uint32_t v : {h.dataIdentity, h.seed, h.halfMinutes, h.matchKind, h.home, h.away, h.stamina,
+                     uint32_t(h.pitchType)})
     putWord(v, out);
   putWord(JOURNAL_PLAYERS, out);
   for (const auto &kit : h.kitColour)
@@ -190,6 +191,7 @@ bool Journal_decode(std::span<const uint8_t> bytes, Journal *out, std::string *e
   h.matchKind = *w++;
   h.home = *w++;
   h.away = *w++;
+  h.stamina = *w++;
   h.pitchType = int32_t(*w++);
   if (*w++ != JOURNAL_PLAYERS)
     return fail(error, "the journal's header is damaged (player count)");

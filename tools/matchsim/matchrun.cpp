@@ -519,6 +519,7 @@ int matchRun(int argc, char **argv)
     kind = h.matchKind;
     home = h.home;
     away = h.away;
+    stamina = h.stamina != 0;
   }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
@@ -550,6 +551,7 @@ int matchRun(int argc, char **argv)
     jr.header.matchKind = uint32_t(kind);
     jr.header.home = uint32_t(home);
     jr.header.away = uint32_t(away);
+    jr.header.stamina = uint32_t(stamina);
     if (jr.replaying)
       JournalReplay_begin(&jr.replay);
   }

@@ -67,7 +67,8 @@ const Mode kModes[] = {
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
     {"--journal", matchRun, "FILE: a full match that writes its journal, one frame a tick, for matchview"},
-    {"--replay", matchRun, "FILE: the journal's match again, each tick's hash checked against the journal's"},
+    {"--replay", matchRun, "FILE: the journal's match again (seed, half, kind, teams, stamina; not scripted events), "
+                           "each tick's hash checked"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},

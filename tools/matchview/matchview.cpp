@@ -242,6 +242,10 @@ bool saveWindow(const char *path)
 
 int writeFrames(const char *dir, uint64_t every)
 {
+  if (std::strlen(dir) > 1000) {
+    std::fprintf(stderr, "matchview: the frames folder's name is too long\n");
+    return STATUS_USAGE;
+  }
   struct stat st;
   if (stat(dir, &st) != 0 && mkdir(dir, 0777) != 0) {
     std::fprintf(stderr, "matchview: cannot make the folder %s\n", dir);

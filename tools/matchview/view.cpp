@@ -111,10 +111,13 @@ struct Pitch {
 
 Pitch pitchFor(const JournalHeader &h)
 {
-  // The real geometry of the journal's pitch type.
-  Pitch_clear();
-  Pitch_init(h.pitchType);
+  // The real geometry of the journal's pitch type. A live match's geometry
+  // is the match's own and is left as it is.
   const PitchGeometry *g = Pitch_geometry();
+  if (g->width == 0 || g->pitchType != h.pitchType) {
+    Pitch_clear();
+    Pitch_init(h.pitchType);
+  }
   return {g, VIEW_layout(g->width, g->length, g->netDepth)};
 }
 
