@@ -47,10 +47,12 @@ enum : uint32_t {
 // The drawing colour of each kit colour code 0..22; others draw grey.
 inline uint32_t VIEW_kitColour(int code)
 {
+  // Colours the kit choice calls alike sit next to each other: reds, yellows
+  // and oranges, black to tan, white to dark grey, blues, greens, purples.
   static const uint32_t kKit[VIEW_KIT_COLOURS] = {
-      0xFFD32F2F, 0xFF8E1B1B, 0xFF7B1F3A, 0xFFF57C00, 0xFFFFB300, 0xFFF06292, 0xFF161616, 0xFF6D4C41,
-      0xFF8D8D8D, 0xFFFAFAFA, 0xFFCFCFCF, 0xFFF3E5AB, 0xFF0D1B5E, 0xFF1E4FD8, 0xFF64B5F6, 0xFF4DD0E1,
-      0xFF0B4D1E, 0xFF2E9E48, 0xFF00897B, 0xFF5E1E8C, 0xFF8E44CF, 0xFFB39DDB, 0xFFFDD835};
+      0xFFD32F2F, 0xFFB71C3C, 0xFF7B1F2A, 0xFFFFEB3B, 0xFFFFB300, 0xFFF57C00, 0xFF141414, 0xFF6D4C41,
+      0xFFC8A97E, 0xFFFAFAFA, 0xFFB8B8B8, 0xFF4A4A4A, 0xFF0D1B5E, 0xFF1E4FD8, 0xFF64B5F6, 0xFF4DD0E1,
+      0xFF0B4D1E, 0xFF2E9E48, 0xFF00897B, 0xFF5E1E8C, 0xFF8E44CF, 0xFFE091C8, 0xFF8E2452};
   return code >= 0 && code < VIEW_KIT_COLOURS ? kKit[code] : 0xFF808080;
 }
 
