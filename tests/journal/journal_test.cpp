@@ -151,6 +151,11 @@ TEST(Journal, SimulatorJournalReplaysToTheSameHashes)
   EXPECT_NE(r.out.find("replay differs at tick " + std::to_string(tampered.frames[1234].tick)), std::string::npos)
       << r.out;
 
+  // A journal that cannot be written is refused before the match.
+  r = tavotest::run_command(matchsim() + "--seed 11 --journal " + tavotest::temp_root() + "/no/such/folder/j 2>&1");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("cannot write the journal"), std::string::npos) << r.out;
+
   Journal foreign = j;
   foreign.header.dataIdentity ^= 0x10;
   tavotest::write_file(bad, encode(foreign));

@@ -100,6 +100,7 @@ struct JournalRun {
   const char *path = nullptr;  // --journal: written from the first tick
   JournalHeader header;
   bool replaying = false;
+  bool failed = false;  // the journal could not be written
   Journal replay;
   void (*observer)() = nullptr;
 };
@@ -238,6 +239,7 @@ void journalTick(uint64_t n)
     if (!JournalWriter_open(jr.path, jr.header, &error)) {
       std::fprintf(stderr, "matchsim: %s\n", error.c_str());
       jr.path = nullptr;
+      jr.failed = true;
     }
   }
   if (JournalWriter_isOpen())
@@ -487,8 +489,17 @@ int matchRun(int argc, char **argv)
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
-    else if (!std::strcmp(a, "--journal"))
-      ok = (jr.path = v) != nullptr;
+    else if (!std::strcmp(a, "--journal")) {
+      // The file is written from the first tick: a path that cannot be
+      // written is refused before the match.
+      std::FILE *f = v ? std::fopen(v, "wb") : nullptr;
+      if (!f) {
+        std::fprintf(stderr, "matchsim: cannot write the journal %s\n", v ? v : "(none given)");
+        return STATUS_USAGE;
+      }
+      std::fclose(f);
+      jr.path = v;
+    }
     else if (!std::strcmp(a, "--replay")) {
       std::string error;
       if (!v || !Journal_load(v, &jr.replay, &error)) {
@@ -625,16 +636,22 @@ int matchRun(int argc, char **argv)
   std::printf("final %08x\n", stateHash());
   if (jr.replaying) {
     std::string line;
-    if (!JournalReplay_end(&line) && status == STATUS_DONE)
+    if (!JournalReplay_end(&line) && status == STATUS_DONE) {
       status = STATUS_BROKEN;
+      why = "replay differs";
+    }
     std::printf("%s\n", line.c_str());
   }
   if (JournalWriter_isOpen()) {
     std::string error;
     if (!JournalWriter_close(&error)) {
       std::fprintf(stderr, "matchsim: %s\n", error.c_str());
-      status = STATUS_BROKEN;
+      jr.failed = true;
     }
+  }
+  if (jr.failed) {
+    status = STATUS_BROKEN;
+    why = "journal not written";
   }
   std::printf("result %s exit %d\n", why, status);
   if (realtime && wall > 0)
