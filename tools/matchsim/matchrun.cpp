@@ -7,6 +7,7 @@
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
+#include "tools/matchsim/journal_capture.h"
 
 #include "host/host_file.h"
 #include "host/host_pacer.h"
@@ -93,6 +94,18 @@ struct RunState {
 };
 
 RunState rs;
+
+// The journal of --journal and --replay; untouched when neither is given.
+struct JournalRun {
+  const char *path = nullptr;  // --journal: written from the first tick
+  JournalHeader header;
+  bool replaying = false;
+  bool failed = false;  // the journal could not be written
+  Journal replay;
+  void (*observer)() = nullptr;
+};
+
+JournalRun jr;
 
 // FNV-1a over the state serialised field by field.
 struct Hasher {
@@ -217,6 +230,24 @@ void applyEvent(const ScriptedEvent &e)
   rs.lines.emplace_back(text);
 }
 
+void journalTick(uint64_t n)
+{
+  const uint32_t hash = stateHash();
+  if (jr.path && !JournalWriter_isOpen()) {
+    JournalCapture_fillTeams(&jr.header);
+    std::string error;
+    if (!JournalWriter_open(jr.path, jr.header, &error)) {
+      std::fprintf(stderr, "matchsim: %s\n", error.c_str());
+      jr.path = nullptr;
+      jr.failed = true;
+    }
+  }
+  if (JournalWriter_isOpen())
+    JournalWriter_tick(hash);
+  if (jr.replaying)
+    JournalReplay_tick(n, hash);
+}
+
 void onTick()
 {
   countFalls();
@@ -228,6 +259,10 @@ void onTick()
     std::snprintf(text, sizeof text, "hash %" PRIu64 " %08x", n, stateHash());
     rs.lines.emplace_back(text);
   }
+  if (jr.path || jr.replaying)
+    journalTick(n);
+  if (jr.observer)
+    jr.observer();
   if (n >= rs.maxTicks && !rs.hitLimit) {
     rs.hitLimit = true;
     Match_setExitCode(EXIT_QUIT);
@@ -417,7 +452,8 @@ bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off]\n");
+                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--journal FILE] "
+                       "[--replay FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -453,6 +489,25 @@ int matchRun(int argc, char **argv)
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
+    else if (!std::strcmp(a, "--journal")) {
+      // The file is written from the first tick: a path that cannot be
+      // written is refused before the match.
+      std::FILE *f = v ? std::fopen(v, "wb") : nullptr;
+      if (!f) {
+        std::fprintf(stderr, "matchsim: cannot write the journal %s\n", v ? v : "(none given)");
+        return STATUS_USAGE;
+      }
+      std::fclose(f);
+      jr.path = v;
+    }
+    else if (!std::strcmp(a, "--replay")) {
+      std::string error;
+      if (!v || !Journal_load(v, &jr.replay, &error)) {
+        std::fprintf(stderr, "matchsim: %s\n", v ? error.c_str() : "--replay needs a journal file");
+        return STATUS_USAGE;
+      }
+      jr.replaying = true;
+    }
     else if (!std::strcmp(a, "--events")) {
       ok = v != nullptr;
       if (ok && !readEvents(v, &rs.events))
@@ -466,6 +521,16 @@ int matchRun(int argc, char **argv)
       return STATUS_USAGE;
     }
     i++;
+  }
+  if (jr.replaying) {
+    // The run the journal recorded.
+    const JournalHeader &h = jr.replay.header;
+    seed = h.seed;
+    half = h.halfMinutes;
+    kind = h.matchKind;
+    home = h.home;
+    away = h.away;
+    stamina = h.stamina != 0;
   }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
@@ -483,6 +548,24 @@ int matchRun(int argc, char **argv)
   FILESYS_init(0, 0, 0);
   if (!enterGameData())
     return STATUS_USAGE;
+  if (jr.path || jr.replaying) {
+    const uint32_t identity = JournalCapture_dataIdentity();
+    std::string error;
+    if (jr.replaying && !Journal_checkIdentity(jr.replay.header, identity, &error)) {
+      std::fprintf(stderr, "matchsim: %s\n", error.c_str());
+      return STATUS_USAGE;
+    }
+    jr.header = JournalHeader{};
+    jr.header.dataIdentity = identity;
+    jr.header.seed = uint32_t(seed);
+    jr.header.halfMinutes = uint32_t(half);
+    jr.header.matchKind = uint32_t(kind);
+    jr.header.home = uint32_t(home);
+    jr.header.away = uint32_t(away);
+    jr.header.stamina = uint32_t(stamina);
+    if (jr.replaying)
+      JournalReplay_begin(&jr.replay);
+  }
   if (!realtime)
     HOST_pacersetmanual(true);
   TIMER_init(0);
@@ -555,6 +638,25 @@ int matchRun(int argc, char **argv)
   recordReport(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
+  if (jr.replaying) {
+    std::string line;
+    if (!JournalReplay_end(&line) && status == STATUS_DONE) {
+      status = STATUS_BROKEN;
+      why = "replay differs";
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  if (JournalWriter_isOpen()) {
+    std::string error;
+    if (!JournalWriter_close(&error)) {
+      std::fprintf(stderr, "matchsim: %s\n", error.c_str());
+      jr.failed = true;
+    }
+  }
+  if (jr.failed) {
+    status = STATUS_BROKEN;
+    why = "journal not written";
+  }
   std::printf("result %s exit %d\n", why, status);
   if (realtime && wall > 0)
     std::fprintf(stderr, "probe ticks_per_s=%.2f wall_s=%.2f\n", double(Match_ticksRun()) / wall, wall);
@@ -563,3 +665,5 @@ int matchRun(int argc, char **argv)
 }
 
 const char *matchEventsUsage() { return kEventsUsage; }
+
+void matchRunObserveTicks(void (*fn)()) { jr.observer = fn; }

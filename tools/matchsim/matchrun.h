@@ -5,6 +5,9 @@
 #include <vector>
 
 int matchRun(int argc, char **argv);
+// Called after every game tick of matchRun, after its own tick work (the
+// live match viewer); none by default.
+void matchRunObserveTicks(void (*fn)());
 // The format of the scripted events file of --events.
 const char *matchEventsUsage();
 // The line-up mode (lineup.cpp).

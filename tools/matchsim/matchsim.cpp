@@ -29,7 +29,9 @@
 //                           stored bytes and the result. Exit status 0 when
 //                           the match completes, 4 on the tick limit, 3 on a
 //                           broken invariant, 2 on a bad argument or missing
-//                           data.
+//                           data. --journal FILE writes the match's journal
+//                           (journal.h); --replay FILE runs a journal's match
+//                           again and checks every tick's hash against it.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -65,6 +67,9 @@ const Mode kModes[] = {
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
+    {"--journal", matchRun, "FILE: a full match that writes its journal, one frame a tick, for matchview"},
+    {"--replay", matchRun, "FILE: the journal's match again (seed, half, kind, teams, stamina; not scripted events), "
+                           "each tick's hash checked"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},

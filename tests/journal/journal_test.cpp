@@ -1,0 +1,167 @@
+// The match journal: its bytes read back as written, damaged or foreign
+// journals refused with a reason, and a journal written by the simulator
+// replayed to the same hash at every tick.
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+#include "tools/matchsim/journal.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> encode(const Journal &j)
+{
+  std::vector<uint8_t> out;
+  Journal_encodeHeader(j.header, &out);
+  const size_t start = out.size();
+  for (size_t i = 0; i < j.frames.size(); i++)
+    Journal_encodeFrame(j.frames[i], i ? &j.frames[i - 1] : nullptr, &out);
+  Journal_encodeTrailer(uint32_t(j.frames.size()), Journal_checksum({out.data() + start, out.size() - start}), &out);
+  return out;
+}
+
+// Three frames with values at the edges of 32 bits, moving both ways.
+Journal sample()
+{
+  Journal j;
+  j.header.dataIdentity = 0xDEADBEEF;
+  j.header.seed = 0xFFFFFFFF;
+  j.header.pitchType = 2;
+  j.header.kitColour[1][0] = 22;
+  for (int i = 0; i < JOURNAL_PLAYERS; i++)
+    j.header.shirt[i] = i % 11 + 1;
+  for (int n = 0; n < 3; n++) {
+    JournalFrame f;
+    f.tick = uint32_t(n + 1);
+    f.hash = n == 1 ? 0xFFFFFFFFu : 0x12345678u * uint32_t(n);
+    f.ballX = n == 2 ? INT32_MIN : INT32_MAX;
+    f.ballZ = -1000 * n;
+    f.owner = n - 1;
+    f.players[21].x = -1824 + n;
+    f.players[0].heading = 1023;
+    f.path = n == 1 ? std::vector<int32_t>{1, 2, 3, -4, -5, -6} : std::vector<int32_t>{};
+    f.events = {51, n, 138};
+    j.frames.push_back(f);
+  }
+  return j;
+}
+
+TEST(Journal, ReadsBackWhatWasWritten)
+{
+  const Journal j = sample();
+  const std::vector<uint8_t> bytes = encode(j);
+  Journal back;
+  std::string error;
+  ASSERT_TRUE(Journal_decode(bytes, &back, &error)) << error;
+  EXPECT_EQ(back.header.dataIdentity, 0xDEADBEEFu);
+  EXPECT_EQ(back.header.seed, 0xFFFFFFFFu);
+  EXPECT_EQ(back.header.kitColour[1][0], 22);
+  EXPECT_EQ(back.header.shirt[12], 2);
+  ASSERT_EQ(back.frames.size(), 3u);
+  EXPECT_EQ(back.frames[1].hash, 0xFFFFFFFFu);
+  EXPECT_EQ(back.frames[1].ballX, INT32_MAX);
+  EXPECT_EQ(back.frames[2].ballX, INT32_MIN);
+  EXPECT_EQ(back.frames[2].ballZ, -2000);
+  EXPECT_EQ(back.frames[0].owner, -1);
+  EXPECT_EQ(back.frames[2].players[21].x, -1822);
+  EXPECT_EQ(back.frames[2].players[0].heading, 1023);
+  EXPECT_EQ(back.frames[1].path, (std::vector<int32_t>{1, 2, 3, -4, -5, -6}));
+  EXPECT_EQ(back.frames[2].events, (std::vector<int32_t>{51, 2, 138}));
+  EXPECT_EQ(encode(back), bytes);
+}
+
+TEST(Journal, RefusesDamagedCutAndForeignJournals)
+{
+  const std::vector<uint8_t> good = encode(sample());
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    const char *reason;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", {}, "not a match journal"});
+  std::vector<uint8_t> b = good;
+  b.at(8) = 2;  // version 2
+  cases.push_back({"version", b, "version 2, this program reads version 1"});
+  b = good;
+  b.at(b.size() - 20) ^= 0x01;  // a frame byte
+  cases.push_back({"flipped", b, ""});
+  b.assign(good.begin(), good.end() - 12);  // no trailer
+  cases.push_back({"untrailed", b, "without its trailer"});
+  b = good;
+  b.push_back(0);
+  cases.push_back({"trailing", b, "bytes after its trailer"});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal j;
+    std::string error;
+    EXPECT_FALSE(Journal_decode(c.bytes, &j, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  // Cut at every length: refused, never read past the end (the sanitizer
+  // builds watch the reads).
+  for (size_t n = 0; n < good.size(); n++) {
+    std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(n));
+    Journal j;
+    std::string error;
+    EXPECT_FALSE(Journal_decode(cut, &j, &error)) << n;
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  Journal j = sample();
+  EXPECT_TRUE(Journal_checkIdentity(j.header, 0xDEADBEEF, &error));
+  EXPECT_FALSE(Journal_checkIdentity(j.header, 0x0000BEEF, &error));
+  EXPECT_NE(error.find("data build deadbeef, the data here is build 0000beef"), std::string::npos) << error;
+}
+
+std::string matchsim() { return tavotest::build_dir() + "/tools/matchsim "; }
+
+// The simulator's journal replays to the same hash at every tick; a journal
+// whose hash at one tick differs, or that names another data build, fails.
+TEST(Journal, SimulatorJournalReplaysToTheSameHashes)
+{
+  const std::string path = tavotest::temp_root() + "/seed11.jnl";
+  tavotest::CommandRun w = tavotest::run_command(matchsim() + "--seed 11 --half 1 --journal " + path + " 2>&1");
+  ASSERT_EQ(w.code, 0) << w.out;
+  Journal j;
+  std::string error;
+  ASSERT_TRUE(Journal_load(path.c_str(), &j, &error)) << error;
+  ASSERT_EQ(j.frames.size(), 3600u);
+  EXPECT_EQ(j.header.seed, 11u);
+  EXPECT_EQ(j.frames.back().tick, 3600u);
+  // The players move and so does the ball.
+  EXPECT_NE(j.frames[0].players[5].x, j.frames[600].players[5].x);
+  int ballMoves = 0;
+  for (size_t i = 1; i < j.frames.size(); i++)
+    ballMoves += j.frames[i].ballX != j.frames[i - 1].ballX || j.frames[i].ballZ != j.frames[i - 1].ballZ;
+  EXPECT_GT(ballMoves, 100);
+
+  tavotest::CommandRun r = tavotest::run_command(matchsim() + "--replay " + path + " 2>&1");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("replay matches 3600 ticks"), std::string::npos) << r.out;
+
+  Journal tampered = j;
+  tampered.frames[1234].hash ^= 1;
+  const std::string bad = tavotest::temp_root() + "/tampered.jnl";
+  tavotest::write_file(bad, encode(tampered));
+  r = tavotest::run_command(matchsim() + "--replay " + bad + " 2>&1");
+  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_NE(r.out.find("replay differs at tick " + std::to_string(tampered.frames[1234].tick)), std::string::npos)
+      << r.out;
+
+  // A journal that cannot be written is refused before the match.
+  r = tavotest::run_command(matchsim() + "--seed 11 --journal " + tavotest::temp_root() + "/no/such/folder/j 2>&1");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("cannot write the journal"), std::string::npos) << r.out;
+
+  Journal foreign = j;
+  foreign.header.dataIdentity ^= 0x10;
+  tavotest::write_file(bad, encode(foreign));
+  r = tavotest::run_command(matchsim() + "--replay " + bad + " 2>&1");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("rebuild the journal"), std::string::npos) << r.out;
+}
+
+} // namespace
