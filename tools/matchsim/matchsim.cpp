@@ -64,6 +64,7 @@ const Mode kModes[] = {
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
+    {"--injuries", matchRun, "on|off: a full match with injuries on (default) or off"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
