@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-TackleEntry TackleTable[TACKLE_ENTRIES] = {
+const TackleEntry TackleTable[TACKLE_ENTRIES] = {
     {{343, 344, 343, 344, 415, 416}, 0, 0, 0}, {{341, 342, 341, 342, 415, 416}, 0, 1, 0},
     {{343, 344, 343, 344, 415, 416}, 0, 2, 0}, {{343, 344, 343, 344, 415, 416}, 0, 3, 0},
     {{34, 35, 333, 334, 417, 418}, 1, 0, 7},   {{347, 347, 347, 347, 417, 418}, 1, 1, 3},
@@ -44,6 +44,18 @@ constexpr int32_t kSlowSidestep = 0x18000;  // 1.5 units a tick
 constexpr int32_t kSidestepStill = 0x10000; // 1.0
 
 TackleStats stats;
+
+// The start pairs as resolved at match init.
+struct StartPairs {
+  int32_t id[TACKLE_ENTRIES][2];
+  StartPairs()
+  {
+    for (int e = 0; e < TACKLE_ENTRIES; e++)
+      for (int i = 0; i < 2; i++)
+        id[e][i] = TackleTable[e].anim[i];
+  }
+};
+StartPairs starts;
 
 Point3 pos(const PlayerObject *p) { return Player_position(p); }
 Point3 ballPos() { return Ball_record()->position; }
@@ -279,9 +291,16 @@ void contactFrame(PlayerObject *player, PlayerObject *target)
 void Tackle_resolveAnimations()
 {
   CoreStandin_note("Tackle_resolveAnimations");  // match init's order is traced
-  for (TackleEntry &e : TackleTable)
+  for (int e = 0; e < TACKLE_ENTRIES; e++)
     for (int i = 0; i < 2; i++)
-      e.anim[i] = Animate_resolveId(e.anim[i]);
+      starts.id[e][i] = Animate_resolveId(TackleTable[e].anim[i]);
+}
+
+int32_t Tackle_startAnim(int entry, int firstOfPair)
+{
+  if (entry < 0 || entry >= TACKLE_ENTRIES)
+    return -1;
+  return starts.id[entry][firstOfPair ? 0 : 1];
 }
 
 int Tackle_entryOf(const PlayerObject *player)
@@ -325,7 +344,9 @@ int32_t Tackle_entryAnim(int entry, int firstOfPair, int end, int phase)
 {
   if (entry < 0 || entry >= TACKLE_ENTRIES)
     return -1;
-  const int pair = phase == 0 ? 0 : end ? 2 : 1;
+  if (phase == 0)
+    return Tackle_startAnim(entry, firstOfPair);
+  const int pair = end ? 2 : 1;
   return TackleTable[entry].anim[pair * 2 + (firstOfPair ? 0 : 1)];
 }
 
@@ -340,7 +361,7 @@ void Tackle_predictBall(int32_t ticks, Point3 *out)
 
 int32_t Tackle_runUpDistance(const PlayerObject *player, const PlayerObject *target, int entry)
 {
-  const int32_t id = TackleTable[entry].anim[1];
+  const int32_t id = Tackle_startAnim(entry, 0);
   int32_t d = 0, dir = 0;
   const int32_t t = std::max<int32_t>(0, Animate_measureSpan(id, 0, AF_STRIKE, 0, 1, &d, &dir));
   Point3 ball;
@@ -455,7 +476,9 @@ int Tackle_isSlideInContact(const PlayerObject *player)
   const TackleEntry *e = entryOf(player);
   if (!e || e->kind != 1 || e->direction == TACKLE_FRONT || e->direction == TACKLE_BEHIND)
     return 0;
-  if (playsOneOf(player, e->anim[4], e->anim[5]) || playsOneOf(player, e->anim[0], e->anim[1]))
+  const int entry = Tackle_entryOf(player);
+  if (playsOneOf(player, e->anim[4], e->anim[5]) || playsOneOf(player, e->anim[0], e->anim[1]) ||
+      playsOneOf(player, Tackle_startAnim(entry, 1), Tackle_startAnim(entry, 0)))
     return 0;
   if (playsOneOf(player, e->anim[2], e->anim[3]))
     return 1;

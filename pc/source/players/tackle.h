@@ -30,8 +30,10 @@ struct TackleEntry {
   uint32_t flags;
 };
 
-// The table (its start pairs resolved at match init).
-extern TackleEntry TackleTable[TACKLE_ENTRIES];
+// The table as built; its start pairs as resolved against the loaded banks
+// at match init (the table itself until then) are what a tackle plays.
+extern const TackleEntry TackleTable[TACKLE_ENTRIES];
+int32_t Tackle_startAnim(int entry, int firstOfPair);
 
 // Kind codes of the tackle reports (word 3) and outcomes (word 6).
 enum : int32_t {
