@@ -359,15 +359,16 @@ void Tackle_predictBall(int32_t ticks, Point3 *out)
                 b.position.z + (Fix_mul(ticks << 16, b.velocity.z) >> 16)};
 }
 
-int32_t Tackle_runUpDistance(const PlayerObject *player, const PlayerObject *target, int entry)
+int32_t Tackle_runUpDistance(const PlayerObject *player, const PlayerObject *, int entry)
 {
   const int32_t id = Tackle_startAnim(entry, 0);
   int32_t d = 0, dir = 0;
   const int32_t t = std::max<int32_t>(0, Animate_measureSpan(id, 0, AF_STRIKE, 0, 1, &d, &dir));
   Point3 ball;
   Tackle_predictBall(t, &ball);
+  // He meets the ball on the line from where he stands now.
   Point3 stand;
-  const Point3 face = target ? pos(target) : ball;
+  const Point3 face = pos(player);
   Player_alignStrike(player, id, ball, 0, 0, &face, &stand);
   return dist(pos(player), stand);
 }
@@ -631,7 +632,8 @@ void Action_tackle(PlayerObject *player)
     const int32_t span = std::max<int32_t>(0, Animate_measureSpan(anim, 0, AF_STRIKE, 0, 1, &reach, &dir));
     targetVelocity(player, target, span, &point, &vx, &vz);
     Point3 stand;
-    Player_alignStrike(player, anim, point, vx, vz, nullptr, &stand);
+    const Point3 from = pos(player);
+    Player_alignStrike(player, anim, point, vx, vz, &from, &stand);
     if (Tackle_canWinNow(player, target)) {
       const Point3 at = pos(player);
       const int32_t toAim = dist(at, point);
