@@ -9,6 +9,7 @@
 #include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/tackle.h"
+#include "pc/source/players/attr.h"
 
 #include <cstring>
 #include <vector>
@@ -31,8 +32,9 @@ template <int Code> void record(int, const void *payload)
 std::vector<int> lunges;
 void onLunge(int, const void *) { lunges.push_back(1); }
 
-constexpr int32_t kTackleAnims[] = {5,   6,   33,  34,  35,  333, 334, 340, 341, 342, 343, 344,
-                                    347, 348, 349, 350, 415, 416, 417, 418, 419, 420, 434, 435};
+// The tackle clips, the dodges and the skill moves.
+constexpr int32_t kTackleAnims[] = {5,   6,   33,  34,  35,  333, 334, 340, 341, 342, 343, 344, 347, 348, 349, 350, 415,
+                                    416, 417, 418, 419, 420, 434, 435, 78,  79,  80,  81,  84,  85,  86,  87};
 constexpr int16_t kWindowStart = 8, kWindowEnd = 14;
 
 struct LungeBank {
@@ -185,6 +187,47 @@ TEST_F(TackleState, SidestepperDodgesAndTheTackleMisses)
   EXPECT_TRUE(dodge == 434 || dodge == 435) << dodge;
   runTackle();
   EXPECT_EQ(outcome(), TACKLE_MISSED_SIDESTEP);
+}
+
+// A successful skill move the tackle's kind is weak against beats it: the
+// tackle reports a miss and does not get the ball.
+TEST_F(TackleState, SuccessfulMoveBeatsTheTackle)
+{
+  for (const bool success : {true, false}) {
+    heardReports.clear();
+    frontDuel(40);
+    const uint32_t roll[1] = {success ? 0u : 99u};
+    Match_scriptRandom(roll);
+    holder()->kickKind = 79;
+    Player_setAction(holder(), ACTION_SPECIAL_KICK, 1, 0, 0, 0);
+    Match_scriptRandom({});
+    ASSERT_EQ(holder()->action, ACTION_SPECIAL_KICK);
+    ASSERT_EQ((Match_playState()->matchFlags & (1u << 16)) != 0, success);
+    ASSERT_EQ(Tackle_try(tackler(), 0), 1);
+    runTackle();
+    if (success) {
+      EXPECT_EQ(outcome(), TACKLE_MISSED);
+      EXPECT_NE(Ball_record()->owner, tackler());
+    } else {
+      // The same tackle against a failed move takes the ball.
+      EXPECT_EQ(outcome(), TACKLE_WON);
+    }
+    Player_setAction(holder(), ACTION_IDLE, 0, 0, 0, 0);
+    Player_setAction(tackler(), ACTION_IDLE, 0, 0, 0, 0);
+  }
+}
+
+// The drag-backs leave the holder a recovery time when they end.
+TEST_F(TackleState, DragBackEndsWithItsRecoveryTime)
+{
+  frontDuel(400);
+  holder()->kickKind = 84;
+  Player_setAction(holder(), ACTION_SPECIAL_KICK, 1, 0, 0, 0);
+  for (int i = 0; i < 200 && holder()->action == ACTION_SPECIAL_KICK; i++)
+    step();
+  EXPECT_NE(holder()->action, ACTION_SPECIAL_KICK);
+  EXPECT_EQ(holder()->trickTicks, Attr_kickValue(holder()));
+  EXPECT_EQ(Attr_kickValue(holder()), 90);
 }
 
 } // namespace
