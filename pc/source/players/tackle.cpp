@@ -457,6 +457,9 @@ int Tackle_try(PlayerObject *player, int kind)
     return 0;
   stats.started[TackleTable[entry].kind]++;
   Player_setAction(player, ACTION_TACKLE, 1, 0, entry, 0);
+  // A handler run put off by deep nesting still leaves the entry readable.
+  if (player->action == ACTION_TACKLE && player->actionStep == 0)
+    player->actionScratch = entry;
   return 1;
 }
 
