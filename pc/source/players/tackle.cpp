@@ -455,7 +455,6 @@ int Tackle_try(PlayerObject *player, int kind)
   const int entry = Tackle_chooseEntry(player, Tackle_target(player, kind), kind);
   if (entry < 0)
     return 0;
-  stats.started[TackleTable[entry].kind]++;
   Player_setAction(player, ACTION_TACKLE, 1, 0, entry, 0);
   // A handler run put off by deep nesting still leaves the entry readable.
   if (player->action == ACTION_TACKLE && player->actionStep == 0)
@@ -608,6 +607,8 @@ void Action_tackle(PlayerObject *player)
   if (player->actionStep == 0) {
     player->actionScratch = player->actionArg1;
     player->actionStep = 1;
+    if (Tackle_entryOf(player) >= 0)
+      stats.started[TackleTable[player->actionScratch].kind]++;
   }
   if (Tackle_entryOf(player) < 0) {
     Player_resetAction(player);
