@@ -31,6 +31,9 @@
 #include "pc/source/players/action.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/stamina.h"
+#include "pc/source/match/event.h"
+#include "pc/source/players/specialkick.h"
+#include "pc/source/players/tackle.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -449,11 +452,50 @@ bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
   return true;
 }
 
+// Duels: the reports of the tackles, fouls, cards, penalties, free kicks
+// and injuries, counted off the event bus.
+struct DuelCounts {
+  int fouls, cards, penalties, freeKicks, injuries, seriousInjuries;
+};
+DuelCounts duels;
+
+void listenToDuels()
+{
+  duels = DuelCounts{};
+  Tackle_resetStats();
+  SpecialKick_resetStats();
+  Event_subscribe(EV_TACKLE_FOUL, 0, [](int, const void *) { duels.fouls++; });
+  Event_subscribe(EV_CARD_SHOWN, 0, [](int, const void *) { duels.cards++; });
+  Event_subscribe(EV_PENALTY_TAKEN, 0, [](int, const void *) { duels.penalties++; });
+  Event_subscribe(EV_FREE_KICK_TAKEN, 0, [](int, const void *) { duels.freeKicks++; });
+  Event_subscribe(EV_PLAYER_INJURED, 0, [](int, const void *) { duels.injuries++; });
+  Event_subscribe(EV_PLAYER_INJURED_OUT, 0, [](int, const void *) { duels.seriousInjuries++; });
+}
+
+void printDuels()
+{
+  const TackleStats &t = Tackle_stats();
+  static const char *const kKinds[3] = {"standing", "slide", "charge"};
+  int all = 0, won = 0;
+  for (int k = 0; k < 3; k++) {
+    std::printf("tackles %s %d missed %d sidestepped %d knocked_away %d won %d\n", kKinds[k], t.started[k],
+                t.outcomes[k][1], t.outcomes[k][2], t.outcomes[k][3], t.outcomes[k][4]);
+    all += t.started[k];
+    won += t.outcomes[k][3] + t.outcomes[k][4];
+  }
+  std::printf("tackles total %d won %d\n", all, won);
+  std::printf("fouls %d judged %d cards %d penalties %d free_kicks %d\n", duels.fouls, t.fouls, duels.cards,
+              duels.penalties, duels.freeKicks);
+  std::printf("injuries %d serious %d\n", duels.injuries, duels.seriousInjuries);
+  const SpecialKickStats &k = SpecialKick_stats();
+  std::printf("special_kicks %d succeeded %d\n", k.started, k.succeeded);
+}
+
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--journal FILE] "
-                       "[--replay FILE]\n");
+                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
+                       "[--journal FILE] [--replay FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -463,7 +505,7 @@ int matchRun(int argc, char **argv)
 {
   uint64_t seed = 1, half = 5, kind = 0, home = 0, away = 0;
   bool realtime = false;
-  int stamina = 1;
+  int stamina = 1, injuries = 1;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -486,6 +528,10 @@ int matchRun(int argc, char **argv)
     else if (!std::strcmp(a, "--stamina")) {
       ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
       stamina = ok && !std::strcmp(v, "on");
+    }
+    else if (!std::strcmp(a, "--injuries")) {
+      ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
+      injuries = ok && !std::strcmp(v, "on");
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
@@ -591,6 +637,8 @@ int matchRun(int argc, char **argv)
     return STATUS_USAGE;
   }
   FETMglobals()->gameMode = 0;
+  // Match option bit 2: injuries on.
+  s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
   COMMsharedRandomSeed(uint32_t(seed));
   Match_setResourceLoading(true);
   Match_setRoundObserver(onRound);
@@ -599,6 +647,7 @@ int matchRun(int argc, char **argv)
     Match_setIdleHook(advanceTimer);
 
   Player_resetDetourCount();
+  listenToDuels();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
   const int quit = Match_runSession();
@@ -631,6 +680,7 @@ int matchRun(int argc, char **argv)
   std::printf("rounds %d\n", rs.rounds);
   std::printf("detours team 0 %d team 1 %d\n", Player_detourCount(0), Player_detourCount(1));
   std::printf("falls team 0 %d team 1 %d\n", rs.falls[0], rs.falls[1]);
+  printDuels();
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());

@@ -67,6 +67,7 @@ const Mode kModes[] = {
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
+    {"--injuries", matchRun, "on|off: a full match with injuries on (default) or off"},
     {"--journal", matchRun, "FILE: a full match that writes its journal, one frame a tick, for matchview"},
     {"--replay", matchRun, "FILE: the journal's match again (seed, half, kind, teams, stamina; not scripted events), "
                            "each tick's hash checked"},

@@ -247,22 +247,6 @@ void TeamAi_setSetPieceMember(int team, PlayerObject *player, int slot)
   player->setPieceSlot = slot;
 }
 
-// Tracker issue 27: tackles and special kicks.
-
-void Tackle_resolveAnimations() { CoreStandin_note("Tackle_resolveAnimations"); }
-int Tackle_try(PlayerObject *, int) { return 0; }
-int32_t Kick_specialRule(const PlayerObject *, const PlayerObject *, int32_t, int32_t, int32_t) { return -1; }
-PlayerObject *TeamAi_getChallenger(int) { return nullptr; }
-
-// Tracker issue 27: the entry kind is kept in actionArg1 and the contact
-// phase is reached once actionStep is non-zero.
-int Tackle_isStanding(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 0; }
-int Tackle_isCharge(const PlayerObject *player) { return player->action == 256 && player->actionArg1 == 2; }
-int Tackle_isSlideEarly(const PlayerObject *player)
-{
-  return player->action == 256 && player->actionArg1 == 1 && player->actionStep == 0;
-}
-
 // Tracker issue 28: human control, with no slot attached.
 
 void Control_initSlots() { CoreStandin_note("Control_initSlots"); }
@@ -534,10 +518,4 @@ void TeamAi_coverCornerA(PlayerObject *player) { backToRest(player); }
 void TeamAi_coverCornerB(PlayerObject *player) { backToRest(player); }
 void TeamAi_doubleTeam(PlayerObject *player) { backToRest(player); }
 
-// Tracker issue 27: the tackle, shielding, pressing and special kicks.
-void Action_tackle(PlayerObject *player) { backToRest(player); }
-void Action_sidestep(PlayerObject *player) { backToRest(player); }
-void Action_press(PlayerObject *player) { runTo(player, ballPoint()); }
-void Kick_special(PlayerObject *player) { backToRest(player); }
-void Kick_toChase(PlayerObject *player) { backToRest(player); }
 

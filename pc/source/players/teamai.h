@@ -27,9 +27,14 @@ void TeamAi_assignAttackRoles(int team);
 // Marking links.
 void TeamAi_clearMarking(int team);
 void TeamAi_releaseMark(PlayerObject *player);
-// The team's ball chaser when the opposing ball holder sidesteps and the
-// chaser is within 320 of the ball, else none.
+// The team's player nearest the ball when the opposing ball holder shields
+// the ball (action 778) and that player is within 320 of it, else none.
 PlayerObject *TeamAi_getChallenger(int team);
+// The team's goal-side count (outfield players within 48 of the ball's line
+// on their own goal's side or beyond it) and the player it has chosen to
+// shoot, or none.
+int32_t TeamAi_goalSideCount(int team);
+PlayerObject *TeamAi_shooter(int team);
 // Set-piece members: slot n (0..2) of the team gets the player (or none);
 // the player's set-piece slot follows, the former holder's becomes -1.
 void TeamAi_setSetPieceMember(int team, PlayerObject *player, int slot);

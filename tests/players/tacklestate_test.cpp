@@ -1,0 +1,233 @@
+// The tackle state on a small bank: every tackle animation is one lunge
+// with an action window, so a tackle runs its run-up, lunge and contact
+// frame through the real players, ball and animation clock.
+#include "tests/match/behaviour_fixture.h"
+#include "tests/players/anim_fixture.h"
+
+#include "pc/source/players/animate.h"
+#include "pc/source/players/animctl.h"
+#include "pc/source/players/attr.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/tackle.h"
+#include "pc/source/players/attr.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using behaviourtest::BehaviourTest;
+
+struct Report {
+  int code;
+  int32_t words[TACKLE_REPORT_WORDS];
+};
+std::vector<Report> heardReports;
+template <int Code> void record(int, const void *payload)
+{
+  Report r{Code, {}};
+  std::memcpy(r.words, payload, sizeof r.words);
+  heardReports.push_back(r);
+}
+std::vector<int> lunges;
+void onLunge(int, const void *) { lunges.push_back(1); }
+
+// The tackle clips, the dodges and the skill moves.
+constexpr int32_t kTackleAnims[] = {5,   6,   33,  34,  35,  333, 334, 340, 341, 342, 343, 344, 347, 348, 349, 350, 415,
+                                    416, 417, 418, 419, 420, 434, 435, 78,  79,  80,  81,  84,  85,  86,  87};
+constexpr int16_t kWindowStart = 8, kWindowEnd = 14;
+
+struct LungeBank {
+  std::vector<uint8_t> base, records;
+  LungeBank()
+  {
+    animbuild::ClipSpec ref = animtest::simpleClip(1, 0, 0xFFFF, 0xFFFF);
+    ref.whole = true;
+    animbuild::ClipSpec run = animtest::simpleClip(24, 0), lunge = animtest::simpleClip(24, 32);
+    lunge.windowStart = kWindowStart;
+    lunge.windowEnd = kWindowEnd;
+    lunge.strike = 10;
+    base = animbuild::writeBig({{"AAAAAA", animbuild::encodeClip(ref)},
+                                {"run", animbuild::encodeClip(run)},
+                                {"lunge", animbuild::encodeClip(lunge)}});
+    std::vector<animbuild::RecordSpec> recs = animtest::blankRecords();
+    recs[321].clip = "run";
+    recs[321].flags = AR_CYCLE | AR_TURNING | AR_LOCO_POSITION | AR_CHAINED_LOOP;
+    for (int32_t id : kTackleAnims) {
+      recs[size_t(id)].clip = "lunge";
+      recs[size_t(id)].nextId = 321;
+      recs[size_t(id)].flags = AR_BUSY | AR_WINDOW;
+    }
+    records = animbuild::encodeRecords(recs, {{"AAAAAA"}, {"run"}, {"lunge"}});
+  }
+};
+
+class TackleState : public BehaviourTest {
+protected:
+  LungeBank bank;
+  ControlState pad{};
+  void SetUp() override
+  {
+    BehaviourTest::SetUp();
+    Match_reloadAnimations(bank.records.data(), uint32_t(bank.records.size()), bank.base.data(),
+                           uint32_t(bank.base.size()), nullptr, 0);
+    Tackle_resolveAnimations();
+    heardReports.clear();
+    lunges.clear();
+    Event_subscribe(EV_TACKLE_RESULT, 28, record<EV_TACKLE_RESULT>);
+    Event_subscribe(EV_TACKLE_OVER, 28, record<EV_TACKLE_OVER>);
+    Event_subscribe(EV_TACKLE_LUNGE, 0, onLunge);
+    setPhase(PHASE_OPEN_PLAY);
+    Match_settings()->optionBits = 0;  // injuries off: the fouls do not take the holder away
+    for (int t = 0; t < 2; t++)
+      for (int i = 0; i < 11; i++)
+        place(player(t, i), -1800 + 300 * i, t == 0 ? -2500 : 2500);
+  }
+  void TearDown() override
+  {
+    Tackle_resolveAnimations();
+    Animate_shutdown();
+    BehaviourTest::TearDown();
+  }
+  static PlayerObject *tackler() { return player(0, 5); }
+  static PlayerObject *holder() { return player(1, 5); }
+  // One simulation step of the clock, the animations and the two players.
+  static void step()
+  {
+    Match_clock()->stepTicks = 2;
+    Match_clock()->matchTicks += 2;
+    Animate_tick(2 << 16);
+    for (PlayerObject *p : {tackler(), holder()}) {
+      p->actionTimer += 2;
+      Player_update(p);
+    }
+  }
+  // The holder with the ball at the origin, looking along +z at the
+  // tackler who stands d in front of him, looking back.
+  void frontDuel(int32_t d)
+  {
+    place(holder(), 0, 0);
+    placeBall(0, 0, 0, holder());
+    holder()->loco.heading = 0;
+    Player_setAction(holder(), ACTION_NONE, 0, 0, 0, 0);
+    place(tackler(), 0, d);
+    tackler()->loco.heading = 512;
+    tackler()->control = &pad;
+  }
+  // Steps until the tackle is over (at most n steps).
+  void runTackle(int n = 120)
+  {
+    for (int i = 0; i < n && tackler()->action == ACTION_TACKLE; i++)
+      step();
+  }
+  static int outcome()
+  {
+    for (const Report &r : heardReports)
+      if (r.code == EV_TACKLE_OVER)
+        return r.words[6];
+    return 0;
+  }
+};
+
+TEST_F(TackleState, FrontSlideKnocksTheBallAwayAlongTheLunge)
+{
+  frontDuel(40);
+  ASSERT_EQ(Tackle_try(tackler(), 1), 1);
+  ASSERT_EQ(tackler()->action, ACTION_TACKLE);
+  EXPECT_EQ(tackler()->actionScratch, 5);
+  EXPECT_EQ(Tackle_isSlideEarly(tackler()), 1);
+  const Point3 from = Ball_record()->position;
+  runTackle();
+  ASSERT_EQ(heardReports.size(), 2u);
+  EXPECT_EQ(heardReports[0].code, EV_TACKLE_RESULT);
+  EXPECT_EQ(heardReports[1].code, EV_TACKLE_OVER);
+  for (const Report &r : heardReports) {
+    EXPECT_EQ(r.words[3], TACKLE_REPORT_SLIDE_EARLY);
+    EXPECT_EQ(r.words[6], TACKLE_KNOCKED_AWAY);
+    for (int w : {0, 1, 2, 4, 5})
+      EXPECT_EQ(r.words[w], 0);
+  }
+  // Knocked loose, towards where the lunge ends, a tackle-pair distance
+  // from where the ball was.
+  EXPECT_EQ(Ball_record()->owner, nullptr);
+  int32_t lo = 0, hi = 0;
+  Attr_tacklePair(tackler(), &lo, &hi);
+  const Point3 &to = Ball_record()->targetPoint;
+  const int32_t d = Fix_approxLength(to.x - from.x, to.z - from.z);
+  EXPECT_GE(d, std::min(lo, hi) - 2);
+  EXPECT_LE(d, std::max(lo, hi) + 2);
+  EXPECT_LT(to.z, from.z);  // the tackler lunged along -z
+  EXPECT_EQ(lunges.size(), 1u);
+}
+
+TEST_F(TackleState, SlideIsJudgedOnlyInsideItsWindow)
+{
+  frontDuel(40);
+  ASSERT_EQ(Tackle_try(tackler(), 1), 1);
+  for (int i = 0; i < 120 && tackler()->action == ACTION_TACKLE && heardReports.empty(); i++) {
+    step();
+    if (heardReports.empty()) {
+      EXPECT_EQ(Ball_record()->owner, holder()) << i;
+    }
+  }
+  ASSERT_FALSE(heardReports.empty());
+  EXPECT_GE(Animate_currentFrame(&tackler()->anim), kWindowStart);
+}
+
+TEST_F(TackleState, SidestepperDodgesAndTheTackleMisses)
+{
+  frontDuel(40);
+  holder()->flags |= PF_CONTEXT_MARK;
+  Player_setAction(holder(), ACTION_SIDESTEP, 0, 0, 0, 0);
+  // A charge from behind the holder rides over a sidestepper.
+  place(tackler(), 0, -40);
+  tackler()->loco.heading = 0;
+  ASSERT_EQ(Tackle_try(tackler(), 2), 1);
+  const int32_t dodge = Player_currentAnimId(holder());
+  EXPECT_TRUE(dodge == 434 || dodge == 435) << dodge;
+  runTackle();
+  EXPECT_EQ(outcome(), TACKLE_MISSED_SIDESTEP);
+}
+
+// A successful skill move the tackle's kind is weak against beats it: the
+// tackle reports a miss and does not get the ball.
+TEST_F(TackleState, SuccessfulMoveBeatsTheTackle)
+{
+  for (const bool success : {true, false}) {
+    heardReports.clear();
+    frontDuel(40);
+    const uint32_t roll[1] = {success ? 0u : 99u};
+    Match_scriptRandom(roll);
+    holder()->kickKind = 79;
+    Player_setAction(holder(), ACTION_SPECIAL_KICK, 1, 0, 0, 0);
+    Match_scriptRandom({});
+    ASSERT_EQ(holder()->action, ACTION_SPECIAL_KICK);
+    ASSERT_EQ((Match_playState()->matchFlags & (1u << 16)) != 0, success);
+    ASSERT_EQ(Tackle_try(tackler(), 0), 1);
+    runTackle();
+    if (success) {
+      EXPECT_EQ(outcome(), TACKLE_MISSED);
+      EXPECT_NE(Ball_record()->owner, tackler());
+    } else {
+      // The same tackle against a failed move takes the ball.
+      EXPECT_EQ(outcome(), TACKLE_WON);
+    }
+    Player_setAction(holder(), ACTION_IDLE, 0, 0, 0, 0);
+    Player_setAction(tackler(), ACTION_IDLE, 0, 0, 0, 0);
+  }
+}
+
+// The drag-backs leave the holder a recovery time when they end.
+TEST_F(TackleState, DragBackEndsWithItsRecoveryTime)
+{
+  frontDuel(400);
+  holder()->kickKind = 84;
+  Player_setAction(holder(), ACTION_SPECIAL_KICK, 1, 0, 0, 0);
+  for (int i = 0; i < 200 && holder()->action == ACTION_SPECIAL_KICK; i++)
+    step();
+  EXPECT_NE(holder()->action, ACTION_SPECIAL_KICK);
+  EXPECT_EQ(holder()->trickTicks, Attr_kickValue(holder()));
+  EXPECT_EQ(Attr_kickValue(holder()), 90);
+}
+
+} // namespace
