@@ -137,7 +137,7 @@ void Journal_encodeHeader(const JournalHeader &h, std::vector<uint8_t> *out)
 {
   out->insert(out->end(), kMagic, kMagic + sizeof kMagic);
   putWord(h.version, out);
-  for (uint32_t v : {h.dataIdentity, h.seed, h.halfMinutes, h.matchKind, h.home, h.away, h.stamina,
+  for (uint32_t v : {h.dataIdentity, h.seed, h.halfMinutes, h.matchKind, h.home, h.away, h.options,
                      uint32_t(h.pitchType)})
     putWord(v, out);
   putWord(JOURNAL_PLAYERS, out);
@@ -191,7 +191,7 @@ bool Journal_decode(std::span<const uint8_t> bytes, Journal *out, std::string *e
   h.matchKind = *w++;
   h.home = *w++;
   h.away = *w++;
-  h.stamina = *w++;
+  h.options = *w++;
   h.pitchType = int32_t(*w++);
   if (*w++ != JOURNAL_PLAYERS)
     return fail(error, "the journal's header is damaged (player count)");

@@ -37,7 +37,8 @@ enum : int32_t {
 struct JournalHeader {
   uint32_t version = JOURNAL_VERSION;
   uint32_t dataIdentity = 0;  // checksum of the match data the run read
-  uint32_t seed = 0, halfMinutes = 0, matchKind = 0, home = 0, away = 0, stamina = 1;
+  uint32_t seed = 0, halfMinutes = 0, matchKind = 0, home = 0, away = 0;
+  uint32_t options = 1;  // bit 0 stamina on, bit 1 injuries off
   int32_t pitchType = 0;
   int32_t kitColour[2][2] = {};   // each team's kit: colour codes 1 and 2
   int32_t shirt[JOURNAL_PLAYERS] = {};

@@ -576,7 +576,8 @@ int matchRun(int argc, char **argv)
     kind = h.matchKind;
     home = h.home;
     away = h.away;
-    stamina = h.stamina != 0;
+    stamina = (h.options & 1) != 0;
+    injuries = (h.options & 2) == 0;
   }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
@@ -608,7 +609,7 @@ int matchRun(int argc, char **argv)
     jr.header.matchKind = uint32_t(kind);
     jr.header.home = uint32_t(home);
     jr.header.away = uint32_t(away);
-    jr.header.stamina = uint32_t(stamina);
+    jr.header.options = uint32_t(stamina ? 1 : 0) | uint32_t(injuries ? 0 : 2);
     if (jr.replaying)
       JournalReplay_begin(&jr.replay);
   }
