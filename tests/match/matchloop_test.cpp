@@ -55,12 +55,14 @@ protected:
     Match_resetLoop();
     Match_resetStandinState();
     Match_settings()->halfLength = 5;
+    Roster_useDefaultTeams();  // a taker for each restart
     FETMglobals()->gameMode = 0;
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(1);
     Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);
     BEMENU_subscribe();
+    Event_registerMatchSubscribers();
     Match_setExitCode(0);
     MenuStandin_setAnswering(false);
     RenderStandin_clearFrames();
@@ -215,8 +217,8 @@ TEST_F(MatchLoop, LeavingTheMenuAfterThePeriodEndsTheRound)
 
 TEST_F(MatchLoop, PeriodRunsToItsEndAndThePauseMenuAnswers)
 {
-  // The stand-in flow ends the period after its length; the stand-in menu
-  // answers, and the round ends with exit code 1 (the first half).
+  // The flow ends the period after its length; the stand-in menu answers,
+  // and the round ends with exit code 1 (the first half).
   MenuStandin_setAnswering(true);
   Match_setIdleHook([] { TIMER_advance(40); });
   EXPECT_EQ(Match_frameLoop(0), EXIT_NEXT_ROUND);

@@ -37,7 +37,14 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_EQ(countPrefix(a, "round 0 period 0 kind 0 clock 45:00"), 1);
   EXPECT_EQ(countPrefix(a, "round 1 period 1 kind 1 clock 90:00"), 1);
   EXPECT_EQ(countPrefix(a, "rounds 2"), 1);
-  EXPECT_EQ(countPrefix(a, "ticks 7200"), 1);  // two halves of 120 s at 30 ticks a second
+  // Two halves of 120 s at 30 ticks a second, and the referee's stoppages
+  // before each kick-off and after each period.
+  long ticks = 0;
+  for (const std::string &l : a.lines)
+    if (l.rfind("ticks ", 0) == 0)
+      ticks = std::strtol(l.c_str() + 6, nullptr, 10);
+  EXPECT_GT(ticks, 7200);
+  EXPECT_LT(ticks, 7200 + 2 * 30 * 60);
   EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
   SimRun b = matchsim("--seed 7 --half 2");
   EXPECT_EQ(a.lines, b.lines);

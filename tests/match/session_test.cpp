@@ -13,6 +13,7 @@
 #include "pc/source/comm/mply.h"
 #include "tests/match/session_fixture.h"
 #include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
@@ -106,7 +107,9 @@ TEST_F(Session, RestartDrawsANewSeedAndRefillsThePlan)
   Match_openSession();
   Match_playState()->phase = PHASE_THROW_IN;
   Match_resetForKickOff(1);
-  EXPECT_EQ(Match_playState()->phase, PHASE_THROW_IN);  // the play state waits for the period start
+  // The referee's scene ends as a draw; the play state waits for the period
+  // start.
+  EXPECT_EQ(Match_playState()->phase, PHASE_MATCH_DRAWN);
   EXPECT_EQ(Match_periodPlan()[1].kind, 1);
   EXPECT_EQ(Match_clock()->matchTicks, 0u);
   Match_closeSession();

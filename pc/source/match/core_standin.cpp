@@ -6,6 +6,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
+#include "pc/source/match/outcome.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 
@@ -19,13 +20,12 @@ namespace {
 struct StandinState {
   bool trace = false;
   std::vector<std::string> log;
-  bool kickOffPending = false;
-  int kickOffTeam = 0;
   ControlReadButtonsFn readButtons = nullptr;
   ZoneLoaderFn zoneLoader = nullptr;
   int zoneMirrors[2] = {};
   bool alternation[2] = {};
-  RefereeIncident incident = {};
+  bool handlingAllowed[2] = {true, true};
+  bool drillRestart = false;
 };
 
 StandinState st;
@@ -70,7 +70,11 @@ void Zone_reset() { CoreStandin_note("Zone_reset"); }
 void Zone_setCallback(ZoneLoaderFn fn) { st.zoneLoader = fn; }
 ZoneLoaderFn ZoneStandin_callback() { return st.zoneLoader; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
-void Keeper_resetAll() { CoreStandin_note("Keeper_resetAll"); }
+void Keeper_resetAll()
+{
+  CoreStandin_note("Keeper_resetAll");
+  st.handlingAllowed[0] = st.handlingAllowed[1] = true;
+}
 
 int CutScene_state() { return 0; }
 void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }
@@ -90,59 +94,6 @@ void SetPlay_unloadScripts() { CoreStandin_note("SetPlay_unloadScripts"); }
 void SetPlay_shutdown() { CoreStandin_note("SetPlay_shutdown"); }
 void Training_preStep() { CoreStandin_note("Training_preStep"); }
 void Match_checkTypeTrigger() { CoreStandin_note("Match_checkTypeTrigger"); }
-
-void Referee_reset()
-{
-  st.kickOffPending = false;
-  CoreStandin_note("Referee_reset");
-}
-
-void Referee_startPeriod(int kind) { note("Referee_startPeriod", kind); }
-
-void Referee_makeDecision(int kind, int team)
-{
-  note("Referee_makeDecision", kind);
-  if (kind == 0) {
-    st.kickOffPending = true;
-    st.kickOffTeam = team;
-  }
-}
-
-void Referee_endMatchNow() { CoreStandin_note("Referee_endMatchNow"); }
-
-void Referee_step()
-{
-  CoreStandin_note("Referee_step");
-  MatchClock &c = *Match_clock();
-  if (c.clockFlags & CLOCK_PERIOD_ENDED)
-    return;
-  if (c.periodKind == PERIOD_SHOOTOUT) {
-    // No kicks are taken yet: the shoot-out is over at once.
-    c.clockFlags |= CLOCK_PERIOD_ENDED | CLOCK_PERIOD_OVER | CLOCK_MATCH_DECIDED;
-    Event_broadcast(EV_MENU_REQUEST_PAUSE);
-    return;
-  }
-  if (st.kickOffPending) {
-    st.kickOffPending = false;
-    Match_setPlayPhase(PHASE_OPEN_PLAY, st.kickOffTeam);
-    c.clockFlags &= ~(CLOCK_STOPPAGE | CLOCK_AWAITING_KICK_OFF);
-  }
-  if (c.clockFlags & (CLOCK_STOPPAGE | CLOCK_AWAITING_KICK_OFF))
-    return;
-  c.tickInSecond += c.clockTicks;
-  c.periodSeconds += c.tickInSecond / 60;
-  c.matchSeconds += c.tickInSecond / 60;
-  c.tickInSecond %= 60;
-  if (c.periodSeconds >= c.periodLength) {
-    c.clockFlags |= CLOCK_PERIOD_ENDED | CLOCK_PERIOD_OVER;
-    // No goals are scored yet, so the stand-in flow calls the result settled
-    // at the end of a second half, an extra-time period or free play.
-    if (c.periodKind == 1 || c.periodKind == 2 || c.periodKind == 4)
-      c.clockFlags |= CLOCK_MATCH_DECIDED;
-    Event_broadcast(EV_PERIOD_END);
-    Event_broadcast(EV_MENU_REQUEST_PAUSE);
-  }
-}
 
 void Stats_step() { CoreStandin_note("Stats_step"); }
 void Stats_reset() { CoreStandin_note("Stats_reset"); }
@@ -190,6 +141,22 @@ void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const Playe
   *out = Point3{player->loco.posX, 0, player->loco.posZ + (end1 ? -reach : reach)};
 }
 
+namespace {
+
+// A restart taker (stand-in until tracker issue 20): once the restart is set
+// up and the flow is idle, he waits 30 ticks and reports play resumed,
+// without kicking the ball.
+void takeRestartStandin(PlayerObject *player)
+{
+  if ((Match_playState()->matchFlags & (MF_PLAY_STOPPED | MF_REPOSITIONING)) || Referee_state()->stepNumber != 0)
+    return;
+  player->actionTimer += Match_clock()->stepTicks;
+  if (player->actionTimer >= 30 && player->team)
+    Referee_makeDecision(DEC_PLAY_RESUMES, player->team->index);
+}
+
+} // namespace
+
 void Player_setAction(PlayerObject *player, int action, int runNow, int force, int32_t arg1, int32_t arg2)
 {
   if (player->flags & PF_ACTION_LOCKED)
@@ -206,9 +173,10 @@ void Player_setAction(PlayerObject *player, int action, int runNow, int force, i
   player->intentRaised = 0;
   player->intentCode &= 0x1FFFFFFFu;
   player->flags &= ~PF_ACTION_MARK;
-  // No action table yet: every action is uninterruptible, without a handler.
+  // No action table yet: every action is uninterruptible, without a handler
+  // but a restart taker's.
   player->flags &= ~(PF_ACTION_INTERRUPTIBLE | PF_NO_BODY_CONTACT);
-  player->actionHandler = nullptr;
+  player->actionHandler = action >= 384 && action <= 391 && action != 385 ? takeRestartStandin : nullptr;
   player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
   player->loco.speedCap = player->loco.runSpeed;
   if (player->previousAction == 774)
@@ -241,7 +209,6 @@ bool Keeper_toggleAlternation(int team)
 
 PlayerObject *Shootout_currentTaker(int team) { return Team_getSpecialist(team, 4); }
 
-RefereeIncident *Referee_incident() { return &st.incident; }
 
 namespace {
 
@@ -321,17 +288,6 @@ int Control_stickPolar(const HumanControl *control, int32_t *magnitude, int32_t 
 int Team_boostSetting(int) { return 1; }
 uint32_t FECONTRL_getControllerPad(int32_t slot) { return uint32_t(slot & 0xFF) + 1; }
 
-namespace {
-RefereeNote g_refNote;
-}
-
-void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *, const Point3 &, int, int32_t value)
-{
-  g_refNote = RefereeNote{kind, offender, value, g_refNote.count + 1};
-}
-
-const RefereeNote &RefereeStandin_lastIncident() { return g_refNote; }
-
 int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
 {
   return Keeper_mayHandle(player) && player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
@@ -340,3 +296,58 @@ int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
 int Keeper_mayHandle(const PlayerObject *) { return 1; }
 int Contact_resolve(PlayerObject *, PlayerObject *, Point3 *, int, int) { return 0; }
 int Control_sendFeedback(HumanControl *, int, int32_t, int32_t) { return 0; }
+
+void TeamAi_prepareRestart(int team) { note("TeamAi_prepareRestart", team); }
+int TeamAi_advantageWorthwhile(int team) { return TeamAi_assessAttack(team); }
+void Control_assignAllNearestToBall() { CoreStandin_note("Control_assignAllNearestToBall"); }
+void Control_giveNearestToBall(PlayerObject *) {}
+
+int Keeper_mayPickUp(const PlayerObject *player)
+{
+  const TeamRecord *t = player ? player->team : nullptr;
+  if (!t || player->formationSlot != 0 || t->goalkeeper != player || !st.handlingAllowed[t->index & 1])
+    return 0;
+  const Point3 at = Player_position(player);
+  const bool ownHalf = t->end == 1 ? at.z > 0 : at.z < 0;
+  return ownHalf && Pitch_inPenaltyAreaAt(t->end, at) ? 1 : 0;
+}
+
+void Keeper_setHandlingAllowed(PlayerObject *player, int value)
+{
+  if (player && player->team)
+    st.handlingAllowed[player->team->index & 1] = (value & 1) != 0;
+}
+
+void SetPlay_onRefereeDecision() { CoreStandin_note("SetPlay_onRefereeDecision"); }
+
+namespace {
+int shootoutFirst = 0;
+}
+
+void Referee_onShootoutDecision(int kind, int team)
+{
+  note("Referee_onShootoutDecision", kind);
+  Flow_clearSteps();
+  Match_playState()->restartTeam = team;
+  if (kind == DEC_PERIOD_START) {
+    shootoutFirst = team & 1;
+    Match_clock()->clockFlags |= CLOCK_STOPPAGE | CLOCK_PERIOD_ENDED;
+    Match_playState()->pendingPhase = PHASE_SHOOTOUT_KICK;
+    Flow_pushStep(STEP_POSITIONING);
+    Referee_finishWithWinner(shootoutFirst);
+    Flow_pushStep(STEP_AWAIT_RESUME);
+    Flow_pushStep(STEP_PERIOD_OVER);
+  }
+  Flow_nextStep();
+}
+
+int Shootout_teamToKick() { return shootoutFirst; }
+int Shootout_score(int) { return 0; }
+
+void Referee_onTrainingDecision(int kind, int) { note("Referee_onTrainingDecision", kind); }
+void Referee_stepTraining() { CoreStandin_note("Referee_stepTraining"); }
+void Training_takeRestart() { Flow_nextStep(); }
+bool Training_drillRestartFlag() { return st.drillRestart; }
+void Training_setDrillRestartFlag(bool on) { st.drillRestart = on; }
+void Match_startTypeRound() { CoreStandin_note("Match_startTypeRound"); }
+void Match_placeTeamsForRestart() { CoreStandin_note("Match_placeTeamsForRestart"); }

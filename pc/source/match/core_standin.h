@@ -1,11 +1,10 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
 // the period start call before their own modules exist: player attributes,
 // team AI and zones, human control, player actions, goalkeepers, the
-// animation clock, cut-scenes, set pieces and set plays, the referee and
-// match flow, statistics and the match-audio engine. Each does the
-// least the core needs; the referee stand-in runs the clock and ends each
-// period when its length has run, so that a session can finish. Every call
-// can be noted in a trace (tests read the order).
+// animation clock, cut-scenes, set pieces and set plays, the services the
+// referee and the match flow call, statistics and the match-audio engine.
+// Each does the least the core needs. Every call can be noted in a trace
+// (tests read the order).
 #pragma once
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/attr.h"
@@ -82,8 +81,9 @@ void Keeper_resetAll();
 void Ai_runBetween(const PlayerObject *player, const PlayerObject *a, const PlayerObject *b, int32_t reach,
                    Point3 *out);
 // Player actions: the action code is stored with the state it clears
-// (stand-in: no handlers; a locked player keeps his action; a goalkeeper
-// asked to play guards his goal, 512).
+// (stand-in: no handlers but the restart takers' of codes 384 and 386-391,
+// who report play resumed 30 ticks after the restart is set up; a locked
+// player keeps his action; a goalkeeper asked to play guards his goal, 512).
 void Player_setAction(PlayerObject *player, int action, int runNow, int force, int32_t arg1, int32_t arg2);
 void Player_updateKeeper(PlayerObject *player);
 struct KickController;
@@ -93,12 +93,6 @@ void Keeper_clearTeamWords(int team);
 bool Keeper_toggleAlternation(int team);
 // The shoot-out taker whose turn it is (stand-in: shoot-out specialist 1).
 PlayerObject *Shootout_currentTaker(int team);
-// The referee's current incident: a card level and its offender.
-struct RefereeIncident {
-  int32_t cardLevel;
-  PlayerObject *offender;
-};
-RefereeIncident *Referee_incident();
 
 // The kick module's ball release.
 void Kick_contactCallback(void *controller);
@@ -170,25 +164,38 @@ void SetPlay_shutdown();
 void Training_preStep();
 void Match_checkTypeTrigger();
 
-// Referee and match flow. The stand-in flow: the kick-off decision puts the
-// ball in play at the next step; the clock runs in open play; when the
-// period's length has run the period ends (a second half, a free-play period
-// or a shoot-out also decides the match) and the pause menu is requested.
-void Referee_step();
-void Referee_reset();
-void Referee_startPeriod(int kind);
-void Referee_makeDecision(int kind, int team);
-void Referee_endMatchNow();
-// Notes an incident for the referee's decision (stand-in: kept for tests).
-struct RefereeNote {
-  int kind;
-  PlayerObject *offender;
-  int32_t value;
-  int count;
-};
-void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *victim, const Point3 &at, int arg,
-                         int32_t value);
-const RefereeNote &RefereeStandin_lastIncident();
+// Referee and match flow: the real modules.
+#include "pc/source/match/flow.h"
+#include "pc/source/match/referee.h"
+
+// Services the referee and the flow call. Team AI: no restart preparation;
+// an attack is worth playing on while the fouled team has the ball. Human
+// control: no controller is handed on. Goalkeepers may pick the ball up
+// inside their own penalty area while their team's handling bit is set
+// (set at every reset); until tracker issue 24. Set plays: nothing to
+// cancel; until tracker issue 22.
+void TeamAi_prepareRestart(int team);
+int TeamAi_advantageWorthwhile(int team);
+void Control_assignAllNearestToBall();
+void Control_giveNearestToBall(PlayerObject *player);
+int Keeper_mayPickUp(const PlayerObject *player);
+void Keeper_setHandlingAllowed(PlayerObject *player, int value);
+void SetPlay_onRefereeDecision();
+// The shoot-out (stand-in until tracker issue 22): its decision handler ends
+// the match at once with the team that kicks first as the winner; the team to
+// kick and the shoot-out scores answer that team and 0.
+void Referee_onShootoutDecision(int kind, int team);
+int Shootout_teamToKick();
+int Shootout_score(int team);
+// Training (stand-in until tracker issue 29): no drills run; the training
+// decision handler and referee step do nothing.
+void Referee_onTrainingDecision(int kind, int team);
+void Referee_stepTraining();
+void Training_takeRestart();
+bool Training_drillRestartFlag();
+void Training_setDrillRestartFlag(bool on);
+void Match_startTypeRound();
+void Match_placeTeamsForRestart();
 
 // Statistics, audio.
 void Stats_step();

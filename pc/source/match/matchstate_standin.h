@@ -56,8 +56,16 @@ struct MatchSettings {
   int32_t refereeStrictness; // 0..99
   int32_t weatherKind;       // 0 clear .. 4 snow
   int32_t lightPhase;        // 0 day, 1 sunset during the match, 2 night
+  int32_t tieMode;           // 4: the second leg of a two-leg tie
+  int32_t goalLimit;         // a free-play period ends at this many goals
   MatchSettingsTeam teams[2];
+  // The other matches' goal events of the tournament, by minute (0 none).
+  struct OtherMatchGoals {
+    uint8_t count;  // at most OTHER_GOALS_MAX
+    uint8_t minutes[32];
+  } otherGoals;
 };
+enum { OTHER_GOALS_MAX = 32 };
 
 MatchSettings *Match_settings();
 // Clears the match state and the settings, open play with two-tick steps
@@ -88,8 +96,5 @@ bool Roster_useTeam(int side, int index);
 // Both sides from the roster's first two teams, substitutions limited to 3.
 bool Roster_useDefaultTeams();
 
-// Referee: the spot of the next restart of a phase (stand-in: the ball's
-// restart point stays as it is).
-void Referee_setRestartPoint(int phase);
 // Training: the current drill's ball spot (stand-in: the centre spot).
 void Training_getDrillBallSpot(Point3 *out);

@@ -1,8 +1,8 @@
 // Stand-in for the match record: its data model (scores, goal and card
 // logs, the per-team counters and one entry per squad player), the restart
-// reset and the availability rules that substitutions read. Writers of the
-// logs and counters come with the referee and the flow; the match record
-// module replaces this file.
+// reset, the availability rules that substitutions read and the writers the
+// referee and the flow call. The match record module (tracker issue 22)
+// replaces this file.
 #pragma once
 #include <cstdint>
 
@@ -63,6 +63,18 @@ void MatchRecord_addTerritoryTime(int32_t ticks, int team, int32_t ballZ);
 void MatchRecord_markUsed(int team, int squad);
 // True when the squad player may come on (not unavailable, not used).
 bool Stats_canComeOn(int team, int squad);
+// Log entries: byte 0 the flags (goals: bit 0 team, 1 own goal, 2 penalty,
+// 3 shoot-out; cards: bit 0 team, 1 red), byte 1 the squad slot, bytes 2-3
+// the time in clock seconds (little-endian). A full log drops its oldest.
+void MatchRecord_addGoal(int team, int pitchSlot, int ownGoal, int penalty, int32_t time);
+void MatchRecord_addCard(int team, int pitchSlot, int red, int32_t time);
+// Level 1 books a player, or sends off one already booked; 2 sends off.
+void MatchRecord_applyCard(int team, int squad, int level);
+// The incident's offender and victim: a foul or an offence counted.
+void MatchRecord_countFoul();
+void MatchRecord_countOffence();
+// The team forfeits: 0 : 2 against it, its goals forgotten.
+void MatchRecord_awardMatch(int team);
 // True when the team must forfeit: its forfeit flag, or fewer than seven
 // players on the pitch; never in training.
 bool Team_mustForfeit(int team);
