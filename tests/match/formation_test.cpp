@@ -2,6 +2,7 @@
 // and roles, the reduction after a sending-off, seating by role and by
 // database position, and the partner links.
 #include "tests/match/team_fixture.h"
+#include "pc/source/players/zone.h"
 
 #include <set>
 #include <vector>

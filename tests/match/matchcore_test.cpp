@@ -89,6 +89,22 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
                                              "Player_updateKeeper 0"}));
 }
 
+// Match init resets the behaviour modules in their order: human control,
+// the tackle animations, the goalkeepers, the set-play animations.
+TEST_F(MatchCore, InitResetsBehaviourInOrder)
+{
+  CoreStandin_trace(true);
+  Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
+  const std::vector<std::string> watched = {"Control_initSlots", "Tackle_resolveAnimations", "Keeper_resetAll",
+                                            "SetPlay_remapAnimations"};
+  std::vector<std::string> got;
+  for (const std::string &s : CoreStandin_traceLog())
+    for (const std::string &w : watched)
+      if (s == w)
+        got.push_back(s);
+  EXPECT_EQ(got, watched);
+}
+
 TEST_F(MatchCore, StepWithoutAWholeTickOnlyAccumulates)
 {
   CoreStandin_trace(true);
@@ -227,8 +243,11 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
 
   Match_settings()->staminaOn = 1;
   CoreStandin_clearTrace();
-  for (int i = 0; i < 3000; i++)
+  // The pass runs in open play; the stoppages between are beside the point.
+  for (int i = 0; i < 3000; i++) {
+    Match_playState()->phase = PHASE_OPEN_PLAY;
     Match_step(3 * ONE, 2 * ONE);
+  }
   int passes = 0;
   for (const std::string &s : CoreStandin_traceLog())
     passes += s == "Player_computeStamina";

@@ -222,7 +222,8 @@ TEST_F(MatchLoop, PeriodRunsToItsEndAndThePauseMenuAnswers)
   MenuStandin_setAnswering(true);
   Match_setIdleHook([] { TIMER_advance(40); });
   EXPECT_EQ(Match_frameLoop(0), EXIT_NEXT_ROUND);
-  EXPECT_EQ(Match_clock()->periodSeconds, 300);
+  EXPECT_GE(Match_clock()->periodSeconds, 300);
+  EXPECT_LE(Match_clock()->periodSeconds, 300 + 75 + 60);  // added time and the wait for an attack
   EXPECT_TRUE(Match_isLivePlay());
 }
 

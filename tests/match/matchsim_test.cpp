@@ -37,14 +37,14 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_EQ(countPrefix(a, "round 0 period 0 kind 0 clock 45:00"), 1);
   EXPECT_EQ(countPrefix(a, "round 1 period 1 kind 1 clock 90:00"), 1);
   EXPECT_EQ(countPrefix(a, "rounds 2"), 1);
-  // Two halves of 120 s at 30 ticks a second, and the referee's stoppages
-  // before each kick-off and after each period.
+  // Two halves of 120 s at 30 ticks a second, their added time and the
+  // stoppages while the clock stands; no stall.
   long ticks = 0;
   for (const std::string &l : a.lines)
     if (l.rfind("ticks ", 0) == 0)
       ticks = std::strtol(l.c_str() + 6, nullptr, 10);
   EXPECT_GT(ticks, 7200);
-  EXPECT_LT(ticks, 7200 + 2 * 30 * 60);
+  EXPECT_LT(ticks, 3 * 7200);
   EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
   SimRun b = matchsim("--seed 7 --half 2");
   EXPECT_EQ(a.lines, b.lines);
@@ -135,6 +135,48 @@ TEST(MatchSim, PlayersArriveStandAndKickOnce)
   EXPECT_GT(running, 20);
   EXPECT_EQ(matchsim("--players --ticks 1").status, 2);
   EXPECT_EQ(matchsim("--players --data /nonexistent").status, 3);
+}
+
+// Scripted events are applied after their ticks and reported; the report
+// shows how deep action switches nested and counts a refused action code;
+// a bad events file stops the run before it starts, naming its line.
+TEST(MatchSim, ScriptedEventsAreAppliedAndBadFilesRefused)
+{
+  const std::string dir = tavotest::temp_root() + "/events";
+  const auto write = [&](const std::string &name, const std::string &text) {
+    tavotest::write_file(dir + "/" + name, std::vector<uint8_t>(text.begin(), text.end()));
+    return dir + "/" + name;
+  };
+  const std::string good = write("good.txt", "# a fall, the ball moved, a player placed, a refused code\n"
+                                             "300 place 3 100 100\n"
+                                             "100 action 5 128\n"
+                                             "200 ball 0 0 0\n"
+                                             "\n"
+                                             "500 action 6 9999 1 2\n");
+  SimRun a = matchsim("--seed 7 --half 1 --events " + good);
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(countPrefix(a, "event line "), 4);
+  EXPECT_EQ(countPrefix(a, "event line 3 tick 100 player 5 action 128"), 1);
+  EXPECT_EQ(countPrefix(a, "event line 2 tick 300 place 3 100 100"), 1);
+  EXPECT_EQ(countPrefix(a, "actions deepest_nesting "), 1);
+  bool refused = false;
+  for (const std::string &l : a.lines)
+    refused |= l.rfind("actions ", 0) == 0 && l.find(" refused 1") != std::string::npos;
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(a.lines, matchsim("--seed 7 --half 1 --events " + good).lines);
+  EXPECT_NE(a.lines, matchsim("--seed 7 --half 1").lines);
+
+  const char *bad[] = {"10 place 22 0 0\n", "10 ball 9000 0 0\n", "10 ball 0 -1 0\n", "10 phase 14\n",
+                       "10 jump 3\n",       "-1 phase 9\n",       "10 phase 9 9\n",   "10 action 3 4 1\n",
+                       "10 action 3\n",     "x\n"};
+  int n = 0;
+  for (const char *text : bad)
+    EXPECT_EQ(matchsim("--seed 7 --half 1 --events " + write("bad" + std::to_string(n++) + ".txt", text)).status, 2)
+        << text;
+  EXPECT_EQ(matchsim("--seed 7 --events " + dir + "/missing.txt").status, 2);
+  EXPECT_EQ(matchsim("--seed 7 --events " + write("zero.txt", std::string("10 phase 9\0 x\n", 14))).status, 2);
+  EXPECT_EQ(matchsim("--seed 7 --events " + write("long.txt", "10 phase 9" + std::string(300, ' ') + "\n")).status,
+            2);
 }
 
 } // namespace

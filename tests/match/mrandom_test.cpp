@@ -86,4 +86,28 @@ TEST(MatchRandom, RangesDrawOnceEach)
   EXPECT_EQ(Match_getLastRandom(), raw[5]);
 }
 
+// Scripted values answer the next draws without moving the generator, whose
+// sequence resumes where it was; every draw is counted, scripted or not.
+TEST(MatchRandom, ScriptedValuesAndTheDrawCount)
+{
+  Match_seedRandom(3);
+  const std::vector<uint32_t> raw = draws(4);
+  Match_seedRandom(3);
+  Match_resetDrawCount();
+  const uint32_t script[] = {7, 0x12345};
+  Match_scriptRandom(script);
+  EXPECT_EQ(Match_scriptedRemaining(), 2);
+  EXPECT_EQ(Match_random(), 7u);
+  EXPECT_EQ(Match_randomRange(0, 9), 0x2345 % 10);  // values are 16-bit
+  EXPECT_EQ(Match_getLastRandom(), 0x2345u);
+  EXPECT_EQ(Match_scriptedRemaining(), 0);
+  EXPECT_EQ(draws(4), raw);
+  EXPECT_EQ(Match_drawCount(), 6u);
+  Match_scriptRandom(script);
+  Match_scriptRandom({});
+  EXPECT_EQ(Match_scriptedRemaining(), 0);
+  Match_resetRandom();
+  EXPECT_EQ(Match_drawCount(), 0u);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // and easing, the special-kick sway, default actions, the kick contact and
 // the rules of offside and restart distance.
 #include "tests/match/team_fixture.h"
+#include "pc/source/players/control.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Restart roles by play phase, the free-kick wall and the walk to the
 // restart places, all through the play-phase change of the match core.
 #include "tests/match/team_fixture.h"
+#include "pc/source/players/zone.h"
 
 #include <algorithm>
 #include <vector>

@@ -26,6 +26,8 @@
 #include "pc/source/players/animate.h"
 #include "pc/source/shell/reslist.h"
 #include "tests/support/test_support.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/zone.h"
 
 #include <cstring>
 #include <string>
@@ -232,8 +234,12 @@ TEST_F(Session, WholeSessionPlaysBothHalves)
   EXPECT_EQ(Match_runSession(), 0);
   EXPECT_EQ(rounds, (std::vector<int>{0, 1}));
   EXPECT_EQ(Match_clock()->periodKind, 1);
-  EXPECT_EQ(Match_clock()->periodSeconds, 60);
-  EXPECT_EQ(Match_clock()->matchSeconds, 120);  // the first half counts its nominal length
+  // A half runs its length and its added time (at most a quarter), and the
+  // period end waits a while for an attack.
+  EXPECT_GE(Match_clock()->periodSeconds, 60);
+  EXPECT_LE(Match_clock()->periodSeconds, 60 + 15 + 60);
+  // The first half counts its nominal length.
+  EXPECT_EQ(Match_clock()->matchSeconds, 60 + Match_clock()->periodSeconds);
   EXPECT_TRUE(Match_clock()->clockFlags & CLOCK_MATCH_DECIDED);
   Match_closeSession();
   EXPECT_EQ(Match_requestCount(), 0);

@@ -2,6 +2,7 @@
 // tactical pass (chaser, alternate steps, short teams), the offside line and
 // the hand-over of human controllers.
 #include "tests/match/team_fixture.h"
+#include "pc/source/players/control.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -176,6 +177,54 @@ TEST(AttrLoad, SkillsGoToTheirLevelsClampedAndCounted)
   EXPECT_EQ(t[21 * 12 + 6], 0);  // past the squad count: cleared
   EXPECT_EQ(t[5], 0);
   part = saved;
+}
+
+// The squad's size classes always, its injury and ban bits only with the
+// status; the entry's other bits stay; members past the squad count and
+// empty places are left alone.
+TEST(AttrLoad, FlagsAndSizeClassesCopyToTheSquadEntries)
+{
+  static PlayerInfo infos[3]{};
+  static PlayerStatus status[3]{};
+  MatchSettingsTeam &part = Match_settings()->teams[0];
+  const MatchSettingsTeam saved = part;
+  MatchTeamRecord &record = *MatchRecord_team(0);
+  for (int i = 0; i < SQUAD_MAX; i++) {
+    part.players[i] = nullptr;
+    part.status[i] = nullptr;
+    record.squad[i].sizeClass = 9;
+    record.squad[i].entryFlags = PD_BOOKED;
+    record.squad[i].stamina = 80;
+  }
+  for (int i = 0; i < 3; i++) {
+    part.players[i] = &infos[i];
+    part.status[i] = &status[i];
+    infos[i].p11 = uint8_t(i + 1);
+  }
+  status[0].injury = 1;
+  status[1].banned = 3;
+  status[2].injury = 2;  // bit 0 clear
+  part.players[1] = &infos[1];
+  part.status[2] = nullptr;
+  part.squadSize = 2;
+  Attr_copyFlags(0, 0);
+  EXPECT_EQ(record.squad[0].sizeClass, 1);
+  EXPECT_EQ(record.squad[1].sizeClass, 2);
+  EXPECT_EQ(record.squad[2].sizeClass, 9);  // past the squad count
+  EXPECT_EQ(record.squad[0].entryFlags, PD_BOOKED);
+  part.squadSize = 3;
+  record.squad[2].entryFlags = PD_INJURED | PD_BOOKED;
+  Attr_copyFlags(0, 1);
+  EXPECT_EQ(record.squad[0].entryFlags, PD_BOOKED | PD_INJURED);
+  EXPECT_EQ(record.squad[1].entryFlags, PD_BOOKED | PD_UNAVAILABLE);
+  EXPECT_EQ(record.squad[2].entryFlags, PD_BOOKED | PD_INJURED);  // no status record: kept
+  EXPECT_EQ(record.squad[2].sizeClass, 3);
+  Attr_clearSquadWords(0);
+  for (const PlayerData &d : record.squad)
+    EXPECT_EQ(d.stamina, 0);
+  EXPECT_EQ(PlayerData_getStamina(&record.squad[0]), 0);
+  part = saved;
+  MatchRecord_reset();
 }
 
 }  // namespace

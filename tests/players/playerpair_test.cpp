@@ -8,6 +8,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/playerpair.h"
+#include "pc/source/players/control.h"
 
 namespace {
 

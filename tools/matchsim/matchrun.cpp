@@ -25,6 +25,9 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/action.h"
+#include "pc/source/players/player.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -33,7 +36,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -51,9 +56,30 @@ __attribute__((format(printf, 1, 2))) int report_and_continue(const char *format
 
 namespace {
 
+const char kEventsUsage[] =
+    "events file: one event a line, applied once TICK game ticks (0..2147483647) have run, lines of one tick in\n"
+    "file order; a line starting with # is a comment\n"
+    "  TICK action PLAYER CODE [ARG1 ARG2]  player 0..21 switched into action CODE, forced, run at once\n"
+    "  TICK ball X Y Z                      the ball loose and at rest at X, Y, Z (whole units, |X|, |Z| <= 8192,\n"
+    "                                       0 <= Y <= 8192)\n"
+    "  TICK place PLAYER X Z                player 0..21 standing at X, Z facing the ball\n"
+    "  TICK phase N                         the play phase N, 0..13\n";
+
 enum { STATUS_DONE = 0, STATUS_USAGE = 2, STATUS_HANG = 4, STATUS_BROKEN = 3 };
 
+// A scripted event of the --events file, applied after the tick it names.
+enum EventKind { EVENT_ACTION, EVENT_BALL, EVENT_PLACE, EVENT_PHASE };
+
+struct ScriptedEvent {
+  uint64_t tick;
+  EventKind kind;
+  int32_t v[5];
+  int line;
+};
+
 struct RunState {
+  std::vector<ScriptedEvent> events;
+  size_t nextEvent = 0;
   uint64_t maxTicks = 200000;
   uint64_t hashEvery = 1000;
   bool hitLimit = false;
@@ -110,6 +136,13 @@ uint32_t stateHash()
     h.i32(e.team0End);
     h.i32(e.kickOffTeam);
   }
+  const PlayerObject *players = Team_allPlayers();
+  for (int i = 0; i < 22; i++) {
+    const PlayerObject &q = players[i];
+    for (int32_t v : {q.action, q.actionStep, q.actionTimer, q.loco.posX, q.loco.posY, q.loco.posZ})
+      h.i32(v);
+    h.u32(q.flags);
+  }
   const BallRecord &b = *Ball_record();
   h.point(b.position);
   h.point(b.previousPosition);
@@ -118,9 +151,43 @@ uint32_t stateHash()
   return h.h;
 }
 
+void applyEvent(const ScriptedEvent &e)
+{
+  PlayerObject *players = Team_allPlayers();
+  char text[128];
+  switch (e.kind) {
+  case EVENT_ACTION:
+    Player_setAction(&players[e.v[0]], e.v[1], 1, 1, e.v[2], e.v[3]);
+    std::snprintf(text, sizeof text, "event line %d tick %" PRIu64 " player %d action %d", e.line, e.tick, e.v[0],
+                  players[e.v[0]].action);
+    break;
+  case EVENT_BALL:
+    if (Ball_record()->owner)
+      Ball_releaseOwner(Ball_record()->owner);
+    Ball_placeAt(Point3{e.v[0], e.v[1], e.v[2]}, 0, 0);
+    std::snprintf(text, sizeof text, "event line %d tick %" PRIu64 " ball %d %d %d", e.line, e.tick, e.v[0], e.v[1],
+                  e.v[2]);
+    break;
+  case EVENT_PLACE: {
+    const Point3 at{e.v[1], 0, e.v[2]};
+    Player_resetAt(&players[e.v[0]], &at, 0);
+    std::snprintf(text, sizeof text, "event line %d tick %" PRIu64 " place %d %d %d", e.line, e.tick, e.v[0], e.v[1],
+                  e.v[2]);
+    break;
+  }
+  case EVENT_PHASE:
+    Match_playState()->phase = e.v[0];
+    std::snprintf(text, sizeof text, "event line %d tick %" PRIu64 " phase %d", e.line, e.tick, e.v[0]);
+    break;
+  }
+  rs.lines.emplace_back(text);
+}
+
 void onTick()
 {
   const uint64_t n = Match_ticksRun();
+  while (rs.nextEvent < rs.events.size() && rs.events[rs.nextEvent].tick <= n)
+    applyEvent(rs.events[rs.nextEvent++]);
   if (rs.hashEvery && n % rs.hashEvery == 0) {
     char text[64];
     std::snprintf(text, sizeof text, "hash %" PRIu64 " %08x", n, stateHash());
@@ -204,10 +271,118 @@ bool enterGameData()
   return true;
 }
 
+// One whole number within lo..hi; false on anything else.
+bool parseNumber(const char *&p, int64_t lo, int64_t hi, int64_t *out)
+{
+  while (*p == ' ' || *p == '\t')
+    p++;
+  char *end;
+  errno = 0;
+  const long long v = std::strtoll(p, &end, 10);
+  if (end == p || errno || v < lo || v > hi)
+    return false;
+  p = end;
+  *out = v;
+  return true;
+}
+
+// Reads the scripted events: one a line, "TICK KIND VALUES", blank lines and
+// lines starting with '#' skipped; see the usage text. Every value is range
+// checked and a bad line names its number; the events are kept in tick
+// order, lines of one tick in file order.
+bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
+{
+  std::ifstream f(path);
+  if (!f) {
+    std::fprintf(stderr, "matchsim: cannot read the events file %s\n", path);
+    return false;
+  }
+  constexpr int64_t kCoord = 8192, kMaxEvents = 100000;
+  std::string text;
+  int line = 0;
+  while (std::getline(f, text)) {
+    line++;
+    if (text.size() > 256) {
+      std::fprintf(stderr, "matchsim: events line %d is longer than 256 characters\n", line);
+      return false;
+    }
+    if (text.find('\0') != std::string::npos) {
+      std::fprintf(stderr, "matchsim: events line %d holds a zero byte\n", line);
+      return false;
+    }
+    const char *p = text.c_str();
+    while (*p == ' ' || *p == '\t')
+      p++;
+    if (!*p || *p == '#' || *p == '\r')
+      continue;
+    if (int64_t(out->size()) >= kMaxEvents) {
+      std::fprintf(stderr, "matchsim: more than %lld events\n", (long long)kMaxEvents);
+      return false;
+    }
+    ScriptedEvent e{};
+    e.line = line;
+    int64_t v[5] = {};
+    bool ok = parseNumber(p, 0, INT32_MAX, &v[0]);
+    e.tick = uint64_t(v[0]);
+    while (*p == ' ' || *p == '\t')
+      p++;
+    const char *word = p;
+    while (*p && *p != ' ' && *p != '\t')
+      p++;
+    const std::string kind(word, p);
+    int n = 0;
+    if (ok && kind == "action") {
+      e.kind = EVENT_ACTION;
+      ok = parseNumber(p, 0, 21, &v[0]) && parseNumber(p, INT32_MIN, INT32_MAX, &v[1]);
+      n = 2;
+      // The two arguments are optional.
+      const char *q = p;
+      int64_t a;
+      if (ok && parseNumber(q, INT32_MIN, INT32_MAX, &a)) {
+        v[2] = a;
+        ok = parseNumber(q, INT32_MIN, INT32_MAX, &v[3]);
+        p = q;
+        n = 4;
+      }
+    } else if (ok && kind == "ball") {
+      e.kind = EVENT_BALL;
+      ok = parseNumber(p, -kCoord, kCoord, &v[0]) && parseNumber(p, 0, kCoord, &v[1]) &&
+           parseNumber(p, -kCoord, kCoord, &v[2]);
+      n = 3;
+    } else if (ok && kind == "place") {
+      e.kind = EVENT_PLACE;
+      ok = parseNumber(p, 0, 21, &v[0]) && parseNumber(p, -kCoord, kCoord, &v[1]) &&
+           parseNumber(p, -kCoord, kCoord, &v[2]);
+      n = 3;
+    } else if (ok && kind == "phase") {
+      e.kind = EVENT_PHASE;
+      ok = parseNumber(p, 0, 13, &v[0]);
+      n = 1;
+    } else {
+      ok = false;
+    }
+    while (*p == ' ' || *p == '\t' || *p == '\r')
+      p++;
+    if (!ok || *p) {
+      std::fprintf(stderr, "matchsim: events line %d: expected \"TICK action PLAYER CODE [ARG1 ARG2]\", "
+                           "\"TICK ball X Y Z\", \"TICK place PLAYER X Z\" or \"TICK phase N\" within range\n",
+                   line);
+      return false;
+    }
+    for (int i = 0; i < n; i++)
+      e.v[i] = int32_t(v[i]);
+    out->push_back(e);
+  }
+  std::stable_sort(out->begin(), out->end(),
+                   [](const ScriptedEvent &a, const ScriptedEvent &b) { return a.tick < b.tick; });
+  return true;
+}
+
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID]\n");
+                       "[--kind 0..6] [--home ID --away ID] [--events FILE]\n");
+  std::fprintf(stderr, "%s", kEventsUsage);
 }
 
 } // namespace
@@ -237,6 +412,11 @@ int matchRun(int argc, char **argv)
       ok = parseCount(v, &away, 2047) && away > 0;
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
+    else if (!std::strcmp(a, "--events")) {
+      ok = v != nullptr;
+      if (ok && !readEvents(v, &rs.events))
+        return STATUS_USAGE;
+    }
     else
       ok = false;
     if (!ok) {
@@ -319,6 +499,9 @@ int matchRun(int argc, char **argv)
     std::printf("%s\n", l.c_str());
   for (const std::string &l : rs.lines)
     std::printf("%s\n", l.c_str());
+  const ActionStats &as = Action_stats();
+  std::printf("actions deepest_nesting %d deferred %d refused %d\n", as.deepestNesting, as.deferredRuns,
+              as.refusedCodes);
   std::printf("rounds %d\n", rs.rounds);
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
@@ -329,3 +512,5 @@ int matchRun(int argc, char **argv)
   std::fflush(stdout);
   return status;
 }
+
+const char *matchEventsUsage() { return kEventsUsage; }

@@ -18,11 +18,12 @@
 //   matchsim --players [--ticks N] [--data DIR]
 //                           the 22 players run to seeded targets on the built
 //                           animation bank (see players.cpp).
-//   matchsim --match | --seed N | --max-ticks N | --realtime ...
+//   matchsim --match | --seed N | --max-ticks N | --realtime | --events FILE ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
-//                           clock time, a state hash every N ticks, the ticks
-//                           run and the result. Exit status 0 when the match
+//                           clock time, each scripted event applied, a state
+//                           hash every N ticks, the deepest nesting of action
+//                           switches, the ticks run and the result. Exit status 0 when the match
 //                           completes, 4 on the tick limit, 3 on a broken
 //                           invariant, 2 on a bad argument or missing data.
 #include "pc/source/match/ball.h"
@@ -59,6 +60,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
@@ -69,6 +71,7 @@ void usage(FILE *to)
   std::fprintf(to, "usage: matchsim MODE\n");
   for (const Mode &m : kModes)
     std::fprintf(to, "  %-14s %s%s\n", m.option, m.help, m.run ? "" : " (not built yet)");
+  std::fprintf(to, "%s", matchEventsUsage());
 }
 
 // Parses seven whole numbers that fit 32 bits; false on anything else.

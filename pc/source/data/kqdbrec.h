@@ -105,7 +105,7 @@ struct PlayerInfo {
   uint8_t p8;               // 8
   uint8_t p9;
   uint8_t p10;
-  uint8_t p11;
+  uint8_t p11;              // 11: body size class 0..3
   uint8_t p12;
   uint8_t p13;              // 13
   uint8_t p14;

@@ -10,6 +10,7 @@
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/decision.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/keeper.h"
 
 #include <cstdint>
 #include <cstdlib>

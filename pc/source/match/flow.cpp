@@ -17,7 +17,10 @@
 #include "pc/source/match/referee.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/keeper.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 #include "pc/source/players/player_rules.h"
 
 #include <cstring>

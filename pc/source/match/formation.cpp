@@ -3,6 +3,7 @@
 
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/zone.h"
 
 #include <cstring>
 

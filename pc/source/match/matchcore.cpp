@@ -14,6 +14,12 @@
 #include "pc/source/players/animate.h"
 #include "pc/source/players/motion.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/ai.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/keeper.h"
+#include "pc/source/players/setplay.h"
+#include "pc/source/players/teamai.h"
+#include "pc/source/players/zone.h"
 
 #include <cstring>
 
@@ -143,6 +149,7 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
                     Kick_contactCallback);
   Player_initModule();
   Control_initSlots();
+  Tackle_resolveAnimations();
   std::memset(core.slots, 0, sizeof core.slots);
   Keeper_resetAll();
   SetPlay_remapAnimations();

@@ -2,6 +2,8 @@
 // other with carries, plus a counting word that makes every draw differ.
 #include "pc/source/match/mrandom.h"
 
+#include <vector>
+
 namespace {
 
 // Bytes of this text enter the words at every reseed; all machines share it.
@@ -20,6 +22,13 @@ constexpr RandomState kStart = {
 
 RandomState state = kStart;
 
+struct RandomSeam {
+  std::vector<uint32_t> script;
+  size_t next;
+  uint64_t draws;
+};
+RandomSeam seam;
+
 } // namespace
 
 void Match_seedRandom(uint32_t seed)
@@ -30,6 +39,11 @@ void Match_seedRandom(uint32_t seed)
 
 uint32_t Match_random()
 {
+  seam.draws++;
+  if (seam.next < seam.script.size()) {
+    state.last = seam.script[seam.next++] & 0xFFFF;
+    return state.last;
+  }
   uint32_t *w = state.w;
   uint32_t s = w[5] + w[4];
   uint32_t carry = s >> 16;
@@ -70,4 +84,18 @@ int32_t Match_randomRange(int32_t lo, int32_t hi)
 
 uint32_t Match_getLastRandom() { return state.last; }
 
-void Match_resetRandom() { state = kStart; }
+void Match_resetRandom()
+{
+  state = kStart;
+  seam = RandomSeam{};
+}
+
+void Match_scriptRandom(std::span<const uint32_t> values)
+{
+  seam.script.assign(values.begin(), values.end());
+  seam.next = 0;
+}
+
+int32_t Match_scriptedRemaining() { return int32_t(seam.script.size() - seam.next); }
+uint64_t Match_drawCount() { return seam.draws; }
+void Match_resetDrawCount() { seam.draws = 0; }

@@ -9,7 +9,10 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/keeper.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 #include "pc/source/players/tackle.h"
 
 #include <cstdlib>

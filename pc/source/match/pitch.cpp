@@ -2,6 +2,7 @@
 #include "pc/source/match/pitch.h"
 
 #include "pc/source/match/standins.h"
+#include "pc/source/players/ai.h"
 #include "pc/source/match/team.h"
 
 #include <cstring>

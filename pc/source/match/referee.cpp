@@ -12,7 +12,10 @@
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/keeper.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 #include "pc/source/players/playerpair.h"
 
 #include <cstdlib>

@@ -16,6 +16,8 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fetrain.h"
 #include "pc/source/shell/reslist.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/zone.h"
 
 #include <cstdio>
 #include <cstring>

@@ -16,8 +16,6 @@ StandinState standin;
 
 } // namespace
 
-void Ai_initAimPoints() {}
-
 void Replay_setGoalFrameCallback(ReplayGoalFrameFn callback)
 {
   if (callback)

@@ -1,12 +1,9 @@
 // Stand-ins for the neighbouring services the pitch and goal modules call
-// before the team AI, the replay, the renderer's net cloth and the session's
+// before the replay, the renderer's net cloth and the session's
 // mode queries exist. Each does the least its callers need; the real modules
 // replace this file.
 #pragma once
 #include <cstdint>
-
-// Team AI: derives its aiming points at the goal mouths (stand-in: nothing).
-void Ai_initAimPoints();
 
 // Replay: the function that fills the goal-frame block of each recorded
 // frame (a null argument keeps the previous one); the goal-frame block of the

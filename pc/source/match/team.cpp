@@ -3,12 +3,16 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/players/action.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"
+#include "pc/source/players/ai.h"
+#include "pc/source/players/keeper.h"
+#include "pc/source/players/teamai.h"
 
 #include <cstring>
 

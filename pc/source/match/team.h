@@ -15,6 +15,7 @@
 #include <cstdint>
 
 struct PlayerObject;
+struct ControlState;
 
 // The line-up of one team: who is on the pitch now, the committed line-up
 // (differs where a substitution waits) and the one being edited.
@@ -82,6 +83,13 @@ struct TeamRecord {
   int32_t aiCountdown;
   uint32_t teamFlags;
   int32_t injuredOnPitch;  // kept by the injury code
+  // The goalkeeper words.
+  ControlState *keeperControl;  // the human controller steering the goalkeeper
+  int32_t keeperHoldState;      // non-zero: the goalkeeper is made to hold the ball
+  uint32_t keeperFlags;         // bit 0 handling allowed
+  int32_t keeperHandlingBar;    // non-zero: no goalkeeper of the team may handle
+  int32_t keeperRehandleBar;    // non-zero: the goalkeeper may not handle again yet
+  int32_t keeperAlternation;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

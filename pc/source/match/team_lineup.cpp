@@ -4,6 +4,8 @@
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
+#include "pc/source/players/zone.h"
 
 #include <cstring>
 

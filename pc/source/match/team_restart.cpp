@@ -2,11 +2,13 @@
 // team.h.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/players/action.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 
 #include <cstdlib>
 

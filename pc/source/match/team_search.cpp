@@ -6,6 +6,7 @@
 #include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"
+#include "pc/source/players/control.h"
 
 #include <cstdlib>
 

@@ -4,6 +4,7 @@
 
 #include "mosk/cmn/math.h"
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -68,8 +69,33 @@ uint8_t *Attr_teamTable(int team) { return levels[team & 1][0].level; }
 
 void Attr_refreshTeam(int team, int mode)
 {
+  Attr_copyFlags(team, mode);
   if (mode == 1)
     Team_updateStamina(team);
+}
+
+void Attr_copyFlags(int team, int withStatus)
+{
+  const MatchSettingsTeam &part = Match_settings()->teams[team & 1];
+  MatchTeamRecord &record = *MatchRecord_team(team & 1);
+  const int32_t count = part.squadSize < 0 ? 0 : part.squadSize > ATTR_SQUAD ? ATTR_SQUAD : part.squadSize;
+  for (int32_t i = 0; i < count; i++) {
+    const PlayerInfo *info = part.players[i];
+    if (!info)
+      continue;
+    PlayerData &d = record.squad[i];
+    d.sizeClass = info->p11;  // the size-class byte
+    const PlayerStatus *status = part.status[i];
+    if (withStatus && status)
+      d.entryFlags = uint8_t((d.entryFlags & ~(PD_INJURED | PD_UNAVAILABLE)) | (status->injury & 1) |
+                             ((status->banned & 1) << 5));
+  }
+}
+
+void Attr_clearSquadWords(int team)
+{
+  for (PlayerData &d : MatchRecord_team(team & 1)->squad)
+    d.stamina = 0;
 }
 
 int32_t PlayerData_getStamina(const PlayerData *data) { return data->stamina; }

@@ -22,8 +22,15 @@ constexpr int ATTR_SQUAD = 22;
 void Attr_loadTeam(int team);
 // The team's records as 22 x 12 bytes.
 uint8_t *Attr_teamTable(int team);
-// The team's attribute state, and in mode 1 its players' stamina.
+// Copies the squad's flags (with their status in mode 1), and in mode 1
+// updates its players' stamina.
 void Attr_refreshTeam(int team, int mode);
+// For each squad member: the database size class goes to his squad entry;
+// withStatus also copies the injury (bit 0) and ban (bit 5) bits of his
+// status record, leaving the entry's other bits.
+void Attr_copyFlags(int team, int withStatus);
+// Every squad entry's stamina := 0.
+void Attr_clearSquadWords(int team);
 // The squad entry's stamina, 0..100.
 int32_t PlayerData_getStamina(const PlayerData *data);
 

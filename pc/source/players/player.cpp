@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "mosk/cmn/math.h"
+#include "pc/source/players/action.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/formation.h"
@@ -13,6 +14,8 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/teamai.h"
 
 namespace {
 
@@ -45,7 +48,6 @@ void standingBones(const PlayerObject *player, Point3 bones[16])
 
 namespace {
 
-enum : uint32_t { PF_BIT3 = 1u << 3 };
 constexpr int kPhaseOpenPlay = 9;
 // Detours are allowed in every play phase but 5.
 constexpr uint8_t kDetourByPhase[14] = {1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -159,6 +161,12 @@ void Player_buildBones(const PlayerObject *player, Point3 bones[16])
 void Player_setBonesSource(PlayerBonesFn fn) { g_bonesSource = fn; }
 
 int32_t Player_fixMul(int32_t a, int32_t b) { return Fix_mul(a, b); }
+
+int32_t Player_currentAnimLength(const PlayerObject *player) { return Animate_currentLength(&player->anim); }
+int32_t Player_currentAnimId(const PlayerObject *player)
+{
+  return player->anim.record ? player->anim.record->id : 0;
+}
 
 void Player_initReciprocals()
 {
@@ -654,7 +662,7 @@ void Player_resetAt(PlayerObject *player, const Point3 *point, int phase)
   player->flags |= PF_AUTO_FACE | PF_AUTO_SPEED;
   player->reactionDelay = 0;
   player->flags |= PF_ENGAGED;
-  player->flags &= ~(PF_IN_WALL | PF_RESERVED | PF_DOWN | PF_BIT3 | PF_LINE_EXCLUDED_A | PF_LINE_EXCLUDED_B);
+  player->flags &= ~(PF_IN_WALL | PF_RESERVED | PF_DOWN | PF_CLEARED_AT_RESET | PF_LINE_EXCLUDED_A | PF_LINE_EXCLUDED_B);
   player->boostTicks = player->boostEffort = player->boostMeter = player->boostExhausted = 0;
   player->trickTicks = 0;
   player->kickKind = -1;

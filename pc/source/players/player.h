@@ -7,13 +7,15 @@
 #pragma once
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/animctl.h"
+#include "pc/source/players/kick.h"
 #include "pc/source/players/loco.h"
 #include "pc/source/players/player_rules.h"
 
 #include <cstdint>
 
 struct TeamRecord;
-struct HumanControl;
+struct ControlState;
+using HumanControl = ControlState;  // the human control slot
 struct PlayerInfo;
 struct PlayerData;
 struct PlayerObject;
@@ -22,6 +24,7 @@ enum : uint32_t {
   PF_DOWN = 1u << 0,
   PF_RESERVED = 1u << 1,
   PF_IN_WALL = 1u << 2,
+  PF_CLEARED_AT_RESET = 1u << 3,  // cleared when the player is reset at a point
   PF_HOOK_STATE = 3u << 4,  // 0 none, 1 slot 1, 2 slot 2
   PF_AUTO_FACE = 1u << 6,
   PF_AUTO_SPEED = 1u << 7,
@@ -30,6 +33,7 @@ enum : uint32_t {
   PF_ACTION_MARK = 1u << 10,
   PF_LINE_EXCLUDED_A = 1u << 14,
   PF_LINE_EXCLUDED_B = 1u << 15,
+  PF_RESET_MARK = 1u << 16,  // cleared when the action is reset
   PF_CONTEXT_MARK = 1u << 18,
   PF_ENGAGED = 1u << 19,
   PF_STICK_SPEED = 1u << 20,
@@ -38,15 +42,6 @@ enum : uint32_t {
   PF_CONTESTING = 1u << 23,
   PF_ACTION_INTERRUPTIBLE = 1u << 24,
   PF_NO_BODY_CONTACT = 1u << 25,
-};
-
-struct KickController {
-  PlaneVector vector;
-  int32_t kind;
-  uint32_t flags;  // bit 2 pending
-  PlayerObject *receiver;
-  int32_t aimMode;  // 1 a plain aim
-  PlayerObject *player;  // the player it is bound to
 };
 
 // A behaviour hook: (player, context, action, out next hook, out next
@@ -148,14 +143,16 @@ int32_t Player_getIndicator(const PlayerObject *player, uint32_t *out);
 uint32_t Player_indicatorCode(int32_t slot);
 int Player_isReceiverFallingBehind(const PlayerObject *player);
 void Player_clearLocoCallback(PlayerObject *player, int arg = 0);
-// The ball-release frame callback: fires the updating player's pending kick.
-void Kick_contactCallback(void *controller);
 void Player_initModule();
 int Player_preStep();
 void Player_initReciprocals();
 // 65536 / i in 16.16 for i = 0..179 (entry 0 is 0).
 int32_t Player_reciprocal(int32_t i);
 int32_t Player_fixMul(int32_t a, int32_t b);
+// The length of the player's current animation in whole frames, and its id
+// (0 with none).
+int32_t Player_currentAnimLength(const PlayerObject *player);
+int32_t Player_currentAnimId(const PlayerObject *player);
 // The point the player runs to, and where he stands.
 const Point3 &Player_runTarget(const PlayerObject *player);
 Point3 Player_position(const PlayerObject *player);

@@ -10,6 +10,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/keeper.h"
 
 namespace {
 

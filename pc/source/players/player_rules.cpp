@@ -11,6 +11,8 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/keeper.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/control.h"
 
 namespace {
 

@@ -1,0 +1,47 @@
+// Team-level AI: the team shape and ball thirds, the per-step team-AI passes
+// of the tactical pass, attack roles, marking links, set-piece members,
+// restarts, advantage and the team manoeuvres with their action states.
+// Teams are named by their index 0 or 1.
+#pragma once
+#include <cstdint>
+
+struct PlayerObject;
+
+// Team shape: recomputes the focus of play and every player's target for
+// both teams for the phase (force 0 keeps a shape whose focus has hardly
+// moved); cleared at a restart reset; the ball thirds counted in open play.
+void TeamAi_updateShape(int phase, int force);
+void TeamAi_resetShape();
+void TeamAi_updateBallThirds(int32_t ticks);
+
+// The tactical pass's per-step passes; the attack assessment answers 1 for
+// attack (bit 1 of the team flags), 0 for defence.
+int TeamAi_assessAttack(int team);
+void TeamAi_countAroundBall(int team);
+void TeamAi_loadAttackLimits(int team);
+void TeamAi_runManoeuvre(int team);
+void TeamAi_updateDefensiveLine(int team);
+// Support roles (0..3 around the ball holder, 4 or 6) of the team in
+// possession.
+void TeamAi_assignAttackRoles(int team);
+// Marking links.
+void TeamAi_clearMarking(int team);
+void TeamAi_releaseMark(PlayerObject *player);
+// The team's ball chaser when the opposing ball holder sidesteps and the
+// chaser is within 320 of the ball, else none.
+PlayerObject *TeamAi_getChallenger(int team);
+// Set-piece members: slot n (0..2) of the team gets the player (or none);
+// the player's set-piece slot follows, the former holder's becomes -1.
+void TeamAi_setSetPieceMember(int team, PlayerObject *player, int slot);
+void TeamAi_clearSetPieceTakers(int team);
+// Marks the players of the restart team that take part in its restart.
+void TeamAi_prepareRestart(int team);
+// 1 when the fouled team's attack is promising enough to play on.
+int TeamAi_advantageWorthwhile(int team);
+void TeamAi_endManoeuvre(int team);
+
+// The manoeuvre states' handlers (896..899).
+void TeamAi_stepUp(PlayerObject *player);
+void TeamAi_coverCornerA(PlayerObject *player);
+void TeamAi_coverCornerB(PlayerObject *player);
+void TeamAi_doubleTeam(PlayerObject *player);

@@ -1,0 +1,109 @@
+// The provisional behaviour a blind match runs on, through the match step:
+// restart takers kick after a short wait and report the restart taken, and
+// a player in Play goes for a loose ball near him and plays it on.
+#include "tests/match/behaviour_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using behaviourtest::BehaviourTest;
+
+std::vector<int> g_heard;
+void hear(int code, const void *) { g_heard.push_back(code); }
+
+class ProvisionalPlay : public BehaviourTest {
+protected:
+  void SetUp() override
+  {
+    BehaviourTest::SetUp();
+    g_heard.clear();
+    for (int code : {EV_KICK_OFF_TAKEN, EV_PENALTY_TAKEN, EV_THROW_IN_TAKEN, EV_FREE_KICK_TAKEN, EV_CORNER_TAKEN,
+                     EV_GOAL_KICK_TAKEN})
+      Event_subscribe(code, 8, hear);
+  }
+  void TearDown() override
+  {
+    CoreStandin_trace(false);
+    CoreStandin_clearTrace();
+    BehaviourTest::TearDown();
+  }
+  static PlayerObject *withAction(int t, int action)
+  {
+    for (int i = 0; i < Team_get(t)->playerCount; i++)
+      if (Team_get(t)->players[i]->action == action)
+        return Team_get(t)->players[i];
+    return nullptr;
+  }
+  // 1 when the referee holds a decision of that kind, not yet carried out.
+  static int decisions(int kind)
+  {
+    const RefereeState &r = *Referee_state();
+    return (r.decisionFlags & DF_PENDING) && r.pendingDecision == kind ? 1 : 0;
+  }
+};
+
+TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
+{
+  const struct {
+    int phase;
+    int32_t x, z;
+    int taker, event;
+  } cases[] = {
+      {PHASE_THROW_IN, 2040, 500, ACTION_THROW_IN_TAKER, EV_THROW_IN_TAKEN},
+      {PHASE_CORNER, 2040, 2832, ACTION_CORNER_TAKER, EV_CORNER_TAKEN},
+      {PHASE_GOAL_KICK, 300, -2600, ACTION_GOAL_KICK_TAKER, EV_GOAL_KICK_TAKEN},
+      {PHASE_PENALTY, 0, 2256, ACTION_PENALTY_TAKER, EV_PENALTY_TAKEN},
+      {PHASE_FREE_KICK, 0, 1850, ACTION_FREE_KICK_TAKER, EV_FREE_KICK_TAKEN},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.phase);
+    g_heard.clear();
+    placeBall(c.x, 0, c.z);
+    Ball_record()->restartPoint = Point3{c.x, 0, c.z};
+    Match_setPlayPhase(c.phase, 0);
+    PlayerObject *taker = withAction(0, c.taker);
+    ASSERT_NE(taker, nullptr);
+    CoreStandin_clearTrace();
+    CoreStandin_trace(true);
+    int steps = 0;
+    while (taker->action == c.taker && steps < 400) {
+      Match_step(2 << 16, 2 << 16);
+      steps++;
+      if (steps == 14) {  // 28 time units: still waiting
+        EXPECT_TRUE(g_heard.empty());
+      }
+    }
+    CoreStandin_trace(false);
+    EXPECT_GT(steps, 14);
+    EXPECT_LT(steps, 400);
+    EXPECT_EQ(g_heard, std::vector<int>{c.event});
+    EXPECT_EQ(decisions(11), 1);
+    EXPECT_EQ(Ball_record()->lastKicker, taker);
+    EXPECT_GT(Ball_record()->speed, 0);
+    EXPECT_EQ(taker->action, taker->indexInTeam == 0 ? ACTION_KEEPER_GUARD : ACTION_IDLE);
+  }
+}
+
+// A loose ball 100 in front of him: he goes for it and plays it on towards
+// the goal his team attacks (team 0: positive z), once.
+TEST_F(ProvisionalPlay, PlayGoesForALooseBallAndPlaysItOn)
+{
+  Match_setPlayPhase(PHASE_OPEN_PLAY, 0);
+  PlayerObject *p = player(0, 6);
+  place(p, 0, 200);
+  placeBall(0, 0, 300);
+  Player_setAction(p, ACTION_PLAY, 0, 0, 0, 0);
+  int steps = 0;
+  while (!Ball_record()->lastKicker && steps < 90) {
+    Match_step(2 << 16, 2 << 16);
+    steps++;
+  }
+  ASSERT_EQ(Ball_record()->lastKicker, p);
+  EXPECT_GE(Ball_record()->targetPoint.z, 300 + 500);
+  EXPECT_GT(p->reactionDelay, 0);
+  EXPECT_EQ(Action_stats().refusedCodes, 0);
+}
+
+} // namespace
