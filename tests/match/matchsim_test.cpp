@@ -180,3 +180,38 @@ TEST(MatchSim, ScriptedEventsAreAppliedAndBadFilesRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Injected incidents: the decision, the incident, the flow steps and the
+// restart set up are reported; a bad injection is refused.
+TEST(MatchSim, InjectedFoulAndOffsideAreRefereed)
+{
+  SimRun a = matchsim("--seed 7 --half 2 --inject foul@1000 --inject offside@3000");
+  ASSERT_EQ(a.status, 0);
+  auto index = [&](const std::string &prefix, size_t from) {
+    for (size_t i = from; i < a.lines.size(); i++)
+      if (a.lines[i].rfind(prefix, 0) == 0)
+        return i;
+    return a.lines.size();
+  };
+  const size_t foul = index("inject foul tick ", 0);
+  ASSERT_LT(foul, a.lines.size());
+  EXPECT_NE(a.lines[foul].find("decision 7"), std::string::npos) << a.lines[foul];
+  EXPECT_EQ(a.lines[foul + 1].rfind("incident kind 6 ", 0), 0u);
+  const size_t restart = index("restart phase ", foul);
+  ASSERT_LT(restart, a.lines.size());
+  EXPECT_TRUE(a.lines[restart].rfind("restart phase 5 ", 0) == 0 || a.lines[restart].rfind("restart phase 4 ", 0) == 0)
+      << a.lines[restart];
+  EXPECT_LT(index("step 3 ", foul), restart) << "the booking";
+  const size_t offside = index("inject offside tick ", restart);
+  ASSERT_LT(offside, a.lines.size());
+  EXPECT_NE(a.lines[offside].find("decision 8"), std::string::npos) << a.lines[offside];
+  EXPECT_LT(index("event 103", offside), index("restart phase 5 ", offside));
+  EXPECT_EQ(matchsim("--seed 7 --inject kick@10").status, 2);
+  EXPECT_EQ(matchsim("--seed 7 --inject foul").status, 2);
+  SimRun t = matchsim("--seed 7 --half 1 --trace-flow");
+  EXPECT_GT(countPrefix(t, "step 16 tick "), 1);
+}
+
+} // namespace

@@ -61,6 +61,8 @@ const Mode kModes[] = {
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
+    {"--trace-flow", matchRun, "a full match that prints each flow step entered"},
+    {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
