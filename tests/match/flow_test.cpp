@@ -542,4 +542,144 @@ TEST_F(FlowTest, MenuSendOffRemovesThePlayerAndSevenAreTheLeast)
   EXPECT_EQ(Match_playState()->outcomeWinner, 1);
 }
 
+// The offside judgement of a position short of the depth that always
+// counts: straight in front of the goal, or far enough beyond the defender
+// nearest the goal (the width of the goal and more across the pitch).
+TEST_F(FlowTest, OffsideJudgementByAngleAndDistance)
+{
+  Match_settings()->optionBits |= 2u;
+  Match_settings()->refereeStrictness = 50;
+  toOpenPlay();
+  const PitchGeometry &g = *Pitch_geometry();
+  PlayerObject *att = player(0, 10);
+  const int end = 1 - Team_get(0)->end;  // the goal team 0 attacks
+  const int32_t s = end == 1 ? 1 : -1;
+  // Team 1 all far away but one defender.
+  for (int i = 0; i < Team_get(1)->playerCount; i++)
+    put(player(1, i), -1800, 0);
+  PlayerObject *def = player(1, 4);
+  struct Case {
+    const char *what;
+    int32_t depth, ax, az, dx, dz;
+    int called;
+  } cases[] = {
+      {"depth 64 always counts", 64, 1800, 0, 0, s * (g.halfLength - 50), 1},
+      {"in front of the goal", 10, 0, s * (g.halfLength - 900), 0, s * (g.halfLength - 50), 1},
+      {"wide, same side, close to the defender", 10, 1500, s * (g.halfLength - 600), 1400, s * (g.halfLength - 600),
+       0},
+      {"wide, same side, well beyond", 10, 1500, s * (g.halfLength - 1500), 100, s * (g.halfLength - 100), 1},
+      {"wide, other side, within the goal width", 10, -1500, s * (g.halfLength - 900), 1000,
+       s * (g.halfLength - 1000), 0},
+      {"wide, other side, beyond it", 10, -1500, s * (g.halfLength - 900), 500, s * (g.halfLength - 300), 1},
+  };
+  for (const Case &c : cases) {
+    put(att, c.ax, c.az);
+    put(def, c.dx, c.dz);
+    Referee_setIncident(INC_OFFSIDE, att, nullptr, nullptr, 0, c.depth);
+    EXPECT_EQ(Referee_judgeIncident(), c.called) << c.what;
+  }
+  // Offside switched off: never.
+  Match_settings()->optionBits &= ~2u;
+  Referee_setIncident(INC_OFFSIDE, att, nullptr, nullptr, 0, 64);
+  EXPECT_EQ(Referee_judgeIncident(), 0);
+}
+
+TEST_F(FlowTest, RestartPointsAndTheFiguresPlaces)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  BallRecord &b = *Ball_record();
+  MatchPlayState &p = *Match_playState();
+  p.restartTeam = 0;
+  const int attacked = 1 - Team_get(0)->end, own = Team_get(0)->end;
+  b.incidentPoint = Point3{g.halfWidth + 40, 0, 700};
+  Referee_incident()->position = Point3{g.halfWidth, 0, g.halfLength};
+  struct Case {
+    int phase;
+    Point3 want;
+  } cases[] = {
+      {PHASE_KICK_OFF, g.centreSpot},
+      {PHASE_THROW_IN, {g.halfWidth + 40 - 32, 0, 700}},
+      {PHASE_PENALTY, g.penaltySpot[attacked]},
+      {PHASE_FREE_KICK, {g.halfWidth - 80, 0, g.halfLength - 80}},
+      {PHASE_SHOOTOUT_KICK, g.penaltySpot[own]},
+      {PHASE_PLACED, {g.halfWidth + 40, 0, 700}},
+  };
+  for (const Case &c : cases) {
+    Referee_setRestartPoint(c.phase);
+    EXPECT_EQ(b.restartPoint.x, c.want.x) << c.phase;
+    EXPECT_EQ(b.restartPoint.z, c.want.z) << c.phase;
+  }
+  // Kept within 64 of the lines.
+  b.incidentPoint = Point3{g.halfWidth + 500, 0, g.halfLength + 500};
+  Referee_setRestartPoint(PHASE_PLACED);
+  EXPECT_EQ(b.restartPoint.x, g.halfWidth + 64);
+  EXPECT_EQ(b.restartPoint.z, g.halfLength + 64);
+  // The figure's places.
+  const LocoRecord &l = Referee_state()->figureLoco;
+  Referee_placeFigure(PHASE_GOAL_KICK);
+  EXPECT_EQ(l.target.x, g.centreSpot.x + 160);
+  EXPECT_EQ(l.speedCap, 10 * ONE);
+  Referee_placeFigure(PHASE_KICK_OFF);
+  EXPECT_EQ(l.target.x, g.centreCircleRadius);
+  EXPECT_EQ(l.target.z, 0);
+  Referee_placeFigure(PHASE_WALK_OUT);
+  EXPECT_EQ(l.target.x, Referee_touchLinePoint().x);
+  EXPECT_EQ(l.speedCap, 3 * ONE);
+  b.restartPoint = Point3{0, 0, 2000};
+  Referee_placeFigure(PHASE_PENALTY);
+  EXPECT_EQ(l.target.x, -384);
+  EXPECT_EQ(l.target.z, 2000 - 480);
+  // Beside the ball, three quarters of the way from halfway.
+  Point3 out;
+  Referee_restartSpot(Point3{0, 0, 1000}, &out);
+  EXPECT_EQ(out.z, 750);
+  EXPECT_EQ(out.x, -375);
+}
+
+// Over the goal line: a throw-in thrown straight into the goal is no goal;
+// a shot from the edge of the area gives the near-miss goal kick and counts
+// as a shot wide.
+TEST_F(FlowTest, StraightOutOfAThrowInAndTheNearMiss)
+{
+  toOpenPlay();
+  const PitchGeometry &g = *Pitch_geometry();
+  const int defending = 1;
+  const int32_t s = Team_get(defending)->end == 1 ? 1 : -1;
+  BallRecord &b = *Ball_record();
+  MatchPlayState &p = *Match_playState();
+  PlayerObject *att = player(0, 9);
+  // The thrower's ball in the goal.
+  p.previousPhase = PHASE_THROW_IN;
+  p.throwInTaker = att;
+  Ball_placeAt(Point3{0, 0, s * (g.halfLength + 40)}, 0, 0);
+  b.owner = b.previousOwner = nullptr;
+  b.lastKicker = att;
+  b.kickKind = 9;
+  b.incidentPoint = b.position;
+  b.flags |= BF_OUT_OF_PLAY | BF_WAS_GOAL;
+  heard.clear();
+  step();
+  EXPECT_EQ(first(EV_THROW_IN_STRAIGHT_OUT)->code, EV_THROW_IN_STRAIGHT_OUT);
+  EXPECT_EQ(Referee_state()->pendingDecision, DEC_GOAL_KICK);
+  untilIdle();
+  toOpenPlay();
+  // A shot from the edge of the area, wide.
+  put(att, 100, s * (g.penaltyAreaFrontZ - 100));
+  Ball_placeAt(Point3{300, 0, s * (g.halfLength + 40)}, 0, 0);
+  b.owner = b.previousOwner = nullptr;
+  b.lastKicker = att;
+  b.kickKind = 5;
+  b.incidentPoint = b.position;
+  b.flags = (b.flags | BF_OUT_OF_PLAY) & ~BF_WAS_GOAL;
+  const int wide = MatchRecord_team(0)->shotsWide;
+  heard.clear();
+  step();
+  EXPECT_EQ(Referee_state()->pendingDecision, DEC_NEAR_MISS);
+  EXPECT_EQ(Referee_state()->pendingTeam, 1);
+  EXPECT_EQ(MatchRecord_team(0)->shotsWide, wide + 1);
+  untilIdle();
+  EXPECT_EQ(codes({EV_NEAR_MISS, EV_GOAL_KICK_AWARDED}), (std::vector<int>{EV_NEAR_MISS, EV_GOAL_KICK_AWARDED}));
+  EXPECT_EQ(p.phase, PHASE_GOAL_KICK);
+}
+
 } // namespace
