@@ -682,4 +682,60 @@ TEST_F(FlowTest, StraightOutOfAThrowInAndTheNearMiss)
   EXPECT_EQ(p.phase, PHASE_GOAL_KICK);
 }
 
+// With the card rules a card roll is made (severity code 2 or 4 in the
+// punished event); a drawn card survives the strictness and the match-length
+// draws, which short halves pass more often.
+TEST_F(FlowTest, CardsSurviveMoreOftenInShortHalves)
+{
+  toOpenPlay();
+  Match_settings()->optionBits |= 1u;
+  Match_settings()->refereeStrictness = 99;
+  PlayerObject *a = player(0, 5), *v = player(1, 5);
+  auto cards = [&](int32_t half) {
+    Match_settings()->halfLength = half;
+    int n = 0;
+    for (uint32_t k = 0; k < 300; k++) {
+      heard.clear();
+      Referee_setIncident(6, a, v, nullptr, 4, 0);  // from behind, serious: a card is always drawn
+      EXPECT_EQ(Referee_judgeIncident(), 1);
+      const int code = first(EV_FOUL_PUNISHED)->word9;
+      EXPECT_TRUE(code == 2 || code == 4) << code;
+      n += Referee_incident()->cardLevel != 0;
+    }
+    return n;
+  };
+  const int full = cards(45), shortHalves = cards(5);
+  EXPECT_GT(full, 0);
+  EXPECT_LT(full, 150);
+  EXPECT_GT(shortHalves, full);
+}
+
+// A goal in a golden-goal period ends the match: the celebration, a wait,
+// the outcome and the period over.
+TEST_F(FlowTest, GoldenGoalEndsTheMatch)
+{
+  toOpenPlay();
+  Match_clock()->periodKind = 2;
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t s = Team_get(1)->end == 1 ? 1 : -1;
+  BallRecord &b = *Ball_record();
+  PlayerObject *att = player(0, 9);
+  Ball_placeAt(Point3{0, 0, s * (g.halfLength + 40)}, 0, 0);
+  b.owner = b.previousOwner = nullptr;
+  b.lastKicker = b.lastKickerOfTeam[0] = att;
+  b.kickKind = 5;
+  b.incidentPoint = b.position;
+  b.flags |= BF_OUT_OF_PLAY | BF_WAS_GOAL;
+  heard.clear();
+  entered.clear();
+  for (int i = 0; i < 400 && !(Match_clock()->clockFlags & CLOCK_PERIOD_OVER); i++)
+    step();
+  EXPECT_EQ(entered, (std::vector<int>{1, 6, 16, 8, 16, 19}));
+  EXPECT_EQ(codes({31, 99, 80}), (std::vector<int>{31, 99, 80}));
+  EXPECT_EQ(Match_playState()->outcomePhase, PHASE_MATCH_WON);
+  EXPECT_EQ(Match_playState()->outcomeWinner, 0);
+  EXPECT_TRUE(Match_clock()->clockFlags & CLOCK_MATCH_DECIDED);
+  EXPECT_TRUE(Match_clock()->clockFlags & CLOCK_PERIOD_OVER);
+}
+
 } // namespace
