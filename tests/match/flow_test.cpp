@@ -738,4 +738,40 @@ TEST_F(FlowTest, GoldenGoalEndsTheMatch)
   EXPECT_TRUE(Match_clock()->clockFlags & CLOCK_PERIOD_OVER);
 }
 
+// The other matches' goals are announced at their minute, never at minute 0,
+// and no more of them are read than the list holds whatever the count says.
+TEST_F(FlowTest, OtherMatchGoalsAtTheirMinute)
+{
+  MatchClock &c = *Match_clock();
+  MatchSettings &s = *Match_settings();
+  c.clockFlags &= ~(CLOCK_AWAITING_KICK_OFF | CLOCK_PERIOD_ENDED | CLOCK_STOPPAGE);
+  c.periodLength = 2700;  // the displayed time is the period's seconds
+  c.periodSeconds = 58;
+  c.tickInSecond = 0;
+  s.otherGoals.count = 200;
+  s.otherGoals.minutes[0] = 0;
+  s.otherGoals.minutes[1] = 1;
+  s.otherGoals.minutes[OTHER_GOALS_MAX - 1] = 1;
+  heard.clear();
+  for (int i = 0; i < 120; i++)
+    Clock_advance(2);
+  EXPECT_EQ(codes({EV_MINUTE_MARK}).size(), 2u);
+}
+
+// A ball over the touch line that nobody touched: the team last in
+// possession gave it away.
+TEST_F(FlowTest, BallOutWithNobodyToBlame)
+{
+  toOpenPlay();
+  BallRecord &b = *Ball_record();
+  Ball_placeAt(Point3{Pitch_geometry()->halfWidth + 40, 0, 0}, 0, 0);
+  b.owner = b.previousOwner = b.lastKicker = nullptr;
+  b.incidentPoint = b.position;
+  b.flags |= BF_OUT_OF_PLAY;
+  Match_playState()->ownerTeam = 1;
+  step();
+  EXPECT_EQ(Referee_state()->pendingDecision, DEC_THROW_IN);
+  EXPECT_EQ(Referee_state()->pendingTeam, 0);
+}
+
 } // namespace
