@@ -128,11 +128,19 @@ TEST(Journal, SimulatorJournalReplaysToTheSameHashes)
   Journal j;
   std::string error;
   ASSERT_TRUE(Journal_load(path.c_str(), &j, &error)) << error;
-  ASSERT_EQ(j.frames.size(), 3600u);
+  // Two one-minute halves and their stoppages: a frame a tick.
+  ASSERT_GE(j.frames.size(), 3600u);
   EXPECT_EQ(j.header.seed, 11u);
-  EXPECT_EQ(j.frames.back().tick, 3600u);
+  EXPECT_EQ(j.frames.back().tick, j.frames.size());
   // The players move and so does the ball.
-  EXPECT_NE(j.frames[0].players[5].x, j.frames[600].players[5].x);
+  int moved = 0;
+  for (int p = 0; p < 22; p++) {
+    bool away = false;
+    for (const auto &f : j.frames)
+      away = away || f.players[p].x != j.frames[0].players[p].x;
+    moved += away;
+  }
+  EXPECT_GT(moved, 10);
   int ballMoves = 0;
   for (size_t i = 1; i < j.frames.size(); i++)
     ballMoves += j.frames[i].ballX != j.frames[i - 1].ballX || j.frames[i].ballZ != j.frames[i - 1].ballZ;
@@ -140,7 +148,7 @@ TEST(Journal, SimulatorJournalReplaysToTheSameHashes)
 
   tavotest::CommandRun r = tavotest::run_command(matchsim() + "--replay " + path + " 2>&1");
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("replay matches 3600 ticks"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("replay matches " + std::to_string(j.frames.size()) + " ticks"), std::string::npos) << r.out;
 
   Journal tampered = j;
   tampered.frames[1234].hash ^= 1;

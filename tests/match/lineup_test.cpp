@@ -55,7 +55,11 @@ TEST_F(Lineup, SwapJudgementTable)
       {"the player being booked",
        [] {
          Match_playState()->phase = 10;
-         *Referee_incident() = RefereeIncident{1, Team_get(0)->players[1]};
+         {
+           *Referee_incident() = RefereeIncident{};
+           Referee_incident()->cardLevel = 1;
+           Referee_incident()->offender = Team_get(0)->players[1];
+         }
        },
        1, 12, 5, 0},
       {"a committed substitution concerns him",

@@ -7,6 +7,7 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
@@ -21,10 +22,29 @@ namespace {
 
 constexpr int32_t ONE = 65536;
 
+// The presentation releases every wait at once and a taker takes each
+// restart as soon as it is ready, so the flow reaches open play.
+void onAwaitResume(int, const void *) { Referee_queueResume(0); }
+void onRestartReady(int, const void *) { Referee_makeDecision(DEC_PLAY_RESUMES, Match_playState()->restartTeam); }
+void serveRestarts()
+{
+  Event_subscribe(EV_FLOW_AWAIT_RESUME, 0, onAwaitResume);
+  Event_subscribe(EV_RESTART_TAKEN_READY, 20, onRestartReady);
+}
+
+// Steps until the kick-off has been taken.
+void playKickOff()
+{
+  serveRestarts();
+  for (int i = 0; i < 3000 && Match_playState()->phase != PHASE_OPEN_PLAY; i++)
+    Match_step(2 * ONE, 2 * ONE);
+}
+
 class MatchCore : public ::testing::Test {
 protected:
   void SetUp() override
   {
+    Event_reset();
     Match_resetStandinState();
     Match_settings()->halfLength = 5;
     Match_settings()->staminaOn = 1;
@@ -52,14 +72,14 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
       "Ai_countDownOnBallPlan", "Control_updateAll", "CutScene_update",
-      "Referee_step", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
+      "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
       "TeamAi_updateBallThirds", "AUDIOCMN_tick"};
   std::vector<std::string> got;
   for (const std::string &s : CoreStandin_traceLog())
     if (s != "Match_checkTypeTrigger" && s.rfind("TeamAi_clear", 0) && s != "SetPiece_forgetReceiver" &&
         s.rfind("TeamAi_endManoeuvre", 0))
-      got.push_back(s);  // the kick-off's phase change inside the referee
+      got.push_back(s);  // the referee takes the kick-off decision, which stops the set plays
   EXPECT_EQ(got, expected);
 
   // The next step takes team 1 first, and the team AI of team 0.
@@ -224,6 +244,8 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
     return sum;
   };
   Match_settings()->staminaOn = 0;
+  playKickOff();
+  CoreStandin_trace(true);
   Match_clock()->offsideFreeTicks = 3;
   const int32_t fresh = total();
   for (int i = 0; i < 3000; i++)
@@ -232,14 +254,17 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   EXPECT_EQ(Match_clock()->offsideFreeTicks, 0);
 
   Match_settings()->staminaOn = 1;
-  for (int i = 0; i < 3000; i++)
+  // The pass runs in open play; the stoppages between are beside the point.
+  for (int i = 0; i < 3000; i++) {
+    Match_playState()->phase = PHASE_OPEN_PLAY;
     Match_step(3 * ONE, 2 * ONE);
+  }
   EXPECT_LT(total(), fresh);
 }
 
 TEST_F(MatchCore, PossessionTimingInOpenPlay)
 {
-  Match_step(2 * ONE, 2 * ONE);  // the kick-off: open play
+  playKickOff();
   ASSERT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
   TeamRecord *team = Team_get(0);
   PlayerObject keeper{}, outfield{};
@@ -278,6 +303,7 @@ TEST_F(MatchCore, PossessionTimingInOpenPlay)
 
 TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)
 {
+  serveRestarts();
   Match_playState()->phase = PHASE_THROW_IN;
   Match_requestFastForward(1);
   Match_clock()->clockFlags |= CLOCK_PERIOD_OVER;
@@ -286,10 +312,14 @@ TEST_F(MatchCore, FastForwardStopsWhenThePeriodIsOver)
   EXPECT_EQ(Match_clock()->matchTicks, ticks);
   EXPECT_EQ(Match_playState()->fastForwardCount, 0);
 
-  // Outside open play it runs 30-tick chunks until play resumes.
+  // Outside open play it runs 30-tick chunks until the flow stops it: the
+  // kick-off's play-state reset ends it; the taker's kick then resumes play.
   Match_clock()->clockFlags &= ~CLOCK_PERIOD_OVER;
   Match_preStep(2 * ONE, 2 * ONE);
   EXPECT_FALSE(Match_playState()->matchFlags & MF_FAST_FORWARD);
+  EXPECT_GT(Match_clock()->matchTicks, ticks);
+  for (int i = 0; i < 3000 && Match_playState()->phase != PHASE_OPEN_PLAY; i++)
+    Match_step(2 * ONE, 2 * ONE);
   EXPECT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
 }
 

@@ -2,6 +2,7 @@
 // The match loop under manual ticks: the session timer's count, the frame
 // loop's 15-tick cap and dropped backlog, the session requests and the
 // per-mode work of a tick.
+#include "tests/support/db_teams.h"
 #include <gtest/gtest.h>
 
 #include "host/host_pacer.h"
@@ -55,12 +56,14 @@ protected:
     Match_resetLoop();
     Match_resetStandinState();
     Match_settings()->halfLength = 5;
+    ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));  // a taker for each restart
     FETMglobals()->gameMode = 0;
     Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
     Match_resetForRestart(1);
     Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);
     BEMENU_subscribe();
+    Event_registerMatchSubscribers();
     Match_setExitCode(0);
     MenuStandin_setAnswering(false);
     RenderStandin_clearFrames();
@@ -215,12 +218,14 @@ TEST_F(MatchLoop, LeavingTheMenuAfterThePeriodEndsTheRound)
 
 TEST_F(MatchLoop, PeriodRunsToItsEndAndThePauseMenuAnswers)
 {
-  // The stand-in flow ends the period after its length; the stand-in menu
-  // answers, and the round ends with exit code 1 (the first half).
+  // The flow ends the period after its length; the stand-in menu answers,
+  // and the round ends with exit code 1 (the first half).
   MenuStandin_setAnswering(true);
   Match_setIdleHook([] { TIMER_advance(40); });
   EXPECT_EQ(Match_frameLoop(0), EXIT_NEXT_ROUND);
-  EXPECT_EQ(Match_clock()->periodSeconds, 300);
+  EXPECT_GE(Match_clock()->periodSeconds, 300);
+  // Added time, the wait for an attack and the seconds of the whistle's steps.
+  EXPECT_LE(Match_clock()->periodSeconds, 300 + 75 + 60 + 5);
   EXPECT_TRUE(Match_isLivePlay());
 }
 

@@ -37,7 +37,14 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_EQ(countPrefix(a, "round 0 period 0 kind 0 clock 45:00"), 1);
   EXPECT_EQ(countPrefix(a, "round 1 period 1 kind 1 clock 90:00"), 1);
   EXPECT_EQ(countPrefix(a, "rounds 2"), 1);
-  EXPECT_EQ(countPrefix(a, "ticks 7200"), 1);  // two halves of 120 s at 30 ticks a second
+  // Two halves of 120 s at 30 ticks a second, their added time and the
+  // stoppages while the clock stands; no stall.
+  long ticks = 0;
+  for (const std::string &l : a.lines)
+    if (l.rfind("ticks ", 0) == 0)
+      ticks = std::strtol(l.c_str() + 6, nullptr, 10);
+  EXPECT_GT(ticks, 7200);
+  EXPECT_LT(ticks, 3 * 7200);
   EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
   SimRun b = matchsim("--seed 7 --half 2");
   EXPECT_EQ(a.lines, b.lines);
@@ -58,7 +65,7 @@ TEST(MatchSim, StaminaFallsByPeriodUnlessSwitchedOff)
     }
     return m;
   };
-  SimRun on = matchsim("--seed 7 --half 2");
+  SimRun on = matchsim("--seed 7 --half 5");
   ASSERT_EQ(on.status, 0);
   const auto m = means(on);
   ASSERT_EQ(m.size(), 2u);
@@ -67,7 +74,7 @@ TEST(MatchSim, StaminaFallsByPeriodUnlessSwitchedOff)
   EXPECT_LT(m[1].second, m[0].second);
   EXPECT_EQ(countPrefix(on, "detours team 0 "), 1);
   EXPECT_EQ(countPrefix(on, "falls team 0 "), 1);
-  SimRun off = matchsim("--seed 7 --half 2 --stamina off");
+  SimRun off = matchsim("--seed 7 --half 5 --stamina off");
   ASSERT_EQ(off.status, 0);
   for (const auto &p : means(off))
     EXPECT_EQ(p, std::make_pair(10000, 10000));
@@ -219,3 +226,38 @@ TEST(MatchSim, ReportsTheMatchRecordWithItsHash)
   SimRun b = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
   EXPECT_EQ(a.lines, b.lines);
 }
+
+namespace {
+
+// Injected incidents: the decision, the incident, the flow steps and the
+// restart set up are reported; a bad injection is refused.
+TEST(MatchSim, InjectedFoulAndOffsideAreRefereed)
+{
+  SimRun a = matchsim("--seed 7 --half 2 --inject foul@1000 --inject offside@3000");
+  ASSERT_EQ(a.status, 0);
+  auto index = [&](const std::string &prefix, size_t from) {
+    for (size_t i = from; i < a.lines.size(); i++)
+      if (a.lines[i].rfind(prefix, 0) == 0)
+        return i;
+    return a.lines.size();
+  };
+  const size_t foul = index("inject foul tick ", 0);
+  ASSERT_LT(foul, a.lines.size());
+  EXPECT_NE(a.lines[foul].find("decision 7"), std::string::npos) << a.lines[foul];
+  EXPECT_EQ(a.lines[foul + 1].rfind("incident kind 6 ", 0), 0u);
+  const size_t restart = index("restart phase ", foul);
+  ASSERT_LT(restart, a.lines.size());
+  EXPECT_TRUE(a.lines[restart].rfind("restart phase 5 ", 0) == 0 || a.lines[restart].rfind("restart phase 4 ", 0) == 0)
+      << a.lines[restart];
+  EXPECT_LT(index("step 3 ", foul), restart) << "the booking";
+  const size_t offside = index("inject offside tick ", restart);
+  ASSERT_LT(offside, a.lines.size());
+  EXPECT_NE(a.lines[offside].find("decision 8"), std::string::npos) << a.lines[offside];
+  EXPECT_LT(index("event 103", offside), index("restart phase 5 ", offside));
+  EXPECT_EQ(matchsim("--seed 7 --inject kick@10").status, 2);
+  EXPECT_EQ(matchsim("--seed 7 --inject foul").status, 2);
+  SimRun t = matchsim("--seed 7 --half 1 --trace-flow");
+  EXPECT_GT(countPrefix(t, "step 16 tick "), 1);
+}
+
+} // namespace

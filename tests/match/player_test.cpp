@@ -203,8 +203,10 @@ protected:
     t.designatedReceiver = receiver;
     receiver->anim.ctrlFlags &= ~AC_BUSY;
     Match_playState()->setPieceTaker = nullptr;
+    *Referee_incident() = RefereeIncident{};
   }
-  int calls() { return RefereeStandin_lastIncident().count; }
+  // A call fills the referee's incident with the offside player.
+  int calls() { return Referee_incident()->offender ? 1 : 0; }
   PlayerObject *kicker = nullptr, *receiver = nullptr;
 };
 
@@ -236,15 +238,15 @@ TEST_F(Offside, MarkedOrCalledAtTheKick)
     Player_markOffsideAtKick(kicker, PlaneVector{500, 0, c.dz, 0});
     EXPECT_EQ(calls() - before, c.called ? 1 : 0) << c.what;
     if (c.called) {
-      EXPECT_EQ(RefereeStandin_lastIncident().offender, receiver) << c.what;
-      EXPECT_EQ(RefereeStandin_lastIncident().value, 10) << c.what;
+      EXPECT_EQ(Referee_incident()->offender, receiver) << c.what;
+      EXPECT_EQ(Referee_incident()->extra, 10) << c.what;
     }
     EXPECT_EQ(receiver->offsideDepth, c.recorded) << c.what;
     if (c.busy) {
       // The call comes when he receives the ball.
       Player_offsideOnReceive(receiver);
       EXPECT_EQ(calls() - before, 1);
-      EXPECT_EQ(RefereeStandin_lastIncident().value, 10);
+      EXPECT_EQ(Referee_incident()->extra, 10);
       EXPECT_EQ(receiver->offsideDepth, 0);
       EXPECT_FALSE(team(0).teamFlags & TF_OFFSIDE_RECORDED);
     }

@@ -36,13 +36,11 @@ protected:
         return Team_get(t)->players[i];
     return nullptr;
   }
+  // 1 when the referee holds a decision of that kind, not yet carried out.
   static int decisions(int kind)
   {
-    const std::string want = "Referee_makeDecision " + std::to_string(kind);
-    int n = 0;
-    for (const std::string &s : CoreStandin_traceLog())
-      n += s == want;
-    return n;
+    const RefereeState &r = *Referee_state();
+    return (r.decisionFlags & DF_PENDING) && r.pendingDecision == kind ? 1 : 0;
   }
 };
 

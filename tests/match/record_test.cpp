@@ -179,10 +179,20 @@ TEST_F(RecordTest, MarkUsedOnlyWithLimitedSubstitutionsOnceTheClockRuns)
   }
 }
 
+// A yellow-card incident between the two players.
+RefereeIncident incidentOf(PlayerObject *offender, PlayerObject *victim)
+{
+  RefereeIncident i{};
+  i.cardLevel = 1;
+  i.offender = offender;
+  i.victim = victim;
+  return i;
+}
+
 TEST_F(RecordTest, FoulsAndOffsidesCountFromTheIncident)
 {
   PlayerObject *offender = player(1, 5), *victim = player(0, 9);
-  *Referee_incident() = RefereeIncident{1, offender, victim};
+  *Referee_incident() = incidentOf(offender, victim);
   MatchRecord_countFoul();
   MatchRecord_countOffence();
   const PlayerData &o = *offender->playerData, &v = *victim->playerData;
@@ -193,9 +203,9 @@ TEST_F(RecordTest, FoulsAndOffsidesCountFromTheIncident)
   EXPECT_EQ(MatchRecord_team(1)->offsides, 1);
   EXPECT_EQ(MatchRecord_team(0)->fouls, 0);
   // Without a victim no foul is counted; without an offender nothing.
-  *Referee_incident() = RefereeIncident{1, offender, nullptr};
+  *Referee_incident() = incidentOf(offender, nullptr);
   MatchRecord_countFoul();
-  *Referee_incident() = RefereeIncident{1, nullptr, victim};
+  *Referee_incident() = incidentOf(nullptr, victim);
   MatchRecord_countFoul();
   MatchRecord_countOffence();
   EXPECT_EQ(o.foulsCommitted, 1);

@@ -2,6 +2,7 @@
 // through the event bus where the match feeds them: goal and catch points,
 // the late bonus, end-of-match points, possession, wall and time tracking,
 // crosses and the choice of the best players.
+#include "pc/source/match/flow.h"
 #include "tests/match/team_fixture.h"
 
 #include "pc/source/match/stats.h"
@@ -266,13 +267,14 @@ TEST_F(StatsTest, PossessionKindsAndWallFromTheBus)
 
 TEST_F(StatsTest, LooseAndHoldTimesInOpenPlay)
 {
+  // Two steps of open play, two time units each.
   Match_playState()->phase = PHASE_OPEN_PLAY;
+  Match_clock()->stepTicks = 2;
   BallRecord &ball = *Ball_record();
   ball.owner = nullptr;
   ball.position.y = 3;
-  Match_step(2 * ONE, 2 * ONE);
-  Match_step(2 * ONE, 2 * ONE);
-  ASSERT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
+  Stats_step();
+  Stats_step();
   EXPECT_EQ(Stats_tracker()->looseTicks, 4);
   ball.position.y = 20;
   Stats_step();

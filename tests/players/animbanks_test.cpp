@@ -58,8 +58,14 @@ TEST_F(AnimBanks, ReloadRelinksBothTeams)
       EXPECT_NE(c.motion, nullptr);
       EXPECT_EQ(c.mode, 0);
     }
+  // The referee figure is re-linked with them.
+  const AnimController &ref = Referee_state()->figureAnim;
+  ASSERT_NE(ref.record, nullptr);
+  EXPECT_EQ(ref.record->id, 321);
+  EXPECT_EQ(ref.loco, &Referee_state()->figureLoco);
+  EXPECT_EQ(Referee_state()->figureLoco.animCtl, &ref);
   stepPlayers(3);
-  EXPECT_EQ(Motion_pool().freeCount, Motion_pool().totalStates - 22) << "one layer a player";
+  EXPECT_EQ(Motion_pool().freeCount, Motion_pool().totalStates - 23) << "one layer a player and the referee's";
 }
 
 TEST_F(AnimBanks, ExtraBankUnloadWaitsForItsLayers)

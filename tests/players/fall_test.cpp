@@ -265,17 +265,16 @@ TEST_F(Falls, TheRefereeJudgesADive)
     placeBall(0, 0, c.z + 300);
     Team_get(1)->chaser = o;
     o->action = c.opponentTackles ? ACTION_TACKLE : ACTION_PLAY;
-    const int before = RefereeStandin_lastIncident().count;
+    *Referee_incident() = RefereeIncident{};
     const uint32_t values[] = {c.draw};
     Match_scriptRandom(values);
     Player_setAction(d, ACTION_DIVE, 1, 0, 0, 0);
     EXPECT_EQ(Match_scriptedRemaining(), 0);
-    const RefereeNote &n = RefereeStandin_lastIncident();
+    const RefereeIncident &n = *Referee_incident();
     if (c.incident == 0) {
-      EXPECT_EQ(n.count, before);
+      EXPECT_EQ(n.offender, nullptr);
       EXPECT_EQ(count(EV_PLAYER_DIVES), 0);
     } else {
-      EXPECT_EQ(n.count, before + 1);
       EXPECT_EQ(n.kind, c.incident);
       EXPECT_EQ(n.offender, c.diverOffends ? d : o);
       EXPECT_EQ(count(EV_PLAYER_DIVES), 1);

@@ -360,7 +360,8 @@ TEST_F(Tackles, FoulTellsTheRefereeTheClassAndTheFouledTeam)
     CoreStandin_clearTrace();
     duel(0, 0, 60, 0);
     inEntry(tackler(), c.entry);
-    const int before = RefereeStandin_lastIncident().count;
+    *Referee_incident() = RefereeIncident{};
+    Referee_state()->decisionFlags = 0;
     const uint32_t draw[1] = {c.draw};
     Match_scriptRandom(draw);
     Tackle_foul(tackler(), holder(), c.contact);
@@ -375,12 +376,12 @@ TEST_F(Tackles, FoulTellsTheRefereeTheClassAndTheFouledTeam)
       }
     EXPECT_EQ(count(EV_TACKLE_FROM_BEHIND), c.behind ? 1 : 0) << c.entry;
     EXPECT_EQ(count(EV_PLAYER_INJURED) + count(EV_PLAYER_INJURED_OUT), 0);
-    const RefereeNote &n = RefereeStandin_lastIncident();
-    EXPECT_EQ(n.count, before + 1);
+    const RefereeIncident &n = *Referee_incident();
     EXPECT_EQ(n.kind, c.cls) << c.entry;
     EXPECT_EQ(n.offender, tackler());
-    const std::vector<std::string> &log = CoreStandin_traceLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Referee_makeDecision 7"), log.end()) << c.entry;
+    // The incident names the fouled player; the referee's judgement of it
+    // (a draw against his strictness) is the flow tests' concern.
+    EXPECT_EQ(n.victim, holder()) << c.entry;
   }
   CoreStandin_trace(false);
 }

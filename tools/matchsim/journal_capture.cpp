@@ -5,6 +5,7 @@
 #include "pc/source/data/kitchoice.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/match/ball.h"
+#include "pc/source/match/clock.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"

@@ -20,7 +20,13 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/match/ball.h"
+#include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/pitch.h"
+#include "pc/source/match/referee.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/player.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
@@ -83,7 +89,20 @@ struct ScriptedEvent {
   int line;
 };
 
+enum { INJECT_FOUL, INJECT_OFFSIDE, INJECT_OUT };
+
+struct Injection {
+  int kind;
+  uint64_t tick;
+  bool done;
+};
+
 struct RunState {
+  std::vector<Injection> injections;
+  bool traceFlow = false;
+  bool subscribed = false;
+  int watching = 0;  // 1 after an injection, 2 once its flow runs
+  uint64_t injectedAt = 0;
   std::vector<ScriptedEvent> events;
   size_t nextEvent = 0;
   uint64_t maxTicks = 200000;
@@ -251,9 +270,102 @@ void journalTick(uint64_t n)
     JournalReplay_tick(n, hash);
 }
 
+__attribute__((format(printf, 1, 2))) void addLine(const char *format, ...)
+{
+  char text[256];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  rs.lines.emplace_back(text);
+}
+
+int playerId(const PlayerObject *p) { return p && p->team ? p->team->index * 100 + p->indexInTeam : -1; }
+
+void onFlowStep(int step)
+{
+  if (rs.watching)
+    rs.watching = 2;
+  if (rs.traceFlow || rs.watching)
+    addLine("step %d tick %" PRIu64, step, Match_ticksRun());
+}
+
+void onEvent(int code, const void *)
+{
+  if (!rs.watching)
+    return;
+  addLine("event %d", code);
+  if (code == EV_RESTART_SET_UP) {
+    const MatchPlayState &p = *Match_playState();
+    const Point3 &r = Ball_record()->restartPoint;
+    addLine("restart phase %d team %d point %d %d", p.phase, p.restartTeam, r.x, r.z);
+    rs.watching = 0;
+  }
+}
+
+void reportDecision(const char *what)
+{
+  const RefereeState &r = *Referee_state();
+  const RefereeIncident &i = *Referee_incident();
+  addLine("inject %s tick %" PRIu64 " decision %d team %d", what, Match_ticksRun(),
+          (r.decisionFlags & DF_PENDING) ? r.pendingDecision : -1, (r.decisionFlags & DF_PENDING) ? r.pendingTeam : -1);
+  addLine("incident kind %d offender %d victim %d position %d %d card %d", i.kind, playerId(i.offender),
+          playerId(i.victim), i.position.x, i.position.z, i.cardLevel);
+}
+
+// An injected incident, in open play only: a foul on the player of team 0
+// nearest the ball by team 1's nearest to him, an offside of team 0's most
+// advanced player, or the ball over the touch line beside it.
+void inject(Injection &in)
+{
+  if (Match_playState()->phase != PHASE_OPEN_PLAY || Referee_state()->stepNumber != 0)
+    return;
+  in.done = true;
+  rs.watching = 1;
+  rs.injectedAt = Match_ticksRun();
+  BallRecord &b = *Ball_record();
+  if (in.kind == INJECT_FOUL) {
+    PlayerObject *victim = Team_nearestToBall(Team_get(0), 255);
+    PlayerObject *offender = victim ? Team_nearestPlayer(Player_position(victim), Team_get(1), 255, nullptr) : nullptr;
+    if (!victim || !offender)
+      return;
+    Referee_setIncident(6, offender, victim, nullptr, 2, 0);  // a sliding tackle from behind
+    Referee_makeDecision(DEC_FOUL, 0);
+    reportDecision("foul");
+  } else if (in.kind == INJECT_OFFSIDE) {
+    PlayerObject *p = Team_get(0)->mostAdvancedPlayer ? Team_get(0)->mostAdvancedPlayer : Team_get(0)->players[9];
+    Referee_setIncident(INC_OFFSIDE, p, nullptr, nullptr, 0, 64);
+    Referee_makeDecision(DEC_OFFSIDE, 1);
+    reportDecision("offside");
+  } else {
+    // Kicked hard along the ground towards the touch line.
+    PlayerObject *kicker = b.owner ? b.owner : Team_nearestToBall(Team_get(0), 255);
+    if (b.owner)
+      Ball_releaseOwner(b.owner);
+    Ball_launchVelocity(kicker, Point3{30 << 16, 0, 0}, 0, 0, 2);
+    addLine("inject out tick %" PRIu64 " from %d %d kicker %d", Match_ticksRun(), b.position.x, b.position.z,
+            playerId(kicker));
+  }
+}
+
 void onTick()
 {
   countFalls();
+  if (!rs.subscribed) {
+    rs.subscribed = true;
+    Flow_setTrace(onFlowStep);
+    if (!rs.injections.empty())
+      for (int c = 0; c < EV_CODES; c++)
+        Event_subscribe(c, 0, onEvent);
+  }
+  for (Injection &in : rs.injections)
+    if (!in.done && Match_ticksRun() >= in.tick)
+      inject(in);
+  if (rs.watching == 1 && !(Referee_state()->decisionFlags & DF_PENDING) && Referee_state()->stepNumber == 0 &&
+      Match_ticksRun() > rs.injectedAt + 300) {
+    addLine("no decision");
+    rs.watching = 0;
+  }
   const uint64_t n = Match_ticksRun();
   while (rs.nextEvent < rs.events.size() && rs.events[rs.nextEvent].tick <= n)
     applyEvent(rs.events[rs.nextEvent++]);
@@ -513,6 +625,17 @@ int matchRun(int argc, char **argv)
     if (!std::strcmp(a, "--realtime")) {
       realtime = true;
       continue;
+    } else if (!std::strcmp(a, "--trace-flow")) {
+      rs.traceFlow = true;
+      continue;
+    } else if (!std::strcmp(a, "--inject")) {
+      const char *at = v ? std::strchr(v, '@') : nullptr;
+      uint64_t t = 0;
+      const std::string what = at ? std::string(v, size_t(at - v)) : std::string();
+      const int k = what == "foul" ? INJECT_FOUL : what == "offside" ? INJECT_OFFSIDE : what == "out" ? INJECT_OUT : -1;
+      ok = k >= 0 && parseCount(at + 1, &t, UINT64_MAX / 2);
+      if (ok)
+        rs.injections.push_back({k, t, false});
     } else if (!std::strcmp(a, "--seed"))
       ok = parseCount(v, &seed, 0xFFFFFFFFu);
     else if (!std::strcmp(a, "--max-ticks"))
@@ -626,6 +749,9 @@ int matchRun(int argc, char **argv)
   s.halfLength = int32_t(half);
   s.gameSpeed = 1;
   s.staminaOn = stamina;
+  // A referee of middling strictness, with the card rules and offside.
+  s.refereeStrictness = 50;
+  s.optionBits |= 3u;
   std::vector<std::string> teamLines;
   if (home) {
     if (!DBTEAMS_use(int(home), int(away), uint32_t(seed), &teamLines)) {

@@ -72,6 +72,8 @@ const Mode kModes[] = {
     {"--replay", matchRun, "FILE: the journal's match again (seed, half, kind, teams, stamina; not scripted events), "
                            "each tick's hash checked"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
+    {"--trace-flow", matchRun, "a full match that prints each flow step entered"},
+    {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},

@@ -8,6 +8,7 @@
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/decision.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/keeper.h"
 

@@ -1,10 +1,8 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
 // the period start call before their own modules exist: cut-scenes, set
-// pieces and set plays, the referee and match flow, statistics and the
-// match-audio engine. Each does the
-// least the core needs; the referee stand-in runs the clock and ends each
-// period when its length has run, so that a session can finish. Every call
-// can be noted in a trace (tests read the order).
+// pieces and set plays, the shoot-out's decision, training, and the
+// match-audio engine. Each does the least the core needs. Every call can be
+// noted in a trace (tests read the order).
 #pragma once
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/attr.h"
@@ -26,13 +24,6 @@ void CoreStandin_note(const char *name);
 void CoreStandin_noteArg(const char *name, int arg);
 
 
-// The referee's current incident: a card level and its offender.
-struct RefereeIncident {
-  int32_t cardLevel;
-  PlayerObject *offender;
-  PlayerObject *victim;
-};
-RefereeIncident *Referee_incident();
 
 // Player behaviour services the player module calls.
 void Standin_resetPlayers();
@@ -67,28 +58,22 @@ void SetPlay_shutdown();
 void Training_preStep();
 void Match_checkTypeTrigger();
 
-// Referee and match flow. The stand-in flow: the kick-off decision puts the
-// ball in play at the next step; the clock runs in open play; when the
-// period's length has run the period ends (a second half, a free-play period
-// or a shoot-out also decides the match) and the pause menu is requested.
-void Referee_step();
-void Referee_reset();
-void Referee_startPeriod(int kind);
-void Referee_makeDecision(int kind, int team);
-void Referee_endMatchNow();
-// Notes an incident for the referee's decision (stand-in: kept for tests).
-struct RefereeNote {
-  int kind;
-  PlayerObject *offender;
-  int32_t value;
-  int count;
-};
-void Referee_setIncident(int kind, PlayerObject *offender, PlayerObject *victim, const Point3 &at, int arg,
-                         int32_t value);
-const RefereeNote &RefereeStandin_lastIncident();
-// Where the referee figure stands (stand-in until tracker issue 21: the
-// ball's restart point).
-void Referee_figurePosition(Point3 *out);
+// Referee and match flow: the real modules.
+#include "pc/source/match/flow.h"
+#include "pc/source/match/referee.h"
+
+// The shoot-out's decision handler (stand-in until tracker issue 22): it
+// ends the match at once with the team that kicks first as the winner.
+void Referee_onShootoutDecision(int kind, int team);
+// Training (stand-in until tracker issue 29): no drills run; the training
+// decision handler and referee step do nothing.
+void Referee_onTrainingDecision(int kind, int team);
+void Referee_stepTraining();
+void Training_takeRestart();
+bool Training_drillRestartFlag();
+void Training_setDrillRestartFlag(bool on);
+void Match_startTypeRound();
+void Match_placeTeamsForRestart();
 
 // Audio.
 void AUDIOCMN_tick();

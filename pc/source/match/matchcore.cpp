@@ -7,6 +7,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/outcome.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/setpiece.h"
@@ -103,6 +104,12 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
   s.word4 = clampTo(s.word4, 4);
   s.word5 = clampTo(s.word5, 1);
   s.stopClock = clampTo(s.stopClock, 1);
+  // The referee's settings come from saves, the database and peers.
+  s.refereeStrictness = s.refereeStrictness < 0 ? 0 : clampTo(s.refereeStrictness, 99);
+  if (s.goalLimit < 0)
+    s.goalLimit = 0;
+  if (s.otherGoals.count > OTHER_GOALS_MAX)
+    s.otherGoals.count = OTHER_GOALS_MAX;
   for (MatchSettingsTeam &t : s.teams) {
     t.controlWord = clampTo(t.controlWord, 2);
     t.playersOnPitch = clampTo(t.playersOnPitch, 11);
@@ -118,6 +125,11 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
       t.playersOnPitch = valid;
     if (t.playersOnPitch < 0)
       t.playersOnPitch = 0;
+    if (t.firstLegGoals < 0)
+      t.firstLegGoals = 0;
+    for (int32_t &limit : t.decidingLimits)
+      if (limit < -1)
+        limit = -1;
   }
 
   Pitch_clear();
@@ -170,6 +182,10 @@ void Match_reloadAnimations(uint8_t *records, uint32_t recordsSize, const uint8_
   Animate_reinit(records, recordsSize, base, baseSize, bank, bankSize);
   Team_linkPlayerAnimations(0);
   Team_linkPlayerAnimations(1);
+  RefereeState &r = *Referee_state();
+  r.figureAnim.loco = &r.figureLoco;
+  r.figureLoco.animCtl = &r.figureAnim;
+  Animate_resetToDefaultPose(&r.figureAnim, 1);
 }
 
 void Match_shutdown()

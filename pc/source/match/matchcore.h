@@ -95,6 +95,16 @@ struct MatchPlayState {
   PlayerObject *passTarget;      // the highlighted pass target
   PlayerObject *updatingPlayer;  // the player whose update or animation runs  // the free-kick wall's far end, middle and near end
   int32_t lastScore[2];  // final score of the last match, home and away: the match end and a forfeit write it
+  // The referee's: the goal's scorer and own-goal player, the player the
+  // presentation shows at a stoppage, the one being substituted, and the
+  // period's outcome (kind, phase, winner 0, 1 or 2 none).
+  PlayerObject *scorer;
+  PlayerObject *ownGoalPlayer;
+  PlayerObject *presentationPlayer;
+  PlayerObject *substitutionPlayer;
+  int32_t outcomeKind;
+  int32_t outcomePhase;
+  int32_t outcomeWinner;
 };
 
 enum : uint32_t {
@@ -139,7 +149,8 @@ void Match_shutdown();
 int Match_loadAnimationBank(const uint8_t *bank, uint32_t size);
 int Match_unloadAnimationBank();
 // Sets the animation system up again from a records block and two banks,
-// and puts every player of both teams back in his default pose.
+// and puts every player of both teams and the referee figure back in the
+// default pose.
 void Match_reloadAnimations(uint8_t *records, uint32_t recordsSize, const uint8_t *base, uint32_t baseSize,
                             const uint8_t *bank, uint32_t bankSize);
 void Match_resetForRestart(uint32_t seed);

@@ -133,6 +133,9 @@ bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players
     p.mentality = p.tacticOptions[0];
   part.setup.presetsReady = 0;
   part.setup.currentPreset = 0;
+  // A single match: no first leg and no deciding limits.
+  part.firstLegGoals = 0;
+  part.decidingLimits[0] = part.decidingLimits[1] = part.decidingLimits[2] = -1;
   return true;
 }
 
@@ -166,6 +169,5 @@ bool Match_setReserves(const PlayerInfo *players, const PlayerStatus *status, in
   return true;
 }
 
-void Referee_setRestartPoint(int) {}
 
 void Training_getDrillBallSpot(Point3 *out) { *out = {0, 0, 0}; }

@@ -86,8 +86,15 @@ struct MatchSettings {
   uint32_t flags;            // MATCHFLAG_*
   int32_t matchKindCode;
   int32_t venueCode;
+  int32_t goalLimit;         // a free-play period ends at this many goals
   MatchSettingsTeam teams[2];
+  // The other matches' goal events of the tournament, by minute (0 none).
+  struct OtherMatchGoals {
+    uint8_t count;  // at most OTHER_GOALS_MAX
+    uint8_t minutes[32];
+  } otherGoals;
 };
+enum { OTHER_GOALS_MAX = 32 };
 
 MatchSettings *Match_settings();
 // Clears the match state and the settings, open play with two-tick steps
@@ -110,8 +117,5 @@ bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players
 // before them; a count of 0 takes the block away. False for a bad count.
 bool Match_setReserves(const PlayerInfo *players, const PlayerStatus *status, int count);
 
-// Referee: the spot of the next restart of a phase (stand-in: the ball's
-// restart point stays as it is).
-void Referee_setRestartPoint(int phase);
 // Training: the current drill's ball spot (stand-in: the centre spot).
 void Training_getDrillBallSpot(Point3 *out);

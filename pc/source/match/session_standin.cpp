@@ -2,6 +2,8 @@
 #include "pc/source/match/session_standin.h"
 
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
@@ -146,8 +148,28 @@ int FECONTRL_getMachineSide(int) { return 2; }
 int FECONTRL_anySide() { return 0; }
 uint32_t FECONTRL_readControllerButtons(int) { return 0; }
 void FECHATsetEntryOpen(int) {}
+namespace {
+
+bool periodOverAsked = false;
+
+void onAwaitResume(int, const void *) { Referee_queueResume(0); }
+void onPeriodStart(int, const void *) { periodOverAsked = false; }
+void onPeriodOver(int, const void *)
+{
+  if (periodOverAsked)
+    return;
+  periodOverAsked = true;
+  Event_broadcast(EV_MENU_REQUEST_PAUSE);
+}
+
+} // namespace
+
 int Event_registerMatchSubscribers()
 {
+  periodOverAsked = false;
+  Event_subscribe(EV_FLOW_AWAIT_RESUME, 0, onAwaitResume);
+  Event_subscribe(EV_PERIOD_START, 0, onPeriodStart);
+  Event_subscribe(EV_PERIOD_OVER, 0, onPeriodOver);
   Stats_subscribe();
   return 0;
 }

@@ -124,8 +124,10 @@ uint32_t FECONTRL_readControllerButtons(int slot);
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
 void FECHATsetEntryOpen(int open);
-// Subscribes the statistics; -> what the match audio is loaded with
-// (stand-in: the audio subscribes nothing, 0).
+// Subscribes the statistics and the presentation's subscribers, -> what the
+// match audio is loaded with. The presentation is a stand-in until the match
+// presentation (subsystem 8) exists: a flow step that waits for a resume gets
+// one at once, and a period that is over asks for the pause menu once; 0.
 int Event_registerMatchSubscribers();
 void Match_setupType(int a, int b, int c, int d, int e, int f, int drill);
 void Match_placeTypeStart();

@@ -8,6 +8,8 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/clock.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
@@ -25,7 +27,6 @@ namespace {
 constexpr uint32_t OPT_INJURIES = 1u << 2;
 constexpr uint32_t OPT_DIVES_UNJUDGED = 1u << 8;
 constexpr uint32_t OPT_DIVES_ANYWHERE = 1u << 10;
-constexpr int PHASE_BOOKING = 10;
 
 void broadcast(int code, PlayerObject *a, PlayerObject *b = nullptr, PlayerObject *c = nullptr)
 {
