@@ -97,6 +97,32 @@ int Kick_fire(KickController *kick)
   return 1;
 }
 
+// The request is kept and the ball launched at once as a ground pass to the
+// aimed point when it is at the player's feet.
+int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Point3 *target, int32_t, int32_t,
+                        int32_t, int32_t kickType, int32_t, int32_t)
+{
+  PlayerObject *p = kick->player;
+  kick->vector = aim;
+  kick->kind = kickType & 0xFF;
+  kick->receiver = p && p->team ? p->team->designatedReceiver : nullptr;
+  kick->flags |= KICK_PENDING;
+  const BallRecord &b = *Ball_record();
+  if (!p || (b.owner && b.owner != p))
+    return 1;
+  if (Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ) > 48)
+    return 1;
+  Point3 to = target ? Point3{target->x, 0, target->z} : Point3{b.position.x + aim.dx, 0, b.position.z + aim.dz};
+  Pitch_clampToPitch(&to);
+  kick->flags &= ~KICK_PENDING;
+  Ball_releaseOwner(p);
+  const int32_t d = Fix_approxLength(to.x - b.position.x, to.z - b.position.z);
+  Ball_kickGroundPass(p, to, d / 16 < 15 ? 15 : d / 16 > 90 ? 90 : d / 16, 1);
+  p->reactionDelay = Attr_lockoutTicks(p);
+  bs.kickFires++;
+  return 1;
+}
+
 int KickStandin_fireCount() { return bs.kickFires; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 
@@ -173,16 +199,6 @@ void Player_updateKeeper(PlayerObject *player)
 {
   CoreStandin_noteArg("Player_updateKeeper", player->team ? player->team->index : -1);
   Player_update(player);
-}
-
-// No opponent is counted.
-int32_t Ai_passFreedom(const PlayerObject *, const PlayerObject *, const PlaneVector *) { return 2; }
-
-// Straight ahead of the player by the reach, towards the opponents' goal.
-void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const PlayerObject *, int32_t reach, Point3 *out)
-{
-  const bool end1 = player->team && player->team->end == 1;
-  *out = Point3{player->loco.posX, 0, player->loco.posZ + (end1 ? -reach : reach)};
 }
 
 // Tracker issue 25: the on-ball plan and the team-AI passes, which do

@@ -1,0 +1,25 @@
+// Quick ball decisions of the computer: distributing the ball to the best
+// team mate or clearing it, the set-piece pass to one of the team's three
+// set-piece members, where a pass to a running receiver should go, and the
+// support points beside or between other players. Each pass ends in a kick
+// request through the player's kick controller.
+#pragma once
+#include "pc/source/match/fixmath.h"
+
+#include <cstdint>
+
+struct PlayerObject;
+
+// Added to every threshold: 20 at AI level 0, else 0.
+int32_t Ai_levelBonus(const PlayerObject *player);
+// Pass by the best receiver, throw to the nearest mate, or clear; then the
+// kick state (768).
+void Ai_distribute(PlayerObject *player, int32_t style);
+// 1 when a pass to one of the three set-piece members was requested.
+int Ai_setPiecePass(PlayerObject *taker);
+// Where a pass to the receiver should go: ahead of his run, or towards the
+// attacked goal when he stands.
+void Ai_leadPoint(const PlayerObject *passer, const PlayerObject *receiver, Point3 *out);
+// A point at distance from the player beside the other player (side 1 or 0).
+void Ai_sidestepTarget(const PlayerObject *player, const PlayerObject *other, int32_t distance, int side,
+                       Point3 *out);
