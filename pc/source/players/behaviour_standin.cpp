@@ -126,81 +126,6 @@ int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Poin
 int KickStandin_fireCount() { return bs.kickFires; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 
-// Tracker issue 24: goalkeeper rules, pass freedom and support runs.
-
-void Keeper_clearTeamWords(int team)
-{
-  TeamRecord &t = *Team_get(team);
-  t.keeperControl = nullptr;
-  t.keeperHoldState = 0;
-  t.keeperFlags = 0;
-  t.keeperHandlingBar = 0;
-  t.keeperRehandleBar = 0;
-  t.keeperAlternation = 0;
-}
-
-void Keeper_resetAll()
-{
-  CoreStandin_note("Keeper_resetAll");
-  Keeper_clearTeamWords(0);
-  Keeper_clearTeamWords(1);
-}
-
-bool Keeper_toggleAlternation(int team)
-{
-  TeamRecord &t = *Team_get(team);
-  t.keeperAlternation = !t.keeperAlternation;
-  return t.keeperAlternation != 0;
-}
-
-// No human controller moves on: no slot is attached yet.
-void Keeper_afterRelease(PlayerObject *keeper)
-{
-  TeamRecord *t = keeper->team;
-  if (!t)
-    return;
-  t->lastReleasingKeeper = keeper;
-  const PlayerObject *owner = Ball_record()->owner;
-  if (owner && owner != keeper)
-    t->keeperRehandleBar = 0;
-}
-
-int32_t Keeper_getHoldState(const PlayerObject *player) { return player->team ? player->team->keeperHoldState : 0; }
-
-// The goalkeeper is never barred from his hands.
-int Keeper_mayHandle(const PlayerObject *) { return 1; }
-
-int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
-{
-  return Keeper_mayHandle(player) && player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
-}
-
-int Keeper_mayPickUp(const PlayerObject *player)
-{
-  const TeamRecord *t = player->team;
-  if (!t || t->goalkeeper != player || player->formationSlot != 0 || t->keeperRehandleBar)
-    return 0;
-  const Point3 at = Player_position(player);
-  const bool ownHalf = (at.z < 0) == (t->end == 0);
-  if (!ownHalf || !Pitch_inPenaltyAreaAt(t->end, at))
-    return 0;
-  return player->previousAction == ACTION_KEEPER_HOLD_BALL || player->previousAction == ACTION_KEEPER_DIVE ||
-         (t->keeperFlags & 1u);
-}
-
-void Keeper_setHandlingAllowed(const PlayerObject *player, int value)
-{
-  if (TeamRecord *t = player->team)
-    t->keeperFlags = (t->keeperFlags & ~1u) | (uint32_t(value) & 1u);
-}
-
-// The outfield update.
-void Player_updateKeeper(PlayerObject *player)
-{
-  CoreStandin_noteArg("Player_updateKeeper", player->team ? player->team->index : -1);
-  Player_update(player);
-}
-
 // Tracker issue 25: the on-ball plan and the team-AI passes, which do
 // nothing; the attack assessment answers 1 while the team owns the ball.
 
@@ -340,7 +265,6 @@ constexpr int32_t kChaseRange = 320;      // Play goes for a ball this close
 constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
 constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
 constexpr int32_t kLieTime = 60;          // time units on the ground
-constexpr int32_t kKeeperHoldTime = 60;   // time units the goalkeeper keeps the ball
 constexpr int32_t kMaxPlayHeight = 60;
 constexpr int32_t kOne = 0x10000;
 constexpr int kRestartTaken = 11;
@@ -515,26 +439,19 @@ void Action_stoppageWalk(PlayerObject *player) { runHome(player); }
 void Action_wallPlayer(PlayerObject *) {}
 void Action_celebrate(PlayerObject *) {}
 void Action_confront(PlayerObject *) {}
-// He keeps his place and clears a loose ball that reaches him.
-void Keeper_guard(PlayerObject *player)
-{
-  if (openPlay() && canPlay(player))
-    kickTo(player, pointAhead(player, 1200, 2000, 900));
-  else
-    runHome(player);
-}
-void Keeper_holdBall(PlayerObject *player)
-{
-  if (player->actionTimer < kKeeperHoldTime)
-    return;
-  if (ball().owner == player)
-    kickTo(player, pointAhead(player, 1200, 2000, 900));
-  Player_resetAction(player);
-}
-void Keeper_freeKickGuard(PlayerObject *player) { runHome(player); }
 void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
 
-// Tracker issue 26: the goalkeeper's saves.
+// Tracker issue 26: the goalkeeper's saves; the planners plan nothing.
+int Keeper_planClaim(PlayerObject *, int, Point3 *) { return 0; }
+int Keeper_reactToShot(PlayerObject *, int32_t *) { return 0; }
+int Keeper_shouldCloseDown(PlayerObject *) { return 0; }
+int Keeper_planDive(PlayerObject *, int32_t *) { return 0; }
+int Keeper_interceptPlan(PlayerObject *) { return 0; }
+void Keeper_initClaim() {}
+void Keeper_initShotSave() {}
+void Keeper_initIntercept() {}
+void Keeper_initCloseDown() {}
+void Keeper_initDive() {}
 void Keeper_penaltyGuard(PlayerObject *) {}
 void Keeper_intercept(PlayerObject *player) { backToRest(player); }
 void Keeper_closeDown(PlayerObject *player) { backToRest(player); }
