@@ -98,7 +98,7 @@ int Kick_fire(KickController *kick)
 }
 
 // The request is kept and the ball launched at once as a ground pass to the
-// aimed point when it is at the player's feet.
+// aimed point when the player owns it or stands within a run-up of it.
 int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Point3 *target, int32_t, int32_t,
                         int32_t, int32_t kickType, int32_t, int32_t)
 {
@@ -110,7 +110,7 @@ int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Poin
   const BallRecord &b = *Ball_record();
   if (!p || (b.owner && b.owner != p))
     return 1;
-  if (Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ) > 48)
+  if (b.owner != p && Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ) > 320)
     return 1;
   Point3 to = target ? Point3{target->x, 0, target->z} : Point3{b.position.x + aim.dx, 0, b.position.z + aim.dz};
   Pitch_clampToPitch(&to);
@@ -331,33 +331,6 @@ void chaseAndPlay(PlayerObject *p)
     runTo(p, ballPoint());
 }
 
-// A restart taker: waits where the restart put him, walks to the ball, kicks it to the target and
-// reports the restart taken (the event with the taker as payload, then the
-// decision); one who cannot reach the ball in time reports it all the same.
-void takeRestart(PlayerObject *p, int event, const Point3 &target)
-{
-  if (p->actionTimer < kTakerWait)
-    return;
-  const bool near = ballDistance(p) <= kTakerReach;
-  if (!near && p->actionTimer < kTakerDeadline) {
-    runTo(p, ballPoint());
-    return;
-  }
-  if (near)
-    kickTo(p, target);
-  PlayerObject *payload[1] = {p};
-  Event_broadcast(event, payload, sizeof payload);
-  Referee_makeDecision(kRestartTaken, p->team ? p->team->index : 0);
-  Player_resetAction(p);
-}
-
-Point3 opponentsGoal(const PlayerObject *p, int32_t spread)
-{
-  const PitchGeometry &g = *Pitch_geometry();
-  const int end = attackSign(p) > 0 ? 1 : 0;
-  return Point3{Match_randomRange(-spread, spread), 0, g.goalLineZ[end]};
-}
-
 void backToRest(PlayerObject *p) { Player_resetAction(p); }
 
 void restAfter(PlayerObject *p, int32_t time)
@@ -407,34 +380,7 @@ void Action_supportRun(PlayerObject *player)
     runHome(player);
 }
 
-// Tracker issue 24: the restart takers, stoppages and goalkeeper guard,
-// free-kick guard, pick-up and holding.
-void Action_kickOffTaker(PlayerObject *player)
-{
-  const Point3 back{ball().position.x + Match_randomRange(-300, 300), 0, ball().position.z - 200 * attackSign(player)};
-  takeRestart(player, EV_KICK_OFF_TAKEN, back);
-}
-void Action_kickOffPartner(PlayerObject *) {}
-void Action_throwInTaker(PlayerObject *player)
-{
-  takeRestart(player, EV_THROW_IN_TAKEN, pointAhead(player, 100, 500, 400));
-}
-// A corner goes across to the penalty spot, other set pieces ahead.
-void Action_setPieceTaker(PlayerObject *player)
-{
-  if (player->action == ACTION_CORNER_TAKER) {
-    const Point3 spot = Pitch_geometry()->penaltySpot[attackSign(player) > 0 ? 1 : 0];
-    takeRestart(player, EV_CORNER_TAKEN, Point3{spot.x + Match_randomRange(-300, 300), 0, spot.z});
-    return;
-  }
-  const int event = player->action == ACTION_FREE_KICK_TAKER ? EV_FREE_KICK_TAKEN : EV_SETPIECE_TAKEN;
-  takeRestart(player, event, pointAhead(player, 300, 900, 600));
-}
-void Action_penaltyTaker(PlayerObject *player) { takeRestart(player, EV_PENALTY_TAKEN, opponentsGoal(player, 200)); }
-void Action_goalKickTaker(PlayerObject *player)
-{
-  takeRestart(player, EV_GOAL_KICK_TAKEN, pointAhead(player, 1200, 2000, 900));
-}
+// Tracker issue 24: the stoppages, walls, celebrations and confrontations.
 void Action_stoppageWalk(PlayerObject *player) { runHome(player); }
 void Action_wallPlayer(PlayerObject *) {}
 void Action_celebrate(PlayerObject *) {}
