@@ -380,11 +380,6 @@ void Action_supportRun(PlayerObject *player)
     runHome(player);
 }
 
-// Tracker issue 24: the stoppages, walls, celebrations and confrontations.
-void Action_stoppageWalk(PlayerObject *player) { runHome(player); }
-void Action_wallPlayer(PlayerObject *) {}
-void Action_celebrate(PlayerObject *) {}
-void Action_confront(PlayerObject *) {}
 void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 26: the goalkeeper's saves; the planners plan nothing.
