@@ -141,4 +141,30 @@ TEST_F(Decide, SupportPointsStayInsideThePitch)
   EXPECT_NEAR(out.x, 0, 40);
 }
 
+TEST_F(Decide, AChaserBelowLevelTwoLosesHisNerveHalfTheTime)
+{
+  // He stands on the ball's flight target, the opponent far off: only the
+  // first draw can stop him.
+  PlayerObject *p = player(0, 5), *opp = player(1, 5);
+  put(p, 0, 0);
+  put(opp, 0, 1500);
+  p->loco.sprintSpeed = 6 * ONE;
+  BallRecord &b = *Ball_record();
+  b.targetPoint = Point3{0, 0, 0};
+  b.arrivalTick = int32_t(Match_clock()->matchTicks) + 60;
+  struct Case {
+    int32_t level;
+    uint32_t draw;
+    int want;
+  } cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 1, 0}, {1, 16, 1}, {2, 0, 1}};
+  for (const Case &c : cases) {
+    Team_get(0)->skillLevel = c.level;
+    const uint32_t draws[] = {c.draw, 0};
+    Match_scriptRandom(draws);
+    EXPECT_EQ(Ai_chaseDecision(p, opp), c.want) << c.level << " " << c.draw;
+    Match_scriptRandom({});
+  }
+  EXPECT_EQ(Ai_chaseDecision(p, nullptr), 0);
+}
+
 } // namespace

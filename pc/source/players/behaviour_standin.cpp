@@ -14,6 +14,9 @@
 #include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
+#include "pc/source/players/decide.h"
+#include "pc/source/players/passeval.h"
+#include "pc/source/players/shotaim.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
@@ -415,3 +418,47 @@ void Action_press(PlayerObject *player) { runTo(player, ballPoint()); }
 void Kick_special(PlayerObject *player) { backToRest(player); }
 void Kick_toChase(PlayerObject *player) { backToRest(player); }
 
+
+// Tracker issue 25: the on-ball decision. In the attacking third the best
+// shot candidate is shot; an opponent within 240 makes him pass to the best
+// good receiver; else he steps 24 towards the goal he attacks.
+int Ai_onBallDecision(PlayerObject *player)
+{
+  TeamRecord *team = player->team;
+  if (!team)
+    return 0;
+  const PitchGeometry &g = *Pitch_geometry();
+  const Point3 &goal = g.goalCentre[team->end ^ 1];
+  const int32_t towardsGoal = team->end == 1 ? -player->loco.posZ : player->loco.posZ;
+  const Point3 at = Player_position(player);
+  if (towardsGoal > g.length / 6) {
+    ShotCandidate c[5];
+    const ShotCandidate &s = c[Ai_aimPoint(player, c)];
+    if (s.total > 0) {
+      PlaneVector v;
+      Fix_vectorApproxAngle(at, Point3{s.x, s.y, s.z}, &v);
+      Kick_requestTowards(&player->kick, v, nullptr, std::max(s.powerHint, 0), s.y, 0, 3, 2, 0);
+      return 1;
+    }
+  }
+  uint32_t d = SEARCH_NOBODY;
+  Team_nearestPlayer(at, team->otherTeam, SLOT_NONE, &d);
+  if (d < 240) {
+    ReceiverRating ratings[11];
+    ReceiverBest best[3];
+    int32_t indexes[2];
+    Ai_rateReceivers(player, ratings, best, indexes, -1, 0);
+    const ReceiverRating &r = ratings[indexes[1]];
+    if (r.rating > 0) {
+      team->designatedReceiver = team->players[indexes[1]];
+      PlaneVector v;
+      Fix_vectorApproxAngle(at, Point3{r.x, 0, r.z}, &v);
+      Kick_requestTowards(&player->kick, v, nullptr, r.risk, -1, 0, r.risk ? 1 : 2, 0, 0);
+      return 1;
+    }
+  }
+  Point3 step;
+  Fix_pointAtAngle(at, 24, MATH_atan2(goal.x - at.x, goal.z - at.z), &step);
+  Player_runTo(player, step);
+  return 0;
+}

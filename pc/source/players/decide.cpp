@@ -16,6 +16,7 @@
 #include "pc/source/players/passeval.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/playerpair.h"
+#include "pc/source/players/shotaim.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -283,4 +284,105 @@ void Ai_runBetween(const PlayerObject *p, const PlayerObject *a, const PlayerObj
   out->x = MATH_clamp(out->x, -(hw - 576), hw - 576);
   out->z = MATH_clamp(out->z, -(hl - 288), hl - 288);
   out->y = 0;
+}
+
+namespace {
+
+bool inAttackedBoxAt(const PlayerObject *p, const Point3 &q)
+{
+  return std::abs(q.x) < 1056 && ownFrameZ(p, q.z) < -(pitch().halfLength - 864);
+}
+
+int32_t ticksUntil(int32_t tick) { return tick - int32_t(Match_clock()->matchTicks); }
+
+} // namespace
+
+int Ai_chaseDecision(PlayerObject *p, const PlayerObject *opp)
+{
+  if (!opp || !p->team)
+    return 0;
+  const int32_t level = p->team->skillLevel;
+  if (level < 2 && !((Match_random() >> (4 * level)) & 1u))
+    return 0;
+  const BallRecord &b = *Ball_record();
+  const Point3 t{b.targetPoint.x, 0, b.targetPoint.z};
+  const int32_t d = Fix_approxLength(t.x - p->loco.posX, t.z - p->loco.posZ);
+  const int32_t od = Fix_approxLength(t.x - opp->loco.posX, t.z - opp->loco.posZ);
+  const int32_t heading = MATH_atan2(t.x - p->loco.posX, t.z - p->loco.posZ);
+  const int32_t r =
+      Loco_reachableDistance(&p->loco, p->loco.sprintSpeed, heading, std::max(ticksUntil(b.arrivalTick), 0), 1, 0);
+  if (r - d < 96)
+    return 0;
+  if (std::abs(t.x) < 1056 && std::abs(t.z) > pitch().halfLength - 864) {
+    if (ownFrameZ(p, t.z) < 0)
+      return 1;
+    return d - od < 48 ? 1 : 0;
+  }
+  if (d < od)
+    return 1;
+  return d < od + 144 && Match_random() % 32u == 0 ? 1 : 0;
+}
+
+int Ai_firstTimeChoice(PlayerObject *p)
+{
+  TeamRecord *team = p->team;
+  if (!team)
+    return 0;
+  const int32_t bonus = Ai_levelBonus(p);
+  const int32_t good = kGoodLevel + bonus, low = kMiddleLevel + bonus;
+  team->designatedReceiver = nullptr;
+  const BallRecord &b = *Ball_record();
+  const Point3 f{b.targetPoint.x, 0, b.targetPoint.z};
+  ReceiverRating ratings[11];
+  ReceiverBest best[3];
+  int32_t indexes[2];
+  Ai_rateReceivers(p, ratings, best, indexes, 2, 1);
+  ShotCandidate shots[5];
+  const ShotCandidate &shot = shots[Ai_aimPoint(p, shots)];
+  int32_t chosen = ratings[indexes[1]].rating >= good ? indexes[1] : indexes[0];
+  bool shoot = team->calledPlayer == p || inAttackedBoxAt(p, f);
+  bool clear = false;
+  if (!shoot) {
+    if (best[0].best < good) {
+      const int32_t line = -(pitch().halfLength - 864) + 240;
+      const Point3 &g = pitch().goalCentre[team->end ^ 1];
+      shoot = ownFrameZ(p, f.z) <= line && std::abs(f.x) < 1200 && Fix_approxLength(g.x - f.x, g.z - f.z) < 960;
+      if (!shoot) {
+        if (best[1].best < good)
+          clear = std::abs(f.x) < 1056 && ownFrameZ(p, f.z) > pitch().length / 4;
+        else
+          chosen = best[1].bestIndex;
+      }
+    } else {
+      chosen = best[0].bestIndex;
+    }
+  }
+  const int result = ticksUntil(b.arrivalTick) > 25 ? 1 : 0;
+  PlaneVector v;
+  if (shoot) {
+    Fix_vectorApproxAngle(f, Point3{shot.x, shot.y, shot.z}, &v);
+    Kick_requestTowards(&p->kick, v, nullptr, MATH_clamp(shot.powerHint, -1, 1600), shot.y, 0, 4, 6, result);
+    return result;
+  }
+  int32_t power;
+  const ReceiverRating &rt = ratings[chosen];
+  if (clear || rt.rating < low) {
+    const Point3 &g = pitch().goalCentre[team->end ^ 1];
+    Point3 point;
+    Fix_pointAtAngle(f, 2880 * 3 / 4, MATH_atan2(g.x - p->loco.posX, g.z - p->loco.posZ), &point);
+    PlayerObject *n = Team_nearestPlayer(point, team, p->currentSlot, nullptr);
+    Point3 aim = point;
+    if (n) {
+      team->designatedReceiver = n;
+      aim = Point3{n->loco.posX, 0, n->loco.posZ + 144 * forwardSign(p)};
+    }
+    Fix_vectorApproxAngle(f, aim, &v);
+    power = v.length / 8 + 142;
+  } else {
+    team->designatedReceiver = team->players[chosen];
+    Fix_vectorApproxAngle(f, Point3{rt.x, 0, rt.z}, &v);
+    power = rt.risk != 0 ? v.length / 8 + 142 : 0;
+  }
+  Kick_requestTowards(&p->kick, v, nullptr, MATH_clamp(power, 0, 1600), -1, 0, 4, 6, result);
+  return result;
 }

@@ -23,3 +23,10 @@ void Ai_leadPoint(const PlayerObject *passer, const PlayerObject *receiver, Poin
 // A point at distance from the player beside the other player (side 1 or 0).
 void Ai_sidestepTarget(const PlayerObject *player, const PlayerObject *other, int32_t distance, int side,
                        Point3 *out);
+// 1 when the player should go for the ball against the opponent.
+int Ai_chaseDecision(PlayerObject *player, const PlayerObject *opponent);
+// A first-time shot or pass of the ball coming to him; 1 when it arrives
+// more than 25 ticks from now.
+int Ai_firstTimeChoice(PlayerObject *player);
+// The computer ball holder's choice: 1 when a kick was requested.
+int Ai_onBallDecision(PlayerObject *player);
