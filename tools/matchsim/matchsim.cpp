@@ -67,6 +67,7 @@ const Mode kModes[] = {
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
+    {"--seeds", seedsRun, "A-B: one match per seed, each played twice, with a line per match and the totals"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
 };
 
