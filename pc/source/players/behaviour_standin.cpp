@@ -383,8 +383,6 @@ void Action_supportRun(PlayerObject *player)
     runHome(player);
 }
 
-void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
-
 // Tracker issue 26: the goalkeeper's saves; the planners plan nothing.
 int Keeper_planClaim(PlayerObject *, int, Point3 *) { return 0; }
 int Keeper_reactToShot(PlayerObject *, int32_t *) { return 0; }

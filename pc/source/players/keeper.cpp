@@ -607,3 +607,90 @@ void Action_takeBall(PlayerObject *p)
     p->team->lastReleasingKeeper = nullptr;
   Ball_setOwner(p, 0);
 }
+
+void Keeper_contactWindow(PlayerObject *k, int32_t animation, int32_t *state, int32_t *touching, int32_t *ended)
+{
+  *state = *touching = *ended = 0;
+  if (Player_currentAnimId(k) != animation) {
+    if (k->anim.mode == ANIM_MODE_REQUESTED)
+      *state = 1;  // another animation has taken over
+    else
+      *ended = 1;
+    return;
+  }
+  const int32_t frame = Animate_currentFrame(&k->anim);
+  const int32_t start = Animate_windowStart(animation), end = Animate_windowEnd(animation);
+  if (frame < start)
+    return;
+  if (end < 0 || end > Animate_lengthOf(animation) || frame <= end) {
+    const BallRecord &b = ball();
+    const int32_t reach = k->action == ACTION_KEEPER_CLOSE_DOWN || b.owner || b.dribbler ? 48 : 8;
+    const int32_t height = Keeper_mayHandle(k) ? 24 : 48;
+    *touching = Player_canTouchPoint(k, b.position, reach, height) ? 1 : 0;
+    *state = *touching;
+    return;
+  }
+  *state = 1;
+}
+
+// The pick-up: he lines up with the ball, plays the pick-up animation and
+// takes the ball in his hands at its contact.
+void Keeper_pickUp(PlayerObject *k)
+{
+  constexpr int32_t kPickUp = 281;
+  const BallRecord &b = ball();
+  switch (k->actionStep) {
+  case 0: {
+    if (b.owner != k || !k->team || !Pitch_inPenaltyAreaAt(k->team->end, b.position)) {
+      Player_resetAction(k);
+      return;
+    }
+    int32_t span = 0, r = 0;
+    const int32_t strike = Animate_strikeFrame(kPickUp);
+    const int32_t ticks = strike > 0 ? Animate_measureSpan(kPickUp, 0, strike, 0, 1, &span, &r) : 0;
+    // The ball's place after those ticks on its present course.
+    const Point3 p{b.position.x + Fix_mul(b.velocity.x, ticks << 16), 0, b.position.z + Fix_mul(b.velocity.z, ticks << 16)};
+    Point3 stand;
+    Player_alignStrike(k, kPickUp, p, 0, 0, nullptr, &stand);
+    if (distanceTo(k, stand) <= 9) {
+      Point3 reach;
+      int32_t angle = k->loco.heading;
+      Player_reachableTowards(k, stand, p, ticks * 5, &reach, &angle);
+      Animate_play(&k->anim, kPickUp, nullptr, Loco_fold(angle - r));
+      if (ticks > 0) {
+        Clock_scheduleBreak(ticks);
+        Animate_setSlide(&k->anim, reach.x - k->loco.posX, reach.z - k->loco.posZ, ticks);
+      }
+      k->actionStep = 2;
+    } else {
+      Player_runTo(k, stand);
+      if (std::abs(b.velocity.x) > kOne || std::abs(b.velocity.z) > kOne) {
+        const Point3 slower{Fix_mul(b.velocity.x, 58982), b.velocity.y, Fix_mul(b.velocity.z, 58982)};
+        Ball_launchVelocity(k, slower, 0, 0, 0);
+      }
+    }
+    return;
+  }
+  case 2: {
+    int32_t state = 0, touching = 0, ended = 0;
+    Keeper_contactWindow(k, kPickUp, &state, &touching, &ended);
+    if (ended || (state == 1 && !touching && Player_currentAnimId(k) != kPickUp)) {
+      Player_resetAction(k);
+      return;
+    }
+    if (touching) {
+      Ball_setOwner(k, 1);
+      Ball_record()->dribbler = k;
+    }
+    if (state == 1 && !touching)
+      k->actionStep = 3;
+    return;
+  }
+  default:
+    if (Player_currentAnimId(k) != kPickUp) {
+      Referee_makeDecision(4, k->team ? k->team->index : 0);
+      Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
+    }
+    return;
+  }
+}

@@ -59,6 +59,11 @@ int Keeper_ballWide(const PlayerObject *player);
 // 1 while his wall gesture (animation 167 or 168) runs at a free kick or a
 // corner.
 int Keeper_wallSignal(const PlayerObject *player);
+// Where a goalkeeper's animation stands against its contact window: state
+// 0 before the window (or after the animation ended), the touch inside it,
+// 1 past it or when another requested animation runs (an abort).
+void Keeper_contactWindow(PlayerObject *player, int32_t animation, int32_t *state, int32_t *touching,
+                          int32_t *ended);
 // Gives the player the ball formally: a controller when his team has
 // humans, no active goalkeeper, the ball at his feet.
 void Action_takeBall(PlayerObject *player);
