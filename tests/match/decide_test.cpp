@@ -167,4 +167,39 @@ TEST_F(Decide, AChaserBelowLevelTwoLosesHisNerveHalfTheTime)
   EXPECT_EQ(Ai_chaseDecision(p, nullptr), 0);
 }
 
+TEST_F(Decide, ABallByTheTouchLineIsCutOffOnlyFromAcross)
+{
+  const int32_t hw = Pitch_geometry()->halfWidth;
+  PlayerObject *p = player(0, 5), *opp = player(1, 5);
+  placeBall(hw - 50, 0, 0);
+  struct Case {
+    int32_t x, z;
+    int answer;
+  } cases[] = {
+      {hw - 600, 0, 1},     // along x: a point beyond the ball towards the line
+      {hw - 400, -400, 0},  // diagonal: the ball itself
+  };
+  for (const Case &c : cases) {
+    put(p, c.x, c.z);
+    Point3 out{};
+    int direct = -1;
+    EXPECT_EQ(Ai_interceptPoint(p, opp, &out, &direct, 0), c.answer) << c.x << "," << c.z;
+    if (c.answer) {
+      EXPECT_EQ(direct, 0);
+      EXPECT_GT(out.x, hw - 50);
+    } else {
+      EXPECT_EQ(direct, 1);
+      EXPECT_EQ(out.x, hw - 50);
+      EXPECT_EQ(out.z, 0);
+    }
+  }
+  // In the middle of the pitch he always goes for the ball itself.
+  placeBall(0, 0, 0);
+  put(p, -500, 0);
+  Point3 out{};
+  int direct = 0;
+  EXPECT_EQ(Ai_interceptPoint(p, opp, &out, &direct, 0), 0);
+  EXPECT_EQ(direct, 1);
+}
+
 } // namespace

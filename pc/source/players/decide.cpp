@@ -386,3 +386,49 @@ int Ai_firstTimeChoice(PlayerObject *p)
   Kick_requestTowards(&p->kick, v, nullptr, MATH_clamp(power, 0, 1600), -1, 0, 4, 6, result);
   return result;
 }
+
+int Ai_interceptPoint(const PlayerObject *p, const PlayerObject *opp, Point3 *out, int *direct, int late)
+{
+  const BallRecord &b = *Ball_record();
+  *out = Point3{b.position.x, 0, b.position.z};
+  *direct = 1;
+  const int32_t hw = pitch().halfWidth, hl = pitch().halfLength;
+  const int32_t dx = b.position.x - p->loco.posX, dz = b.position.z - p->loco.posZ;
+  const bool touch = std::abs(b.position.x) > hw - 128 && std::abs(dx) > 2 * std::abs(dz);
+  const bool goalLine = std::abs(b.position.z) > hl - 128 && std::abs(dz) > 2 * std::abs(dx);
+  if (touch == goalLine)
+    return 0;
+  // The next two bounces, as ticks ahead (negative: not predicted).
+  auto bounceAhead = [&](int n) {
+    if (b.path.bounces.count <= n)
+      return -1;
+    const int32_t t = b.path.bounces.tick[n] - b.flightTime;
+    return Ball_pathIndex(&b.path, t) >= 0 ? t : -1;
+  };
+  const int32_t next = bounceAhead(0), second = bounceAhead(1);
+  if (next >= 0 && second >= 0 && ownFrameZ(p, b.position.z) < 0)
+    return 0;
+  if (!late && next >= 0) {
+    const int32_t oppTerm =
+        opp ? Fix_approxLength(b.position.x - opp->loco.posX, b.position.z - opp->loco.posZ) / 4 : 0;
+    if (b.lastKicker && b.lastKicker->team != p->team && next < oppTerm + 60) {
+      Fix_pointAtAngle(b.position, 96, MATH_atan2(-dx, -dz), out);
+      out->y = 0;
+      return 1;
+    }
+  }
+  const Point3 &run = Player_runTarget(p);
+  if (touch) {
+    const bool outside = (b.position.x > 0) == (p->loco.posX > 0) && std::abs(p->loco.posX) > std::abs(b.position.x) + 27;
+    const int32_t v = std::abs(run.x - p->loco.posX) <= 32 || outside ? 16 : 112;
+    out->z += p->loco.posZ > out->z ? v : -v;
+    out->x += b.position.x > 0 ? v : -v;
+  } else {
+    const bool outside = (b.position.z > 0) == (p->loco.posZ > 0) && std::abs(p->loco.posZ) > std::abs(b.position.z) + 27;
+    const int32_t v = std::abs(run.z - p->loco.posZ) <= 32 || outside ? 16 : 112;
+    out->x += p->loco.posX > out->x ? v : -v;
+    out->z += b.position.z > 0 ? v : -v;
+  }
+  *direct = 0;
+  return 1;
+}

@@ -30,3 +30,8 @@ int Ai_chaseDecision(PlayerObject *player, const PlayerObject *opponent);
 int Ai_firstTimeChoice(PlayerObject *player);
 // The computer ball holder's choice: 1 when a kick was requested.
 int Ai_onBallDecision(PlayerObject *player);
+// Where the player meets the ball against the opponent: the ball itself
+// (answer 0), or a point cutting it off near a touchline or goal line, or
+// in front of a bounce the opponent would reach first (answer 1). direct:
+// 1 when he plays the ball itself.
+int Ai_interceptPoint(const PlayerObject *player, const PlayerObject *opponent, Point3 *out, int *direct, int late);
