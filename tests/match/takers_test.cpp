@@ -88,4 +88,26 @@ TEST_F(Takers, TheSpotBehindTheBallAndTheFreeMateNearestTheGoal)
   EXPECT_EQ(Action_findSetPieceSlot(t, g.halfLength, nullptr), nullptr);
 }
 
+TEST_F(Takers, AComputerKickOffPartnerPlaysTheBallBackIntoHisHalf)
+{
+  setPhase(PHASE_OPEN_PLAY);
+  placeBall(0, 0, 0);
+  PlayerObject *p = player(0, 9);
+  place(p, 30, 0);
+  for (int i = 1; i < 11; i++)
+    if (i != 9)
+      place(player(0, i), -1500 + 300 * i, -900);  // his mates in his own half
+  Player_setAction(p, ACTION_KICK_OFF_PARTNER, 0, 1, 0, 0);
+  p->actionStep = 2;
+  Action_kickOffPartner(p);
+  const PlayerObject *r = Team_get(0)->designatedReceiver;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->loco.posZ, -900);
+  EXPECT_EQ(Ball_record()->lastKicker, p);
+  int idle = 0;
+  for (int i = 0; i < 11; i++)
+    idle += player(1, i)->action == ACTION_IDLE && player(1, i)->reactionDelay > 0;
+  EXPECT_GE(idle, 2);
+}
+
 } // namespace

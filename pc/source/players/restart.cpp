@@ -13,6 +13,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
+#include "pc/source/players/attr.h"
 #include "pc/source/players/decide.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/loco.h"
@@ -229,8 +230,57 @@ void Action_kickOffPartner(PlayerObject *p)
     p->flags &= ~PF_REPOSITIONING;
     go(p, 2);
   }
-  if (p->actionStep == 2 && phase == PHASE_OPEN_PLAY)
-    Player_setAction(p, ACTION_CHASE_BALL, 1, 0, 0, 0);
+  if (p->actionStep == 2 && phase == PHASE_OPEN_PLAY) {
+    if (p->control) {
+      Player_setAction(p, ACTION_CHASE_BALL, 1, 0, 0, 0);
+      return;
+    }
+    go(p, 3);
+  }
+  if (p->actionStep != 3)
+    return;
+  // He plays the ball back into his own half.
+  const BallRecord &b = ball();
+  if ((b.owner && b.owner != p) || since(p) >= kWalkLimit) {
+    Player_resetAction(p);
+    return;
+  }
+  const Point3 at{b.position.x, 0, b.position.z};
+  if (Fix_approxLength(at.x - p->loco.posX, at.z - p->loco.posZ) > 64) {
+    Player_runTo(p, at);
+    Player_chooseRunSpeed(p);
+    return;
+  }
+  gainBall(p, 0);
+  const int32_t L = pitch().length;
+  const int32_t depth = L / 12 + Match_randomRange(0, L / 6);
+  const Point3 point{Match_randomRange(-pitch().halfWidth, pitch().halfWidth), 0, -depth * forwardSign(p)};
+  TeamRecord *t = p->team;
+  PlayerObject *mate = t ? Team_nearestPlayer(point, t, p->currentSlot, nullptr) : nullptr;
+  if (!mate) {
+    Player_setAction(p, ACTION_FREE_PLAY, 1, 0, 0, 0);
+    return;
+  }
+  t->designatedReceiver = mate;
+  // The two nearest opponents hold back while it is played.
+  if (TeamRecord *o = t->otherTeam) {
+    PlayerObject *first = Team_nearestAiPlayer(at, o, SLOT_NONE), *second = nullptr;
+    if (first) {
+      first->flags |= PF_RESERVED;  // set aside for the second search
+      second = Team_nearestAiPlayer(at, o, SLOT_NONE);
+      first->flags &= ~PF_RESERVED;
+    }
+    for (PlayerObject *q : {first, second}) {
+      if (!q)
+        continue;
+      q->reactionDelay = std::max(q->reactionDelay, Attr_lockoutTicks(q));
+      Player_setAction(q, ACTION_IDLE, 1, 0, 0, 0);
+    }
+  }
+  PlaneVector v;
+  Fix_vectorApproxAngle(b.position, Player_position(mate), &v);
+  Kick_requestTowards(&p->kick, v, nullptr, v.length / 16, -1, 0, 2, 0, 0);
+  Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
 }
 
 void Action_throwInTaker(PlayerObject *p)
