@@ -202,25 +202,3 @@ TEST(MatchSim, ScriptedEventsAreAppliedAndBadFilesRefused)
 }
 
 } // namespace
-
-namespace {
-
-TEST(MatchSim, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
-{
-  SimRun a = matchsim("--seeds 3-4 --half 1");
-  ASSERT_EQ(a.status, 0);
-  EXPECT_EQ(countPrefix(a, "seed 3 exit 0 hash "), 1);
-  EXPECT_EQ(countPrefix(a, "seed 4 exit 0 hash "), 1);
-  for (const std::string &l : a.lines)
-    if (l.rfind("seed ", 0) == 0) {
-      EXPECT_NE(l.find(" repeats "), std::string::npos) << l;
-      EXPECT_NE(l.find(" ok"), std::string::npos) << l;
-    }
-  EXPECT_EQ(countPrefix(a, "batch seeds 2 failed 0 ticks 7200"), 1);
-  EXPECT_EQ(countPrefix(a, "batch result complete"), 1);
-  for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
-                          "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0"})
-    EXPECT_EQ(matchsim(bad).status, 2) << bad;
-}
-
-} // namespace

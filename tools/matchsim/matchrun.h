@@ -9,5 +9,3 @@ const char *matchEventsUsage();
 int lineupRun(int argc, char **argv);
 // The players mode (players.cpp).
 int playersRun(int argc, char **argv);
-// The batch mode (seeds.cpp): one match per seed of a range.
-int seedsRun(int argc, char **argv);

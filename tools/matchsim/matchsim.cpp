@@ -34,6 +34,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "tools/matchsim/matchrun.h"
+#include "tools/matchsim/seeds.h"
 
 #include <cerrno>
 #include <cinttypes>

@@ -3,7 +3,7 @@
 // per process), with a line per match and the totals. A match that does not
 // end normally, a seed whose two runs differ, or a health counter above 0
 // fails the batch.
-#include "tools/matchsim/matchrun.h"
+#include "tools/matchsim/seeds.h"
 
 #include <cerrno>
 #include <cinttypes>
