@@ -133,6 +133,14 @@ TEST_F(Decide, SupportPointsStayInsideThePitch)
     put(player(1, 2), 0, -2500);
     put(player(1, 3), 0, -2500);
   }
+  // A side-step of no length stays on his spot (the arcsine is clamped).
+  put(p, 300, 300);
+  put(player(1, 2), 300, 300);
+  Point3 still{};
+  Ai_sidestepTarget(p, player(1, 2), 0, 1, &still);
+  EXPECT_EQ(still.x, 300);
+  EXPECT_EQ(still.z, 300);
+  put(player(1, 2), 0, -2500);
   // With nobody to play off, the point lies towards the attacked goal.
   put(p, 0, 0);
   Point3 out{};

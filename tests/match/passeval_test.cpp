@@ -112,6 +112,9 @@ TEST_F(PassEval, OpponentsInTheLane)
       {600, 500, false, true, 0, "outside the cone"},
       {0, 1300, false, true, 0, "300 beyond the pass"},
       {0, 1200, false, false, 0, "200 beyond the pass"},
+      // One unit away the arcsine's ratio is 64: clamped, not out of range.
+      {0, 1, false, false, 0, "at the passer's feet"},
+      {0, 1, true, true, 228, "a wall player at the passer's feet"},
   };
   for (const Case &c : cases) {
     put(r, 0, 950);
@@ -202,6 +205,18 @@ TEST_F(PassEval, TheLongestShotIs1728)
     int32_t hint = -1;
     EXPECT_EQ(Ai_aimSpread(passer, &target, v, &hint), L == 1728 ? 75 : 0) << L;
   }
+  // The goalkeeper on the shooter's own spot: the bands' arcsines are
+  // clamped, not divided by zero.
+  put(player(1, 0), 0, 0);
+  {
+    Point3 target{0, 0, 600};
+    PlaneVector v{600, 0, 600, 0};
+    int32_t hint = -1;
+    const int32_t spread = Ai_aimSpread(passer, &target, v, &hint);
+    EXPECT_GE(spread, 20);
+    EXPECT_LE(spread, 100);
+  }
+  put(player(1, 0), -1500, 2000);
   // An outfield defender on the line blocks it, however far.
   put(player(1, 5), 0, 1500);
   Point3 target{0, 0, 1700};
