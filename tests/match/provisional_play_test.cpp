@@ -86,7 +86,11 @@ TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
     EXPECT_EQ(decisions(11), 1);
     EXPECT_EQ(Ball_record()->lastKicker, taker);
     EXPECT_GT(Ball_record()->speed, 0);
-    EXPECT_EQ(taker->action, taker->indexInTeam == 0 ? ACTION_KEEPER_GUARD : ACTION_IDLE);
+    // He hands over to the kick state, which has let him go back to rest
+    // or does at its next update.
+    EXPECT_TRUE(taker->action == ACTION_KICK_BALL ||
+                taker->action == (taker->indexInTeam == 0 ? ACTION_KEEPER_GUARD : ACTION_IDLE))
+        << taker->action;
   }
 }
 

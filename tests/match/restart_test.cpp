@@ -181,6 +181,12 @@ TEST_F(Restart, PlayersRunToTheirRestartPlaces)
       Point3 home;
       Zone_positionFor(PHASE_THROW_IN, p, &home, -1, 0);
       const Point3 &target = Player_runTarget(p);
+      if (p->action == ACT_THROW_IN_TAKER) {
+        // The taker goes to his spot 64 outside the touch line.
+        EXPECT_EQ(target.x, 2040 + 64);
+        EXPECT_EQ(target.z, 500);
+        continue;
+      }
       EXPECT_EQ(target.x, home.x) << t << " " << i;
       EXPECT_EQ(target.z, home.z) << t << " " << i;
     }

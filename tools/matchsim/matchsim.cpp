@@ -37,6 +37,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "tools/matchsim/matchrun.h"
+#include "tools/matchsim/seeds.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -76,6 +77,7 @@ const Mode kModes[] = {
     {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
+    {"--seeds", seedsRun, "A-B: one match per seed, each played twice, with a line per match and the totals"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
 };
 

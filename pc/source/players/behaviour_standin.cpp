@@ -14,6 +14,9 @@
 #include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
+#include "pc/source/players/decide.h"
+#include "pc/source/players/passeval.h"
+#include "pc/source/players/shotaim.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
@@ -97,93 +100,34 @@ int Kick_fire(KickController *kick)
   return 1;
 }
 
+// The request is kept and the ball launched at once as a ground pass to the
+// aimed point when the player owns it or stands within a run-up of it.
+int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Point3 *target, int32_t, int32_t,
+                        int32_t, int32_t kickType, int32_t, int32_t)
+{
+  PlayerObject *p = kick->player;
+  kick->vector = aim;
+  kick->kind = kickType & 0xFF;
+  kick->receiver = p && p->team ? p->team->designatedReceiver : nullptr;
+  kick->flags |= KICK_PENDING;
+  const BallRecord &b = *Ball_record();
+  if (!p || (b.owner && b.owner != p))
+    return 1;
+  if (b.owner != p && Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ) > 320)
+    return 1;
+  Point3 to = target ? Point3{target->x, 0, target->z} : Point3{b.position.x + aim.dx, 0, b.position.z + aim.dz};
+  Pitch_clampToPitch(&to);
+  kick->flags &= ~KICK_PENDING;
+  Ball_releaseOwner(p);
+  const int32_t d = Fix_approxLength(to.x - b.position.x, to.z - b.position.z);
+  Ball_kickGroundPass(p, to, d / 16 < 15 ? 15 : d / 16 > 90 ? 90 : d / 16, 1);
+  p->reactionDelay = Attr_lockoutTicks(p);
+  bs.kickFires++;
+  return 1;
+}
+
 int KickStandin_fireCount() { return bs.kickFires; }
 void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
-
-// Tracker issue 24: goalkeeper rules, pass freedom and support runs.
-
-void Keeper_clearTeamWords(int team)
-{
-  TeamRecord &t = *Team_get(team);
-  t.keeperControl = nullptr;
-  t.keeperHoldState = 0;
-  t.keeperFlags = 0;
-  t.keeperHandlingBar = 0;
-  t.keeperRehandleBar = 0;
-  t.keeperAlternation = 0;
-}
-
-void Keeper_resetAll()
-{
-  CoreStandin_note("Keeper_resetAll");
-  Keeper_clearTeamWords(0);
-  Keeper_clearTeamWords(1);
-}
-
-bool Keeper_toggleAlternation(int team)
-{
-  TeamRecord &t = *Team_get(team);
-  t.keeperAlternation = !t.keeperAlternation;
-  return t.keeperAlternation != 0;
-}
-
-// No human controller moves on: no slot is attached yet.
-void Keeper_afterRelease(PlayerObject *keeper)
-{
-  TeamRecord *t = keeper->team;
-  if (!t)
-    return;
-  t->lastReleasingKeeper = keeper;
-  const PlayerObject *owner = Ball_record()->owner;
-  if (owner && owner != keeper)
-    t->keeperRehandleBar = 0;
-}
-
-int32_t Keeper_getHoldState(const PlayerObject *player) { return player->team ? player->team->keeperHoldState : 0; }
-
-// The goalkeeper is never barred from his hands.
-int Keeper_mayHandle(const PlayerObject *) { return 1; }
-
-int Keeper_mayHandleAt(const PlayerObject *player, const Point3 &point)
-{
-  return Keeper_mayHandle(player) && player->team && Pitch_inPenaltyAreaAt(player->team->end, point);
-}
-
-int Keeper_mayPickUp(const PlayerObject *player)
-{
-  const TeamRecord *t = player->team;
-  if (!t || t->goalkeeper != player || player->formationSlot != 0 || t->keeperRehandleBar)
-    return 0;
-  const Point3 at = Player_position(player);
-  const bool ownHalf = (at.z < 0) == (t->end == 0);
-  if (!ownHalf || !Pitch_inPenaltyAreaAt(t->end, at))
-    return 0;
-  return player->previousAction == ACTION_KEEPER_HOLD_BALL || player->previousAction == ACTION_KEEPER_DIVE ||
-         (t->keeperFlags & 1u);
-}
-
-void Keeper_setHandlingAllowed(const PlayerObject *player, int value)
-{
-  if (TeamRecord *t = player->team)
-    t->keeperFlags = (t->keeperFlags & ~1u) | (uint32_t(value) & 1u);
-}
-
-// The outfield update.
-void Player_updateKeeper(PlayerObject *player)
-{
-  CoreStandin_noteArg("Player_updateKeeper", player->team ? player->team->index : -1);
-  Player_update(player);
-}
-
-// No opponent is counted.
-int32_t Ai_passFreedom(const PlayerObject *, const PlayerObject *, const PlaneVector *) { return 2; }
-
-// Straight ahead of the player by the reach, towards the opponents' goal.
-void Ai_runBetween(const PlayerObject *player, const PlayerObject *, const PlayerObject *, int32_t reach, Point3 *out)
-{
-  const bool end1 = player->team && player->team->end == 1;
-  *out = Point3{player->loco.posX, 0, player->loco.posZ + (end1 ? -reach : reach)};
-}
 
 // Tracker issue 25: the on-ball plan and the team-AI passes, which do
 // nothing; the attack assessment answers 1 while the team owns the ball.
@@ -308,7 +252,6 @@ constexpr int32_t kChaseRange = 320;      // Play goes for a ball this close
 constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
 constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
 constexpr int32_t kLieTime = 60;          // time units on the ground
-constexpr int32_t kKeeperHoldTime = 60;   // time units the goalkeeper keeps the ball
 constexpr int32_t kMaxPlayHeight = 60;
 constexpr int32_t kOne = 0x10000;
 constexpr int kRestartTaken = 11;
@@ -375,33 +318,6 @@ void chaseAndPlay(PlayerObject *p)
     runTo(p, ballPoint());
 }
 
-// A restart taker: waits where the restart put him, walks to the ball, kicks it to the target and
-// reports the restart taken (the event with the taker as payload, then the
-// decision); one who cannot reach the ball in time reports it all the same.
-void takeRestart(PlayerObject *p, int event, const Point3 &target)
-{
-  if (p->actionTimer < kTakerWait)
-    return;
-  const bool near = ballDistance(p) <= kTakerReach;
-  if (!near && p->actionTimer < kTakerDeadline) {
-    runTo(p, ballPoint());
-    return;
-  }
-  if (near)
-    kickTo(p, target);
-  PlayerObject *payload[1] = {p};
-  Event_broadcast(event, payload, sizeof payload);
-  Referee_makeDecision(kRestartTaken, p->team ? p->team->index : 0);
-  Player_resetAction(p);
-}
-
-Point3 opponentsGoal(const PlayerObject *p, int32_t spread)
-{
-  const PitchGeometry &g = *Pitch_geometry();
-  const int end = attackSign(p) > 0 ? 1 : 0;
-  return Point3{Match_randomRange(-spread, spread), 0, g.goalLineZ[end]};
-}
-
 void backToRest(PlayerObject *p) { Player_resetAction(p); }
 
 void restAfter(PlayerObject *p, int32_t time)
@@ -451,58 +367,17 @@ void Action_supportRun(PlayerObject *player)
     runHome(player);
 }
 
-// Tracker issue 24: the restart takers, stoppages and goalkeeper guard,
-// free-kick guard, pick-up and holding.
-void Action_kickOffTaker(PlayerObject *player)
-{
-  const Point3 back{ball().position.x + Match_randomRange(-300, 300), 0, ball().position.z - 200 * attackSign(player)};
-  takeRestart(player, EV_KICK_OFF_TAKEN, back);
-}
-void Action_kickOffPartner(PlayerObject *) {}
-void Action_throwInTaker(PlayerObject *player)
-{
-  takeRestart(player, EV_THROW_IN_TAKEN, pointAhead(player, 100, 500, 400));
-}
-// A corner goes across to the penalty spot, other set pieces ahead.
-void Action_setPieceTaker(PlayerObject *player)
-{
-  if (player->action == ACTION_CORNER_TAKER) {
-    const Point3 spot = Pitch_geometry()->penaltySpot[attackSign(player) > 0 ? 1 : 0];
-    takeRestart(player, EV_CORNER_TAKEN, Point3{spot.x + Match_randomRange(-300, 300), 0, spot.z});
-    return;
-  }
-  const int event = player->action == ACTION_FREE_KICK_TAKER ? EV_FREE_KICK_TAKEN : EV_SETPIECE_TAKEN;
-  takeRestart(player, event, pointAhead(player, 300, 900, 600));
-}
-void Action_penaltyTaker(PlayerObject *player) { takeRestart(player, EV_PENALTY_TAKEN, opponentsGoal(player, 200)); }
-void Action_goalKickTaker(PlayerObject *player)
-{
-  takeRestart(player, EV_GOAL_KICK_TAKEN, pointAhead(player, 1200, 2000, 900));
-}
-void Action_stoppageWalk(PlayerObject *player) { runHome(player); }
-void Action_wallPlayer(PlayerObject *) {}
-void Action_celebrate(PlayerObject *) {}
-void Action_confront(PlayerObject *) {}
-// He keeps his place and clears a loose ball that reaches him.
-void Keeper_guard(PlayerObject *player)
-{
-  if (openPlay() && canPlay(player))
-    kickTo(player, pointAhead(player, 1200, 2000, 900));
-  else
-    runHome(player);
-}
-void Keeper_holdBall(PlayerObject *player)
-{
-  if (player->actionTimer < kKeeperHoldTime)
-    return;
-  if (ball().owner == player)
-    kickTo(player, pointAhead(player, 1200, 2000, 900));
-  Player_resetAction(player);
-}
-void Keeper_freeKickGuard(PlayerObject *player) { runHome(player); }
-void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
-
-// Tracker issue 26: the goalkeeper's saves.
+// Tracker issue 26: the goalkeeper's saves; the planners plan nothing.
+int Keeper_planClaim(PlayerObject *, int, Point3 *) { return 0; }
+int Keeper_reactToShot(PlayerObject *, int32_t *) { return 0; }
+int Keeper_shouldCloseDown(PlayerObject *) { return 0; }
+int Keeper_planDive(PlayerObject *, int32_t *) { return 0; }
+int Keeper_interceptPlan(PlayerObject *) { return 0; }
+void Keeper_initClaim() {}
+void Keeper_initShotSave() {}
+void Keeper_initIntercept() {}
+void Keeper_initCloseDown() {}
+void Keeper_initDive() {}
 void Keeper_penaltyGuard(PlayerObject *) {}
 void Keeper_intercept(PlayerObject *player) { backToRest(player); }
 void Keeper_closeDown(PlayerObject *player) { backToRest(player); }
@@ -519,3 +394,47 @@ void TeamAi_coverCornerB(PlayerObject *player) { backToRest(player); }
 void TeamAi_doubleTeam(PlayerObject *player) { backToRest(player); }
 
 
+
+// Tracker issue 25: the on-ball decision. In the attacking third the best
+// shot candidate is shot; an opponent within 240 makes him pass to the best
+// good receiver; else he steps 24 towards the goal he attacks.
+int Ai_onBallDecision(PlayerObject *player)
+{
+  TeamRecord *team = player->team;
+  if (!team)
+    return 0;
+  const PitchGeometry &g = *Pitch_geometry();
+  const Point3 &goal = g.goalCentre[team->end ^ 1];
+  const int32_t towardsGoal = team->end == 1 ? -player->loco.posZ : player->loco.posZ;
+  const Point3 at = Player_position(player);
+  if (towardsGoal > g.length / 6) {
+    ShotCandidate c[5];
+    const ShotCandidate &s = c[Ai_aimPoint(player, c)];
+    if (s.total > 0) {
+      PlaneVector v;
+      Fix_vectorApproxAngle(at, Point3{s.x, s.y, s.z}, &v);
+      Kick_requestTowards(&player->kick, v, nullptr, std::max(s.powerHint, 0), s.y, 0, 3, 2, 0);
+      return 1;
+    }
+  }
+  uint32_t d = SEARCH_NOBODY;
+  Team_nearestPlayer(at, team->otherTeam, SLOT_NONE, &d);
+  if (d < 240) {
+    ReceiverRating ratings[11];
+    ReceiverBest best[3];
+    int32_t indexes[2];
+    Ai_rateReceivers(player, ratings, best, indexes, -1, 0);
+    const ReceiverRating &r = ratings[indexes[1]];
+    if (r.rating > 0) {
+      team->designatedReceiver = team->players[indexes[1]];
+      PlaneVector v;
+      Fix_vectorApproxAngle(at, Point3{r.x, 0, r.z}, &v);
+      Kick_requestTowards(&player->kick, v, nullptr, r.risk, -1, 0, r.risk ? 1 : 2, 0, 0);
+      return 1;
+    }
+  }
+  Point3 step;
+  Fix_pointAtAngle(at, 24, MATH_atan2(goal.x - at.x, goal.z - at.z), &step);
+  Player_runTo(player, step);
+  return 0;
+}

@@ -28,6 +28,11 @@ void Kick_cancel(KickController *kick);
 // the ball in height and octagonal distance: the ball is launched as
 // requested. Otherwise the request is cancelled and the result is 0.
 int Kick_fire(KickController *kick);
+// Builds a request along the aim vector (or at the target point when one is
+// given, its y the height): launch value, height, spin, kick type, style
+// and variant as the launch takes them.
+int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Point3 *target, int32_t launch,
+                        int32_t height, int32_t spin, int32_t kickType, int32_t style, int32_t variant);
 // Resolves and measures the kick animations (every restart reset).
 void Kick_initAnimations();
 // The ball-release frame callback (the player module's): fires the updating

@@ -1,0 +1,50 @@
+// The batch mode of the match simulator, run as a program: each seed of a
+// range played twice with the same hash, and bad ranges refused.
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SimRun {
+  int status;
+  std::vector<std::string> lines;
+};
+
+SimRun matchsim(const std::string &args)
+{
+  tavotest::CommandRun run = tavotest::run_command(tavotest::build_dir() + "/tools/matchsim " + args + " 2>/dev/null");
+  return {run.code, run.lines()};
+}
+
+int countPrefix(const SimRun &r, const std::string &prefix)
+{
+  int n = 0;
+  for (const std::string &l : r.lines)
+    n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
+{
+  SimRun a = matchsim("--seeds 3-4 --half 1");
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(countPrefix(a, "seed 3 exit 0 hash "), 1);
+  EXPECT_EQ(countPrefix(a, "seed 4 exit 0 hash "), 1);
+  for (const std::string &l : a.lines)
+    if (l.rfind("seed ", 0) == 0) {
+      EXPECT_NE(l.find(" repeats "), std::string::npos) << l;
+      EXPECT_NE(l.find(" ok"), std::string::npos) << l;
+    }
+  // Two one-minute halves each, with their stoppages: at least 3600 ticks a match.
+  EXPECT_EQ(countPrefix(a, "batch seeds 2 failed 0 ticks "), 1);
+  EXPECT_EQ(countPrefix(a, "batch result complete"), 1);
+  for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
+                          "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0"})
+    EXPECT_EQ(matchsim(bad).status, 2) << bad;
+}
+
+} // namespace

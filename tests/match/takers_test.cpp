@@ -1,0 +1,113 @@
+// Restart takers through the match step and their helpers: a throw-in in
+// the own third waits a bounded time for a set play and is then thrown; a
+// goal kick's aim, the taker's spot behind the ball and the free mate
+// nearest the other goal.
+#include "tests/match/behaviour_fixture.h"
+
+#include "pc/source/match/pitch.h"
+#include "pc/source/players/restart.h"
+
+#include <cstdlib>
+
+namespace {
+
+using behaviourtest::BehaviourTest;
+
+class Takers : public BehaviourTest {};
+
+TEST_F(Takers, AThrowInInTheOwnThirdIsThrownAfterABoundedWait)
+{
+  // Team 0 defends negative z. Nobody is a set-piece member, so no set-play
+  // pass is found: the wait ends after argument 2 and he throws.
+  const int32_t hw = Pitch_geometry()->halfWidth;
+  for (int i = 0; i < 3; i++)
+    Team_get(0)->setPieceMembers[i] = nullptr;
+  placeBall(hw, 0, -2000);
+  Ball_record()->restartPoint = Point3{hw, 0, -2000};
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  PlayerObject *taker = player(0, 4);
+  place(taker, hw - 40, -2000);
+  Player_setAction(taker, ACTION_THROW_IN_TAKER, 0, 1, 0, 0);
+  int steps = 0;
+  bool waited = false;
+  while (taker->action == ACTION_THROW_IN_TAKER && steps < 400) {
+    Match_step(2 << 16, 2 << 16);
+    steps++;
+    waited = waited || taker->actionStep == 5;
+  }
+  EXPECT_TRUE(waited);
+  // 90 in position, then at most 59 + 29 + 90 more: 268 time units.
+  EXPECT_LT(steps, 300 / 2 + 30);
+  EXPECT_EQ(Ball_record()->lastKicker, taker);
+  EXPECT_GT(Ball_record()->speed, 0);
+}
+
+TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  PlayerObject *p = player(0, 0);
+  place(p, 300, -g.halfLength + 160);
+  for (int i = 0; i < 50; i++) {
+    PlaneVector v;
+    Action_goalKickSpot(p, &v);
+    EXPECT_LT(std::abs(v.dx), g.width / 3 / 8);
+    EXPECT_GE(v.dz, g.length / 3);
+    EXPECT_LT(v.dz, 2 * (g.length / 3));
+    EXPECT_EQ(v.length, Fix_approxLength(v.dx, v.dz));
+  }
+  // Team 1 kicks towards negative z.
+  place(player(1, 0), 0, g.halfLength - 160);
+  PlaneVector v;
+  Action_goalKickSpot(player(1, 0), &v);
+  EXPECT_LE(v.dz, -(g.length / 3));
+}
+
+TEST_F(Takers, TheSpotBehindTheBallAndTheFreeMateNearestTheGoal)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  // A free kick of team 0 (attacking +z) straight in front of the goal: he
+  // stands 160 further from it.
+  Ball_record()->restartPoint = Point3{0, 0, 1000};
+  Point3 spot;
+  Action_setPieceAim(0, 160, &spot);
+  EXPECT_EQ(spot.x, 0);
+  EXPECT_EQ(spot.z, 840);
+  // Goal side of z = 1000, nearest the goal line by |dz| + |x|; the excluded
+  // and the reserved are passed over.
+  TeamRecord *t = Team_get(0);
+  for (int i = 0; i < 11; i++)
+    place(player(0, i), -1500 + 100 * i, 0);
+  place(player(0, 6), 900, 2000);   // 832 + 900
+  place(player(0, 7), -100, 1800);  // 1032 + 100: the nearest
+  place(player(0, 8), 0, 2500);     // excluded
+  place(player(0, 9), 0, 2400);     // reserved
+  player(0, 9)->flags |= PF_RESERVED;
+  EXPECT_EQ(Action_findSetPieceSlot(t, 1000, player(0, 8)), player(0, 7));
+  player(0, 9)->flags &= ~PF_RESERVED;
+  EXPECT_EQ(Action_findSetPieceSlot(t, 1000, player(0, 8)), player(0, 9));
+  EXPECT_EQ(Action_findSetPieceSlot(t, g.halfLength, nullptr), nullptr);
+}
+
+TEST_F(Takers, AComputerKickOffPartnerPlaysTheBallBackIntoHisHalf)
+{
+  setPhase(PHASE_OPEN_PLAY);
+  placeBall(0, 0, 0);
+  PlayerObject *p = player(0, 9);
+  place(p, 30, 0);
+  for (int i = 1; i < 11; i++)
+    if (i != 9)
+      place(player(0, i), -1500 + 300 * i, -900);  // his mates in his own half
+  Player_setAction(p, ACTION_KICK_OFF_PARTNER, 0, 1, 0, 0);
+  p->actionStep = 2;
+  Action_kickOffPartner(p);
+  const PlayerObject *r = Team_get(0)->designatedReceiver;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->loco.posZ, -900);
+  EXPECT_EQ(Ball_record()->lastKicker, p);
+  int idle = 0;
+  for (int i = 0; i < 11; i++)
+    idle += player(1, i)->action == ACTION_IDLE && player(1, i)->reactionDelay > 0;
+  EXPECT_GE(idle, 2);
+}
+
+} // namespace
