@@ -9,7 +9,6 @@
 namespace {
 
 struct StandinState {
-  FetmGlobals fetm{22, 0, 0, {0xFFFF, 0xFFFF}};
   int renderOptions[4] = {};
   bool answering = true;
   uint32_t shared = 1;
@@ -24,8 +23,6 @@ struct StandinState {
 StandinState st;
 
 } // namespace
-
-FetmGlobals *FETMglobals() { return &st.fetm; }
 
 void Render_initDetailSettings() { CoreStandin_note("Render_initDetailSettings"); }
 void Render_updateFromMatch() {}

@@ -300,8 +300,8 @@ bool MAINfrontEnd(bool first)
       FETMsetMatchTitle();
     }
     if (FETMglobals()->nextTeams[0] == 0xFFFF || FETMglobals()->nextTeams[1] == 0xFFFF) {
-      FETMsetUserTeams();
       FETMsetNextMatchTeams();
+      FETMsetUserTeams(FETMglobals()->nextTeams[0], FETMglobals()->nextTeams[1]);
     }
     FETMenterBackendForMatch();
   }
