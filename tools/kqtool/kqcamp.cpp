@@ -204,6 +204,13 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
     KqcampStep step;
     step.home = Match_settings()->teams[0].teamInfo ? Match_settings()->teams[0].teamInfo->teamId : 0;
     step.away = Match_settings()->teams[1].teamInfo ? Match_settings()->teams[1].teamInfo->teamId : 0;
+    const MatchSettings &ms = *Match_settings();
+    step.roundKind = g.roundKind;
+    step.tieMode = ms.tieMode;
+    step.leg = ms.leg;
+    step.firstLeg[0] = ms.teams[0].firstLegGoals;
+    step.firstLeg[1] = ms.teams[1].firstLegGoals;
+    step.matchKindCode = ms.matchKindCode;
     playStub(score.first, score.second);
     step.homeGoals = Match_playState()->lastScore[0];
     step.awayGoals = Match_playState()->lastScore[1];
@@ -212,9 +219,9 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
     step.message = FETMgetMessageTextId();
     step.action = FETMgetPendingAction();
     char buf[256];
-    std::snprintf(buf, sizeof buf, "match %d: %d v %d %d-%d; screen %s, message %d, action %d, next %s", ++n,
-                  step.home, step.away, step.homeGoals, step.awayGoals, step.screen.c_str(), step.message,
-                  step.action, dateOf(g).c_str());
+    std::snprintf(buf, sizeof buf, "match %d (round kind %d, leg %d, tie mode %d): %d v %d %d-%d; screen %s, message %d, "
+                  "action %d, next %s", ++n, step.roundKind, step.leg, step.tieMode, step.home, step.away,
+                  step.homeGoals, step.awayGoals, step.screen.c_str(), step.message, step.action, dateOf(g).c_str());
     step.line = buf;
     if (finishStep(step, report))
       return true;

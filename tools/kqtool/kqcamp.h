@@ -25,6 +25,9 @@ struct KqcampStep {
   std::string actionScreen;  // the screen the action leads to ("" none)
   int argument = 0;
   int home = 0, away = 0, homeGoals = 0, awayGoals = 0;
+  // What the match was handed: round kind, tie mode, leg, each side's
+  // first-leg goals, the match kind code.
+  int roundKind = 255, tieMode = 0, leg = 0, firstLeg[2] = {}, matchKindCode = 0;
   std::string line;        // the printed line
 };
 
