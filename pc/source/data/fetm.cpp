@@ -22,6 +22,7 @@
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -292,8 +293,14 @@ void FETMsetUserTeams(int team0, int team1)
   switch (mode()) {
   case MODE_FINAL_ROUND:
     count = 1;
-    if (!TOURNstartsInFinalRound(team0))
-      TOURNgetFinalRoundTeams(t, finals);
+    if (!TOURNstartsInFinalRound(team0)) {
+      // The qualifiers of a finished campaign; an image that holds none
+      // (no campaign was played) keeps the built-in sixteen.
+      uint16_t kept[16];
+      TOURNgetFinalRoundTeams(t, kept);
+      if (std::any_of(kept, kept + 16, [](uint16_t id) { return id != 0; }))
+        std::memcpy(finals, kept, sizeof finals);
+    }
     fe.g.roundKind = 2;
     break;
   case MODE_QUALIFYING: count = 1; fe.g.roundKind = 0; break;
