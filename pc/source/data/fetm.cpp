@@ -3,6 +3,7 @@
 
 #include "mosk/cmn/random.h"
 #include "mosk/pc/sys.h"
+#include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdbrec.h"
@@ -413,7 +414,11 @@ void FETMplayToNextUserMatch()
 void FETMsetNextMatchTeams()
 {
   const int m = mode();
-  if (competitionMode(m)) {
+  if (m == MODE_DEATHMATCH) {
+    const uint16_t *pair = DMgetNextMatch();
+    fe.g.nextTeams[0] = pair ? pair[0] : uint16_t(NO_TEAM);
+    fe.g.nextTeams[1] = pair ? pair[1] : uint16_t(NO_TEAM);
+  } else if (competitionMode(m)) {
     // A finished competition has no next match: the pair stays unchosen.
     const CupFixture *f = userFixture();
     fe.g.nextTeams[0] = f ? f->home : uint16_t(NO_TEAM);
@@ -553,7 +558,10 @@ void FETMenterBackend()
     FETMsetMatchTitle();
   }
   FETMsetMatchKind();
-  TOURNsetupNextMatchTeams(t);
+  if (mode() == MODE_DEATHMATCH)
+    DMprepareNextMatch();
+  else
+    TOURNsetupNextMatchTeams(t);
   const int m = mode();
   FETMclose(1);
   fe.g.gameMode = m;
@@ -622,6 +630,10 @@ void FETMupdateAfterMatch()
 {
   const int exitCode = Match_getExitCode();
   fe.matchPlayed = true;
+  if (mode() == MODE_DEATHMATCH && exitCode != 3 && exitCode != 7 && DMisMatchInProgress()) {
+    DMstoreResult(Match_playState()->lastScore[0], Match_playState()->lastScore[1]);
+    DMsetMatchInProgress(0);
+  }
   FETMupdate(0, exitCode == 3 || exitCode == 7, nullptr);
   FETMfreeReserves();
 }

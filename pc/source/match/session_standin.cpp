@@ -133,9 +133,6 @@ void AUDIOCMN_start() {}
 void Commentary_introStage() {}
 void Commentary_introSituation() {}
 
-void DMsetMatchInProgress(int) {}
-void DMmarkCurrentMatch() {}
-void DMsetFinalRules() {}
 void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.
 int FECONTRL_getMachineSide(int) { return 2; }

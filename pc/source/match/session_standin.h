@@ -8,6 +8,7 @@
 // and end: nothing is drawn or heard, no scene is registered, and the
 // in-match menu screens answer at once (below). Calls can be traced.
 #pragma once
+#include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetm.h"
 
 #include <cstdint>
@@ -99,9 +100,6 @@ void Commentary_introStage();
 void Commentary_introSituation();
 
 // Football data, tournament and front-end services.
-void DMsetMatchInProgress(int on);
-void DMmarkCurrentMatch();
-void DMsetFinalRules();
 void FEPLAYERloadTeamTextures(int both);
 int FECONTRL_getMachineSide(int machine);
 // A controller slot's button word from the merged input frame (stand-in: no
