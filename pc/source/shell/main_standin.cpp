@@ -23,7 +23,6 @@ void Audio_shutdown() { MAINlog("Audio_shutdown"); }
 void FESCGLOB_init() { MAINlog("FESCGLOB_init"); }
 void FESCGLOB_setStadiumChoice(int stadium) { st.stadium = stadium & 0x1F; }
 int FESCGLOB_getStadiumChoice() { return st.stadium; }
-void SAVEloadConfigOptions() { MAINlog("SAVEloadConfigOptions"); }
 void FECHATopen() { MAINlog("FECHATopen"); }
 void FECHATclose() { MAINlog("FECHATclose"); }
 void Highlight_scanFiles() { MAINlog("Highlight_scanFiles"); }

@@ -1,6 +1,6 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
 // call before their own modules exist: the sound request manager and audio,
-// the front-end screen globals, the configuration options file, chat lines,
+// the front-end screen globals, chat lines,
 // highlight files and loading screens (the tournament front end is its own
 // module, included for the spine). Each does the
 // least the spine needs; the ones the start-up order names note themselves
@@ -18,7 +18,6 @@ void Audio_shutdown();
 void FESCGLOB_init();
 void FESCGLOB_setStadiumChoice(int stadium);
 int FESCGLOB_getStadiumChoice();
-void SAVEloadConfigOptions();
 void FECHATopen();
 void FECHATclose();
 void Highlight_scanFiles();

@@ -15,6 +15,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/match/session.h"
+#include "pc/source/data/saveslot.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/cmdline.h"
 #include "pc/source/shell/display.h"
@@ -363,6 +364,7 @@ void MAINrun(int argc, char **argv)
   FESCGLOB_init();
   MAINlog("FEOPTresetGameSetup");
   FEOPTresetGameSetup();
+  MAINlog("SAVEloadConfigOptions");
   SAVEloadConfigOptions();
   FECHATopen();
   Highlight_scanFiles();
