@@ -7,6 +7,7 @@
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/saveslot.h"
 #include "pc/source/data/tourn.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/match/matchcore.h"
@@ -158,6 +159,10 @@ void KQCAMPuseDatabaseFolder(const std::string &dir)
   }
 }
 
+namespace {
+bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why);
+}
+
 bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
 {
   if (o.mode != 4 && o.mode != 5 && o.mode != 24) {
@@ -174,7 +179,39 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
   }
   FETMsetUserTeams(o.team, 0xFFFF);
   g.homeTeam = uint16_t(o.team);
-  int n = 0;
+  return play(o, 0, report, why);
+}
+
+bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why)
+{
+  RANDOM_seed(o.seed);
+  SAVEloadAllSlots(0);
+  if (SAVEisSlotDamaged(o.saveSlot)) {
+    *why = "slot " + std::to_string(o.saveSlot) + " is damaged";
+    return false;
+  }
+  if (SAVEisSlotUsed(o.saveSlot) != 1) {
+    *why = "slot " + std::to_string(o.saveSlot) + " holds no game";
+    return false;
+  }
+  uint32_t screen = 0;
+  if (SAVErestoreSlot(o.saveSlot, &screen) != 0 || !FETMcup()) {
+    *why = "slot " + std::to_string(o.saveSlot) + " cannot be restored";
+    return false;
+  }
+  KqcampStep step;
+  step.screen = FETMscreenName(screen);
+  step.line = "restored slot " + std::to_string(o.saveSlot) + ": screen " + step.screen + ", next " +
+              dateOf(*FETMglobals()) + " \"" + SAVEgetSlot(o.saveSlot)->line1 + "\"";
+  report->steps.push_back(step);
+  return play(o, o.skip, report, why);
+}
+
+namespace {
+
+bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
+{
+  FetmGlobals &g = *FETMglobals();
   for (int guard = 0; guard < 400; ++guard) {
     FETMsetNextMatchTeams();
     if (g.nextTeams[0] == 0xFFFF) {
@@ -225,7 +262,19 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
     step.line = buf;
     if (finishStep(step, report))
       return true;
+    if (o.saveSlot >= 0 && o.stopAfter > 0 && n == o.stopAfter) {
+      if (SAVEwriteSlot(o.saveSlot) != 0) {
+        *why = "slot " + std::to_string(o.saveSlot) + " cannot be written";
+        return false;
+      }
+      report->stopped = true;
+      report->steps.back().line += "; saved in slot " + std::to_string(o.saveSlot);
+      FETMclose(1);
+      return true;
+    }
   }
   *why = "the campaign did not end";
   return false;
 }
+
+} // namespace

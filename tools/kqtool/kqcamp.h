@@ -16,6 +16,9 @@ struct KqcampOptions {
   // The user's goals and the opponent's, one pair a match; once used up,
   // the last pair repeats (none: 1-0 every time).
   std::vector<std::pair<int, int>> results;
+  int saveSlot = -1;       // with stopAfter: the slot the campaign is saved in
+  int stopAfter = 0;       // the number of matches after which it is saved and stops
+  int skip = 0;            // resuming: the results already used (the matches played before the save)
 };
 
 struct KqcampStep {
@@ -36,6 +39,7 @@ struct KqcampReport {
   std::string endScreen;   // the screen the campaign ends on
   int endArgument = 0;
   uint64_t digest = 0;     // the competition and statistics at the end
+  bool stopped = false;    // saved and stopped before its end
 };
 
 // Reads "U O" score lines ('#' starts a comment); false, with why, for a bad line.
@@ -44,3 +48,6 @@ bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>>
 void KQCAMPuseDatabaseFolder(const std::string &dir);
 // False, with why, when the campaign cannot run to its end.
 bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why);
+// Restores the game of o.saveSlot and plays it on to its end, its results
+// from the one after the first o.skip.
+bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why);

@@ -16,7 +16,10 @@
 //   kqtool [--db DIR] campaign --mode 4|5|24 --team T [--classic N] [--seed S] [--results FILE]
 //                                     plays a campaign through the tournament front end with a
 //                                     stub match; prints the screen, message, action and date
-//                                     after each match
+//                                     after each match; --save-slot N --stop-after K saves it
+//                                     in slot N after K matches and stops
+//   kqtool [--db DIR] resume --slot N [--results FILE --skip K] [--seed S]
+//                                     restores slot N and plays the campaign on to its end
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
 #include "pc/source/data/kqdb.h"
@@ -58,7 +61,8 @@ int usage()
                        "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n"
                        "       kqtool [--db DIR] rebuild IMAGE\n"
                        "       kqtool [--db DIR] campaign --mode 4|5|24 --team T [--classic N] [--seed S]\n"
-                       "              [--results FILE]\n");
+                       "              [--results FILE] [--save-slot N --stop-after K]\n"
+                       "       kqtool [--db DIR] resume --slot N [--results FILE --skip K] [--seed S]\n");
   return 2;
 }
 
@@ -343,7 +347,7 @@ int run(const KqtournOptions &o)
   return runOne(final, finalReport);
 }
 
-int campaign(const std::string &dir, int argc, char **argv)
+int campaign(const std::string &dir, int argc, char **argv, bool resume)
 {
   KqcampOptions o;
   for (int i = 0; i < argc; i += 2) {
@@ -369,20 +373,32 @@ int campaign(const std::string &dir, int argc, char **argv)
       o.classic = v;
     else if (key == "--seed")
       o.seed = uint32_t(v);
+    else if ((key == "--save-slot" || key == "--slot") && v >= 0 && v < 20)
+      o.saveSlot = v;
+    else if (key == "--stop-after" && v > 0)
+      o.stopAfter = v;
+    else if (key == "--skip" && v >= 0)
+      o.skip = v;
     else
       return usage();
   }
+  if (resume && o.saveSlot < 0)
+    return usage();
   KQCAMPuseDatabaseFolder(dir);
   KqcampReport report;
   std::string why;
-  const bool ok = KQCAMPrun(o, &report, &why);
+  const bool ok = resume ? KQCAMPresume(o, &report, &why) : KQCAMPrun(o, &report, &why);
   for (const KqcampStep &s : report.steps)
     std::printf("%s\n", s.line.c_str());
   if (!ok) {
     std::fprintf(stderr, "kqtool: %s\n", why.c_str());
     return 1;
   }
-  std::printf("ends on %s, argument %d\n", report.endScreen.c_str(), report.endArgument);
+  if (report.stopped)
+    std::printf("saved in slot %d\n", o.saveSlot);
+  else
+    std::printf("ends on %s, argument %d, digest %016llx\n", report.endScreen.c_str(), report.endArgument,
+                static_cast<unsigned long long>(report.digest));
   return 0;
 }
 
@@ -411,8 +427,8 @@ int main(int argc, char **argv)
       return 1;
     return cmd == "create" ? create(o) : run(o);
   }
-  if (cmd == "campaign")
-    return campaign(dir, argc - a - 1, argv + a + 1);
+  if (cmd == "campaign" || cmd == "resume")
+    return campaign(dir, argc - a - 1, argv + a + 1, cmd == "resume");
   if (cmd == "rebuild") {
     if (a + 2 != argc || !open(dir))
       return a + 2 != argc ? usage() : 1;
