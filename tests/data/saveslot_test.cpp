@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,6 +225,36 @@ TEST_F(Saves, TheSettingsFileIsMadeAndItsValuesKeptInRange)
     EXPECT_EQ(FEOPTgetProgressLevel(), c.level);
   }
   FETMclose(1);
+}
+
+} // namespace
+
+namespace {
+
+std::string run(const std::string &args)
+{
+  const std::string cmd = tavotest::build_dir() + "/tools/kqtool --db " + tavotest::build_dir() +
+                          "/game/data/cmn/fe " + args + " 2>&1";
+  std::string out;
+  if (FILE *p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p))
+      out = buf;  // the last line
+    pclose(p);
+  }
+  return out;
+}
+
+// A campaign saved in the final round and resumed in a new process ends on
+// the tables of the campaign played without a break.
+TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
+{
+  const std::string whole = run("campaign --mode 5 --team 1318");
+  ASSERT_NE(whole.find("ends on SC34"), std::string::npos) << whole;
+  EXPECT_EQ(run("campaign --mode 5 --team 1318 --save-slot 3 --stop-after 9"), "saved in slot 3\n");
+  EXPECT_TRUE(fs::exists(slotPath(3)));
+  EXPECT_EQ(run("resume --slot 3"), whole);
+  EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
 }
 
 } // namespace

@@ -867,6 +867,14 @@ uint8_t *FETMstoreToSave()
   Cup *t = cup();
   if (!t)
     return nullptr;
+  // After a match the rest of its day was played and play stands in front
+  // of another team's fixture; a rebuild replays to user fixtures only, so
+  // the rest up to the user's next fixture (which the next match would play
+  // first anyway) is played before the competition is stored.
+  const CupFixture *f = TOURNgetCurrentFixture(t);
+  if (competitionMode(mode()) && fe.matchPlayed && TOURNisRunning(t) && f && !f->user && !t->complete &&
+      !t->stageWaiting)
+    FETMplayToNextUserMatch();
   uint8_t *img = TOURNimage(t);
   uint8_t *b = img + IMG_FRONT_END;
   std::memset(b, 0, 48);
