@@ -3,6 +3,7 @@
 // and left as they are, failed writes keeping the old files, the failure
 // box's answer, the settings file and the database edits as a set.
 #include "host/host_file.h"
+#include "pc/source/comm/comm.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdb.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -255,6 +257,39 @@ TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
   EXPECT_TRUE(fs::exists(slotPath(3)));
   EXPECT_EQ(run("resume --slot 3"), whole);
   EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Over the two-machine link the host reads the files and the guest takes
+// the heads; a slot sent for restoring is taken only when its checksum holds.
+TEST_F(Saves, TheGuestTakesTheHostsSlots)
+{
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  FETMclose(1);
+  const std::string title = SAVEgetSlot(3)->title;
+  COMMlinkOpen();
+  COMMlinkUse(0);
+  SAVEloadAllSlots(0);
+  fs::remove_all(savesDir());  // the guest has no files of its own
+  COMMlinkUse(1);
+  SAVEloadAllSlots(0);
+  EXPECT_EQ(SAVEisSlotUsed(3), 1);
+  EXPECT_EQ(SAVEgetSlot(3)->title, title);
+  EXPECT_EQ(SAVEisSlotUsed(4), 0);
+  // a slot damaged on the way is refused
+  COMMlinkUse(0);
+  auto bad = std::make_unique<SaveSlot>(*SAVEgetSlot(3));
+  bad->image[1000] ^= 1;
+  COMMcommand(COMM_SEND_WAIT, bad.get(), SAVE_SLOT_BYTES);
+  COMMlinkUse(1);
+  uint32_t screen = 0;
+  EXPECT_EQ(SAVErestoreSlot(3, &screen), SAVE_DAMAGED);
+  EXPECT_EQ(screen, 0u);
+  COMMlinkClose();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "host/host_file.h"
 #include "mosk/cmn/crc.h"
+#include "pc/source/comm/comm.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdbrec.h"
@@ -263,10 +264,26 @@ void SAVEloadAllSlots(int flag)
     return;
   SAVEclearSlots();
   int first = 0;
+  const bool host = COMMcommand(COMM_IS_HOST, nullptr, 0) != 0;
+  const bool linked = COMMcommand(COMM_IS_CONNECTED, nullptr, 0) != 0;
   for (int i = 0; i < SAVE_SLOTS; ++i) {
-    const int code = SAVEreadSlotFile(i);
-    if (code && !first)
-      first = code;
+    SaveSlot &s = sv.slots[i];
+    if (host) {
+      const int code = SAVEreadSlotFile(i);
+      if (code && !first)
+        first = code;
+      // The other machines see the head: checksum, use, title and lines.
+      if (linked)
+        COMMcommand(COMM_SEND_WAIT_ALIAS, &s, SAVE_HEAD);
+    } else {
+      uint8_t head[SAVE_HEAD] = {};
+      COMMcommand(COMM_RECEIVE_WAIT_ALIAS, head, SAVE_HEAD);
+      std::memcpy(&s, head, SAVE_HEAD);
+      if (s.inUse > 2)
+        s.inUse = 0;
+      s.title[sizeof s.title - 1] = s.line1[sizeof s.line1 - 1] = s.line2[sizeof s.line2 - 1] = 0;
+      sv.resultWord = 0;
+    }
   }
   if (first)
     sv.resultWord = first;
@@ -330,7 +347,20 @@ int SAVErestoreSlot(int slot, uint32_t *nextScreen)
 {
   if (SAVEisSlotUsed(slot) != 1)
     return 0;
-  const std::string why = TOURNcheckImage(std::span<const uint8_t>(sv.slots[slot].image, IMG_SIZE));
+  SaveSlot &s = sv.slots[slot];
+  if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0)) {
+    if (COMMcommand(COMM_IS_HOST, nullptr, 0)) {
+      COMMcommand(COMM_SEND_WAIT, &s, SAVE_SLOT_BYTES);
+    } else {
+      // The host's slot, taken only when whole and its checksum matches.
+      auto got = std::make_unique<SaveSlot>();
+      if (!COMMcommand(COMM_RECEIVE_WAIT, got.get(), SAVE_SLOT_BYTES) ||
+          got->crc != slotCrc(reinterpret_cast<const uint8_t *>(got.get())) || got->inUse != 1)
+        return SAVE_DAMAGED;
+      s = *got;
+    }
+  }
+  const std::string why = TOURNcheckImage(std::span<const uint8_t>(s.image, IMG_SIZE));
   if (!why.empty())
     return SAVE_DAMAGED;
   const uint32_t screen = FETMrestoreFromSave(sv.slots[slot].image);
