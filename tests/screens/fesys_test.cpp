@@ -381,17 +381,23 @@ TEST_F(ScreenSystem, PressedButtonActsWhenItsReleaseIsDue)
 TEST_F(ScreenSystem, TournamentMessageAndStartDefaults)
 {
   StandinState &t = Standin_state();
-  t.pendingMessage = "Round two";
   FESYSopen(0);
+  FETMsetMessage(TEXTaddString("Round two"), 0);
   FESYSgotoScreen("SC01");
   EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbtm"));
   EXPECT_STREQ(FEBOXgetLine(0), "Round two");
-  t.nextScreenNumber = 1;
-  t.pendingAction = FE4CC("SC03");
+  // the user's team is out: the action leads to the main menu without asking
+  FETMglobals()->gameMode = 5;
+  FETMrestore();
+  FETMstoreNextScreenId(FE4CC("SC01"));
+  FETMsetPendingAction(3);
+  FESYSsetAskBeforeMainMenu(1);
   EXPECT_EQ(FEMSGsend(s(), FEMSG_START_GOTO, FE4CC("SC02")), 1);
-  EXPECT_STREQ(s()->id, "SC03");
+  EXPECT_STREQ(s()->id, "SC00");
+  EXPECT_EQ(FETMgetPendingAction(), 0);
+  FESYSgotoScreen("SC01");
   // no next screen, and the tournament is over: back to the main menu
-  t.nextScreenNumber = -1;
+  FETMstoreNextScreenId(0);
   t.tournamentExists = 1;
   t.tournamentComplete = 1;
   FETMglobals()->gameMode = 5;

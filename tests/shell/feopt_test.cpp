@@ -194,6 +194,7 @@ TEST_F(Options, CopiesBackupAndProgress)
   // tournament manager's and the screens' reads are the same word.
   EXPECT_EQ(FETMglobals()->gameMode, 22);
   EXPECT_EQ(FETMgetGameMode(), 22);
+  FETMsetDatabaseLoader([] { return 0; });  // no database here
   FETMopen(0);
   EXPECT_EQ(FETMgetGameMode(), 0);
   FETMopen(2); // only the special flag

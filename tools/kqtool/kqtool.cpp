@@ -13,12 +13,20 @@
 //                                     plays a competition out; with --check-rebuild the
 //                                     stored image is rebuilt and compared at every stop
 //   kqtool [--db DIR] rebuild IMAGE   rebuilds a stored game-state image; prints its digest
+//   kqtool [--db DIR] campaign --mode 4|5|24 --team T [--classic N] [--seed S] [--results FILE]
+//                                     plays a campaign through the tournament front end with a
+//                                     stub match; prints the screen, message, action and date
+//                                     after each match; --save-slot N --stop-after K saves it
+//                                     in slot N after K matches and stops
+//   kqtool [--db DIR] resume --slot N [--results FILE --skip K] [--seed S]
+//                                     restores slot N and plays the campaign on to its end
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
+#include "tools/kqtool/kqcamp.h"
 #include "tools/kqtool/kqcheck.h"
 #include "tools/kqtool/kqsetup.h"
 #include "tools/kqtool/kqtourn.h"
@@ -51,7 +59,10 @@ int usage()
                        "       kqtool [--db DIR] create --kind K --team T [--seeds A,B,C,D,E,F]\n"
                        "       kqtool [--db DIR] run --kind K --team T [--seeds A,B,C,D,E,F]\n"
                        "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n"
-                       "       kqtool [--db DIR] rebuild IMAGE\n");
+                       "       kqtool [--db DIR] rebuild IMAGE\n"
+                       "       kqtool [--db DIR] campaign --mode 4|5|24 --team T [--classic N] [--seed S]\n"
+                       "              [--results FILE] [--save-slot N --stop-after K]\n"
+                       "       kqtool [--db DIR] resume --slot N [--results FILE --skip K] [--seed S]\n");
   return 2;
 }
 
@@ -336,6 +347,61 @@ int run(const KqtournOptions &o)
   return runOne(final, finalReport);
 }
 
+int campaign(const std::string &dir, int argc, char **argv, bool resume)
+{
+  KqcampOptions o;
+  for (int i = 0; i < argc; i += 2) {
+    if (i + 1 >= argc)
+      return usage();
+    const std::string key = argv[i];
+    int v = 0;
+    if (key == "--results") {
+      std::string why;
+      if (!KQCAMPreadResults(argv[i + 1], &o.results, &why)) {
+        std::fprintf(stderr, "kqtool: %s\n", why.c_str());
+        return 1;
+      }
+      continue;
+    }
+    if (!number(argv[i + 1], v))
+      return usage();
+    if (key == "--mode")
+      o.mode = v;
+    else if (key == "--team")
+      o.team = v;
+    else if (key == "--classic" && v >= 0 && v <= 9)
+      o.classic = v;
+    else if (key == "--seed")
+      o.seed = uint32_t(v);
+    else if ((key == "--save-slot" || key == "--slot") && v >= 0 && v < 20)
+      o.saveSlot = v;
+    else if (key == "--stop-after" && v > 0)
+      o.stopAfter = v;
+    else if (key == "--skip" && v >= 0)
+      o.skip = v;
+    else
+      return usage();
+  }
+  if (resume && o.saveSlot < 0)
+    return usage();
+  KQCAMPuseDatabaseFolder(dir);
+  KqcampReport report;
+  std::string why;
+  const bool ok = resume ? KQCAMPresume(o, &report, &why) : KQCAMPrun(o, &report, &why);
+  for (const KqcampStep &s : report.steps)
+    std::printf("%s\n", s.line.c_str());
+  if (!ok) {
+    std::fprintf(stderr, "kqtool: %s\n", why.c_str());
+    return 1;
+  }
+  if (report.stopped)
+    std::printf("saved in slot %d\n", o.saveSlot);
+  else
+    std::printf("ends on %s, argument %d, digest %016llx\n", report.endScreen.c_str(), report.endArgument,
+                static_cast<unsigned long long>(report.digest));
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -361,6 +427,8 @@ int main(int argc, char **argv)
       return 1;
     return cmd == "create" ? create(o) : run(o);
   }
+  if (cmd == "campaign" || cmd == "resume")
+    return campaign(dir, argc - a - 1, argv + a + 1, cmd == "resume");
   if (cmd == "rebuild") {
     if (a + 2 != argc || !open(dir))
       return a + 2 != argc ? usage() : 1;

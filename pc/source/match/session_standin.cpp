@@ -12,7 +12,6 @@
 namespace {
 
 struct StandinState {
-  FetmGlobals fetm{22, 0, 0, {0xFFFF, 0xFFFF}};
   int renderOptions[4] = {};
   bool answering = true;
   uint32_t shared = 1;
@@ -27,8 +26,6 @@ struct StandinState {
 StandinState st;
 
 } // namespace
-
-FetmGlobals *FETMglobals() { return &st.fetm; }
 
 void Render_initDetailSettings() { CoreStandin_note("Render_initDetailSettings"); }
 void Render_updateFromMatch() {}
@@ -139,9 +136,6 @@ void AUDIOCMN_start() {}
 void Commentary_introStage() {}
 void Commentary_introSituation() {}
 
-void DMsetMatchInProgress(int) {}
-void DMmarkCurrentMatch() {}
-void DMsetFinalRules() {}
 void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.
 int FECONTRL_getMachineSide(int) { return 2; }

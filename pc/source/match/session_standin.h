@@ -8,25 +8,12 @@
 // and end: nothing is drawn or heard, no scene is registered, and the
 // in-match menu screens answer at once (below). Calls can be traced.
 #pragma once
+#include "pc/source/data/deathmatch.h"
+#include "pc/source/data/fetm.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct FetmGlobals {
-  int32_t gameMode;      // 22 at start-up; 23 deathmatch, 25 training screen, 26 replay only
-  int32_t practiceType;  // training matches
-  int32_t noMenus;       // the front end's no-menus flag
-  uint16_t nextTeams[2]; // 0xFFFF: not chosen yet
-  int32_t oneOffMatch;   // a single match outside a tournament
-  int32_t networkGame;   // set by the network screens
-  int32_t yearCode;      // 0..3: the tournament's year
-  int32_t classicNumber; // the classic tournament of game mode 24
-  uint16_t homeTeam;     // the front end's home team
-  // The next match of the tournament: day, weekday, month 0-11, kick-off,
-  // venue (its city's name text is 535 + venue).
-  uint8_t nextDay, nextWeekday, nextMonth, nextHour, nextMinute, nextVenue;
-};
-FetmGlobals *FETMglobals();
 
 // Rendering (3D engine and match renderer).
 void Render_initDetailSettings();
@@ -113,9 +100,6 @@ void Commentary_introStage();
 void Commentary_introSituation();
 
 // Football data, tournament and front-end services.
-void DMsetMatchInProgress(int on);
-void DMmarkCurrentMatch();
-void DMsetFinalRules();
 void FEPLAYERloadTeamTextures(int both);
 int FECONTRL_getMachineSide(int machine);
 // A controller slot's button word from the merged input frame (stand-in: no

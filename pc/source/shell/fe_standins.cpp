@@ -49,21 +49,8 @@ void Music_play(int volume) { note("Music_play %d", volume); }
 void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
 void Music_update() {}
 
-void FETMpushScreenHistory() {}
-const char *FETMgetPendingMessage()
-{
-  return s_si.state.pendingMessage.empty() ? nullptr : s_si.state.pendingMessage.c_str();
-}
-void FETMfreeMessage() { s_si.state.pendingMessage.clear(); }
-void FETMsetBackdropForAction() { note("FETMsetBackdropForAction"); }
+const char *FETMgetPendingMessage() { return FETMgetMessage(); }
 void FETMclearPendingAction() {}
-int FETMgetNextScreenNumber() { return s_si.state.nextScreenNumber; }
-uint32_t FETMrunPendingAction()
-{
-  uint32_t a = s_si.state.pendingAction;
-  s_si.state.pendingAction = 0;
-  return a;
-}
 
 int FETMgetGameMode() { return FETMglobals()->gameMode; }
 int FETMhasTournament() { return s_si.state.tournamentExists; }

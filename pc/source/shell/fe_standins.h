@@ -29,14 +29,11 @@ void Music_play(int volume);
 void Music_fadeOut(int time);
 void Music_update();
 
-// Tournament front end.
-void FETMpushScreenHistory();
+// Tournament front end (the real module's message, pending action, next
+// screen, backdrop and screen history; these read what the screens ask).
+#include "pc/source/data/fetm.h"
 const char *FETMgetPendingMessage();
-void FETMfreeMessage();
-void FETMsetBackdropForAction();
 void FETMclearPendingAction();
-int FETMgetNextScreenNumber();
-uint32_t FETMrunPendingAction();
 int FETMgetGameMode();
 int FETMhasTournament();
 int FETMisTournamentComplete();
@@ -77,9 +74,6 @@ struct StandinState {
   int tournamentByte137 = 0;
   int sidesScreen = 16;
   uint32_t menuOverlay = 'O' | 'V' << 8 | '0' << 16 | '2' << 24;
-  int nextScreenNumber = -1;
-  uint32_t pendingAction = 0;
-  std::string pendingMessage;
 };
 StandinState &Standin_state();
 std::vector<std::string> &Standin_log();

@@ -297,6 +297,8 @@ void FEOPTunlockNextLevel()
 }
 
 int FEOPTgetProgressLevel() { return opt.config >> 4; }
+void FEOPTsetProgressLevel(int level) { opt.config = uint8_t((opt.config & 0x0F) | (level < 0 ? 0 : level > 11 ? 11 : level) << 4); }
+void FEOPTsetConfigSetting(int value) { opt.config = uint8_t((opt.config & 0xF0) | (value & 0x0F)); }
 int FEOPTgetConfigSetting() { return opt.config & 0x0F; }
 uint16_t FEOPTgetLastTeam(int which) { return opt.teams[which & 1]; }
 void FEOPTsetLastTeam(int which, uint16_t team) { opt.teams[which & 1] = team; }

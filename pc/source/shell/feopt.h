@@ -54,6 +54,9 @@ void FEOPTloadAtStartup();
 void FEOPTunlockNextLevel();
 int FEOPTgetProgressLevel();
 int FEOPTgetConfigSetting();
+// The unlock level (0-11, clamped) and the goal target (low four bits).
+void FEOPTsetProgressLevel(int level);
+void FEOPTsetConfigSetting(int value);
 uint16_t FEOPTgetLastTeam(int which);
 void FEOPTsetLastTeam(int which, uint16_t team);
 void FEOPTresetGameSetup();

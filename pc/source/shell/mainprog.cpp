@@ -15,6 +15,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/match/session.h"
+#include "pc/source/data/saveslot.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/cmdline.h"
 #include "pc/source/shell/display.h"
@@ -300,8 +301,8 @@ bool MAINfrontEnd(bool first)
       FETMsetMatchTitle();
     }
     if (FETMglobals()->nextTeams[0] == 0xFFFF || FETMglobals()->nextTeams[1] == 0xFFFF) {
-      FETMsetUserTeams();
       FETMsetNextMatchTeams();
+      FETMsetUserTeams(FETMglobals()->nextTeams[0], FETMglobals()->nextTeams[1]);
     }
     FETMenterBackendForMatch();
   }
@@ -363,6 +364,7 @@ void MAINrun(int argc, char **argv)
   FESCGLOB_init();
   MAINlog("FEOPTresetGameSetup");
   FEOPTresetGameSetup();
+  MAINlog("SAVEloadConfigOptions");
   SAVEloadConfigOptions();
   FECHATopen();
   Highlight_scanFiles();

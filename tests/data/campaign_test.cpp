@@ -1,0 +1,239 @@
+// Campaigns through the tournament front end with a stub match: the
+// screens, messages and pending actions from qualifying to the final and in
+// the classic tournaments, the match day handed to the match, a one-off
+// match inside a competition, the statistics a match records and the
+// message formats.
+#include "pc/source/data/fetm.h"
+#include "pc/source/data/fetmdb.h"
+#include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/matchday.h"
+#include "pc/source/data/tournimage.h"
+#include "pc/source/data/tournplay.h"
+#include "pc/source/data/kqdb.h"
+#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/record.h"
+#include "pc/source/match/session.h"
+#include "tests/support/test_support.h"
+#include "tools/kqtool/kqcamp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class Campaign : public testing::Test {
+protected:
+  static void SetUpTestSuite() { KQCAMPuseDatabaseFolder(tavotest::build_dir() + "/game/data/cmn/fe"); }
+};
+
+using Scores = std::vector<std::pair<int, int>>;
+// One match of each kind of result: win, draw, win, loss, win, draw, loss, win.
+const Scores MIXED = {{1, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {0, 1}, {1, 0}};
+
+std::vector<int> actions(const KqcampReport &r)
+{
+  std::vector<int> out;
+  for (const KqcampStep &s : r.steps)
+    if (s.action)
+      out.push_back(s.action);
+  return out;
+}
+
+TEST_F(Campaign, SequencesEndOnTheirScreens)
+{
+  struct Case {
+    const char *name;
+    int mode, team, classic;
+    uint32_t seed;
+    Scores results;
+    std::vector<int> actions;
+    const char *end;
+    int argument;
+  } cases[] = {
+      // qualifying won, the final round's group, then every knock-out round
+      {"won all", 5, 1318, 0, 1, {}, {1, 4, 5}, "SC34", 1},
+      {"lost a group", 5, 1318, 0, 1, {{0, 3}}, {3}, "SC00", 3},
+      {"through the play-offs", 5, 1318, 0, 3, MIXED, {2, 1, 4, 5}, "SC34", 1},
+      // the unlock level carries over: the final round raised it to 1, and
+      // classic 0 is at least that level - 1, so it rises again
+      {"classic won", 24, 1227, 0, 1, {}, {6}, "SC74", 2},
+      {"classic lost", 24, 1227, 0, 1, {{0, 3}}, {7}, "SC74", 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KqcampOptions o;
+    o.mode = c.mode;
+    o.team = c.team;
+    o.classic = c.classic;
+    o.seed = c.seed;
+    o.results = c.results;
+    KqcampReport r;
+    std::string why;
+    ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+    EXPECT_EQ(actions(r), c.actions);
+    EXPECT_EQ(r.endScreen, c.end);
+    EXPECT_EQ(r.endArgument, c.argument);
+    EXPECT_FALSE(FETMcompetitionInProgress());
+  }
+}
+
+TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
+{
+  KqcampOptions o;
+  o.seed = 3;
+  o.results = MIXED;
+  KqcampReport r;
+  std::string why;
+  ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+  const KqcampStep *first = nullptr, *second = nullptr;
+  for (const KqcampStep &s : r.steps) {
+    // the screen after each match: the qualifying groups and the final
+    // round's groups give SC24, the play-off rounds SC33 and the knock-out
+    // rounds SC25
+    if (s.home) {
+      const char *want = s.roundKind == 0 || s.roundKind == 2 ? "SC24" : s.roundKind == 1 ? "SC33" : "SC25";
+      EXPECT_EQ(s.screen, want) << s.line;
+    }
+    if (s.roundKind == 1 && s.home && s.leg == 0)
+      first = &s;
+    if (s.roundKind == 1 && s.home && s.leg == 1)
+      second = &s;
+    if (s.action == 2) {
+      EXPECT_EQ(s.actionScreen, "SC32");
+    }
+    if (s.action == 4) {
+      EXPECT_EQ(s.actionScreen, "SC23");
+    }
+  }
+  // the play-off tie: the first leg decides nothing, the second decides on
+  // the sum with each side's first-leg goals handed over
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->tieMode, 0);
+  EXPECT_EQ(second->tieMode, 4);
+  EXPECT_EQ(second->home, first->away);
+  EXPECT_EQ(second->firstLeg[0], first->awayGoals);
+  EXPECT_EQ(second->firstLeg[1], first->homeGoals);
+  EXPECT_EQ(first->matchKindCode, 7);
+  const std::vector<int> messages = [&] {
+    std::vector<int> m;
+    for (const KqcampStep &s : r.steps)
+      if (s.message)
+        m.push_back(s.message);
+    return m;
+  }();
+  EXPECT_EQ(messages, (std::vector<int>{1100, 1101, 1103, 1104}));
+}
+
+// A single match played inside the final round: the competition's image is
+// parked while the match's own competition is built, and the match does
+// not count.
+TEST_F(Campaign, AOneOffMatchLeavesTheCompetitionAsItWas)
+{
+  FetmGlobals &g = *FETMglobals();
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  g.homeTeam = 1318;
+  FETMsetNextMatchTeams();
+  ASSERT_NE(g.nextTeams[0], 0xFFFF);
+  ASSERT_TRUE(FETMstoreToSave());
+  const std::vector<uint8_t> before(TOURNimage(FETMcup()), TOURNimage(FETMcup()) + IMG_SIZE);
+  const int played = FETMcup()->fixturesCommitted;
+
+  FETMopen(2);
+  EXPECT_EQ(g.gameMode, 4);  // opening in mode 2 only marks the one-off match
+  EXPECT_EQ(g.oneOffMatch, 1);
+  FETMenterBackend();
+  EXPECT_EQ(Match_settings()->teams[0].teamInfo->teamId, 1318);
+  Match_playState()->lastScore[0] = 3;
+  Match_playState()->lastScore[1] = 0;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  EXPECT_EQ(FETMgetScreenAfterMatch(), FETMscreenId("SC06"));
+  EXPECT_EQ(g.oneOffMatch, 0);
+  ASSERT_TRUE(FETMcup());
+  EXPECT_EQ(FETMcup()->fixturesCommitted, played);
+  const uint8_t *after = TOURNimage(FETMcup());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after));
+  EXPECT_TRUE(FETMcompetitionInProgress());
+  FETMclose(1);
+}
+
+// The statistics of a match: a competition's match brings each squad
+// player's goals, cards and condition forward; friendlies, shoot-outs and
+// one-off matches record nothing.
+TEST_F(Campaign, MatchStatisticsByKind)
+{
+  FETMopen(5);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  Cup *t = FETMcup();
+  FETMsetNextMatchTeams();
+  TOURNplayToNextUserFixture(t);
+  ASSERT_TRUE(TOURNsetupNextMatchTeams(t));
+  const MatchSettingsTeam &home = Match_settings()->teams[0];
+  ASSERT_GT(home.squadSize, 1);
+  const int scorer = home.players[0]->id, booked = home.players[1]->id;
+  MatchTeamRecord &rec = *MatchRecord_team(0);
+  rec.squad[0].goals = 2;
+  rec.squad[0].stamina = 70;
+  rec.squad[1].entryFlags = PD_BOOKED | PD_BOOKING_MARK;
+  for (int kind : {0, 1, 2, 5}) {
+    SCOPED_TRACE(kind);
+    KQDBclearStats();
+    t->kind = uint8_t(kind);
+    t->statsRecorded = 0;
+    TOURNrecordMatchStats(t);
+    PlayerStatus a{}, b{};
+    KQDBgetPlayerStats(&a, scorer);
+    KQDBgetPlayerStats(&b, booked);
+    EXPECT_EQ(a.goals, kind == 5 ? 2 : 0);
+    EXPECT_EQ(b.yellow, kind == 5 ? 2 : 0);
+    EXPECT_EQ(t->statsRecorded, 1);
+  }
+  // recorded once only
+  t->statsRecorded = 1;
+  KQDBclearStats();
+  TOURNrecordMatchStats(t);
+  PlayerStatus a{};
+  KQDBgetPlayerStats(&a, scorer);
+  EXPECT_EQ(a.goals, 0);
+  FETMclose(1);
+}
+
+TEST(FrontEndTexts, FormatsFillOnlyTextsAndNumbersInOrder)
+{
+  const std::string name = "Kelness %d %s";
+  const int number = 2000;
+  struct Case {
+    const char *format;
+    int texts, numbers;
+    const char *want;
+  } cases[] = {
+      {"%s have won the %d tournament!", 1, 1, "Kelness %d %s have won the 2000 tournament!"},
+      {"%s are out.", 1, 0, "Kelness %d %s are out."},
+      // a format asking for more than it is given keeps the rest as written
+      {"%s %s %d %d", 1, 1, "Kelness %d %s %s 2000 %d"},
+      // nothing but %s, %d and %% is taken: no pointers written, no widths
+      {"%n%x%08d 100%%", 1, 1, "%n%x%08d 100%"},
+      {"", 1, 1, ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(FETMformat(c.format, &name, c.texts, &number, c.numbers), c.want) << c.format;
+  EXPECT_EQ(FETMformat(nullptr, &name, 1, &number, 1), "");
+}
+
+TEST(FrontEndScreens, NextScreenNumbers)
+{
+  EXPECT_EQ(FETMstoreNextScreenId(FETMscreenId("SC24")), FETMscreenId("SC24"));
+  EXPECT_EQ(FETMgetNextScreenNumber(), 24);
+  FETMstoreNextScreenId(FETMscreenId("SC06"));
+  EXPECT_EQ(FETMgetNextScreenNumber(), 6);
+  EXPECT_EQ(FETMstoreNextScreenId(0), 0u);
+  EXPECT_EQ(FETMgetNextScreenNumber(), -1);
+}
+
+} // namespace

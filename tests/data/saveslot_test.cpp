@@ -1,0 +1,295 @@
+// Save slots from a fresh user account: files written whole through a
+// temporary, every slot read whatever the others hold, damaged files shown
+// and left as they are, failed writes keeping the old files, the failure
+// box's answer, the settings file and the database edits as a set.
+#include "host/host_file.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/data/fetm.h"
+#include "pc/source/data/fetmdb.h"
+#include "pc/source/data/kqdb.h"
+#include "pc/source/data/saveslot.h"
+#include "pc/source/data/teamsetup.h"
+#include "pc/source/shell/feopt.h"
+#include "tests/support/test_support.h"
+#include "tools/kqtool/kqcamp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string savesDir() { return HOST_savesdir(); }
+std::string slotPath(int slot)
+{
+  char name[64];
+  SAVEslotFileName(slot, name, sizeof name);
+  char host[4096];
+  return HOST_translatepath(name, host, sizeof host) ? host : "";
+}
+std::vector<uint8_t> bytesOf(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void put(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+bool failingWrite(const char *, const void *, size_t) { return false; }
+int writes = 0;
+// The first two files of a set are written, nothing after them.
+bool thirdFails(const char *path, const void *data, size_t length)
+{
+  if (++writes >= 3)
+    return false;
+  std::ofstream(path, std::ios::binary).write(static_cast<const char *>(data), std::streamsize(length));
+  return true;
+}
+
+class Saves : public testing::Test {
+protected:
+  static void SetUpTestSuite() { KQCAMPuseDatabaseFolder(tavotest::build_dir() + "/game/data/cmn/fe"); }
+  void SetUp() override
+  {
+    fs::remove_all(savesDir());
+    SAVEsetWriter(nullptr);
+    SAVEtakeResult();
+  }
+  // A qualifying campaign for team 1318, ready for its first match.
+  static void openCampaign()
+  {
+    FETMopen(5);
+    ASSERT_TRUE(FETMdatabaseLoaded());
+    FETMsetUserTeams(1318, 0xFFFF);
+    FETMplayToNextUserMatch();
+    FETMstoreNextMatchDate();
+  }
+};
+
+TEST_F(Saves, ASlotIsWrittenWholeFromAFreshAccountAndReadBack)
+{
+  char name[64];
+  ASSERT_TRUE(SAVEslotFileName(7, name, sizeof name));
+  EXPECT_STREQ(name, "saves\\tavodata.s07");
+  ASSERT_TRUE(SAVEslotFileName(19, name, sizeof name));
+  EXPECT_STREQ(name, "saves\\tavodata.s19");
+  EXPECT_FALSE(SAVEslotFileName(20, name, sizeof name));
+
+  ASSERT_FALSE(fs::exists(savesDir()));
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  EXPECT_EQ(fs::file_size(slotPath(3)), size_t(SAVE_FILE_BYTES));
+  EXPECT_EQ(std::distance(fs::directory_iterator(savesDir()), fs::directory_iterator()), 1);  // no temporaries
+  const std::string line1 = SAVEgetSlot(3)->line1;
+  EXPECT_NE(line1.find(' '), std::string::npos);
+  FETMclose(1);
+
+  SAVEloadAllSlots(0);
+  EXPECT_EQ(SAVEtakeResult(), 0);
+  EXPECT_EQ(SAVEisSlotUsed(3), 1);
+  EXPECT_EQ(SAVEisSlotUsed(4), 0);
+  EXPECT_EQ(SAVEgetSlot(3)->line1, line1);
+  uint32_t screen = 0;
+  EXPECT_EQ(SAVErestoreSlot(3, &screen), 0);
+  EXPECT_EQ(screen, FETMscreenId("SC24"));
+  ASSERT_TRUE(FETMcup());
+  EXPECT_EQ(FETMglobals()->userTeams[0], 1318);
+  FETMclose(1);
+}
+
+TEST_F(Saves, DamagedSlotsAreShownAndLeftOnDisk)
+{
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(2), SAVE_OK);
+  FETMclose(1);
+  const std::vector<uint8_t> good = bytesOf(slotPath(2));
+  for (int slot : {3, 19})
+    put(slotPath(slot), good);
+  struct Case {
+    const char *name;
+    void (*damage)(std::vector<uint8_t> &);
+  } cases[] = {
+      {"checksum", [](std::vector<uint8_t> &b) { b[SAVE_FILE_HEADER + 500] ^= 1; }},
+      {"magic", [](std::vector<uint8_t> &b) { b[0] = 'X'; }},
+      {"length field", [](std::vector<uint8_t> &b) { b[4] ^= 1; }},
+      {"short", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }},
+      {"long", [](std::vector<uint8_t> &b) { b.push_back(0); }},
+      {"head only", [](std::vector<uint8_t> &b) { b.resize(SAVE_FILE_HEADER + SAVE_HEAD); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bad = good;
+    c.damage(bad);
+    put(slotPath(2), bad);
+    SAVEloadAllSlots(0);
+    EXPECT_EQ(SAVEisSlotUsed(2), 0);
+    EXPECT_TRUE(SAVEisSlotDamaged(2));
+    EXPECT_EQ(bytesOf(slotPath(2)), bad);  // never written on read
+    // the slots after it are read all the same
+    EXPECT_EQ(SAVEisSlotUsed(3), 1);
+    EXPECT_EQ(SAVEisSlotUsed(19), 1);
+    EXPECT_FALSE(SAVEisSlotDamaged(4));
+    // the first failure is reported once
+    EXPECT_EQ(SAVEtakeResult(), SAVE_DAMAGED);
+    EXPECT_EQ(SAVEtakeResult(), 0);
+  }
+  uint32_t screen = 7;
+  EXPECT_EQ(SAVErestoreSlot(2, &screen), 0);  // a free slot restores nothing
+  EXPECT_EQ(screen, 7u);
+}
+
+TEST_F(Saves, AFailedWriteKeepsTheOldFileAndTheSlot)
+{
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(5), SAVE_OK);
+  const std::vector<uint8_t> before = bytesOf(slotPath(5));
+  const std::string title = SAVEgetSlot(5)->title;
+  SAVEsetWriter(failingWrite);
+  EXPECT_EQ(SAVEwriteSlot(5), SAVE_WRITE_FAILED);
+  EXPECT_EQ(SAVEwriteSlot(6), SAVE_WRITE_FAILED);
+  SAVEsetWriter(nullptr);
+  EXPECT_EQ(bytesOf(slotPath(5)), before);
+  EXPECT_EQ(SAVEisSlotUsed(5), 1);
+  EXPECT_EQ(SAVEgetSlot(5)->title, title);
+  EXPECT_EQ(SAVEisSlotUsed(6), 0);
+  EXPECT_FALSE(fs::exists(slotPath(6)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(savesDir()), fs::directory_iterator()), 1);
+
+  // the database edits go as a set: a failure on the third file leaves all four as they were
+  ASSERT_EQ(SAVEwriteDatabaseEdits(), SAVE_OK);
+  std::vector<std::vector<uint8_t>> edits;
+  for (const char *f : {"team.sve", "player.sve", "transfer.sve", "manage.sve"})
+    edits.push_back(bytesOf(savesDir() + "/" + f));
+  KqdbTable *manage = KQDBtable(KQDB_MANAGE);
+  ASSERT_GT(manage->capacity, manage->count);
+  TeamSetup setup{};
+  ASSERT_TRUE(TEAMDBbuildTeamSetup(&setup, 1318, 0));
+  ASSERT_TRUE(TEAMDBstoreTeamSetup(&setup, 1318));
+  writes = 0;
+  SAVEsetWriter(thirdFails);
+  EXPECT_EQ(SAVEwriteDatabaseEdits(), SAVE_WRITE_FAILED);
+  SAVEsetWriter(nullptr);
+  int n = 0;
+  for (const char *f : {"team.sve", "player.sve", "transfer.sve", "manage.sve"})
+    EXPECT_EQ(bytesOf(savesDir() + "/" + f), edits[size_t(n++)]) << f;
+  FETMclose(1);
+}
+
+TEST_F(Saves, TheFailureBoxAnswerIsTakenOnce)
+{
+  EXPECT_EQ(SAVEshowWriteError(-1), 0);
+  EXPECT_FALSE(SAVEfailureBoxOpen());
+  EXPECT_EQ(SAVEshowWriteError(2), 2);
+  SAVEsetErrorAnswer(0);  // no failure yet: nothing
+  EXPECT_EQ(SAVEtakeResult(), 0);
+  EXPECT_EQ(SAVEshowWriteError(SAVE_WRITE_FAILED), 0);
+  EXPECT_TRUE(SAVEfailureBoxOpen());
+  SAVEsetErrorAnswer(0);
+  EXPECT_EQ(SAVEshowWriteError(SAVEtakeResult()), 2);  // load the slots again
+  // the answer was handed over: a later button press changes nothing
+  SAVEsetErrorAnswer(1);
+  EXPECT_EQ(SAVEtakeResult(), 0);
+  EXPECT_EQ(SAVEshowWriteError(SAVE_WRITE_FAILED), 0);
+  SAVEsetErrorAnswer(1);
+  EXPECT_EQ(SAVEtakeResult(), 1);  // leave the screen
+}
+
+TEST_F(Saves, TheSettingsFileIsMadeAndItsValuesKeptInRange)
+{
+  FEOPTinit();
+  ASSERT_EQ(SAVEloadConfigOptions(), 0);
+  const std::vector<uint8_t> made = bytesOf(savesDir() + "/cfgopt.dat");
+  EXPECT_EQ(made, (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0}));  // teams 0 and 0, goal 1, level 0
+  FETMopen(5);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  struct Case {
+    std::vector<uint8_t> file;
+    int team0, team1, goal, level;
+  } cases[] = {
+      {{0x26, 0x05, 0x37, 0x05, 0x35, 0, 0, 0}, 1318, 1335, 5, 3},
+      {{0x0F, 0x27, 0x26, 0x05, 0xF0, 0, 0, 0}, 0, 1318, 1, 11},  // unknown team 9999, goal 0, level 15
+      {{0, 0, 0, 0, 0x2F, 0xFF, 0, 0}, 0, 0, 10, 2},             // goal 15; the unused bits are ignored
+  };
+  for (const Case &c : cases) {
+    put(savesDir() + "/cfgopt.dat", c.file);
+    EXPECT_EQ(SAVEloadConfigOptions(), 0);
+    EXPECT_EQ(FEOPTgetLastTeam(0), c.team0);
+    EXPECT_EQ(FEOPTgetLastTeam(1), c.team1);
+    EXPECT_EQ(FEOPTgetConfigSetting(), c.goal);
+    EXPECT_EQ(FEOPTgetProgressLevel(), c.level);
+  }
+  FETMclose(1);
+}
+
+} // namespace
+
+namespace {
+
+std::string run(const std::string &args)
+{
+  const std::string cmd = tavotest::build_dir() + "/tools/kqtool --db " + tavotest::build_dir() +
+                          "/game/data/cmn/fe " + args + " 2>&1";
+  std::string out;
+  if (FILE *p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p))
+      out = buf;  // the last line
+    pclose(p);
+  }
+  return out;
+}
+
+// A campaign saved in the final round and resumed in a new process ends on
+// the tables of the campaign played without a break.
+TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
+{
+  const std::string whole = run("campaign --mode 5 --team 1318");
+  ASSERT_NE(whole.find("ends on SC34"), std::string::npos) << whole;
+  EXPECT_EQ(run("campaign --mode 5 --team 1318 --save-slot 3 --stop-after 9"), "saved in slot 3\n");
+  EXPECT_TRUE(fs::exists(slotPath(3)));
+  EXPECT_EQ(run("resume --slot 3"), whole);
+  EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Over the two-machine link the host reads the files and the guest takes
+// the heads; a slot sent for restoring is taken only when its checksum holds.
+TEST_F(Saves, TheGuestTakesTheHostsSlots)
+{
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  FETMclose(1);
+  const std::string title = SAVEgetSlot(3)->title;
+  COMMlinkOpen();
+  COMMlinkUse(0);
+  SAVEloadAllSlots(0);
+  fs::remove_all(savesDir());  // the guest has no files of its own
+  COMMlinkUse(1);
+  SAVEloadAllSlots(0);
+  EXPECT_EQ(SAVEisSlotUsed(3), 1);
+  EXPECT_EQ(SAVEgetSlot(3)->title, title);
+  EXPECT_EQ(SAVEisSlotUsed(4), 0);
+  // a slot damaged on the way is refused
+  COMMlinkUse(0);
+  auto bad = std::make_unique<SaveSlot>(*SAVEgetSlot(3));
+  bad->image[1000] ^= 1;
+  COMMcommand(COMM_SEND_WAIT, bad.get(), SAVE_SLOT_BYTES);
+  COMMlinkUse(1);
+  uint32_t screen = 0;
+  EXPECT_EQ(SAVErestoreSlot(3, &screen), SAVE_DAMAGED);
+  EXPECT_EQ(screen, 0u);
+  COMMlinkClose();
+}
+
+} // namespace
