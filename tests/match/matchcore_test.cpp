@@ -9,6 +9,7 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 
 #include <string>
 #include <vector>
@@ -48,15 +49,17 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
       "Ai_countDownOnBallPlan", "Control_updateAll", "SetPiece_stepAimPoint", "CutScene_update",
-      "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
+      "Referee_step", "SetPlay_tick", "SetPlay_tickAll", "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
-      "TeamAi_updateBallThirds", "Stats_step", "AUDIOCMN_tick"};
+      "Stats_step", "AUDIOCMN_tick"};
   std::vector<std::string> got;
   for (const std::string &s : CoreStandin_traceLog())
     if (s != "Match_checkTypeTrigger" && s.rfind("TeamAi_clear", 0) && s != "SetPiece_forgetReceiver" &&
         s.rfind("TeamAi_endManoeuvre", 0))
       got.push_back(s);  // the kick-off's phase change inside the referee
   EXPECT_EQ(got, expected);
+  // The team shape ran with the phase the referee left.
+  EXPECT_EQ(TeamAi_shape()->lastPhase, Match_playState()->phase);
 
   // The next step takes team 1 first, and the team AI of team 0.
   CoreStandin_clearTrace();

@@ -175,7 +175,7 @@ TEST_F(Restart, PlayersRunToTheirRestartPlaces)
     for (int i = 0; i < 11; i++) {
       PlayerObject *p = player(t, i);
       Point3 home;
-      Zone_positionFor(PHASE_THROW_IN, p, &home, -1, 0);
+      Zone_positionFor(PHASE_THROW_IN, p, &home);
       const Point3 &target = Player_runTarget(p);
       EXPECT_EQ(target.x, home.x) << t << " " << i;
       EXPECT_EQ(target.z, home.z) << t << " " << i;

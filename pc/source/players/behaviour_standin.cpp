@@ -32,8 +32,6 @@ struct BehaviourStandin {
   int32_t planValue;
   int32_t planCounters[5];
   int kickFires;
-  int zoneMirrors[2];
-  ZoneLoaderFn zoneLoader;
   ControlReadButtonsFn readButtons;
   ControlReadStickFn readStick;
 };
@@ -41,35 +39,7 @@ BehaviourStandin bs;
 
 } // namespace
 
-// Tracker issue 23: the team shape, formation zones and the kick module.
-
-void TeamAi_updateShape(int, int) { CoreStandin_note("TeamAi_updateShape"); }
-void TeamAi_resetShape() { CoreStandin_note("TeamAi_resetShape"); }
-void TeamAi_updateBallThirds(int32_t) { CoreStandin_note("TeamAi_updateBallThirds"); }
-
-// A home point per formation slot and end: x by the slot's place in its
-// line, z by the line, mirrored for end 1, in the own half before a kick-off.
-void Zone_positionFor(int phase, PlayerObject *player, Point3 *out, int, int)
-{
-  static const int32_t kLineDepth[4] = {2600, 1700, 800, 100};
-  const int slot = player->formationSlot < 0 || player->formationSlot > 15 ? 0 : player->formationSlot;
-  const int line = slot == 0 ? 0 : (slot - 1) / 5 + 1;
-  const int lane = slot == 0 ? 2 : (slot - 1) % 5;
-  int32_t depth = kLineDepth[line];
-  if (phase == PHASE_KICK_OFF && depth < 200)
-    depth = 200;
-  const int32_t x = (lane - 2) * 700, z = -depth;
-  const bool end1 = player->team && player->team->end == 1;
-  *out = Point3{end1 ? -x : x, 0, end1 ? -z : z};
-}
-void Zone_assignSlots(int, int) {}
-void Zone_buildTeam(int, int) {}
-// The zone records are counted, not built.
-void Zone_mirror(int team, int, int) { bs.zoneMirrors[team & 1]++; }
-int ZoneStandin_mirrorCount(int team) { return bs.zoneMirrors[team & 1]; }
-void Zone_reset() { CoreStandin_note("Zone_reset"); }
-void Zone_setCallback(ZoneLoaderFn fn) { bs.zoneLoader = fn; }
-ZoneLoaderFn ZoneStandin_callback() { return bs.zoneLoader; }
+// Tracker issue 23: the kick module.
 
 void Ai_initAimPoints() {}
 
@@ -215,6 +185,8 @@ void TeamAi_countAroundBall(int team) { CoreStandin_noteArg("TeamAi_countAroundB
 void TeamAi_updateDefensiveLine(int team) { CoreStandin_noteArg("TeamAi_updateDefensiveLine", team); }
 void TeamAi_runManoeuvre(int) {}
 void TeamAi_clearMarking(int) {}
+// Tracker issue 25: no marking, so no presser.
+void TeamAi_applyMarking(int) {}
 void TeamAi_releaseMark(PlayerObject *) {}
 void TeamAi_endManoeuvre(int team) { CoreStandin_noteArg("TeamAi_endManoeuvre", team); }
 void TeamAi_clearSetPieceTakers(int team) { CoreStandin_noteArg("TeamAi_clearSetPieceTakers", team); }
@@ -349,7 +321,7 @@ void runTo(PlayerObject *p, const Point3 &point)
 void runHome(PlayerObject *p)
 {
   Point3 home;
-  Zone_positionFor(Match_playState()->phase, p, &home, 0, 0);
+  Zone_positionFor(Match_playState()->phase, p, &home);
   runTo(p, home);
 }
 
