@@ -14,6 +14,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/player.h"
 
 #include <cstdarg>
@@ -102,6 +103,8 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
       target[i].x += next(900);
       target[i].z += next(1400);
     }
+    // None steers nobody: the run targets stay the drawn ones.
+    Player_setAction(p, ACTION_NONE, 0, 1, 0, 0);
     Player_runTo(p, target[i]);
   }
   const int32_t kick = findKick();

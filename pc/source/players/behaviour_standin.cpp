@@ -292,7 +292,6 @@ namespace {
 
 constexpr int32_t kReach = 40;            // a loose ball this close can be played
 constexpr int32_t kTakerReach = 48;       // a restart taker kicks from this close
-constexpr int32_t kChaseRange = 320;      // Play goes for a ball this close
 constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
 constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
 constexpr int32_t kLieTime = 60;          // time units on the ground
@@ -400,23 +399,7 @@ void restAfter(PlayerObject *p, int32_t time)
 
 } // namespace
 
-// Tracker issue 23: the basic and open-play states.
-void Action_idle(PlayerObject *) {}
-void Action_wait(PlayerObject *) {}
-void Action_none(PlayerObject *) {}
-void Action_position(PlayerObject *player) { runHome(player); }
-// In open play the team's chaser, or anyone near the ball, goes for it;
-// the others keep their places. Outside open play he waits.
-void Action_play(PlayerObject *player)
-{
-  if (!openPlay())
-    return;
-  const bool chaser = player->team && player->team->chaser == player;
-  if (canPlay(player) || chaser || ballDistance(player) < kChaseRange)
-    chaseAndPlay(player);
-  else
-    runHome(player);
-}
+// Tracker issue 23: the open-play states.
 void Action_kickBall(PlayerObject *player) { backToRest(player); }
 void Action_aerialBall(PlayerObject *player) { backToRest(player); }
 void Action_runForPass(PlayerObject *player) { backToRest(player); }
@@ -489,6 +472,10 @@ void Keeper_holdBall(PlayerObject *player)
 }
 void Keeper_freeKickGuard(PlayerObject *player) { runHome(player); }
 void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
+
+// Tracker issue 24: reactions to opponents are not played.
+void Action_findReactionTarget(PlayerObject *) {}
+void Action_backToStand(PlayerObject *) {}
 
 // Tracker issue 26: the goalkeeper's saves.
 void Keeper_penaltyGuard(PlayerObject *) {}
