@@ -132,10 +132,10 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
       kicker->kick.flags |= 4u;
       Animate_play(&kicker->anim, kick, nullptr, kicker->loco.heading);
     }
-    const int fires = KickStandin_fireCount();
+    const int fires = Kick_stats().fired;
     Team_stepPlayers(0);
     Team_stepPlayers(1);
-    if (KickStandin_fireCount() != fires)
+    if (Kick_stats().fired != fires)
       releases.push_back(tick);
     for (int i = 0; i < 22; i++) {
       const PlayerObject *p = &all[i];

@@ -19,6 +19,8 @@ void Ai_countDownOnBallPlan(int32_t ticks);
 // 2 minus the number of opponents close to the passer or the receiver,
 // never below 0; the vector from passer to receiver may be null.
 int32_t Ai_passFreedom(const PlayerObject *passer, const PlayerObject *receiver, const PlaneVector *pass);
+// The passer of a lofted ball played ahead starts his follow-up run.
+void Ai_followUpPass(PlayerObject *passer);
 // A target point for a forward run or into the gap between two opponents.
 void Ai_runBetween(const PlayerObject *player, const PlayerObject *a, const PlayerObject *b, int32_t reach,
                    Point3 *out);

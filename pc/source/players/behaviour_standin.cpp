@@ -31,7 +31,6 @@ struct BehaviourStandin {
   PlayerObject *planDecider;
   int32_t planValue;
   int32_t planCounters[5];
-  int kickFires;
   ControlReadButtonsFn readButtons;
   ControlReadStickFn readStick;
 };
@@ -39,36 +38,8 @@ BehaviourStandin bs;
 
 } // namespace
 
-// Tracker issue 23: the kick module.
-
+// Tracker issue 23: the aim points at the goal mouths.
 void Ai_initAimPoints() {}
-
-void Kick_init(KickController *kick, PlayerObject *player)
-{
-  *kick = KickController{};
-  kick->player = player;
-}
-
-void Kick_cancel(KickController *kick) { kick->flags &= ~KICK_PENDING; }
-
-// Fired kicks are counted; the ball is not launched.
-int Kick_fire(KickController *kick)
-{
-  const PlayerObject *p = kick->player;
-  const bool pending = (kick->flags & KICK_PENDING) != 0;
-  kick->flags &= ~KICK_PENDING;
-  if (!pending || !p)
-    return 0;
-  const BallRecord &b = *Ball_record();
-  const int32_t d = Fix_approxLength(b.position.x - p->loco.posX, b.position.z - p->loco.posZ);
-  if (d > 38 || std::abs(b.position.y - p->loco.posY) > 38)
-    return 0;
-  bs.kickFires++;
-  return 1;
-}
-
-int KickStandin_fireCount() { return bs.kickFires; }
-void Kick_initAnimations() { CoreStandin_note("Kick_initAnimations"); }
 
 // Tracker issue 24: goalkeeper rules, pass freedom and support runs.
 
@@ -144,6 +115,9 @@ void Player_updateKeeper(PlayerObject *player)
   CoreStandin_noteArg("Player_updateKeeper", player->team ? player->team->index : -1);
   Player_update(player);
 }
+
+// No follow-up run is made.
+void Ai_followUpPass(PlayerObject *) {}
 
 // No opponent is counted.
 int32_t Ai_passFreedom(const PlayerObject *, const PlayerObject *, const PlaneVector *) { return 2; }
