@@ -39,6 +39,23 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_EQ(countPrefix(a, "rounds 2"), 1);
   EXPECT_EQ(countPrefix(a, "ticks 7200"), 1);  // two halves of 120 s at 30 ticks a second
   EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
+  // Both teams keep defence behind midfield behind attack in open play, and
+  // no kick misses the ball at its contact frame.
+  int shapes = 0;
+  for (const std::string &l : a.lines) {
+    unsigned team = 0, share = 0;
+    unsigned long long ticks = 0;
+    if (std::sscanf(l.c_str(), "shape team %u open_play_ticks %llu in_line_order %u%%", &team, &ticks, &share) == 3) {
+      shapes++;
+      EXPECT_GE(share, 90u) << l;
+    }
+  }
+  EXPECT_EQ(shapes, 2);
+  EXPECT_EQ(countPrefix(a, "kicks fired "), 1);
+  for (const std::string &l : a.lines)
+    if (l.rfind("kicks fired ", 0) == 0) {
+      EXPECT_NE(l.find(" missed 0"), std::string::npos) << l;
+    }
   SimRun b = matchsim("--seed 7 --half 2");
   EXPECT_EQ(a.lines, b.lines);
   SimRun c = matchsim("--seed 9 --half 2");

@@ -27,6 +27,7 @@
 #include "pc/source/match/session_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
+#include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
@@ -86,6 +87,10 @@ struct RunState {
   int rounds = 0;
   std::vector<std::string> lines;
   std::vector<int> periodKinds;
+  // Open-play ticks, and those with each team's defence behind its
+  // midfield behind its attack (mean depth by line group).
+  uint64_t shapeTicks = 0;
+  uint64_t inOrder[2] = {};
 };
 
 RunState rs;
@@ -183,9 +188,38 @@ void applyEvent(const ScriptedEvent &e)
   rs.lines.emplace_back(text);
 }
 
+void sampleShape()
+{
+  if (Match_playState()->phase != PHASE_OPEN_PLAY)
+    return;
+  rs.shapeTicks++;
+  for (int t = 0; t < 2; t++) {
+    const TeamRecord &team = *Team_get(t);
+    int64_t sum[4] = {}, count[4] = {};
+    for (int i = 0; i < team.playerCount && i < 11; i++) {
+      const PlayerObject *p = team.players[i];
+      if (!p || p->line < 1 || p->line > 3)
+        continue;
+      sum[p->line] += team.end == 0 ? p->loco.posZ : -p->loco.posZ;
+      count[p->line]++;
+    }
+    bool ordered = true;
+    int64_t last = INT64_MIN;
+    for (int l = 1; l <= 3; l++) {
+      if (!count[l])
+        continue;
+      const int64_t mean = sum[l] / count[l];
+      ordered &= mean > last;
+      last = mean;
+    }
+    rs.inOrder[t] += ordered;
+  }
+}
+
 void onTick()
 {
   const uint64_t n = Match_ticksRun();
+  sampleShape();
   while (rs.nextEvent < rs.events.size() && rs.events[rs.nextEvent].tick <= n)
     applyEvent(rs.events[rs.nextEvent++]);
   if (rs.hashEvery && n % rs.hashEvery == 0) {
@@ -502,6 +536,11 @@ int matchRun(int argc, char **argv)
   const ActionStats &as = Action_stats();
   std::printf("actions deepest_nesting %d deferred %d refused %d\n", as.deepestNesting, as.deferredRuns,
               as.refusedCodes);
+  const KickStats &ks = Kick_stats();
+  std::printf("kicks fired %d missed %d\n", ks.fired, ks.missed);
+  for (int t = 0; t < 2; t++)
+    std::printf("shape team %d open_play_ticks %" PRIu64 " in_line_order %" PRIu64 "%%\n", t, rs.shapeTicks,
+                rs.shapeTicks ? rs.inOrder[t] * 100 / rs.shapeTicks : 0);
   std::printf("rounds %d\n", rs.rounds);
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);

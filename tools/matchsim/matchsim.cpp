@@ -23,7 +23,10 @@
 //                           the report lists each round with its period and
 //                           clock time, each scripted event applied, a state
 //                           hash every N ticks, the deepest nesting of action
-//                           switches, the ticks run and the result. Exit status 0 when the match
+//                           switches, the kicks fired and missed at their
+//                           contact frames, per team the share of open-play
+//                           ticks with defence behind midfield behind attack,
+//                           the ticks run and the result. Exit status 0 when the match
 //                           completes, 4 on the tick limit, 3 on a broken
 //                           invariant, 2 on a bad argument or missing data.
 #include "pc/source/match/ball.h"
