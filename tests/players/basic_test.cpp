@@ -109,4 +109,14 @@ TEST_F(Basic, TheStoppageWalkGivesUpAfter900Units)
   EXPECT_EQ(p->actionTimer, 0);
 }
 
+TEST_F(Basic, TakingTheBallMakesHimTheOwnerAndEndsTheKeepersTurn)
+{
+  PlayerObject *p = player(1, 7);
+  Ball_record()->owner = nullptr;
+  team(1).lastReleasingKeeper = player(1, 0);
+  Action_takeBall(p);
+  EXPECT_EQ(Ball_record()->owner, p);
+  EXPECT_EQ(team(1).lastReleasingKeeper, nullptr);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The kick controller through the real ball and teams: the contact check at
 // the contact frame, the automatic curl, the kick animation tables, the
 // direction windows and the kick profiles.
+#include "pc/source/players/ai.h"
 #include "pc/source/players/kick.h"
 #include "tests/match/team_fixture.h"
 
@@ -184,6 +185,24 @@ TEST_F(Kick, DirectionWindowsAndProfiles)
     EXPECT_EQ(got.type, p.type) << p.airborne << " " << p.height << " " << p.styleFlags << " " << p.dz;
     EXPECT_EQ(got.style, p.style);
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kick, AimPointsLieInsideTheGoalMouth)
+{
+  Ai_initAimPoints();
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t xs[3] = {-(g.halfGoalWidth - 64), 0, g.halfGoalWidth - 64};
+  const int32_t ys[3] = {g.goalHeight - 32, g.goalHeight / 2, 0};
+  for (int i = 0; i < 9; i++) {
+    EXPECT_EQ(Ai_aimPoint(i).x, xs[i % 3]) << i;
+    EXPECT_EQ(Ai_aimPoint(i).y, ys[i / 3]) << i;
+  }
+  EXPECT_EQ(Ai_aimPoint(4).x, 0);
+  EXPECT_EQ(Ai_aimPoint(6).y, 0);
 }
 
 } // namespace

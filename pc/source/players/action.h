@@ -144,6 +144,9 @@ int Action_playRestartWait(PlayerObject *player, Point3 *target);
 // Reactions to opponents: one opponent reacts to the player; a finished
 // reaction pose ends.
 void Action_findReactionTarget(PlayerObject *player);
+// Gives the player the ball: a controller when his team has human ones, and
+// no active goalkeeper any more.
+void Action_takeBall(PlayerObject *player);
 void Action_backToStand(PlayerObject *player);
 void Action_tackle(PlayerObject *player);
 void Action_kickOffTaker(PlayerObject *player);

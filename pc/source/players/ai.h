@@ -11,6 +11,9 @@ struct PlayerObject;
 // Derives the aiming points at the goal mouths from the goal's width and
 // height (pitch set-up).
 void Ai_initAimPoints();
+// Aim point 0..8 (row x 3 + column; rows from under the bar to the ground,
+// columns from -x to +x) as (x, height, 0); z is the goal line's.
+Point3 Ai_aimPoint(int index);
 // Clears the on-ball plan block and draws a new plan value 0..3 from the
 // match random generator.
 void Ai_resetOnBallPlan();

@@ -38,9 +38,6 @@ BehaviourStandin bs;
 
 } // namespace
 
-// Tracker issue 23: the aim points at the goal mouths.
-void Ai_initAimPoints() {}
-
 // Tracker issue 24: goalkeeper rules, pass freedom and support runs.
 
 void Keeper_clearTeamWords(int team)

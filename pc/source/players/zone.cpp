@@ -221,6 +221,9 @@ Point3 Zone_interpolate(const Point3 c[4], int32_t fa, int32_t fb)
     F = kOne;  // the lines are parallel or nearly so
   else
     F = (dividend << 16) / divisor;
+  // A twisted cell in the data could put the crossing anywhere: the
+  // target stays between the cell's edges.
+  F = std::clamp<int64_t>(F, 0, kOne);
   auto along = [F](int64_t from, int64_t to) { return int32_t((from + (((to - from) * F + 0x8000) >> 16) + 0x80) >> 8); };
   return Point3{along(A0.x, A1.x), 0, along(A0.z, A1.z)};
 }
@@ -321,9 +324,11 @@ void Zone_assignSlots(int team, int preset)
       continue;
     for (int k = 0; k < n; k++)
       if (roles[k] == pl->slotRole) {
-        pl->zoneIndex = std::clamp(k + offset, 0, ZONE_RECORDS - 1);
+        pl->zoneIndex = k + offset;
         break;
       }
+    // A formation of eleven outfield roles would put the last at 11.
+    pl->zoneIndex = std::clamp(pl->zoneIndex, 0, ZONE_RECORDS - 1);
   }
 }
 
