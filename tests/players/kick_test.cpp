@@ -206,3 +206,57 @@ TEST_F(Kick, AimPointsLieInsideTheGoalMouth)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Kick, KickKindsSetUpTheirTouchShotAndLength)
+{
+  // Kind 3: a 48-unit touch along his facing at height 114, to himself.
+  kicker->loco.facing = 256;
+  Ball_record()->position = Point3{0, 12, 0};
+  Kick_setupKind(kicker, 3, 0);
+  KickController &k = kicker->kick;
+  EXPECT_EQ(k.vector.length, 48);
+  EXPECT_EQ(k.target.y, 114);
+  EXPECT_NEAR(k.target.x, 48, 1);
+  EXPECT_NEAR(k.target.z, 0, 1);
+  EXPECT_EQ(k.launchKind, 6);
+  EXPECT_EQ(k.kind, 1);
+  EXPECT_EQ(k.launchA, 178 + 48 / 3);
+  EXPECT_EQ(team(0).designatedReceiver, kicker);
+  EXPECT_TRUE(k.flags & KICK_BUILT);
+
+  // Kind 1: a lofted shot (mode 3) no longer than 1600, at least 128 high,
+  // its power L / 16 + height within 160..400.
+  for (int trial = 0; trial < 10; trial++) {
+    placePlayer(kicker, 200 * (trial - 5), team(0).end == 0 ? 900 : -900);
+    Ball_record()->position = Point3{kicker->loco.posX, 12, kicker->loco.posZ};
+    Kick_setupKind(kicker, 1, 0);
+    EXPECT_LE(k.vector.length, 1601);
+    EXPECT_GE(k.target.y, 128);
+    EXPECT_GE(k.launchA, 160);
+    EXPECT_LE(k.launchA, 400);
+    EXPECT_EQ(k.kind, 1);
+  }
+}
+
+TEST_F(Kick, KickLengthsWithoutAReceiverFollowTheRoleAndTheLines)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  PlayerObject *keeper = player(0, 0);
+  EXPECT_EQ(Ai_kickPowerForRole(keeper, 0, 2), 1840);
+  EXPECT_EQ(Ai_kickPowerForRole(keeper, 0, 1), 960);
+  struct Case {
+    int32_t x, z, dir, want;
+  } cases[] = {{0, 0, 0, 1280},                              // 2400 to the end line
+               {0, g.halfLength - 1000, 0, 1000 - 448},      // 1000 to it
+               {0, g.halfLength - 400, 0, 960},              // closer than 544
+               {g.halfWidth - 700, 0, 256, 700 - 448}};      // towards the side line
+  for (const Case &c : cases) {
+    placePlayer(kicker, c.x, c.z);
+    EXPECT_NEAR(Ai_kickPowerForRole(kicker, c.dir, 0), c.want, 2) << c.x << " " << c.z;
+  }
+  EXPECT_EQ(Ai_kickPowerForRole(kicker, 0, 2), 1600);
+}
+
+} // namespace

@@ -22,6 +22,23 @@ void Ai_countDownOnBallPlan(int32_t ticks);
 // 2 minus the number of opponents close to the passer or the receiver,
 // never below 0; the vector from passer to receiver may be null.
 int32_t Ai_passFreedom(const PlayerObject *passer, const PlayerObject *receiver, const PlaneVector *pass);
+// Kick aiming. A shot at a goal-mouth point with a random error (modes
+// 0..7; power -1 lets the kick choose); a pass at the team mate given or
+// found in the aimed direction with a lead, or a kick along it (the
+// receiver, or none); the kick length without a receiver; the lead in
+// front of a receiver; the direction to the attacked goal's centre.
+void Ai_aimShot(PlayerObject *player, PlaneVector *vector, int32_t *power, int32_t *height, int mode,
+                int32_t errorFactor);
+PlayerObject *Ai_aimKick(PlayerObject *player, PlaneVector *vector, int aimType, int leadMode, int humanFlag,
+                         PlayerObject *receiver);
+int32_t Ai_kickPowerForRole(const PlayerObject *player, int32_t direction, int aimType);
+void Ai_passToMate(const PlayerObject *passer, const PlayerObject *receiver, int leadMode, int aimType,
+                   int32_t *lead, int32_t *direction);
+int32_t Ai_angleToEndGoal(const PlayerObject *player);
+int32_t Ai_fixMul3(int32_t a, int32_t b);
+// The kick set-up of a kind at the contact frame: the aim is stored, no new
+// request is built.
+void Ai_kickKindForced(PlayerObject *player, int kind, int32_t argument);
 // The passer of a lofted ball played ahead starts his follow-up run.
 void Ai_followUpPass(PlayerObject *passer);
 // A target point for a forward run or into the gap between two opponents.

@@ -454,6 +454,8 @@ int Kick_fire(KickController *kick)
       return 0;
     }
   }
+  if (kick->requestedKind >= 0)
+    Ai_kickKindForced(p, kick->requestedKind, b.position.y);
   PlaneVector aim = kick->vector;
   Point3 target = kick->target;
   if (kick->aimMode == 1) {

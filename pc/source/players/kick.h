@@ -66,6 +66,9 @@ int32_t Kick_specialRule(const PlayerObject *player, const PlayerObject *opponen
 void Kick_special(PlayerObject *player);
 void Kick_toChase(PlayerObject *player);
 
+// Sets up a kick of kind 1..25 (other kinds: a zero kick with the default
+// parameters) and builds its request.
+void Kick_setupKind(PlayerObject *player, int kind, int32_t argument);
 // Request building. Aim vectors are pitch offsets; target may be null.
 int Kick_requestTowards(KickController *kick, const PlaneVector &aim, const Point3 *target, int32_t a,
                         int32_t height, int32_t spin, int32_t type, int32_t style, int32_t variant);
