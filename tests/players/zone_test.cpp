@@ -5,6 +5,7 @@
 #include "tests/match/team_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -227,6 +228,20 @@ TEST_F(Zones, BadZoneDataReportsOnceAndFallsBackToTheBuiltInShape)
     EXPECT_EQ(bytes(*Zone_record(0, 5)), good);
     EXPECT_EQ(Zone_teamWord(0), 0);
   }
+}
+
+// The data builder writes the built-in templates as the match's template
+// file, and the match takes it.
+TEST_F(Zones, TheBuiltTemplateFileIsTheBuiltInSetAndLoads)
+{
+  const std::vector<uint8_t> file = tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/be/formdata.kpr");
+  ASSERT_EQ(file.size(), size_t(ZONE_TEMPLATES) * sizeof(ZoneRecord));
+  const std::span<const ZoneRecord> d = Zone_defaultTemplates();
+  EXPECT_EQ(std::memcmp(file.data(), d.data(), file.size()), 0);
+  const int reports = Zone_reportCount();
+  EXPECT_EQ(Zone_loadTemplates(file), 1);
+  EXPECT_EQ(Zone_reportCount(), reports);
+  Zone_loadTemplates({});
 }
 
 } // namespace

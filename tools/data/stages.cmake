@@ -51,3 +51,8 @@ tavo_data_stage(shapes OUTPUTS data/test/shapes.fsh)
 tavo_data_stage(shapeseeds
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/shapebank
   OUTPUTS shapes.fsh)
+
+# The formation zone templates come from the zone module's own tables.
+tavo_data_stage(formations
+  INPUTS ${CMAKE_SOURCE_DIR}/pc/source/players/zone.cpp
+  OUTPUTS data/cmn/be/formdata.kpr)

@@ -22,6 +22,7 @@ const BuildStage databuild_stages[] = {
     {"kqdb", "the football database: main, player-name and seven language files", db_stage_kqdb},
     {"shapes", "a small shape bank of every shape type, for the tests", db_stage_shapes},
     {"shapeseeds", "the test shape bank as a seed of the shape-bank fuzzer", db_stage_shapeseeds},
+    {"formations", "the formation zone templates of the match", db_stage_formations},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 
