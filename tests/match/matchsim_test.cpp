@@ -52,6 +52,7 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   }
   EXPECT_EQ(shapes, 2);
   EXPECT_EQ(countPrefix(a, "kicks fired "), 1);
+  EXPECT_EQ(countPrefix(a, "step_breaks refused 0"), 1);
   for (const std::string &l : a.lines)
     if (l.rfind("kicks fired ", 0) == 0) {
       EXPECT_NE(l.find(" missed 0"), std::string::npos) << l;

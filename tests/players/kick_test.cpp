@@ -2,6 +2,7 @@
 // the contact frame, the automatic curl, the kick animation tables, the
 // direction windows and the kick profiles.
 #include "pc/source/players/ai.h"
+#include "pc/source/players/control.h"
 #include "pc/source/players/kick.h"
 #include "tests/match/team_fixture.h"
 
@@ -257,6 +258,28 @@ TEST_F(Kick, KickLengthsWithoutAReceiverFollowTheRoleAndTheLines)
     EXPECT_NEAR(Ai_kickPowerForRole(kicker, c.dir, 0), c.want, 2) << c.x << " " << c.z;
   }
   EXPECT_EQ(Ai_kickPowerForRole(kicker, 0, 2), 1600);
+}
+
+} // namespace
+
+namespace {
+
+// A human's kick without a receiver keeps his controller: the control
+// follows a pass only to a receiver.
+TEST_F(Kick, AHumanKickWithoutAReceiverKeepsTheController)
+{
+  ControlState control{};
+  kicker->control = &control;
+  team(0).humanCount = 1;
+  team(0).designatedReceiver = nullptr;
+  Ball_record()->position = Point3{0, 12, 10};
+  armPass();
+  kicker->kick.receiver = nullptr;
+  EXPECT_EQ(Kick_fire(&kicker->kick), 1);
+  EXPECT_EQ(kicker->control, &control);
+  EXPECT_EQ(team(0).designatedReceiver, nullptr);
+  kicker->control = nullptr;
+  team(0).humanCount = 0;
 }
 
 } // namespace

@@ -538,6 +538,7 @@ int matchRun(int argc, char **argv)
               as.refusedCodes);
   const KickStats &ks = Kick_stats();
   std::printf("kicks fired %d missed %d\n", ks.fired, ks.missed);
+  std::printf("step_breaks refused %d\n", Clock_refusedBreaks());
   for (int t = 0; t < 2; t++)
     std::printf("shape team %d open_play_ticks %" PRIu64 " in_line_order %" PRIu64 "%%\n", t, rs.shapeTicks,
                 rs.shapeTicks ? rs.inOrder[t] * 100 / rs.shapeTicks : 0);

@@ -24,7 +24,7 @@
 //                           clock time, each scripted event applied, a state
 //                           hash every N ticks, the deepest nesting of action
 //                           switches, the kicks fired and missed at their
-//                           contact frames, per team the share of open-play
+//                           contact frames, the step breaks refused, per team the share of open-play
 //                           ticks with defence behind midfield behind attack,
 //                           the ticks run and the result. Exit status 0 when the match
 //                           completes, 4 on the tick limit, 3 on a broken
