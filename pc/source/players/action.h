@@ -147,6 +147,9 @@ void Action_findReactionTarget(PlayerObject *player);
 // Gives the player the ball: a controller when his team has human ones, and
 // no active goalkeeper any more.
 void Action_takeBall(PlayerObject *player);
+// Two opponents both playing the ball first time: one winner per flight,
+// drawn by strength, who may knock the other over.
+void Action_contestBall(PlayerObject *player);
 void Action_backToStand(PlayerObject *player);
 void Action_tackle(PlayerObject *player);
 void Action_kickOffTaker(PlayerObject *player);

@@ -371,7 +371,6 @@ void restAfter(PlayerObject *p, int32_t time)
 } // namespace
 
 // Tracker issue 23: the open-play states.
-void Action_kickBall(PlayerObject *player) { backToRest(player); }
 void Action_aerialBall(PlayerObject *player) { backToRest(player); }
 void Action_runForPass(PlayerObject *player) { backToRest(player); }
 void Action_firstTime(PlayerObject *player) { backToRest(player); }
