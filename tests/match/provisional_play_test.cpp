@@ -1,6 +1,7 @@
 // The provisional behaviour a blind match runs on, through the match step:
 // restart takers kick after a short wait and report the restart taken, and
-// a player in Play goes for a loose ball near him and plays it on.
+// a player in Play goes for a loose ball near him and plays it on through
+// the kick state.
 #include "tests/match/behaviour_fixture.h"
 
 #include <string>
@@ -104,7 +105,9 @@ TEST_F(ProvisionalPlay, PlayGoesForALooseBallAndPlaysItOn)
   }
   ASSERT_EQ(Ball_record()->lastKicker, p);
   EXPECT_GE(Ball_record()->targetPoint.z, 300 + 500);
-  EXPECT_GT(p->reactionDelay, 0);
+  // He does not go for his own pass at once: he is finishing his kick or
+  // waits out his reaction delay.
+  EXPECT_TRUE(p->action == ACTION_KICK_BALL || p->reactionDelay > 0) << p->action;
   EXPECT_EQ(Action_stats().refusedCodes, 0);
 }
 

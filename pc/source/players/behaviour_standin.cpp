@@ -322,7 +322,24 @@ void kickTo(PlayerObject *p, Point3 target)
   p->reactionDelay = Attr_lockoutTicks(p);
 }
 
-void playOn(PlayerObject *p) { kickTo(p, pointAhead(p, 500, 1100, 700)); }
+// In open play the pass goes through the kick state: a ground pass
+// request, kicked at the animation's contact frame.
+void playOn(PlayerObject *p)
+{
+  Point3 target = pointAhead(p, 500, 1100, 700);
+  Pitch_clampToPitch(&target);
+  const int32_t d = Fix_approxLength(target.x - ball().position.x, target.z - ball().position.z);
+  const int32_t ticks = d / 16 < 15 ? 15 : d / 16 > 90 ? 90 : d / 16;
+  const PlaneVector aim{d, target.x - ball().position.x, target.z - ball().position.z, 0};
+  Kick_buildRequest(p, aim, 2, 1, &target, ticks, 0, 0, 2, 0, 0);
+  const uint32_t fired = p->kick.flags & KICK_FIRED;
+  p->kick.flags &= ~KICK_FIRED;
+  Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
+  // Kicked at once (no animation to wait for): he leaves the ball alone
+  // for a moment.
+  if ((p->kick.flags & KICK_FIRED) && !fired)
+    p->reactionDelay = Attr_lockoutTicks(p);
+}
 
 // Goes for the ball and plays it on when it is at his feet.
 void chaseAndPlay(PlayerObject *p)
