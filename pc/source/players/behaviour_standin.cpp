@@ -401,13 +401,6 @@ void Action_freePlay(PlayerObject *player)
 }
 void Action_chaseBall(PlayerObject *player) { chaseAndPlay(player); }
 void Action_approachKick(PlayerObject *player) { backToRest(player); }
-void Action_supportRun(PlayerObject *player)
-{
-  if (canPlay(player))
-    playOn(player);
-  else
-    runHome(player);
-}
 
 // Tracker issue 24: the restart takers, stoppages and goalkeeper guard,
 // free-kick guard, pick-up and holding.
