@@ -341,14 +341,6 @@ void playOn(PlayerObject *p)
     p->reactionDelay = Attr_lockoutTicks(p);
 }
 
-// Goes for the ball and plays it on when it is at his feet.
-void chaseAndPlay(PlayerObject *p)
-{
-  if (canPlay(p))
-    playOn(p);
-  else
-    runTo(p, ballPoint());
-}
 
 // A restart taker: waits where the restart put him, walks to the ball, kicks it to the target and
 // reports the restart taken (the event with the taker as payload, then the
@@ -392,14 +384,20 @@ void Action_aerialBall(PlayerObject *player) { backToRest(player); }
 void Action_runForPass(PlayerObject *player) { backToRest(player); }
 void Action_firstTime(PlayerObject *player) { backToRest(player); }
 void Action_meetBall(PlayerObject *player) { backToRest(player); }
-void Action_controlBall(PlayerObject *player) { backToRest(player); }
 void Action_freePlay(PlayerObject *player)
 {
   if (canPlay(player))
     playOn(player);
   Player_resetAction(player);
 }
-void Action_chaseBall(PlayerObject *player) { chaseAndPlay(player); }
+// The chaser takes his first touch when the ball reaches him.
+void Action_chaseBall(PlayerObject *player)
+{
+  if (canPlay(player))
+    Player_setAction(player, ACTION_CONTROL_BALL, 1, 0, 0, 0);
+  else
+    runTo(player, ballPoint());
+}
 void Action_approachKick(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 24: the restart takers, stoppages and goalkeeper guard,
