@@ -1,7 +1,6 @@
 // The provisional behaviour a blind match runs on, through the match step:
 // restart takers kick after a short wait and report the restart taken, and
-// a player in Play goes for a loose ball near him and plays it on through
-// the kick state.
+// a player in Play goes for a loose ball near him, takes it and plays it on.
 #include "tests/match/behaviour_fixture.h"
 
 #include <string>
@@ -104,10 +103,10 @@ TEST_F(ProvisionalPlay, PlayGoesForALooseBallAndPlaysItOn)
     steps++;
   }
   ASSERT_EQ(Ball_record()->lastKicker, p);
-  EXPECT_GE(Ball_record()->targetPoint.z, 300 + 500);
-  // He does not go for his own pass at once: he is finishing his kick or
-  // waits out his reaction delay.
-  EXPECT_TRUE(p->action == ACTION_KICK_BALL || p->reactionDelay > 0) << p->action;
+  // He has taken the ball and plays it on: dribbling it in free play or
+  // kicking it, and the ball is moving.
+  EXPECT_TRUE(p->action == ACTION_FREE_PLAY || p->action == ACTION_KICK_BALL) << p->action;
+  EXPECT_GT(Ball_record()->speed, 0);
   EXPECT_EQ(Action_stats().refusedCodes, 0);
 }
 

@@ -144,6 +144,8 @@ int Action_playRestartWait(PlayerObject *player, Point3 *target);
 // Reactions to opponents: one opponent reacts to the player; a finished
 // reaction pose ends.
 void Action_findReactionTarget(PlayerObject *player);
+// The opponent reacts to the player (1), or nothing happens (0).
+int Action_reactToOpponent(PlayerObject *opponent, PlayerObject *player);
 // Gives the player the ball: a controller when his team has human ones, and
 // no active goalkeeper any more.
 void Action_takeBall(PlayerObject *player);

@@ -39,6 +39,12 @@ int32_t Ai_fixMul3(int32_t a, int32_t b);
 // The kick set-up of a kind at the contact frame: the aim is stored, no new
 // request is built.
 void Ai_kickKindForced(PlayerObject *player, int kind, int32_t argument);
+// The computer ball holder's choice in free play: 1 when it acted (a kick
+// set up and under way); the direction he dribbles in; a goalkeeper's
+// distribution of the ball he holds at his feet.
+int Ai_onBallDecision(PlayerObject *player);
+int32_t Ai_dribbleDirection(const PlayerObject *player);
+void Ai_distribute(PlayerObject *player, int now);
 // The passer of a lofted ball played ahead starts his follow-up run.
 void Ai_followUpPass(PlayerObject *passer);
 // A target point for a forward run or into the gap between two opponents.

@@ -17,6 +17,7 @@
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/playerpair.h"
 #include "pc/source/players/setplay.h"
 #include "pc/source/players/tackle.h"
 #include "pc/source/players/teamai.h"
@@ -158,6 +159,42 @@ void TeamAi_runManoeuvre(int) {}
 void TeamAi_clearMarking(int) {}
 // Tracker issue 25: no marking, so no presser.
 void TeamAi_applyMarking(int) {}
+
+// Tracker issue 25: the on-ball decision. A shot in the attacking third, a
+// pass with an opponent within 192, else he dribbles on towards the goal he
+// attacks.
+int32_t Ai_dribbleDirection(const PlayerObject *player)
+{
+  const bool end1 = player->team && player->team->end == 1;
+  return end1 ? 512 : 0;
+}
+
+int Ai_onBallDecision(PlayerObject *player)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t z = player->loco.posZ;
+  const bool attackingThird = player->team && (player->team->end == 1 ? z < -g.length / 6 : z > g.length / 6);
+  int kind = 0;
+  if (attackingThird) {
+    kind = 1;
+  } else if (const TeamRecord *other = player->team ? player->team->otherTeam : nullptr) {
+    for (int i = 0; i < other->playerCount && !kind; i++)
+      if (PlayerPair_distance(player, other->players[i]) < 192)
+        kind = 4;
+  }
+  if (!kind)
+    return 0;
+  Kick_setupKind(player, kind, 0);
+  Player_setAction(player, ACTION_KICK_BALL, 1, 0, 0, 0);
+  return 1;
+}
+
+// The goalkeeper plays the ball upfield.
+void Ai_distribute(PlayerObject *player, int)
+{
+  Kick_setupKind(player, 4, 0);
+  Player_setAction(player, ACTION_KICK_BALL, 1, 0, 0, 0);
+}
 void TeamAi_releaseMark(PlayerObject *) {}
 void TeamAi_endManoeuvre(int team) { CoreStandin_noteArg("TeamAi_endManoeuvre", team); }
 void TeamAi_clearSetPieceTakers(int team) { CoreStandin_noteArg("TeamAi_clearSetPieceTakers", team); }
@@ -322,24 +359,6 @@ void kickTo(PlayerObject *p, Point3 target)
   p->reactionDelay = Attr_lockoutTicks(p);
 }
 
-// In open play the pass goes through the kick state: a ground pass
-// request, kicked at the animation's contact frame.
-void playOn(PlayerObject *p)
-{
-  Point3 target = pointAhead(p, 500, 1100, 700);
-  Pitch_clampToPitch(&target);
-  const int32_t d = Fix_approxLength(target.x - ball().position.x, target.z - ball().position.z);
-  const int32_t ticks = d / 16 < 15 ? 15 : d / 16 > 90 ? 90 : d / 16;
-  const PlaneVector aim{d, target.x - ball().position.x, target.z - ball().position.z, 0};
-  Kick_buildRequest(p, aim, 2, 1, &target, ticks, 0, 0, 2, 0, 0);
-  const uint32_t fired = p->kick.flags & KICK_FIRED;
-  p->kick.flags &= ~KICK_FIRED;
-  Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
-  // Kicked at once (no animation to wait for): he leaves the ball alone
-  // for a moment.
-  if ((p->kick.flags & KICK_FIRED) && !fired)
-    p->reactionDelay = Attr_lockoutTicks(p);
-}
 
 
 // A restart taker: waits where the restart put him, walks to the ball, kicks it to the target and
@@ -384,12 +403,6 @@ void Action_aerialBall(PlayerObject *player) { backToRest(player); }
 void Action_runForPass(PlayerObject *player) { backToRest(player); }
 void Action_firstTime(PlayerObject *player) { backToRest(player); }
 void Action_meetBall(PlayerObject *player) { backToRest(player); }
-void Action_freePlay(PlayerObject *player)
-{
-  if (canPlay(player))
-    playOn(player);
-  Player_resetAction(player);
-}
 // The chaser takes his first touch when the ball reaches him.
 void Action_chaseBall(PlayerObject *player)
 {
@@ -453,6 +466,7 @@ void Keeper_pickUp(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 24: reactions to opponents are not played.
 void Action_findReactionTarget(PlayerObject *) {}
+int Action_reactToOpponent(PlayerObject *, PlayerObject *) { return 0; }
 void Action_backToStand(PlayerObject *) {}
 
 // Tracker issue 26: the goalkeeper's saves.
