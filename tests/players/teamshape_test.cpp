@@ -197,4 +197,31 @@ TEST_F(Shape, AHoldingGoalkeeperOrAGoalKickPutsTheFocusAtTheCentre)
   EXPECT_EQ(shape().focus[0].x, 400);
 }
 
+TEST_F(Shape, TheBallsThirdsCountOnlyInOpenPlay)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  Match_settings()->halfLength = 5;
+  Match_settings()->matchKind = 0;
+  const uint32_t before[3] = {shape().thirds[0], shape().thirds[1], shape().thirds[2]};
+  struct Step {
+    int phase;
+    int32_t z;
+    int third;  // -1: nothing counted
+  } steps[] = {{PHASE_OPEN_PLAY, g.length / 6 + 1, 1}, {PHASE_OPEN_PLAY, -g.length / 6 - 1, 2},
+               {PHASE_OPEN_PLAY, g.length / 6, 0},     {PHASE_THROW_IN, g.length / 3, -1}};
+  uint32_t want[3] = {before[0], before[1], before[2]};
+  for (const Step &st : steps) {
+    Match_playState()->phase = st.phase;
+    ballAt(0, st.z);
+    TeamAi_updateBallThirds(600);
+    if (st.third >= 0)
+      want[st.third] += 600;
+    for (int i = 0; i < 3; i++)
+      EXPECT_EQ(shape().thirds[i], want[i]) << st.z;
+  }
+  // 22 players: 6 x 20 x (seconds in the third) / (seconds in a half + 1).
+  const uint32_t f = 6 * uint32_t(team(0).playerCount + team(1).playerCount - 2);
+  EXPECT_EQ(shape().thirdShares[1], std::min<uint32_t>(f * (want[1] / 60) / 301, 100));
+}
+
 } // namespace
