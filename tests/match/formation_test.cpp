@@ -142,13 +142,24 @@ TEST(Formation, SendingOffDropsTheLineTheOrderAllows)
 
 TEST_F(Seating, ZonesMirrorOnceForEachChangeOfEnds)
 {
-  const int before = ZoneStandin_mirrorCount(1);
-  Formation_mirrorZones();  // team 1 defends end 1 and is mirrored already
-  EXPECT_EQ(ZoneStandin_mirrorCount(1), before);
+  auto bytes = [](int t) {
+    const ZoneRecord *r = Zone_record(t, 0);
+    return std::vector<int8_t>(&r->kickOff[0], &r->kickOff[0] + ZONE_RECORDS * sizeof(ZoneRecord));
+  };
+  const std::vector<int8_t> before = bytes(1);
+  Formation_mirrorZones();  // team 1 defends end 1 and is turned already
+  EXPECT_EQ(bytes(1), before);
+  EXPECT_NE(Zone_teamWord(1), 0);
   team(1).end = 0;
   Formation_mirrorZones();
   Formation_mirrorZones();
-  EXPECT_EQ(ZoneStandin_mirrorCount(1), before + 22);
+  EXPECT_EQ(Zone_teamWord(1), 0);
+  EXPECT_NE(bytes(1), before);
+  for (int r = 0; r < ZONE_RECORDS; r++) {
+    Zone_mirror(1, r, 0);
+    Zone_mirror(1, r, 1);
+  }
+  EXPECT_EQ(bytes(1), before);  // turned back once, not twice
 }
 
 TEST_F(Seating, SeatingWidensUntilEverySlotIsFilled)

@@ -123,6 +123,9 @@ TEST_F(Keeper, AComputerKeeperDistributes)
   holding(0, false);
   Keeper_holdBall(keeper);
   EXPECT_EQ(keeper->action, ACTION_KICK_BALL);
+  // The kick state releases the ball at the kick's contact frame.
+  for (int i = 0; i < 60 && Ball_record()->owner == keeper; i++)
+    Match_step(2 << 16, 2 << 16);
   EXPECT_NE(Ball_record()->owner, keeper);
 }
 

@@ -14,6 +14,7 @@
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 
 #include <string>
 #include <vector>
@@ -72,15 +73,17 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
       "Ai_countDownOnBallPlan", "Control_updateAll", "CutScene_update",
-      "SetPlay_tickAll", "TeamAi_updateShape", "TeamAi_loadAttackLimits 1",
+      "SetPlay_tickAll", "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
-      "TeamAi_updateBallThirds", "AUDIOCMN_tick"};
+      "AUDIOCMN_tick"};
   std::vector<std::string> got;
   for (const std::string &s : CoreStandin_traceLog())
     if (s != "Match_checkTypeTrigger" && s.rfind("TeamAi_clear", 0) && s != "SetPiece_forgetReceiver" &&
         s.rfind("TeamAi_endManoeuvre", 0))
       got.push_back(s);  // the referee takes the kick-off decision, which stops the set plays
   EXPECT_EQ(got, expected);
+  // The team shape ran with the phase the referee left.
+  EXPECT_EQ(TeamAi_shape()->lastPhase, Match_playState()->phase);
 
   // The next step takes team 1 first, and the team AI of team 0.
   CoreStandin_clearTrace();

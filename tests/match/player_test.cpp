@@ -258,14 +258,14 @@ TEST_F(Offside, KickContactFiresOnceMarksOffsideAndSetsTheReceiver)
   Match_playState()->updatingPlayer = kicker;
   BallRecord &b = *Ball_record();
   b.position = Point3{0, 0, 210};
-  b.dribbler = kicker;
+  b.dribbler = b.owner = kicker;
   kicker->kick.kind = 3;
   kicker->kick.vector = PlaneVector{500, 0, 500, 0};
   kicker->kick.flags = 4;
-  const int fires = KickStandin_fireCount(), before = calls();
+  const int fires = Kick_stats().fired, before = calls();
   Kick_contactCallback(&kicker->anim);
   Kick_contactCallback(&kicker->anim);
-  EXPECT_EQ(KickStandin_fireCount() - fires, 1);
+  EXPECT_EQ(Kick_stats().fired - fires, 1);
   EXPECT_EQ(calls() - before, 1) << "the free receiver beyond the line is called";
   EXPECT_EQ(Match_playState()->lastKickReceiver, receiver);
   EXPECT_EQ(b.dribbler, nullptr);
@@ -273,7 +273,7 @@ TEST_F(Offside, KickContactFiresOnceMarksOffsideAndSetsTheReceiver)
   kicker->kick.kind = 15;
   kicker->kick.flags = 4;
   Kick_contactCallback(&kicker->anim);
-  EXPECT_EQ(KickStandin_fireCount() - fires, 1);
+  EXPECT_EQ(Kick_stats().fired - fires, 1);
   EXPECT_FALSE(kicker->kick.flags & 4u);
 }
 

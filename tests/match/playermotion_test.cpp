@@ -1,5 +1,6 @@
 // Players run through the team pass: from any start, heading and speed each
 // comes to a stand within 8 units of his run target and stays there.
+#include "pc/source/players/action.h"
 #include "tests/match/team_fixture.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST_F(PlayerMotion, EveryRunnerArrivesAndStands)
         const int32_t dist = 20 + (i * 137 + h * 61 + s * 29) % 1400;
         Fix_pointAtAngle(start, dist, (i * 97 + h * 300) & 1023, &target[i]);
         target[i].y = 0;
+        Player_setAction(p, ACTION_NONE, 0, 1, 0, 0);  // no state steers him elsewhere
         Player_runTo(p, target[i]);
       }
       int arrived[11] = {}, moves[11] = {};

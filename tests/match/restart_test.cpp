@@ -179,7 +179,7 @@ TEST_F(Restart, PlayersRunToTheirRestartPlaces)
     for (int i = 0; i < 11; i++) {
       PlayerObject *p = player(t, i);
       Point3 home;
-      Zone_positionFor(PHASE_THROW_IN, p, &home, -1, 0);
+      Zone_positionFor(PHASE_THROW_IN, p, &home);
       const Point3 &target = Player_runTarget(p);
       if (p->action == ACT_THROW_IN_TAKER) {
         // The taker goes to his spot 64 outside the touch line.

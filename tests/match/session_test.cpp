@@ -232,7 +232,7 @@ TEST_F(Session, WholeSessionPlaysBothHalves)
   Match_setRoundObserver(noteRound);
   Match_openSession();
   // The simulation's host callbacks.
-  EXPECT_EQ(ZoneStandin_callback(), &Match_readTbmFile);
+  EXPECT_EQ(Zone_callback(), &Match_readTbmFile);
   EXPECT_EQ(ControlStandin_readButtons(), &FECONTRL_readControllerButtons);
   EXPECT_EQ(Match_runSession(), 0);
   EXPECT_EQ(rounds, (std::vector<int>{0, 1}));

@@ -36,10 +36,11 @@ TEST_F(Takers, AThrowInInTheOwnThirdIsThrownAfterABoundedWait)
     waited = waited || taker->actionStep == 5;
   }
   EXPECT_TRUE(waited);
-  // 90 in position, then at most 59 + 29 + 90 more: 268 time units.
+  // 90 in position, then at most 59 + 29 + 90 more: 268 time units. He has
+  // handed the throw to the kick state, whose release comes at the throw
+  // clip's frame (this fixture has no animation bank).
   EXPECT_LT(steps, 300 / 2 + 30);
-  EXPECT_EQ(Ball_record()->lastKicker, taker);
-  EXPECT_GT(Ball_record()->speed, 0);
+  EXPECT_EQ(taker->kick.player, taker);
 }
 
 TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)

@@ -56,3 +56,7 @@ tavo_data_stage(shapeseeds
 tavo_data_stage(fonts
   INPUTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
   OUTPUTS data/cmn/be/ZKFont/aurora16.ffn data/cmn/be/ZKFont/verdana12bi.ffn data/cmn/be/ZKFont/verdana10bi.ffn)
+# The formation zone templates come from the zone module's own tables.
+tavo_data_stage(formations
+  INPUTS ${CMAKE_SOURCE_DIR}/pc/source/players/zone.cpp
+  OUTPUTS data/cmn/be/formdata.kpr)

@@ -35,6 +35,7 @@
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
+#include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/stamina.h"
 #include "pc/source/match/event.h"
@@ -113,6 +114,10 @@ struct RunState {
   std::vector<int> periodKinds;
   int32_t lastAction[22] = {};
   int falls[2] = {};
+  // Open-play ticks, and those with each team's defence behind its
+  // midfield behind its attack (mean depth by line group).
+  uint64_t shapeTicks = 0;
+  uint64_t inOrder[2] = {};
 };
 
 RunState rs;
@@ -348,6 +353,34 @@ void inject(Injection &in)
   }
 }
 
+void sampleShape()
+{
+  if (Match_playState()->phase != PHASE_OPEN_PLAY)
+    return;
+  rs.shapeTicks++;
+  for (int t = 0; t < 2; t++) {
+    const TeamRecord &team = *Team_get(t);
+    int64_t sum[4] = {}, count[4] = {};
+    for (int i = 0; i < team.playerCount && i < 11; i++) {
+      const PlayerObject *p = team.players[i];
+      if (!p || p->line < 1 || p->line > 3)
+        continue;
+      sum[p->line] += team.end == 0 ? p->loco.posZ : -p->loco.posZ;
+      count[p->line]++;
+    }
+    bool ordered = true;
+    int64_t last = INT64_MIN;
+    for (int l = 1; l <= 3; l++) {
+      if (!count[l])
+        continue;
+      const int64_t mean = sum[l] / count[l];
+      ordered &= mean > last;
+      last = mean;
+    }
+    rs.inOrder[t] += ordered;
+  }
+}
+
 void onTick()
 {
   countFalls();
@@ -367,6 +400,7 @@ void onTick()
     rs.watching = 0;
   }
   const uint64_t n = Match_ticksRun();
+  sampleShape();
   while (rs.nextEvent < rs.events.size() && rs.events[rs.nextEvent].tick <= n)
     applyEvent(rs.events[rs.nextEvent++]);
   if (rs.hashEvery && n % rs.hashEvery == 0) {
@@ -804,6 +838,12 @@ int matchRun(int argc, char **argv)
   const ActionStats &as = Action_stats();
   std::printf("actions deepest_nesting %d deferred %d refused %d\n", as.deepestNesting, as.deferredRuns,
               as.refusedCodes);
+  const KickStats &ks = Kick_stats();
+  std::printf("kicks fired %d missed %d\n", ks.fired, ks.missed);
+  std::printf("step_breaks refused %d\n", Clock_refusedBreaks());
+  for (int t = 0; t < 2; t++)
+    std::printf("shape team %d open_play_ticks %" PRIu64 " in_line_order %" PRIu64 "%%\n", t, rs.shapeTicks,
+                rs.shapeTicks ? rs.inOrder[t] * 100 / rs.shapeTicks : 0);
   std::printf("rounds %d\n", rs.rounds);
   std::printf("detours team 0 %d team 1 %d\n", Player_detourCount(0), Player_detourCount(1));
   std::printf("falls team 0 %d team 1 %d\n", rs.falls[0], rs.falls[1]);

@@ -25,13 +25,17 @@
 //                           end, each scripted event applied, a state hash
 //                           every N ticks, the deepest nesting of action
 //                           switches, the detours and falls of each team, the
-//                           ticks run, the match record with the hash of its
-//                           stored bytes and the result. Exit status 0 when
-//                           the match completes, 4 on the tick limit, 3 on a
-//                           broken invariant, 2 on a bad argument or missing
-//                           data. --journal FILE writes the match's journal
-//                           (journal.h); --replay FILE runs a journal's match
-//                           again and checks every tick's hash against it.
+//                           kicks fired and missed at their contact frames,
+//                           the step breaks refused, per team the share of
+//                           open-play ticks with defence behind midfield
+//                           behind attack, the ticks run, the match record
+//                           with the hash of its stored bytes and the result.
+//                           Exit status 0 when the match completes, 4 on the
+//                           tick limit, 3 on a broken invariant, 2 on a bad
+//                           argument or missing data. --journal FILE writes
+//                           the match's journal (journal.h); --replay FILE
+//                           runs a journal's match again and checks every
+//                           tick's hash against it.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"

@@ -15,6 +15,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/player.h"
 
 #include <cstdarg>
@@ -107,6 +108,8 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
       target[i].x += next(900);
       target[i].z += next(1400);
     }
+    // None steers nobody: the run targets stay the drawn ones.
+    Player_setAction(p, ACTION_NONE, 0, 1, 0, 0);
     Player_runTo(p, target[i]);
   }
   const int32_t kick = findKick();
@@ -134,10 +137,10 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
       kicker->kick.flags |= 4u;
       Animate_play(&kicker->anim, kick, nullptr, kicker->loco.heading);
     }
-    const int fires = KickStandin_fireCount();
+    const int fires = Kick_stats().fired;
     Team_stepPlayers(0);
     Team_stepPlayers(1);
-    if (KickStandin_fireCount() != fires)
+    if (Kick_stats().fired != fires)
       releases.push_back(tick);
     for (int i = 0; i < 22; i++) {
       const PlayerObject *p = &all[i];

@@ -11,7 +11,6 @@ namespace {
 
 struct FormationState {
   int preset[2];    // the preset each team's formation refers to
-  bool mirrored[2]; // the team's zone records are mirrored
 };
 
 FormationState fs;
@@ -64,7 +63,7 @@ void Formation_init()
   for (int t = 0; t < 2; t++) {
     int p = Team_get(t)->teamData.currentPreset;
     Formation_selectPreset(t, p <= 2 ? p : 0);
-    fs.mirrored[t] = false;
+    Zone_setTeamWord(t, 0);
   }
   Formation_numberLineSlots();
 }
@@ -201,8 +200,9 @@ void Formation_mirrorZones()
 {
   for (int t = 0; t < 2; t++) {
     const int end = Team_get(t)->end;
-    if ((fs.mirrored[t] && end == 0) || (!fs.mirrored[t] && end == 1)) {
-      fs.mirrored[t] = !fs.mirrored[t];
+    const bool turned = Zone_teamWord(t) != 0;
+    if ((turned && end == 0) || (!turned && end == 1)) {
+      Zone_setTeamWord(t, !turned);
       for (int r = 0; r < 11; r++) {
         Zone_mirror(t, r, 0);
         Zone_mirror(t, r, 1);
@@ -213,6 +213,7 @@ void Formation_mirrorZones()
 
 int Formation_zoneTarget(int phase, PlayerObject *player, Point3 *out, int arg)
 {
-  Zone_positionFor(phase, player, out, arg, 0);
+  (void)arg;
+  Zone_positionFor(phase, player, out);
   return 0;
 }

@@ -57,6 +57,7 @@ struct CoreState {
   MatchPeriod plan[MATCH_PERIODS];
   BreakEntry breaks[BREAK_ENTRIES];
   int busyHead, freeHead, breakCount;
+  int32_t refusedBreaks;
   int32_t carry;
   std::span<const uint8_t> animArchive;
   std::span<uint8_t> archive2;
@@ -87,6 +88,8 @@ void Match_setHooks(MatchHookFn hookA, MatchHookFn hookB)
 }
 
 const void *Match_getFormationData() { return core.formationData; }
+
+int32_t Clock_refusedBreaks() { return core.refusedBreaks; }
 
 void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, int animArg, std::span<uint8_t> archive2,
                 const void *setPlayArchive, const void *formationData, int animFlags)
@@ -491,8 +494,10 @@ int takeFree()
 int Clock_scheduleBreak(int32_t ticks)
 {
   int64_t t = int64_t(ticks) * ONE;
-  if (core.breakCount >= BREAK_ENTRIES || t <= 0 || t > INT32_MAX)
+  if (core.breakCount >= BREAK_ENTRIES || t <= 0 || t > INT32_MAX) {
+    core.refusedBreaks++;  // a kick timed by this break would miss its contact
     return 0;
+  }
   BreakEntry *b = core.breaks;
   if (core.busyHead < 0) {
     int i = takeFree();

@@ -165,6 +165,9 @@ void Clock_accumulate(int32_t time);
 
 void Clock_initBreaks();
 int Clock_scheduleBreak(int32_t ticks);
+// Step breaks refused (list full or a time out of range) since the program
+// began (tools).
+int32_t Clock_refusedBreaks();
 void Clock_runSteps(int32_t elapsed, int32_t clockTime, int32_t maxStep);
 // The busy list's deltas in order (tests); returns the count.
 int Clock_breakDeltas(int32_t *out, int max);

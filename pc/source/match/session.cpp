@@ -104,6 +104,8 @@ void Match_openSimulation()
     return data ? std::span<uint8_t>(data, (size_t)RESLISTgetEntry(entry)->size) : std::span<uint8_t>();
   };
   Match_init(block(1), nullptr, 0, block(2), archive(6), archive(7), 0);
+  if (ss.loadResources)
+    Zone_loadTemplates(block(7));
   Audio_loadMatch(Event_registerMatchSubscribers());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 struct PlayerObject;
+struct Point3;
 
 using ActionHandlerFn = void (*)(PlayerObject *player);
 
@@ -136,6 +137,22 @@ void Action_wait(PlayerObject *player);
 void Action_none(PlayerObject *player);
 void Action_position(PlayerObject *player);
 void Action_play(PlayerObject *player);
+// Play's restart helpers: a human player's stick target outside open play,
+// and the stoppage walk (1 when he is free to play normally).
+void Action_playRestartTarget(PlayerObject *player, Point3 *target);
+int Action_playRestartWait(PlayerObject *player, Point3 *target);
+// Reactions to opponents: one opponent reacts to the player; a finished
+// reaction pose ends.
+void Action_findReactionTarget(PlayerObject *player);
+// The opponent reacts to the player (1), or nothing happens (0).
+int Action_reactToOpponent(PlayerObject *opponent, PlayerObject *player);
+// Gives the player the ball: a controller when his team has human ones, and
+// no active goalkeeper any more.
+void Action_takeBall(PlayerObject *player);
+// Two opponents both playing the ball first time: one winner per flight,
+// drawn by strength, who may knock the other over.
+void Action_contestBall(PlayerObject *player);
+void Action_backToStand(PlayerObject *player);
 void Action_tackle(PlayerObject *player);
 void Action_kickOffTaker(PlayerObject *player);
 void Action_kickOffPartner(PlayerObject *player);

@@ -3,9 +3,28 @@
 // restarts, advantage and the team manoeuvres with their action states.
 // Teams are named by their index 0 or 1.
 #pragma once
+#include "pc/source/match/fixmath.h"
+
 #include <cstdint>
 
 struct PlayerObject;
+
+// Where play is and who has the ball, for the team shape.
+struct ShapeState {
+  Point3 focus[2];        // team 0's focus of play, then team 1's
+  Point3 rawFocus[2];     // before the open-play push
+  Point3 targetFocus[2];  // the focus the shape targets were last computed for
+  int32_t possessionTeam; // 0, 1, or any other value for none
+  uint32_t possessionTime;  // clock count of the last change of possession
+  PlayerObject *focusPlayer;
+  PlayerObject *markingFocusPlayer;
+  int32_t markingTeam;
+  uint32_t markingTime;
+  PlayerObject *presser;  // chosen by the marking refresh
+  int32_t lastPhase;
+  uint32_t thirds[3];       // time units: middle, +z, -z third
+  uint16_t thirdShares[3];  // 0..100
+};
 
 // Team shape: recomputes the focus of play and every player's target for
 // both teams for the phase (force 0 keeps a shape whose focus has hardly
@@ -13,6 +32,12 @@ struct PlayerObject;
 void TeamAi_updateShape(int phase, int force);
 void TeamAi_resetShape();
 void TeamAi_updateBallThirds(int32_t ticks);
+// Recomputes the focus points and the focus player for the phase.
+void TeamAi_focusPoint(int phase);
+const ShapeState *TeamAi_shape();
+int32_t TeamAi_fixMul(int32_t a, int32_t b);
+// Refreshes the marking of the team without the ball.
+void TeamAi_applyMarking(int team);
 
 // The tactical pass's per-step passes; the attack assessment answers 1 for
 // attack (bit 1 of the team flags), 0 for defence.
