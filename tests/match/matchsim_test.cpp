@@ -2,6 +2,7 @@
 // through both halves, the same report for the same seed, the tick limit.
 #include <gtest/gtest.h>
 
+#include "tests/support/matchsim_run.h"
 #include "tests/support/test_support.h"
 
 #include <cstdio>
@@ -11,24 +12,9 @@
 
 namespace {
 
-struct SimRun {
-  int status;
-  std::vector<std::string> lines;
-};
-
-SimRun matchsim(const std::string &args)
-{
-  tavotest::CommandRun run = tavotest::run_command(tavotest::build_dir() + "/tools/matchsim " + args + " 2>/dev/null");
-  return {run.code, run.lines()};
-}
-
-int countPrefix(const SimRun &r, const std::string &prefix)
-{
-  int n = 0;
-  for (const std::string &l : r.lines)
-    n += l.rfind(prefix, 0) == 0;
-  return n;
-}
+using tavotest::countPrefix;
+using tavotest::matchsim;
+using tavotest::SimRun;
 
 TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
 {
