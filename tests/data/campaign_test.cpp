@@ -111,6 +111,12 @@ TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
   // the play-off tie: the first leg decides nothing, the second decides on
   // the sum with each side's first-leg goals handed over
   ASSERT_TRUE(first && second);
+  // The final round's and qualifying's match days hand the other matches'
+  // goals to the match clock.
+  int announced = 0;
+  for (const KqcampStep &s : r.steps)
+    announced += s.home && s.otherGoals > 0;
+  EXPECT_GT(announced, 0);
   EXPECT_EQ(first->tieMode, 0);
   EXPECT_EQ(second->tieMode, 4);
   EXPECT_EQ(second->home, first->away);

@@ -244,6 +244,7 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
     const MatchSettings &ms = *Match_settings();
     step.roundKind = g.roundKind;
     step.tieMode = ms.tieMode;
+    step.otherGoals = ms.otherGoals.count;
     step.leg = ms.leg;
     step.firstLeg[0] = ms.teams[0].firstLegGoals;
     step.firstLeg[1] = ms.teams[1].firstLegGoals;

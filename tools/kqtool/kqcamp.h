@@ -31,6 +31,7 @@ struct KqcampStep {
   // What the match was handed: round kind, tie mode, leg, each side's
   // first-leg goals, the match kind code.
   int roundKind = 255, tieMode = 0, leg = 0, firstLeg[2] = {}, matchKindCode = 0;
+  int otherGoals = 0;  // the other matches' goal events the match clock announces
   std::string line;        // the printed line
 };
 

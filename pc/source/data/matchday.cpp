@@ -15,6 +15,7 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -166,7 +167,17 @@ bool TOURNsetupNextMatchTeams(Cup *t)
     g = TOURNgetGroup(t, t->currentStage, f->group);
     if (t->kind == CUP_FINAL_ROUND || t->kind == CUP_QUALIFYING)
       TOURNmakeOtherMatchGoalEvents(t);
+    // The match clock announces the other matches' goals at the minutes of
+    // the user's match they are shown at.
+    const GoalEventBlock &events = *TOURNgoalEvents();
+    auto &other = Match_settings()->otherGoals;
+    other = {};
+    const int n = std::min(int(events.count), std::min(int(GOAL_EVENTS), int(OTHER_GOALS_MAX)));
+    for (int i = 0; i < n; i++)
+      other.minutes[i] = events.events[i].shownAt;
+    other.count = uint8_t(n);
   } else {
+    Match_settings()->otherGoals = {};
     CupStage *s0 = TOURNgetStage(t, 0);
     home = s0->userTeams[0];
     away = type == SINGLE_BOTH_USER0 || s0->userTeamCount < 2 ? s0->userTeams[0] : s0->userTeams[1];
