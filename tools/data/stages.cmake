@@ -56,3 +56,8 @@ tavo_data_stage(shapeseeds
 tavo_data_stage(fonts
   INPUTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
   OUTPUTS data/cmn/be/ZKFont/aurora16.ffn data/cmn/be/ZKFont/verdana12bi.ffn data/cmn/be/ZKFont/verdana10bi.ffn)
+
+file(GLOB setplay_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/setplays/*)
+tavo_data_stage(setplays
+  INPUTS ${setplay_files}
+  OUTPUTS data/cmn/be/stplay.dti)
