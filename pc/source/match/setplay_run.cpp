@@ -362,6 +362,10 @@ void bindPlayers(Instance &in)
     for (int i = 0; i < teams[t]->playerCount; i++)
       if (st.teamMask[t] & (1u << i))
         teams[t]->players[i]->flags |= PF_RESERVED;
+  // A role by position never takes the set-piece taker: sent on a run he
+  // would leave the ball unkicked. Only his player code binds him.
+  PlayerObject *taker = Match_playState()->setPieceTaker;
+  const bool takerFree = taker && !(taker->flags & PF_RESERVED);
   const SetPlayRoutine &r = *in.routine;
   for (int k = 0; k < in.trackCount; k++) {
     Track &t = in.tracks[k];
@@ -372,12 +376,16 @@ void bindPlayers(Instance &in)
     if (b.roleKind == 0) {
       TeamRecord *team = (b.blockFlags & 2) ? in.team->otherTeam : in.team;
       Point3 start;
+      if (takerFree)
+        taker->flags |= PF_RESERVED;
       if (team && SetPlay_pathTarget(in.team->end, in.mirror & 1, (in.mirror & 2) != 0, (b.blockFlags & 1) != 0, r,
                                      b.startWaypoint, Point3{0, 0, 0}, &start)) {
         p = Team_nearestAiPlayer(start, team, 0);
         if (!p)
           p = Team_nearestPlayer(start, team, 255, nullptr);
       }
+      if (takerFree && !(st.teamMask[taker->team->index & 1] & (1u << (taker->indexInTeam & 31))))
+        taker->flags &= ~PF_RESERVED;
     } else {
       SetPlay_resolvePlayer(in.team->end, int(b.playerCode), &p);
     }
