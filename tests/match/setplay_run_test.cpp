@@ -109,4 +109,122 @@ TEST_F(SetPlayRunTest, EveryBuiltEntryLoadsAndRunsToItsEnd)
     }
 }
 
+// A routine written for a test, parsed as the loader parses entries.
+SetPlayRoutine parsed(const Routine &r)
+{
+  SetPlayEntry e;
+  std::string why;
+  EXPECT_TRUE(SetPlay_parseEntry(writeEntry({r}), &e, &why)) << why;
+  return e.variants.empty() ? SetPlayRoutine{} : e.variants[0];
+}
+
+bool startRoutine(const SetPlayRoutine &r, int team = 0)
+{
+  SetPlay_releaseScript(0, 1);
+  return SetPlay_takeRoutine(r) == 0 && SetPlay_start(Team_get(team), nullptr, nullptr, 0) == 0;
+}
+
+TEST_F(SetPlayRunTest, ASignalIsSeenTheNextStepAndTheEndComesWithTheLastPlayerTrack)
+{
+  restart(PHASE_CORNER, 2000, 2800);
+  Routine r;
+  r.master = {{1, {0x1}}, {5, {}}};               // raise 1, release
+  r.roles = {{1, 11, {{2, {0x1}}, {6, {}}, {2, {0x4}}}}};  // wait 1, done, wait 4
+  ASSERT_TRUE(startRoutine(parsed(r)));
+  SetPlay_tickAll();
+  EXPECT_TRUE(SetPlay_view().masterFinished);
+  EXPECT_TRUE(SetPlay_isReadyFlag(0));
+  EXPECT_EQ(SetPlay_view().step[0], 0) << "not seen in the step it was raised";
+  SetPlay_tickAll();
+  EXPECT_EQ(SetPlay_view().step[0], 2) << "seen in the next";
+  EXPECT_TRUE(SetPlay_view().running);
+
+  // The player track ends while the master still waits: the routine ends.
+  r.master = {{2, {0x8}}};
+  r.roles = {{1, 11, {{5, {}}}}};
+  ASSERT_TRUE(startRoutine(parsed(r)));
+  SetPlay_tickAll();
+  EXPECT_FALSE(SetPlay_view().running) << "though the master waits for a signal nobody raises";
+  EXPECT_EQ(SetPlay_view().teamMask[0], 0u);
+}
+
+TEST_F(SetPlayRunTest, MirroredInXForTheOtherSideAndTurnedForTheOtherEnd)
+{
+  Routine r;
+  r.master = {{2, {0x1}}};
+  r.roles = {{1, 11, {{2, {0x1}}}}};
+  SetPlayRoutine routine = parsed(r);
+  routine.sideFlags = 1;  // drawn for +x, own-goal end 0
+  routine.referenceTarget = 12;  // the restart point
+  struct Case {
+    const char *name;
+    int team;
+    int32_t x;
+    int mirror;
+  } cases[] = {
+      {"own-goal end 0 on its +x side", 0, 1500, 0},
+      {"own-goal end 0 on its -x side", 0, -1500, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    restart(PHASE_CORNER, c.x, 2000);
+    ASSERT_TRUE(startRoutine(routine, c.team));
+    EXPECT_EQ(SetPlay_view().mirror, team(0).end == 0 ? c.mirror : (c.mirror ^ 2) | 1);
+  }
+  // The other team's end: a half turn, x mirrored for the same side.
+  Match_playState()->setPieceTaker = player(1, 9);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Ball_record()->restartPoint = Point3{c.x, 0, 2000};
+    ASSERT_TRUE(startRoutine(routine, 1));
+    const int expected = team(1).end == 0 ? c.mirror : (c.mirror ^ 2) | 1;
+    EXPECT_EQ(SetPlay_view().mirror, expected);
+    EXPECT_NE(SetPlay_view().mirror & 1, team(0).end == team(1).end ? 1 : 0);
+  }
+}
+
+TEST_F(SetPlayRunTest, AFailedBindingKeepsTheRolesBoundSoFar)
+{
+  restart(PHASE_CORNER, 2000, 2800);
+  Routine r;
+  r.master = {{7, {0x7}}, {5, {}}};
+  // The taker, then the ball's owner (nobody), then a position.
+  r.roles = {{1, 11, {{2, {0x1}}}}, {1, 9, {{5, {}}}}, {0, 0, {{5, {}}}}};
+  r.waypoints = {{0, 12, 0, 0, -300, 0, -1}};
+  ASSERT_TRUE(startRoutine(parsed(r)));
+  const SetPlayView v = SetPlay_view();
+  EXPECT_EQ(v.player[0], player(0, 9));
+  EXPECT_EQ(v.player[1], nullptr);
+  EXPECT_EQ(v.player[2], nullptr) << "binding stops at the first failure";
+  EXPECT_EQ(v.teamMask[0], 1u << player(0, 9)->indexInTeam);
+  EXPECT_EQ(v.doneMask & 7u, 6u) << "the unbound roles count as done";
+  SetPlay_tickAll();
+  EXPECT_TRUE(SetPlay_view().running) << "the bound role still runs";
+  EXPECT_FALSE(SetPlay_view().finished[0]);
+  EXPECT_FALSE(SetPlay_view().masterFinished) << "the master waits for the bound role";
+}
+
+TEST_F(SetPlayRunTest, ABusyPlayerLeavesUnlessHisTrackMayActBusy)
+{
+  Routine r;
+  r.master = {{2, {0x1}}};
+  r.roles = {{1, 11, {{2, {0x1}}}}, {0, 0, {{2, {0x1}}}}};
+  r.waypoints = {{0, 12, 0, 0, -300, 0, -1}};
+  for (uint16_t flags : {uint16_t(0), uint16_t(1)}) {
+    SCOPED_TRACE(flags ? "may act busy" : "may not");
+    restart(PHASE_CORNER, 2000, 2800);
+    SetPlayRoutine routine = parsed(r);
+    routine.tracks[0].initialFlags = flags;
+    ASSERT_TRUE(startRoutine(routine));
+    SetPlay_tickAll();
+    ASSERT_FALSE(SetPlay_view().finished[0]);
+    Ball_record()->owner = player(0, 9);  // the taker takes the ball
+    SetPlay_tickAll();
+    EXPECT_EQ(SetPlay_view().finished[0], flags == 0);
+    EXPECT_EQ((SetPlay_view().teamMask[0] >> player(0, 9)->indexInTeam) & 1, flags ? 1u : 0u);
+    EXPECT_TRUE(SetPlay_view().running);
+    Ball_record()->owner = nullptr;
+  }
+}
+
 } // namespace
