@@ -8,6 +8,7 @@
 #include "tests/support/test_support.h"
 
 #include "pc/source/match/setplay.h"
+#include "pc/source/players/teamai.h"
 
 #include <fstream>
 #include <iterator>
@@ -225,6 +226,31 @@ TEST_F(SetPlayRunTest, ABusyPlayerLeavesUnlessHisTrackMayActBusy)
     EXPECT_TRUE(SetPlay_view().running);
     Ball_record()->owner = nullptr;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SetPlayRunTest, TheCallBackSetsASetPieceMemberAndGivesItBack)
+{
+  restart(PHASE_CORNER, 2000, 2800);
+  Routine r;
+  r.master = {{1, {0x1}}, {5, {}}};
+  r.roles = {{0, 0, {{8, {1, 1}}, {2, {0x1}}, {8, {1, 0}}, {2, {0x8}}}}};
+  r.waypoints = {{0, 12, 0, 0, -300, 0, -1}};
+  PlayerObject *before = player(0, 5);
+  TeamAi_setSetPieceMember(0, before, 1);
+  SetPlay_releaseScript(0, 1);
+  ASSERT_EQ(SetPlay_takeRoutine(parsed(r)), 0);
+  ASSERT_EQ(SetPlay_start(&team(0), SetPlay_onTrack, nullptr, 0), 0);
+  PlayerObject *runner = SetPlay_view().player[0];
+  ASSERT_NE(runner, nullptr);
+  ASSERT_NE(runner, before);
+  SetPlay_tickAll();
+  EXPECT_EQ(team(0).setPieceMembers[1], runner);
+  SetPlay_tickAll();
+  EXPECT_EQ(team(0).setPieceMembers[1], before) << "given back";
 }
 
 } // namespace

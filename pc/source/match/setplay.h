@@ -153,6 +153,11 @@ int SetPlay_pickScript(int team, int variant);
 void SetPlay_tick();
 void SetPlay_launch();
 void SetPlay_cancel(int keepScript);
+// The routine's call-back (data: member slot, 1 set / 0 give back), ignored
+// in open play: set makes the player the team's set-piece member of the
+// slot, keeping the one he replaced; give back restores the member saved
+// for the slot he holds.
+void SetPlay_onTrack(PlayerObject *player, const uint32_t *data);
 // Any referee decision with the ball dead ends the selection.
 void SetPlay_onRefereeDecision();
 // For the panel: the variant being chosen, or the running one + 3 until 300
