@@ -75,6 +75,7 @@ const Mode kModes[] = {
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
+    {"--setplay", setplayRun, "E:V: set-play entry E, variant V at its restart, each track's steps and the end"},
 };
 
 void usage(FILE *to)
