@@ -73,7 +73,7 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   // call: the tactical pass runs the team AI for team teamOrder only.
   const std::vector<std::string> expected = {
       "Ai_countDownOnBallPlan", "Control_updateAll", "CutScene_update",
-      "SetPlay_tickAll", "TeamAi_loadAttackLimits 1",
+      "TeamAi_loadAttackLimits 1",
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
       "AUDIOCMN_tick"};
   std::vector<std::string> got;

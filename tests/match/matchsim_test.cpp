@@ -161,6 +161,25 @@ TEST(MatchSim, LineupShowsEverySlotAndTheSendingOff)
   EXPECT_EQ(matchsim("--lineup --sendoff 0:11").status, 2);
 }
 
+TEST(MatchSim, SetPlayRunsAnEntryToItsEnd)
+{
+  struct Case {
+    const char *args;
+    int status;
+  } cases[] = {{"--setplay 13:0", 0}, {"--setplay 6:1", 0}, {"--setplay 3:3", 0},
+               {"--setplay 12:1", 3}, {"--setplay 18:0", 2}, {"--setplay 1", 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    SimRun r = matchsim(c.args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(countPrefix(r, "end done"), 1);
+      EXPECT_GE(countPrefix(r, "track "), 2);  // the roles
+      EXPECT_GE(countPrefix(r, "step "), 3);   // and their steps
+    }
+  }
+}
+
 TEST(MatchSim, PlayersArriveStandAndKickOnce)
 {
   SimRun r = matchsim("--players --ticks 360");

@@ -7,7 +7,11 @@
 
 #include "pc/source/match/setplay.h"
 
+#include "tests/support/test_support.h"
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -22,6 +26,11 @@ protected:
     TeamTest::SetUp();
     Match_step(2 * ONE, 2 * ONE);  // the stand-in referee's kick-off
     SetPlay_cancel(0);
+    static const std::vector<uint8_t> archive = [] {
+      std::ifstream f(tavotest::build_dir() + "/game/data/cmn/be/stplay.dti", std::ios::binary);
+      return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    }();
+    SetPlay_loadScripts(archive.data(), archive.size());
     CoreStandin_clearTrace();
     CoreStandin_trace(true);
   }
@@ -41,17 +50,12 @@ protected:
   }
   // One match step (two ticks).
   static void step() { Match_step(2 * ONE, 2 * ONE); }
-  static int launches()
-  {
-    const auto &log = CoreStandin_traceLog();
-    return int(std::count_if(log.begin(), log.end(), [](const std::string &s) { return s.rfind("SetPlay_start", 0) == 0; }));
-  }
+  static int launches() { return SetPlay_view().running ? 1 : 0; }
+  // The group, routine and file variant of the running routine.
   static std::string lastEntry()
   {
-    for (auto it = CoreStandin_traceLog().rbegin(); it != CoreStandin_traceLog().rend(); ++it)
-      if (it->rfind("SetPlay_takeFreeEntry", 0) == 0)
-        return *it;
-    return "";
+    const SetPlaySelection &s = *SetPlay_selection();
+    return std::to_string(s.group) + " " + std::to_string(s.scriptNumber) + " " + std::to_string(s.fileVariant);
   }
 };
 
@@ -78,7 +82,7 @@ TEST_F(SetPlaySelectTest, ButtonPressesCycleAndLaunchAfterTheLastOrTheFirst)
   EXPECT_EQ(s.timer, 120u);
   EXPECT_EQ(s.state, SETPLAY_RUNNING);
   EXPECT_EQ(launches(), 1);
-  EXPECT_EQ(lastEntry(), "SetPlay_takeFreeEntry 2 4 0");
+  EXPECT_EQ(lastEntry(), "2 4 0");
 
   // Pressing on and on: three seconds after the first press at the latest.
   SetPlay_cancel(0);
@@ -182,11 +186,12 @@ TEST_F(SetPlaySelectTest, CancelledByADecisionOrTheOtherTeamsBall)
   SetPlay_request(0, 1);
   step();
   ASSERT_TRUE(SetPlay_isRunning());
-  EXPECT_TRUE(SetPlay_isReadyForKick());
+  EXPECT_NE(SetPlay_view().teamMask[0], 0u);
   SetPlay_onRefereeDecision();
   EXPECT_EQ(s.state, SETPLAY_IDLE);
   EXPECT_EQ(s.team, 2);
-  EXPECT_EQ(CoreStandin_traceLog().back(), "SetPlay_releaseScript 0") << "its players are freed";
+  EXPECT_FALSE(SetPlay_view().running);
+  EXPECT_EQ(SetPlay_view().teamMask[0], 0u) << "its players are freed";
   EXPECT_FALSE(SetPlay_isReadyForKick());
 
   SetPlay_request(0, 1);

@@ -60,3 +60,8 @@ tavo_data_stage(fonts
 tavo_data_stage(formations
   INPUTS ${CMAKE_SOURCE_DIR}/pc/source/players/zone.cpp
   OUTPUTS data/cmn/be/formdata.kpr)
+
+file(GLOB setplay_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/setplays/*)
+tavo_data_stage(setplays
+  INPUTS ${setplay_files}
+  OUTPUTS data/cmn/be/stplay.dti)

@@ -12,6 +12,8 @@ void matchRunObserveTicks(void (*fn)());
 const char *matchEventsUsage();
 // The line-up mode (lineup.cpp).
 int lineupRun(int argc, char **argv);
+// matchsim --setplay E:V.
+int setplayRun(int argc, char **argv);
 // The players mode (players.cpp).
 int playersRun(int argc, char **argv);
 // The match record's lines of the report (recordreport.cpp).

@@ -83,6 +83,7 @@ const Mode kModes[] = {
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--seeds", seedsRun, "A-B: one match per seed, each played twice, with a line per match and the totals"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
+    {"--setplay", setplayRun, "E:V: set-play entry E, variant V at its restart, each track's steps and the end"},
 };
 
 void usage(FILE *to)

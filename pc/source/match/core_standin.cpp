@@ -55,32 +55,6 @@ void CutScene_update() { CoreStandin_note("CutScene_update"); }
 void CutScene_init() { CoreStandin_note("CutScene_init"); }
 void CutScene_end(int) { CoreStandin_note("CutScene_end"); }
 
-int SetPlay_takeFreeEntry(int group, int entry, int variant)
-{
-  if (st.trace) {
-    char text[64];
-    std::snprintf(text, sizeof text, "SetPlay_takeFreeEntry %d %d %d", group, entry, variant);
-    st.log.emplace_back(text);
-  }
-  return 0;
-}
-int SetPlay_start(TeamRecord *team, SetPlayTrackFn, SetPlayEndFn, int) { note("SetPlay_start", team->index); return 0; }
-int SetPlay_releaseScript(int slot, int) { note("SetPlay_releaseScript", slot); return 2; }
-bool SetPlay_isReadyFlag(int instance) { return instance >= 0; }
-void SetPlay_tickAll() { CoreStandin_note("SetPlay_tickAll"); }
-void SetPlay_stopAll() { CoreStandin_note("SetPlay_stopAll"); }
-void SetPlay_loadScripts(const void *)
-{
-  CoreStandin_note("SetPlay_loadScripts");
-  SetPlay_cancel(0);
-}
-void SetPlay_init() { CoreStandin_note("SetPlay_init"); }
-void SetPlay_unloadScripts()
-{
-  CoreStandin_note("SetPlay_unloadScripts");
-  SetPlay_cancel(0);
-}
-void SetPlay_shutdown() { CoreStandin_note("SetPlay_shutdown"); }
 void Training_preStep() { CoreStandin_note("Training_preStep"); }
 void Match_checkTypeTrigger() { CoreStandin_note("Match_checkTypeTrigger"); }
 

@@ -4,6 +4,7 @@
 // match-audio engine. Each does the least the core needs. Every call can be
 // noted in a trace (tests read the order).
 #pragma once
+#include "pc/source/match/setplay.h"
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/playerpair.h"
@@ -38,23 +39,7 @@ void CutScene_update();
 void CutScene_init();
 void CutScene_end(int how);
 
-// Set plays and training. The set-play routines (stand-in until tracker
-// issue 22 runs them): a routine's slot is taken and its instance "runs" as
-// instance 0, ready for the kick at once, until its slot is released; the
-// loading and unloading of the scripts cancels any selection.
-int SetPlay_takeFreeEntry(int group, int entry, int variant);
-struct TeamRecord;
-using SetPlayTrackFn = void (*)(PlayerObject *player, const uint32_t *data);
-using SetPlayEndFn = void (*)(int slot, int instance);
-int SetPlay_start(TeamRecord *team, SetPlayTrackFn onTrack, SetPlayEndFn onEnd, int slot);
-int SetPlay_releaseScript(int slot, int force);
-bool SetPlay_isReadyFlag(int instance);
-void SetPlay_tickAll();
-void SetPlay_stopAll();
-void SetPlay_loadScripts(const void *archive);
-void SetPlay_init();
-void SetPlay_unloadScripts();
-void SetPlay_shutdown();
+// Training.
 void Training_preStep();
 void Match_checkTypeTrigger();
 

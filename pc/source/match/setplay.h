@@ -20,6 +20,7 @@
 // and player codes, path targets), setplay_select.cpp (the selection and
 // launch).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -152,6 +153,11 @@ int SetPlay_pickScript(int team, int variant);
 void SetPlay_tick();
 void SetPlay_launch();
 void SetPlay_cancel(int keepScript);
+// The routine's call-back (data: member slot, 1 set / 0 give back), ignored
+// in open play: set makes the player the team's set-piece member of the
+// slot, keeping the one he replaced; give back restores the member saved
+// for the slot he holds.
+void SetPlay_onTrack(PlayerObject *player, const uint32_t *data);
 // Any referee decision with the ball dead ends the selection.
 void SetPlay_onRefereeDecision();
 // For the panel: the variant being chosen, or the running one + 3 until 300
@@ -160,3 +166,54 @@ void SetPlay_onRefereeDecision();
 int SetPlay_getShownVariant(int team);
 bool SetPlay_isReadyForKick();
 bool SetPlay_isRunning();
+
+// The archive and the running routines (setplay_run.cpp). One instance and
+// one script slot exist; their index is 0. The archive's 18 entries are
+// kept in three groups of six: free kicks, throw-ins, corners.
+struct TeamRecord;
+using SetPlayTrackFn = void (*)(PlayerObject *player, const uint32_t *data);
+using SetPlayEndFn = void (*)(int slot, int instance);
+void SetPlay_init();
+// length bounds every read of the archive image; without it, the extent its
+// directory states (the whole file as the resource list loaded it).
+void SetPlay_loadScripts(const void *archive, size_t length);
+void SetPlay_loadScripts(const void *archive);
+void SetPlay_unloadScripts();
+// Unpacks and parses an entry of a group; false with a report.
+bool SetPlay_unpackEntry(int group, int entry, SetPlayEntry *out, std::string *why);
+// Takes the free script slot for variant of the entry, unpacked and parsed
+// at this moment; its index, -1 when the slot is taken or the entry is
+// damaged (the report is kept).
+int SetPlay_takeFreeEntry(int group, int entry, int variant);
+// The same for a routine at hand.
+int SetPlay_takeRoutine(const SetPlayRoutine &routine);
+const std::string &SetPlay_lastLoadError();
+// 0 when the slot holds nothing; 1 when a routine still runs it and force
+// is 0; else stops it, frees the slot and gives 2.
+int SetPlay_releaseScript(int slot, int force);
+// Starts the slot's routine for the team: mirrored in x when drawn for the
+// other side of its reference point, turned by a half turn for the other
+// end, its roles bound to players. The instance index, -1 when none.
+int SetPlay_start(TeamRecord *team, SetPlayTrackFn onTrack, SetPlayEndFn onEnd, int slot);
+int SetPlay_stop(int instance);
+void SetPlay_stopAll();
+void SetPlay_shutdown();
+// Once a step: signals raised in one step are seen in the next.
+void SetPlay_tickAll();
+// The instance runs and its master track has finished.
+bool SetPlay_isReadyFlag(int instance);
+
+// What the running instance looks like, for tests and the match tools.
+struct SetPlayView {
+  bool running;
+  int mirror;  // bit 0 z, bit 1 x
+  int trackCount;
+  uint32_t visibleSignals, doneMask;
+  bool masterFinished;
+  int32_t masterStep;
+  PlayerObject *player[SETPLAY_MAX_TRACKS];
+  bool finished[SETPLAY_MAX_TRACKS];
+  int32_t step[SETPLAY_MAX_TRACKS];
+  uint32_t teamMask[2];
+};
+SetPlayView SetPlay_view();

@@ -8,6 +8,7 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
+#include "pc/source/players/teamai.h"
 
 #include "mosk/cmn/math.h"
 
@@ -142,13 +143,13 @@ void SetPlay_launch()
   }
   sel.fileVariant = v;
   sel.slot = SetPlay_takeFreeEntry(sel.group, sel.scriptNumber, v);
-  sel.instance = sel.slot < 0 ? -1 : SetPlay_start(Team_get(t), nullptr, onEnd, sel.slot);
+  for (PlayerObject *&m : sel.savedMembers)
+    m = nullptr;
+  sel.instance = sel.slot < 0 ? -1 : SetPlay_start(Team_get(t), SetPlay_onTrack, onEnd, sel.slot);
   if (sel.instance < 0) {
     SetPlay_cancel(0);
     return;
   }
-  for (PlayerObject *&m : sel.savedMembers)
-    m = nullptr;
   sel.state = SETPLAY_RUNNING;
 }
 
@@ -158,6 +159,21 @@ void SetPlay_cancel(int keepScript)
   sel = SetPlaySelection{2, -1, -1, 0, 0, -1, -1, SETPLAY_IDLE, {}, -1, -1};
   if (!keepScript && slot >= 0)
     SetPlay_releaseScript(slot, 1);
+}
+
+void SetPlay_onTrack(PlayerObject *player, const uint32_t *data)
+{
+  if (Match_playState()->phase == PHASE_OPEN_PLAY || !player || !player->team || data[0] > 2)
+    return;
+  const int team = player->team->index;
+  const uint32_t s = data[0];
+  if (data[1]) {
+    sel.savedMembers[s] = player->team->setPieceMembers[s];
+    TeamAi_setSetPieceMember(team, player, int(s));
+  } else if (player->setPieceSlot >= 0 && player->setPieceSlot <= 2) {
+    const int held = player->setPieceSlot;
+    TeamAi_setSetPieceMember(team, sel.savedMembers[held], held);
+  }
 }
 
 void SetPlay_onRefereeDecision() { SetPlay_cancel(0); }
