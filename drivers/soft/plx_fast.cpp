@@ -382,6 +382,24 @@ template <int F> BlockFn pick_tex(int tex, bool clamp, int depth, bool zwrite, i
                         : pick_depth<F, T_AFFINE, A_WRAP>(depth, zwrite, colour);
 }
 
+// floor_div_fast of a and b by one divisor, both quotients from one
+// division of the pair.
+inline void floor_div_pair(int64_t a, int64_t b, int64_t d, int64_t &qa, int64_t &qb) {
+  const __m128d q = _mm_div_pd(_mm_setr_pd(static_cast<double>(a), static_cast<double>(b)),
+                               _mm_set1_pd(static_cast<double>(d)));
+  qa = _mm_cvttsd_si64(q);
+  qb = _mm_cvttsd_si64(_mm_unpackhi_pd(q, q));
+  // Off by at most one either way, as in floor_div_fast.
+  auto fix = [d](int64_t &q, int64_t v) {
+    while (q * d > v)
+      --q;
+    while ((q + 1) * d <= v)
+      ++q;
+  };
+  fix(qa, a);
+  fix(qb, b);
+}
+
 inline __m128d finite_or_zero(__m128d v) {
   // v * 0 is NaN for infinities and NaN.
   const __m128d z = _mm_mul_pd(v, _mm_setzero_pd());
@@ -544,7 +562,20 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
   }
   constexpr int64_t kFar = int64_t{1} << 40;
-  Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
+  // Field by field: an aggregate of the whole walk is cleared first by a
+  // block store that costs more than the fields.
+  Walk walk;
+  for (int i = 0; i < 2; ++i) {
+    walk.lower[i].q = -kFar;
+    walk.upper[i].q = kFar;
+    walk.lower[i].r = walk.upper[i].r = walk.lower[i].kq = walk.upper[i].kq = 0;
+    walk.lower[i].kr = walk.upper[i].kr = 0;
+    walk.lower[i].d = walk.upper[i].d = 1;
+  }
+  walk.y0 = py0;
+  walk.y1 = py1;
+  walk.px0 = px0;
+  walk.px1 = px1;
   int nl = 0, nu = 0;
   for (int i = 0; i < 3; ++i) {
     const int64_t step = 16 * EA[i];
@@ -563,9 +594,8 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     e.d = step > 0 ? step : -step;
     const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
     const int64_t dk = step > 0 ? -k : k;
-    e.q = floor_div_fast(num, e.d);
+    floor_div_pair(num, dk, e.d, e.q, e.kq);
     e.r = num - e.q * e.d;
-    e.kq = floor_div_fast(dk, e.d);
     e.kr = dk - e.kq * e.d;
   }
   walk.y0 = std::max(walk.y0, rowlo);
