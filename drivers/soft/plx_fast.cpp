@@ -89,6 +89,7 @@ struct Tri {
   __m128i shift, width;       // texel rows: shift of a wrapped row, or the width
   __m128i col;                // a constant colour as 16-bit factors (b, g, r, 0) + 1, twice
   bool white;                 // a constant colour that keeps every texel
+  bool inrange;               // no row's colours can leave 0..255 (see draw_fast)
 };
 
 // Texels times colour factors ((t * (c + 1)) >> 8 per channel) for four
@@ -137,8 +138,8 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     constexpr int64_t top = (int64_t{256} << 16) - 1;
     R = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(r)), tr.offR);
     dR = tr.dR4;
-    if (static_cast<uint64_t>(r) > static_cast<uint64_t>(top) ||
-        static_cast<uint64_t>(r + dr * (n - 1)) > static_cast<uint64_t>(top)) {
+    if (!tr.inrange && (static_cast<uint64_t>(r) > static_cast<uint64_t>(top) ||
+                        static_cast<uint64_t>(r + dr * (n - 1)) > static_cast<uint64_t>(top))) {
       keep_in_range(r, dr, n - 1, top);
       R = _mm_set1_epi32(static_cast<int32_t>(r));
       dR = _mm_setzero_si128();
@@ -165,7 +166,7 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     dR = tr.dR4;
     dG = tr.dG4;
     dB = tr.dB4;
-    if (!(inside(r, dr) && inside(gg, dg) && inside(b, db))) {
+    if (!tr.inrange && !(inside(r, dr) && inside(gg, dg) && inside(b, db))) {
       // A channel that leaves its range is held for the row (keep_in_range).
       auto hold = [&](int64_t &v, int64_t &dv, __m128i &L, __m128i &dL) {
         keep_in_range(v, dv, n - 1, top);
@@ -323,34 +324,44 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   }
 }
 
-// One step of a bound's quotient and remainder, as Bound::step takes it.
-inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, const Bound &b) {
+// One step of a bound's quotient and remainder, as Bound::step takes it,
+// its constants held apart.
+struct Step {
+  int64_t kq, kr, d;
+};
+inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, const Step &b) {
   r += b.kr;
-  const int64_t carry = r >= b.d;
-  q += b.kq + carry;
-  r -= carry ? b.d : 0;
+  const int64_t carry = -static_cast<int64_t>(r >= b.d); // 0 or all ones
+  q += b.kq - carry;
+  r -= b.d & carry;
 }
 
 // The rows of a walk, its bounds' quotients and remainders held in plain
 // locals so that they stay in registers; of the two bounds of the side with
 // one sloped edge, only that edge's is stepped (the other stays far out).
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
-  int64_t q0 = w.lower[0].q, q1 = w.lower[1].q, q2 = w.upper[0].q, q3 = w.upper[1].q;
-  int64_t r0 = w.lower[0].r, r1 = w.lower[1].r, r2 = w.upper[0].r, r3 = w.upper[1].r;
-  const int64_t px0 = w.px0, px1 = w.px1;
   const bool two = w.twolower;
+  // The third sloped edge's bound (with two sloped edges only, one far out
+  // that stays so); the fourth is always far out.
+  const Bound &third = two ? w.lower[1] : w.upper[1];
+  int64_t q0 = w.lower[0].q, q2 = w.upper[0].q, q3 = third.q;
+  int64_t r0 = w.lower[0].r, r2 = w.upper[0].r, r3 = third.r;
+  const Step s0{w.lower[0].kq, w.lower[0].kr, w.lower[0].d}, s2{w.upper[0].kq, w.upper[0].kr, w.upper[0].d},
+      s3{third.kq, third.kr, third.d};
+  const int64_t px0 = w.px0, px1 = w.px1;
   for (int64_t y = w.y0; y <= w.y1; ++y) {
-    int64_t lo = q0 > q1 ? q0 : q1, hi = q2 < q3 ? q2 : q3;
+    int64_t lo = q0, hi = q2;
+    if (two)
+      lo = lo > q3 ? lo : q3;
+    else
+      hi = hi < q3 ? hi : q3;
     lo = lo > px0 ? lo : px0;
     hi = hi < px1 ? hi : px1;
     if (lo <= hi)
       block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
-    step_bound(q0, r0, w.lower[0]);
-    step_bound(q2, r2, w.upper[0]);
-    if (two)
-      step_bound(q1, r1, w.lower[1]);
-    else
-      step_bound(q3, r3, w.upper[1]);
+    step_bound(q0, r0, s0);
+    step_bound(q2, r2, s2);
+    step_bound(q3, r3, s3);
   }
 }
 
@@ -647,6 +658,23 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   const bool grey = !constant && _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rg, bb), _mm_cmpeq_pd(t.dx[2], t.dx[3])),
                                                             _mm_cmpeq_pd(t.dy[2], t.dy[3]))) == 3;
   const int colour = constant ? C_CONST : grey ? C_GREY : C_VARY;
+  // Every pixel of a row lies inside the triangle, where the exact colour
+  // planes stay within the corner colours, 0..255, so the rows' values
+  // (+ 0.5 for rounding) keep half a step, 32,767 in 16.16, from either end
+  // of the range. What the rows compute differs from the exact planes by
+  // the planes' double rounding (below 2^-12 for slopes up to 2^16 a pixel
+  // at corners within 2^20) and by the truncated step, under one 16.16 unit
+  // a pixel: rows of up to 2^14 pixels stay inside, so the rows' check
+  // (keep_in_range) would find nothing to hold. Steeper slopes (slivers)
+  // and wider boxes are checked row by row.
+  {
+    const __m128d lim = _mm_set1_pd(65536.0), sign = _mm_set1_pd(-0.0);
+    const __m128d steep = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[2]), lim),
+                                              _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[2]), lim)),
+                                    _mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[3]), lim),
+                                              _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[3]), lim)));
+    t.inrange = _mm_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+  }
   BlockFn fn;
   switch (format) {
   case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, colour); break;
