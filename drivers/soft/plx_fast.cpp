@@ -94,27 +94,31 @@ struct Tri {
 
 // Texels times colour factors ((t * (c + 1)) >> 8 per channel) for four
 // pixels, as 0xFFRRGGBB; lo and hi hold the factors of pixels 0-1 and 2-3 as
-// 16-bit (b, g, r, 0) groups.
-inline __m128i modulate(__m128i T, __m128i lo, __m128i hi) {
+// 16-bit (b, g, r, 0) groups. Without ALPHA the top byte is 0 (16-bit pages
+// drop it).
+template <bool ALPHA = true> inline __m128i modulate(__m128i T, __m128i lo, __m128i hi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(T, zero), lo), 8);
   const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(T, zero), hi), 8);
-  return _mm_or_si128(_mm_packus_epi16(a, b), _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  const __m128i out = _mm_packus_epi16(a, b);
+  return ALPHA ? _mm_or_si128(out, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : out;
 }
 
-// 0xFFRRGGBB lanes to a page's 16-bit pixels, in the low half.
+// 0xAARRGGBB lanes to a page's 16-bit pixels, in the low half. Red and
+// blue's top bits, masked as 16-bit halves, are placed by one multiply-add
+// (blue + red * 2^11 or 2^10), green's beside them, and the sum, eight times
+// the pixel, is shifted down into a sign-extended low half that packs
+// without saturation.
 template <int F> inline __m128i pack16(__m128i c) {
+  const __m128i rb = _mm_and_si128(c, _mm_set1_epi32(0x00F800F8));
   __m128i out;
   if constexpr (F == F565)
-    out = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800)),
-                                    _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0))),
-                       _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
+    out = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x08000001)),
+                       _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xFC00)), 2));
   else
-    out = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 9), _mm_set1_epi32(0x7C00)),
-                                    _mm_and_si128(_mm_srli_epi32(c, 6), _mm_set1_epi32(0x03E0))),
-                       _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
-  // Sign-extended halves pack without saturation.
-  out = _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
+    out = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x04000001)),
+                       _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xF800)), 3));
+  out = _mm_srai_epi32(_mm_slli_epi32(out, 13), 16);
   return _mm_packs_epi32(out, out);
 }
 
@@ -249,15 +253,18 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     if constexpr (COL == C_GREY) {
       const __m128i f = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
       const __m128i ff = _mm_or_si128(f, _mm_slli_epi32(f, 16));
-      out = modulate(T, _mm_unpacklo_epi32(ff, f), _mm_unpackhi_epi32(ff, f));
+      out = modulate<F == F8888>(T, _mm_unpacklo_epi32(ff, f), _mm_unpackhi_epi32(ff, f));
     } else if constexpr (COL == C_VARY) {
       // Factors (b + 1, g + 1) and (r + 1, 0) of each pixel as 16-bit pairs.
       const __m128i bg = _mm_add_epi32(_mm_or_si128(_mm_srli_epi32(cB, 16), _mm_and_si128(cG, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
                                        _mm_set1_epi32(0x00010001));
       const __m128i rr = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
-      out = modulate(T, _mm_unpacklo_epi32(bg, rr), _mm_unpackhi_epi32(bg, rr));
+      out = modulate<F == F8888>(T, _mm_unpacklo_epi32(bg, rr), _mm_unpackhi_epi32(bg, rr));
     } else {
-      out = tr.white ? _mm_or_si128(T, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : modulate(T, tr.col, tr.col);
+      if constexpr (F == F8888)
+        out = tr.white ? _mm_or_si128(T, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : modulate(T, tr.col, tr.col);
+      else
+        out = tr.white ? T : modulate<false>(T, tr.col, tr.col);
     }
 
     __m128i *q = reinterpret_cast<__m128i *>(p);
