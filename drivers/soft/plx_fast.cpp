@@ -89,31 +89,36 @@ struct Tri {
   __m128i shift, width;       // texel rows: shift of a wrapped row, or the width
   __m128i col;                // a constant colour as 16-bit factors (b, g, r, 0) + 1, twice
   bool white;                 // a constant colour that keeps every texel
+  bool inrange;               // no row's colours can leave 0..255 (see draw_fast)
 };
 
 // Texels times colour factors ((t * (c + 1)) >> 8 per channel) for four
 // pixels, as 0xFFRRGGBB; lo and hi hold the factors of pixels 0-1 and 2-3 as
-// 16-bit (b, g, r, 0) groups.
-inline __m128i modulate(__m128i T, __m128i lo, __m128i hi) {
+// 16-bit (b, g, r, 0) groups. Without ALPHA the top byte is 0 (16-bit pages
+// drop it).
+template <bool ALPHA = true> inline __m128i modulate(__m128i T, __m128i lo, __m128i hi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(T, zero), lo), 8);
   const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(T, zero), hi), 8);
-  return _mm_or_si128(_mm_packus_epi16(a, b), _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  const __m128i out = _mm_packus_epi16(a, b);
+  return ALPHA ? _mm_or_si128(out, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : out;
 }
 
-// 0xFFRRGGBB lanes to a page's 16-bit pixels, in the low half.
+// 0xAARRGGBB lanes to a page's 16-bit pixels, in the low half. Red and
+// blue's top bits, masked as 16-bit halves, are placed by one multiply-add
+// (blue + red * 2^11 or 2^10), green's beside them, and the sum, eight times
+// the pixel, is shifted down into a sign-extended low half that packs
+// without saturation.
 template <int F> inline __m128i pack16(__m128i c) {
+  const __m128i rb = _mm_and_si128(c, _mm_set1_epi32(0x00F800F8));
   __m128i out;
   if constexpr (F == F565)
-    out = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 8), _mm_set1_epi32(0xF800)),
-                                    _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0))),
-                       _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
+    out = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x08000001)),
+                       _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xFC00)), 2));
   else
-    out = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 9), _mm_set1_epi32(0x7C00)),
-                                    _mm_and_si128(_mm_srli_epi32(c, 6), _mm_set1_epi32(0x03E0))),
-                       _mm_and_si128(_mm_srli_epi32(c, 3), _mm_set1_epi32(0x001F)));
-  // Sign-extended halves pack without saturation.
-  out = _mm_srai_epi32(_mm_slli_epi32(out, 16), 16);
+    out = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x04000001)),
+                       _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xF800)), 3));
+  out = _mm_srai_epi32(_mm_slli_epi32(out, 13), 16);
   return _mm_packs_epi32(out, out);
 }
 
@@ -137,8 +142,8 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     constexpr int64_t top = (int64_t{256} << 16) - 1;
     R = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(r)), tr.offR);
     dR = tr.dR4;
-    if (static_cast<uint64_t>(r) > static_cast<uint64_t>(top) ||
-        static_cast<uint64_t>(r + dr * (n - 1)) > static_cast<uint64_t>(top)) {
+    if (!tr.inrange && (static_cast<uint64_t>(r) > static_cast<uint64_t>(top) ||
+                        static_cast<uint64_t>(r + dr * (n - 1)) > static_cast<uint64_t>(top))) {
       keep_in_range(r, dr, n - 1, top);
       R = _mm_set1_epi32(static_cast<int32_t>(r));
       dR = _mm_setzero_si128();
@@ -165,7 +170,7 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     dR = tr.dR4;
     dG = tr.dG4;
     dB = tr.dB4;
-    if (!(inside(r, dr) && inside(gg, dg) && inside(b, db))) {
+    if (!tr.inrange && !(inside(r, dr) && inside(gg, dg) && inside(b, db))) {
       // A channel that leaves its range is held for the row (keep_in_range).
       auto hold = [&](int64_t &v, int64_t &dv, __m128i &L, __m128i &dL) {
         keep_in_range(v, dv, n - 1, top);
@@ -248,15 +253,18 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     if constexpr (COL == C_GREY) {
       const __m128i f = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
       const __m128i ff = _mm_or_si128(f, _mm_slli_epi32(f, 16));
-      out = modulate(T, _mm_unpacklo_epi32(ff, f), _mm_unpackhi_epi32(ff, f));
+      out = modulate<F == F8888>(T, _mm_unpacklo_epi32(ff, f), _mm_unpackhi_epi32(ff, f));
     } else if constexpr (COL == C_VARY) {
       // Factors (b + 1, g + 1) and (r + 1, 0) of each pixel as 16-bit pairs.
       const __m128i bg = _mm_add_epi32(_mm_or_si128(_mm_srli_epi32(cB, 16), _mm_and_si128(cG, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
                                        _mm_set1_epi32(0x00010001));
       const __m128i rr = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
-      out = modulate(T, _mm_unpacklo_epi32(bg, rr), _mm_unpackhi_epi32(bg, rr));
+      out = modulate<F == F8888>(T, _mm_unpacklo_epi32(bg, rr), _mm_unpackhi_epi32(bg, rr));
     } else {
-      out = tr.white ? _mm_or_si128(T, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : modulate(T, tr.col, tr.col);
+      if constexpr (F == F8888)
+        out = tr.white ? _mm_or_si128(T, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : modulate(T, tr.col, tr.col);
+      else
+        out = tr.white ? T : modulate<false>(T, tr.col, tr.col);
     }
 
     __m128i *q = reinterpret_cast<__m128i *>(p);
@@ -323,34 +331,44 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   }
 }
 
-// One step of a bound's quotient and remainder, as Bound::step takes it.
-inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, const Bound &b) {
+// One step of a bound's quotient and remainder, as Bound::step takes it,
+// its constants held apart.
+struct Step {
+  int64_t kq, kr, d;
+};
+inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, const Step &b) {
   r += b.kr;
-  const int64_t carry = r >= b.d;
-  q += b.kq + carry;
-  r -= carry ? b.d : 0;
+  const int64_t carry = -static_cast<int64_t>(r >= b.d); // 0 or all ones
+  q += b.kq - carry;
+  r -= b.d & carry;
 }
 
 // The rows of a walk, its bounds' quotients and remainders held in plain
 // locals so that they stay in registers; of the two bounds of the side with
 // one sloped edge, only that edge's is stepped (the other stays far out).
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
-  int64_t q0 = w.lower[0].q, q1 = w.lower[1].q, q2 = w.upper[0].q, q3 = w.upper[1].q;
-  int64_t r0 = w.lower[0].r, r1 = w.lower[1].r, r2 = w.upper[0].r, r3 = w.upper[1].r;
-  const int64_t px0 = w.px0, px1 = w.px1;
   const bool two = w.twolower;
+  // The third sloped edge's bound (with two sloped edges only, one far out
+  // that stays so); the fourth is always far out.
+  const Bound &third = two ? w.lower[1] : w.upper[1];
+  int64_t q0 = w.lower[0].q, q2 = w.upper[0].q, q3 = third.q;
+  int64_t r0 = w.lower[0].r, r2 = w.upper[0].r, r3 = third.r;
+  const Step s0{w.lower[0].kq, w.lower[0].kr, w.lower[0].d}, s2{w.upper[0].kq, w.upper[0].kr, w.upper[0].d},
+      s3{third.kq, third.kr, third.d};
+  const int64_t px0 = w.px0, px1 = w.px1;
   for (int64_t y = w.y0; y <= w.y1; ++y) {
-    int64_t lo = q0 > q1 ? q0 : q1, hi = q2 < q3 ? q2 : q3;
+    int64_t lo = q0, hi = q2;
+    if (two)
+      lo = lo > q3 ? lo : q3;
+    else
+      hi = hi < q3 ? hi : q3;
     lo = lo > px0 ? lo : px0;
     hi = hi < px1 ? hi : px1;
     if (lo <= hi)
       block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
-    step_bound(q0, r0, w.lower[0]);
-    step_bound(q2, r2, w.upper[0]);
-    if (two)
-      step_bound(q1, r1, w.lower[1]);
-    else
-      step_bound(q3, r3, w.upper[1]);
+    step_bound(q0, r0, s0);
+    step_bound(q2, r2, s2);
+    step_bound(q3, r3, s3);
   }
 }
 
@@ -380,6 +398,24 @@ template <int F> BlockFn pick_tex(int tex, bool clamp, int depth, bool zwrite, i
                           : pick_depth<F, T_AFFINE, A_CLAMP>(depth, zwrite, colour);
   return tex == T_PERSP ? pick_depth<F, T_PERSP, A_WRAP>(depth, zwrite, colour)
                         : pick_depth<F, T_AFFINE, A_WRAP>(depth, zwrite, colour);
+}
+
+// floor_div_fast of a and b by one divisor, both quotients from one
+// division of the pair.
+inline void floor_div_pair(int64_t a, int64_t b, int64_t d, int64_t &qa, int64_t &qb) {
+  const __m128d q = _mm_div_pd(_mm_setr_pd(static_cast<double>(a), static_cast<double>(b)),
+                               _mm_set1_pd(static_cast<double>(d)));
+  qa = _mm_cvttsd_si64(q);
+  qb = _mm_cvttsd_si64(_mm_unpackhi_pd(q, q));
+  // Off by at most one either way, as in floor_div_fast.
+  auto fix = [d](int64_t &q, int64_t v) {
+    while (q * d > v)
+      --q;
+    while ((q + 1) * d <= v)
+      ++q;
+  };
+  fix(qa, a);
+  fix(qb, b);
 }
 
 inline __m128d finite_or_zero(__m128d v) {
@@ -544,7 +580,20 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
   }
   constexpr int64_t kFar = int64_t{1} << 40;
-  Walk walk{{{-kFar, 0, 1, 0, 0}, {-kFar, 0, 1, 0, 0}}, {{kFar, 0, 1, 0, 0}, {kFar, 0, 1, 0, 0}}, py0, py1, px0, px1};
+  // Field by field: an aggregate of the whole walk is cleared first by a
+  // block store that costs more than the fields.
+  Walk walk;
+  for (int i = 0; i < 2; ++i) {
+    walk.lower[i].q = -kFar;
+    walk.upper[i].q = kFar;
+    walk.lower[i].r = walk.upper[i].r = walk.lower[i].kq = walk.upper[i].kq = 0;
+    walk.lower[i].kr = walk.upper[i].kr = 0;
+    walk.lower[i].d = walk.upper[i].d = 1;
+  }
+  walk.y0 = py0;
+  walk.y1 = py1;
+  walk.px0 = px0;
+  walk.px1 = px1;
   int nl = 0, nu = 0;
   for (int i = 0; i < 3; ++i) {
     const int64_t step = 16 * EA[i];
@@ -563,9 +612,8 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     e.d = step > 0 ? step : -step;
     const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
     const int64_t dk = step > 0 ? -k : k;
-    e.q = floor_div_fast(num, e.d);
+    floor_div_pair(num, dk, e.d, e.q, e.kq);
     e.r = num - e.q * e.d;
-    e.kq = floor_div_fast(dk, e.d);
     e.kr = dk - e.kq * e.d;
   }
   walk.y0 = std::max(walk.y0, rowlo);
@@ -617,6 +665,23 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   const bool grey = !constant && _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rg, bb), _mm_cmpeq_pd(t.dx[2], t.dx[3])),
                                                             _mm_cmpeq_pd(t.dy[2], t.dy[3]))) == 3;
   const int colour = constant ? C_CONST : grey ? C_GREY : C_VARY;
+  // Every pixel of a row lies inside the triangle, where the exact colour
+  // planes stay within the corner colours, 0..255, so the rows' values
+  // (+ 0.5 for rounding) keep half a step, 32,767 in 16.16, from either end
+  // of the range. What the rows compute differs from the exact planes by
+  // the planes' double rounding (below 2^-12 for slopes up to 2^16 a pixel
+  // at corners within 2^20) and by the truncated step, under one 16.16 unit
+  // a pixel: rows of up to 2^14 pixels stay inside, so the rows' check
+  // (keep_in_range) would find nothing to hold. Steeper slopes (slivers)
+  // and wider boxes are checked row by row.
+  {
+    const __m128d lim = _mm_set1_pd(65536.0), sign = _mm_set1_pd(-0.0);
+    const __m128d steep = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[2]), lim),
+                                              _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[2]), lim)),
+                                    _mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[3]), lim),
+                                              _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[3]), lim)));
+    t.inrange = _mm_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+  }
   BlockFn fn;
   switch (format) {
   case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, colour); break;

@@ -389,6 +389,44 @@ TEST(Raster, FogOnAnEightBitPageTakesTheNearestIndex) {
   EXPECT_NE(half, dense);
 }
 
+// Slivers whose colour planes are steeper than the block loops' set-up
+// takes on trust (their rows are checked one by one), shallower ones beside
+// them and a box wider than the page: the block loops draw them as the span
+// loops do.
+TEST(Raster, SliverColoursMatchTheSpanLoops) {
+  struct Case {
+    PloxenVertex a, b, c;
+  } cases[] = {
+      // Long and a few 1/16 pixel high: slopes of thousands of steps a pixel.
+      {vtx(2, 10.0f, 0xFF000000), vtx(500, 10.2f, 0xFFFFFFFF), vtx(3, 10.5f, 0xFFFF00FF)},
+      {vtx(5, 40.0f, 0xFFFFFFFF), vtx(505, 40.0625f, 0xFF000000), vtx(505, 40.6f, 0xFF00FF00)},
+      // Steep across the row: the colour changes 255 steps over 1/16 pixel.
+      {vtx(10.0f, 60, 0xFF00FF00), vtx(10.0625f, 370, 0xFFFF00FF), vtx(400, 370.1f, 0xFF0000FF)},
+      // Grey light with the same slopes.
+      {vtx(2, 100.0f, 0xFF000000), vtx(500, 100.3f, 0xFFFFFFFF), vtx(2, 100.6f, 0xFF808080)},
+      // An ordinary triangle and one wider than the page.
+      {vtx(20, 150, 0xFF000000), vtx(300, 180, 0xFFFFFFFF), vtx(40, 330, 0xFF00FFFF)},
+      {vtx(-3e4f, 200, 0xFFFF0000), vtx(3e4f, 210, 0xFF0000FF), vtx(256, 260, 0xFF00FF00)},
+  };
+  for (int bits : {16, 32}) {
+    std::vector<uint32_t> ref;
+    for (int direct : {1, 0}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, direct " + std::to_string(direct));
+      rt::open_page(bits, true);
+      PLXDRV_setstate(PLX_STATE_DIRECT, direct);
+      for (Case &c : cases)
+        PLXDRV_drawtri(&c.a, &c.b, &c.c);
+      const std::vector<uint32_t> px = rt::read(0, 0, rt::kW, rt::kH);
+      EXPECT_GT(std::count_if(px.begin(), px.end(), [](uint32_t v) { return v != 0xFF000000u; }), 20000);
+      if (direct)
+        ref = px;
+      else
+        EXPECT_EQ(px, ref);
+      PLXDRV_restore();
+    }
+  }
+}
+
 TEST(Raster, BadInputDrawsNothingOutsideTheClip) {
   rt::open_page(32, true);
   PLXDRV_clip(100, 100, 200, 180);
