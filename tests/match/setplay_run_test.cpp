@@ -8,6 +8,7 @@
 #include "tests/support/test_support.h"
 
 #include "pc/source/match/setplay.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/teamai.h"
 
 #include <fstream>
@@ -226,6 +227,38 @@ TEST_F(SetPlayRunTest, ABusyPlayerLeavesUnlessHisTrackMayActBusy)
     EXPECT_TRUE(SetPlay_view().running);
     Ball_record()->owner = nullptr;
   }
+}
+
+TEST_F(SetPlayRunTest, TheTrackDrivesAFreePlayerAndABusyOneKeepsHisOwnBehaviour)
+{
+  restart(PHASE_CORNER, 2000, 2800);
+  Routine r;
+  r.master = {{2, {0x1}}};
+  r.roles = {{1, 11, {{2, {0x1}}}}};
+  SetPlayRoutine routine = parsed(r);
+  routine.tracks[0].initialFlags = 1;  // may act busy
+  ASSERT_TRUE(startRoutine(routine));
+  PlayerObject *p = player(0, 9);
+  auto hookState = [p] { return (p->flags & PF_HOOK_STATE) >> 4; };
+  // A new interruptible state hands him to the track: his handler would
+  // set its own run target every step and the track's runs would stall.
+  Player_setAction(p, ACTION_PLAY, 1, 1, 0, 0);
+  SetPlay_tickAll();
+  EXPECT_EQ(hookState(), 2u);
+  const Point3 far{-1500, 0, -600};
+  Player_runTo(p, far);
+  Player_update(p);
+  EXPECT_EQ(Player_runTarget(p).x, far.x);
+  EXPECT_EQ(Player_runTarget(p).z, far.z);
+  Player_setAction(p, ACTION_PLAY, 1, 1, 0, 0);
+  EXPECT_EQ(hookState(), 2u) << "an action change keeps the track driving";
+
+  Ball_record()->owner = p;  // busy: his own behaviour plays the ball
+  SetPlay_tickAll();
+  EXPECT_EQ(hookState(), 1u);
+  Ball_record()->owner = nullptr;
+  SetPlay_tickAll();
+  EXPECT_EQ(hookState(), 2u);
 }
 
 } // namespace

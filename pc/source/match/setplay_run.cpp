@@ -97,13 +97,28 @@ bool isBusy(const PlayerObject *p)
   return Ball_record()->owner == p || p->control != nullptr || (p->team && p->team->designatedReceiver == p);
 }
 
-// The bound player runs his own behaviour through this hook: the track
-// steers him by run targets, so the hook only keeps its slot.
-int trackHook(PlayerObject *, void *context, int32_t, void **nextHook, void **nextContext)
+// The track steers its player by run targets, so it drives him from slot 2,
+// where his own action handler stays quiet and cannot move the targets.
+// A busy player (on the ball, human-controlled, the chosen receiver) keeps
+// his own behaviour with the hook waiting in slot 1.
+int trackHook(PlayerObject *player, void *context, int32_t, void **nextHook, void **nextContext)
 {
   *nextHook = reinterpret_cast<void *>(&trackHook);
   *nextContext = context;
-  return 1;
+  return isBusy(player) ? 1 : 3;
+}
+
+// Slot 2 while the track drives a free player, slot 1 while he is busy.
+void driveTrackPlayer(Track &t, bool busy)
+{
+  PlayerObject *p = t.player;
+  if (p->hookContext != &t)
+    return;
+  const uint32_t slot = (p->flags & PF_HOOK_STATE) >> 4;
+  if (busy && slot == 2)
+    Player_setHook1(p, trackHook, &t);
+  else if (!busy && slot == 1)
+    Player_setHook2(p, trackHook, &t);
 }
 
 void initTrack(Track &t, Instance *in, const SetPlayBlock *b)
@@ -312,6 +327,7 @@ int tickTrack(Track &t)
         return 0;
       }
     }
+    driveTrackPlayer(t, busy);
     const bool freeStep = t.step < steps.size() && needsFreePlayer(steps[t.step].type);
     if (freeStep && (t.flags & TF_HOLD) && p->hookContext != &t)
       return 0;
