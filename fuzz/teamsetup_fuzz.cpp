@@ -6,6 +6,7 @@
 //
 // Input: squad size, players on the pitch, three bytes of empty-place bits,
 // one byte choosing a player to send off, then the set-up (zero-padded).
+#include "fuzz/fuzz_teams.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/matchcore.h"
@@ -21,24 +22,6 @@
 namespace {
 
 int quiet(const char *, ...) { return 0; }
-
-// Two teams of 22 (a keeper, then outfield players by position code), so
-// that every squad size the input names can be seated.
-bool setTeams()
-{
-  for (int side = 0; side < 2; side++) {
-    TeamInfo info{};
-    info.teamId = uint16_t(1318 + side);
-    PlayerInfo players[SQUAD_MAX] = {};
-    for (int i = 0; i < SQUAD_MAX; i++) {
-      players[i].id = uint16_t(side * 100 + i + 1);
-      players[i].position = players[i].dbPosition = uint8_t(i == 0 ? 0 : 1 + (i - 1) % 18);
-    }
-    if (!Match_setTeamPart(side, info, players, nullptr, SQUAD_MAX, MatchTeamData{}))
-      return false;
-  }
-  return true;
-}
 
 void check(bool ok)
 {
@@ -78,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (size < 6)
     return 0;
   Match_resetStandinState();
-  if (!setTeams())
+  if (!FUZZ_setTeams())
     return 0;
   MatchSettingsTeam &part = Match_settings()->teams[0];
   part.squadSize = data[0] % 24;

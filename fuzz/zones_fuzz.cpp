@@ -5,6 +5,7 @@
 //
 // Input: six line codes, the goalkeeper flag, two bytes of focus point,
 // then the template file.
+#include "fuzz/fuzz_teams.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/matchcore.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (size < 9)
     return 0;
   Match_resetStandinState();
-  if (!Roster_useDefaultTeams())
+  if (!FUZZ_setTeams())
     return 0;
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
   Match_resetForRestart(1);
