@@ -44,6 +44,10 @@ void Ai_kickKindForced(PlayerObject *player, int kind, int32_t argument);
 // distribution of the ball he holds at his feet.
 int Ai_onBallDecision(PlayerObject *player);
 int32_t Ai_dribbleDirection(const PlayerObject *player);
+// 1 when the player, in his attacking half with nobody else on the ball, is
+// no farther from the attacked goal centre than their nearest outfield
+// player; the vector's dx, dz are set to that goal centre (length kept).
+int Ai_shootingChance(const PlayerObject *player, PlaneVector *vector);
 void Ai_distribute(PlayerObject *player, int now);
 // The passer of a lofted ball played ahead starts his follow-up run.
 void Ai_followUpPass(PlayerObject *passer);
