@@ -158,6 +158,11 @@ TEST_F(TackleState, FrontSlideKnocksTheBallAwayAlongTheLunge)
   EXPECT_LE(d, std::max(lo, hi) + 2);
   EXPECT_LT(to.z, from.z);  // the tackler lunged along -z
   EXPECT_EQ(lunges.size(), 1u);
+  // He touched it last: the loose ball was last played by him, the holder
+  // before him, and the possession clock restarted for his team.
+  EXPECT_EQ(Ball_record()->previousOwner, tackler());
+  EXPECT_EQ(Ball_record()->ownerBeforeThat, holder());
+  EXPECT_EQ(Ball_record()->lastKicker, tackler());
 }
 
 TEST_F(TackleState, SlideIsJudgedOnlyInsideItsWindow)
