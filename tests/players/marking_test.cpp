@@ -404,10 +404,46 @@ TEST_F(Marking, OpenPlayLinksDistinctMarkersAndChoosesThePresser)
   EXPECT_EQ(presser->team, Team_get(1));
   EXPECT_NE(presser->formationSlot, 0);
 
-  // The team update takes the presser as the key player.
+  // The team update takes the presser as the key player, and his default
+  // action is to jockey the holder.
+  for (int i = 0; i < 11; i++)
+    player(1, i)->reactionDelay = 0;
+  Player_setAction(const_cast<PlayerObject *>(presser), ACTION_PLAY, 0, 0, 0, 0);
   Match_playState()->teamOrder = 1;
   Team_stepTactics(1);
   EXPECT_EQ(t.ballSidePlayer, presser);
+  EXPECT_EQ(presser->action, ACTION_JOCKEY);
+}
+
+TEST_F(Marking, TheShapeRefreshMarksWhileTheFocusHolds)
+{
+  // Five attackers spread across the pitch, each with a defender goal-side
+  // of him, so the search ends at once.
+  const int32_t H = g().halfLength;
+  PlayerObject *holder = player(0, 10);
+  for (int k = 0; k < 5; k++) {
+    place(player(0, 5 + k), -1600 + 800 * k, H - 1500);
+    place(player(1, 5 + k), -1600 + 800 * k, H - 1250);
+  }
+  place(holder, 0, H - 2200);
+  placeBall(0, 0, H - 1500, holder);
+  for (int t = 0; t < 2; t++)
+    for (int i = 0; i < 11; i++)
+      refresh(player(t, i));
+  TeamAi_resetShape();
+  // Two retargets: the second with the possession the first found.
+  TeamAi_updateShape(PHASE_OPEN_PLAY, 1);
+  TeamAi_updateShape(PHASE_OPEN_PLAY, 1);
+  EXPECT_EQ(Team_get(1)->markerCount, 0u);
+  TeamAi_updateShape(PHASE_OPEN_PLAY, 0);  // holds: the marking refresh runs
+  EXPECT_GT(Team_get(1)->markerCount, 0u);
+  EXPECT_EQ(Team_get(0)->markerCount, 0u);
+  ASSERT_NE(TeamAi_shape()->presser, nullptr);
+  EXPECT_EQ(TeamAi_shape()->presser->team, Team_get(1));
+  // A shape reset clears the links and the presser.
+  TeamAi_resetShape();
+  EXPECT_EQ(Team_get(1)->markerCount, 0u);
+  EXPECT_EQ(TeamAi_shape()->presser, nullptr);
 }
 
 TEST_F(Marking, OneCandidateWithAnOwnerLeavesOnlyThePressRow)
