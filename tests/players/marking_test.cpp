@@ -364,19 +364,21 @@ TEST_F(Marking, ReleaseRemovesBothLinksAndCountsPerLink)
 TEST_F(Marking, OpenPlayLinksDistinctMarkersAndChoosesThePresser)
 {
   // Team 0 attacks towards +z with the ball; team 1 defends there.
+  // Five attackers spread across the pitch with a defender goal-side of
+  // each; the holder behind them.
   const int32_t H = g().halfLength;
-  PlayerObject *holder = player(0, 9);
-  for (int i = 1; i < 11; i++)
-    place(player(0, i), -1500 + 300 * i, H - 1600 + 40 * i);
-  for (int i = 1; i < 11; i++)
-    place(player(1, i), -1500 + 300 * i, H - 900);
-  place(holder, 0, H - 1500);
-  placeBall(0, 0, H - 1500, holder);
+  PlayerObject *holder = player(0, 10);
+  for (int k = 0; k < 5; k++) {
+    place(player(0, 5 + k), -1600 + 800 * k, H - 1500);
+    place(player(1, 5 + k), -1600 + 800 * k, H - 1250);
+  }
+  place(holder, 0, H - 2200);
+  placeBall(0, 0, H - 2200, holder);
   for (int t = 0; t < 2; t++)
     for (int i = 0; i < 11; i++)
       refresh(player(t, i));
   TeamAi_focusPoint(PHASE_OPEN_PLAY);
-  PlayerObject *post = player(1, 2);
+  PlayerObject *post = player(1, 6);
   static Point3 postPoint{0, 0, H - 400};
   post->linePoint = &postPoint;
 
