@@ -67,6 +67,7 @@ TEST_F(Manoeuvre, StepUpPausesWhileTheForwardIsLevelAndSendsAtMostSix)
   place(player(0, 5), 0, 900);
   Ball_record()->targetPoint = Ball_record()->position;
 
+  Player_setAction(player(1, 1), ACTION_TACKLE, 0, 0, 0, 0);  // not to be broken off
   TeamAi_startStepUp(1);
   ASSERT_EQ(t.manoeuvre, 1);
   TeamAi_runManoeuvre(1);
@@ -84,6 +85,9 @@ TEST_F(Manoeuvre, StepUpPausesWhileTheForwardIsLevelAndSendsAtMostSix)
   EXPECT_EQ(count(1, ACTION_STEP_UP), 6);
   TeamAi_runManoeuvre(1);
   EXPECT_EQ(count(1, ACTION_STEP_UP), 6);
+  EXPECT_EQ(player(1, 1)->action, ACTION_TACKLE);
+  for (int i = 2; i <= 7; i++)
+    EXPECT_EQ(player(1, i)->action, ACTION_STEP_UP) << i;  // in list order
 
   // A sent player runs up onto the line.
   PlayerObject *up = nullptr;

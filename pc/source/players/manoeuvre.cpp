@@ -43,6 +43,10 @@ int32_t heading(const Point3 &a, const Point3 &b)
 bool injured(const PlayerObject *p) { return p->playerData && (p->playerData->entryFlags & PD_INJURED); }
 int onPitch(const TeamRecord &t) { return std::clamp(t.playerCount, 0, 11); }
 
+// The team AI takes a player into a manoeuvre only from a state that may be
+// broken off, or from another manoeuvre.
+bool available(const PlayerObject *p) { return (p->action >> 7) == 7 || (p->flags & PF_ACTION_INTERRUPTIBLE); }
+
 // The team's frame turned so that its own goal is at -z.
 int32_t sign(const TeamRecord &t) { return (t.end & 1) ? -1 : 1; }
 int32_t ownGoalZ(const TeamRecord &t) { return geo().goalLineZ[t.end & 1]; }
@@ -85,7 +89,7 @@ PlayerObject *runnerFor(TeamRecord &t, const Point3 &corner)
   int64_t bestD = 0;
   for (int i = 0; i < onPitch(t); i++) {
     PlayerObject *p = t.players[i];
-    if (!p || p->formationSlot == 0 || p->control || ball().owner == p)
+    if (!p || p->formationSlot == 0 || p->control || ball().owner == p || !available(p))
       continue;
     const int64_t d = std::abs(int64_t(p->loco.posX) - corner.x) + std::abs(int64_t(p->loco.posZ) - corner.z);
     if (!best || d < bestD) {
@@ -125,7 +129,7 @@ void runStepUp(TeamRecord &t)
   t.trapLineZ = s * line;
   for (int i = 0; i < onPitch(t) && t.trapCount < kTrapMax; i++) {
     PlayerObject *p = t.players[i];
-    if (!p || p->formationSlot == 0 || p->control || (p->flags & PF_MANOEUVRE))
+    if (!p || p->formationSlot == 0 || p->control || (p->flags & PF_MANOEUVRE) || !available(p))
       continue;
     if (s * p->loco.posZ <= line) {
       t.trapCount++;
@@ -336,9 +340,7 @@ void TeamAi_startDoubleTeam(int team, PlayerObject *target)
   const PlayerObject *taken[2] = {};
   for (int k = 0; k < n && t.engagedCount < 2; k++) {
     PlayerObject *p = order[k];
-    const int group = p->action >> 7;
-    if (p->formationSlot == 0 || injured(p) || p->control ||
-        !(group == 7 || (p->flags & PF_ACTION_INTERRUPTIBLE)))
+    if (p->formationSlot == 0 || injured(p) || p->control || !available(p))
       continue;
     bool sameSide = false;
     for (int j = 0; j < t.engagedCount; j++)
