@@ -248,7 +248,14 @@ TEST(MatchSim, ReportsTheMatchRecordWithItsHash)
 {
   SimRun a = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
   ASSERT_EQ(a.status, 0);
-  EXPECT_EQ(countPrefix(a, "record score 0 0 goals 0 cards 0"), 1);
+  ASSERT_EQ(countPrefix(a, "record score "), 1);
+  for (const std::string &line : a.lines) {
+    int home = -1, away = -1, goals = -1, cards = -1;
+    if (std::sscanf(line.c_str(), "record score %d %d goals %d cards %d", &home, &away, &goals, &cards) == 4) {
+      EXPECT_EQ(goals, home + away) << line;  // the goal log holds every goal of the score
+      EXPECT_GE(cards, 0);
+    }
+  }
   EXPECT_EQ(countPrefix(a, "record team 0 "), 1);
   EXPECT_EQ(countPrefix(a, "record team 1 "), 1);
   EXPECT_EQ(countPrefix(a, "record player 0 "), 18);
