@@ -56,6 +56,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tools/matchsim/practice.h"
+
 namespace {
 __attribute__((format(printf, 1, 2))) int report_and_continue(const char *format, ...)
 {
@@ -384,6 +386,7 @@ void sampleShape()
 void onTick()
 {
   countFalls();
+  Practice_onTick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -641,7 +644,7 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
-                       "[--journal FILE] [--replay FILE]\n");
+                       "[--journal FILE] [--replay FILE] [--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -691,7 +694,7 @@ int matchRun(int argc, char **argv)
       injuries = ok && !std::strcmp(v, "on");
     }
     else if (!std::strcmp(a, "--kind"))
-      ok = parseCount(v, &kind, 6) && kind != 1;
+      ok = parseCount(v, &kind, 6);
     else if (!std::strcmp(a, "--journal")) {
       // The file is written from the first tick: a path that cannot be
       // written is refused before the match.
@@ -716,7 +719,7 @@ int matchRun(int argc, char **argv)
       if (ok && !readEvents(v, &rs.events))
         return STATUS_USAGE;
     }
-    else
+    else if (!Practice_option(a, v, &ok))
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "matchsim: bad argument %s%s%s\n", a, v ? " " : "", v ? v : "");
@@ -735,6 +738,11 @@ int matchRun(int argc, char **argv)
     away = h.away;
     stamina = (h.options & 1) != 0;
     injuries = (h.options & 2) == 0;
+  }
+  if ((kind == 1) != Practice_active()) {
+    std::fprintf(stderr, "matchsim: --kind 1 (training) and --practice TYPE go together\n");
+    usage();
+    return STATUS_USAGE;
   }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
@@ -798,6 +806,10 @@ int matchRun(int argc, char **argv)
     return STATUS_USAGE;
   }
   FETMglobals()->gameMode = 0;
+  // The match-day set-up of the teams starts from a friendly.
+  s.matchKind = int32_t(kind);
+  if (kind == 1)
+    Practice_configure();
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
   COMMsharedRandomSeed(uint32_t(seed));
@@ -823,6 +835,9 @@ int matchRun(int argc, char **argv)
   } else if (quit) {
     status = STATUS_BROKEN;
     why = "quit request";
+  } else if (kind == 1 && !Practice_done()) {
+    status = STATUS_BROKEN;
+    why = "practice rounds not all played";
   } else if (kind == 0 && (rs.rounds != 2 || rs.periodKinds[0] != 0 || rs.periodKinds[1] != 1 ||
                            Match_clock()->periodSeconds < Match_clock()->periodLength)) {
     status = STATUS_BROKEN;
@@ -853,6 +868,7 @@ int matchRun(int argc, char **argv)
   std::printf("final %08x\n", stateHash());
   std::vector<std::string> recordLines;
   recordReport(&recordLines);
+  Practice_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
   if (jr.replaying) {

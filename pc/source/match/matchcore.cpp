@@ -1,5 +1,6 @@
 // The match core; see the header.
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchtype.h"
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
@@ -297,7 +298,7 @@ void Match_setPeriodPlan(int index, int plan)
 void Match_resetPlayState()
 {
   MatchPlayState &p = core.play;
-  const bool keepPhase = settings().matchKind == 1 && settings().trainingType != 2;
+  const bool keepPhase = settings().matchKind == 1 && Match_typeState()->type != MATCH_TYPE_KICK_OFFS;
   if (!keepPhase)
     p.phase = p.pendingPhase = 0;
   p.teamOrder = p.tacticsTeam = p.periodWord = 0;
@@ -415,7 +416,7 @@ void Match_preStep(int32_t elapsed, int32_t clockTime)
   MatchClock &c = core.clock;
   if (p.matchFlags & MF_MENU_SHOWN)
     return;
-  if (settings().matchKind == 1 && settings().trainingType == 5)
+  if (settings().matchKind == 1 && Match_typeState()->type == MATCH_TYPE_DRILL)
     Training_preStep();
   elapsed = Fix_mul(elapsed, MATCH_SPEED_FACTORS[settings().gameSpeed & 3]);
   elapsed &= ~0xFF;
@@ -745,6 +746,15 @@ void Match_attachController(int slot, int side, int, int padValue)
   if (side == 0 || side == 1)
     Match_updateSideHumanFlag(side);
   core.play.matchFlags |= MF_REASSIGN_CONTROL;
+}
+
+void Match_reattachControllers()
+{
+  for (int i = 0; i < 20; i++) {
+    const ControlSlot &s = core.slots[i];
+    if (s.player && s.player->team)
+      Match_attachController(i, s.player->team->index, 0, s.padValue);
+  }
 }
 
 void Ball_setFlightMemo(PlayerObject *player)
