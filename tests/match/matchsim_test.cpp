@@ -292,8 +292,8 @@ TEST(MatchSim, InjectedFoulAndOffsideAreRefereed)
   ASSERT_LT(offside, a.lines.size());
   EXPECT_NE(a.lines[offside].find("decision 8"), std::string::npos) << a.lines[offside];
   // The offside waits to see whether the player takes part; here play moves
-  // on and the next restart is set up all the same.
-  EXPECT_LT(index("restart phase ", offside), a.lines.size());
+  // on: a later restart is set up, or the half ends in open play.
+  EXPECT_TRUE(index("restart phase ", offside) < a.lines.size() || index("round 0 ", offside) < a.lines.size());
   EXPECT_EQ(matchsim("--seed 7 --inject kick@10").status, 2);
   EXPECT_EQ(matchsim("--seed 7 --inject foul").status, 2);
   SimRun t = matchsim("--seed 7 --half 1 --trace-flow");

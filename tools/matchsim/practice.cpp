@@ -66,6 +66,10 @@ void Practice_onTick()
   if (!Practice_active())
     return;
   const int n = finishedRounds();
+  const MatchRecord &record = *MatchRecord_get();
+  // After the last round the session ends once its point is in the log.
+  if (pr.seen >= pr.rounds && Match_typeState()->loggedPoints == record.score[0] + record.score[1])
+    Match_setExitCode(EXIT_MATCH_ENDED);
   if (n <= pr.seen)
     return;
   pr.seen = n;
@@ -75,8 +79,6 @@ void Practice_onTick()
   std::snprintf(text, sizeof text, "practice round %d outcome %d seconds %d points %d:%d best_lead %d", n,
                 m.last.outcome, m.last.seconds, r.score[0], r.score[1], m.bestLead);
   pr.lines.emplace_back(text);
-  if (n >= pr.rounds)
-    Match_setExitCode(EXIT_MATCH_ENDED);
 }
 
 bool Practice_done() { return pr.seen >= pr.rounds; }
