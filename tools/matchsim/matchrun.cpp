@@ -412,6 +412,7 @@ void onTick()
     journalTick(n);
   if (jr.observer)
     jr.observer();
+  shootoutTick();
   if (n >= rs.maxTicks && !rs.hitLimit) {
     rs.hitLimit = true;
     Match_setExitCode(EXIT_QUIT);
@@ -640,7 +641,7 @@ void printDuels()
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
+                       "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
@@ -692,6 +693,8 @@ int matchRun(int argc, char **argv)
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
+    else if (!std::strcmp(a, "--kicks"))
+      ok = shootoutParseKicks(v);
     else if (!std::strcmp(a, "--journal")) {
       // The file is written from the first tick: a path that cannot be
       // written is refused before the match.
@@ -735,6 +738,11 @@ int matchRun(int argc, char **argv)
     away = h.away;
     stamina = (h.options & 1) != 0;
     injuries = (h.options & 2) == 0;
+  }
+  if (shootoutScripted() && kind != 3) {
+    std::fprintf(stderr, "matchsim: --kicks needs --kind 3\n");
+    usage();
+    return STATUS_USAGE;
   }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
@@ -798,6 +806,8 @@ int matchRun(int argc, char **argv)
     return STATUS_USAGE;
   }
   FETMglobals()->gameMode = 0;
+  // The team set-up makes the match a normal one: the kind asked for holds.
+  s.matchKind = int32_t(kind);
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
   COMMsharedRandomSeed(uint32_t(seed));
@@ -852,6 +862,7 @@ int matchRun(int argc, char **argv)
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());
   std::vector<std::string> recordLines;
+  shootoutReport(&recordLines);
   recordReport(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
