@@ -222,7 +222,7 @@ void Referee_onShootoutDecision(int kind, int team)
   case DEC_CORNER:
   case DEC_GOAL_KICK:
   case DEC_KEEPER_HOLDS:
-  case 12:
+  case 12:  // a kind no referee check gives yet; a miss like the others
   case DEC_NEAR_MISS: {
     if (kind == DEC_CORNER || kind == DEC_GOAL_KICK)
       Event_broadcast(EV_GOAL_KICK_AWARDED);
