@@ -52,14 +52,6 @@ MatchPlayState &play() { return *Match_playState(); }
 
 int32_t stepTicks() { return Match_clock()->stepTicks; }
 
-// The stick as whole units of the given length, zero when centred.
-void stickVector(const HumanControl *c, int32_t length, int32_t *x, int32_t *z)
-{
-  Control_stickVector(c, length * ONE, x, z);
-  *x >>= 16;
-  *z >>= 16;
-}
-
 // The stick's reach in pitch units: the aim point moves an eighth of it a
 // tick.
 constexpr int32_t kStickReach = 80;
@@ -190,7 +182,7 @@ void SetPiece_stepAimPoint()
   Point3 &a = p.aimPoint;
   if (c->analogue) {
     int32_t sx = 0, sz = 0;
-    stickVector(c, kStickReach, &sx, &sz);
+    Control_stickVector(c, kStickReach, &sx, &sz);
     a.x += t * (sx >> 3);
     a.z += t * (sz >> 3);
   } else {
@@ -251,7 +243,7 @@ void SetPiece_updateAim(PlayerObject *taker)
     const uint32_t held = control->buttons;
     int32_t sx = 0, sz = 0;
     const bool stick = control->analogue != 0;
-    stickVector(control, 4, &sx, &sz);
+    Control_stickVector(control, 4, &sx, &sz);
     const int32_t minElevation = gk ? 26 : 9;
     if (stick) {
       aim.elevation += sx * t;
