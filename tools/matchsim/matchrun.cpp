@@ -415,6 +415,7 @@ void onTick()
     journalTick(n);
   if (jr.observer)
     jr.observer();
+  shootoutTick();
   if (n >= rs.maxTicks && !rs.hitLimit) {
     rs.hitLimit = true;
     Match_setExitCode(EXIT_QUIT);
@@ -643,7 +644,7 @@ void printDuels()
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
+                       "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
@@ -695,6 +696,8 @@ int matchRun(int argc, char **argv)
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6);
+    else if (!std::strcmp(a, "--kicks"))
+      ok = shootoutParseKicks(v);
     else if (!std::strcmp(a, "--journal")) {
       // The file is written from the first tick: a path that cannot be
       // written is refused before the match.
@@ -741,6 +744,11 @@ int matchRun(int argc, char **argv)
   }
   if ((kind == 1) != Practice_active()) {
     std::fprintf(stderr, "matchsim: --kind 1 (training) and --practice TYPE go together\n");
+    usage();
+    return STATUS_USAGE;
+  }
+  if (shootoutScripted() && kind != 3) {
+    std::fprintf(stderr, "matchsim: --kicks needs --kind 3\n");
     usage();
     return STATUS_USAGE;
   }
@@ -867,6 +875,7 @@ int matchRun(int argc, char **argv)
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());
   std::vector<std::string> recordLines;
+  shootoutReport(&recordLines);
   recordReport(&recordLines);
   Practice_report(&recordLines);
   for (const std::string &l : recordLines)

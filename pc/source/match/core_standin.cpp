@@ -80,21 +80,3 @@ uint32_t FECONTRL_getControllerPad(int32_t slot) { return uint32_t(slot & 0xFF) 
 
 
 
-void Referee_onShootoutDecision(int kind, int team)
-{
-  note("Referee_onShootoutDecision", kind);
-  Flow_clearSteps();
-  Match_playState()->restartTeam = team;
-  if (kind == DEC_PERIOD_START) {
-    Match_clock()->clockFlags |= CLOCK_STOPPAGE | CLOCK_PERIOD_ENDED;
-    Match_playState()->pendingPhase = PHASE_SHOOTOUT_KICK;
-    Flow_pushStep(STEP_POSITIONING);
-    Referee_finishWithWinner(team & 1);
-    Flow_pushStep(STEP_AWAIT_RESUME);
-    Flow_pushStep(STEP_PERIOD_OVER);
-  }
-  Flow_nextStep();
-}
-
-
-

@@ -1,6 +1,6 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
 // the period start call before their own modules exist: cut-scenes, set
-// pieces and set plays, the shoot-out's decision, and the
+// pieces and set plays, and the
 // match-audio engine. Each does the least the core needs. Every call can be
 // noted in a trace (tests read the order).
 #pragma once
@@ -48,9 +48,6 @@ void CutScene_end(int how);
 #include "pc/source/match/flow.h"
 #include "pc/source/match/referee.h"
 
-// The shoot-out's decision handler (stand-in until tracker issue 22): it
-// ends the match at once with the team that kicks first as the winner.
-void Referee_onShootoutDecision(int kind, int team);
 
 // Audio.
 void AUDIOCMN_tick();

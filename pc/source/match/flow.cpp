@@ -14,6 +14,7 @@
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/match/shootout.h"
 #include "pc/source/match/referee.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
