@@ -247,15 +247,39 @@ std::string run(const std::string &args)
   return out;
 }
 
-// A campaign saved in the final round and resumed in a new process ends on
-// the tables of the campaign played without a break.
+// A campaign saved at any stage and resumed in a new process ends on the
+// tables of the campaign played without a break, whatever the library's
+// generator was seeded with in the new process: saved in the qualifying
+// groups (the draw after the play-offs and the final round's seeds are still
+// to come), in the play-off tie, and in the final round.
 TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
 {
-  const std::string whole = run("campaign --mode 5 --team 1318");
-  ASSERT_NE(whole.find("ends on SC34"), std::string::npos) << whole;
-  EXPECT_EQ(run("campaign --mode 5 --team 1318 --save-slot 3 --stop-after 9"), "saved in slot 3\n");
-  EXPECT_TRUE(fs::exists(slotPath(3)));
-  EXPECT_EQ(run("resume --slot 3"), whole);
+  const std::string mixed = tavotest::temp_root() + "/mixed.txt";
+  {
+    std::ofstream f(mixed);
+    f << "1 0\n0 0\n1 0\n0 1\n1 0\n0 0\n0 1\n1 0\n";  // second in the group, into the play-offs
+  }
+  struct Run {
+    std::string campaign;
+    int stopAfter;
+    std::string resume;
+  } runs[] = {
+      {"--seed 1", 4, "--seed 9"},
+      {"--seed 1", 9, ""},
+      {"--seed 3 --results " + mixed, 3, "--seed 4 --results " + mixed + " --skip 3"},
+      {"--seed 3 --results " + mixed, 9, "--seed 5 --results " + mixed + " --skip 9"},
+  };
+  for (const Run &r : runs) {
+    SCOPED_TRACE(r.campaign + " saved after " + std::to_string(r.stopAfter));
+    fs::remove_all(savesDir());
+    const std::string whole = run("campaign --mode 5 --team 1318 " + r.campaign);
+    ASSERT_NE(whole.find("ends on SC34"), std::string::npos) << whole;
+    EXPECT_EQ(run("campaign --mode 5 --team 1318 " + r.campaign + " --save-slot 3 --stop-after " +
+                  std::to_string(r.stopAfter)),
+              "saved in slot 3\n");
+    EXPECT_TRUE(fs::exists(slotPath(3)));
+    EXPECT_EQ(run("resume --slot 3 " + r.resume), whole);
+  }
   EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
 }
 

@@ -44,6 +44,9 @@ struct FrontEndState {
   bool actionRunning = false;
   int backdropCopy = 0;
   bool inProgress = false;
+  // Where the next competition's seeds come from: the library's generator,
+  // or the state of the campaign it continues.
+  RandomState *seedSource = nullptr;
 };
 FrontEndState fe;
 int (*loadDatabase)() = FETMloadDatabase;
@@ -318,7 +321,7 @@ void FETMsetUserTeams(int team0, int team1)
   p.userTeams[0] = uint16_t(team0);
   p.userTeams[1] = uint16_t(team1);
   for (uint32_t &s : p.seeds)
-    s = RANDOM_get();
+    s = fe.seedSource ? RANDOM_next(fe.seedSource) : RANDOM_get();
   if (fe.g.restoring)
     return;
   if (mode() == MODE_FINAL_ROUND)
@@ -784,10 +787,15 @@ uint32_t FETMrunPendingAction(int *argument)
     uint16_t finals[16];
     TOURNgetFinalRoundTeams(t, finals);
     const int team = fe.g.userTeams[0];
+    // The final round continues the campaign: its seeds follow from the
+    // campaign's, so a campaign resumed from a save reaches the same one.
+    RandomState next = TOURNcampaignRandom(t, TOURN_DRAW_NEXT_SEEDS, 0);
     FETMreopen(MODE_FINAL_ROUND);
     fe.g.gameMode = MODE_FINAL_ROUND;
     TOURNsetFinalRoundTeams(t, finals);
+    fe.seedSource = &next;
     FETMsetUserTeams(team, NO_TEAM);
+    fe.seedSource = nullptr;
     FETMplayToNextUserMatch();
     fe.g.roundKind = 2;
     screen = FETMscreenId("SC24");
