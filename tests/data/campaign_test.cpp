@@ -123,6 +123,24 @@ TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
   EXPECT_EQ(second->firstLeg[0], first->awayGoals);
   EXPECT_EQ(second->firstLeg[1], first->homeGoals);
   EXPECT_EQ(first->matchKindCode, 7);
+  // Each match takes its fixture's light code; the final alone is decided on
+  // the day (leg 2, each side's win limit 0), and the top scorer is
+  // announced only for a stage's last fixture.
+  int finals = 0;
+  for (const KqcampStep &s : r.steps) {
+    if (!s.home)
+      continue;
+    EXPECT_TRUE(s.lightPhase == 1 || s.lightPhase == 2) << s.line;
+    const bool final = s.roundKind == 5;
+    finals += final;
+    EXPECT_EQ(s.winLimit[0], final ? 0 : -1) << s.line;
+    EXPECT_EQ(s.winLimit[1], final ? 0 : -1) << s.line;
+    if (final || s.roundKind == 2 || s.roundKind == 3) {
+      EXPECT_EQ(s.leg, final ? 2 : 0) << s.line;
+    }
+    EXPECT_EQ(s.topScorerGoals > 0, final) << s.line;
+  }
+  EXPECT_EQ(finals, 1);
   const std::vector<int> messages = [&] {
     std::vector<int> m;
     for (const KqcampStep &s : r.steps)

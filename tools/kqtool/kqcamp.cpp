@@ -249,6 +249,10 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
     step.firstLeg[0] = ms.teams[0].firstLegGoals;
     step.firstLeg[1] = ms.teams[1].firstLegGoals;
     step.matchKindCode = ms.matchKindCode;
+    step.lightPhase = ms.lightPhase;
+    step.winLimit[0] = ms.teams[0].decidingLimits[1];
+    step.winLimit[1] = ms.teams[1].decidingLimits[1];
+    step.topScorerGoals = ms.topScorer.goals;
     playStub(score.first, score.second);
     step.homeGoals = Match_playState()->lastScore[0];
     step.awayGoals = Match_playState()->lastScore[1];

@@ -32,6 +32,9 @@ struct KqcampStep {
   // first-leg goals, the match kind code.
   int roundKind = 255, tieMode = 0, leg = 0, firstLeg[2] = {}, matchKindCode = 0;
   int otherGoals = 0;  // the other matches' goal events the match clock announces
+  int lightPhase = 0;  // the fixture's light code: 1 afternoon, 2 evening
+  int winLimit[2] = {-1, -1};  // each side's deciding win limit, -1 none
+  int topScorerGoals = 0;      // the top scorer's goals for the captions, 0 none
   std::string line;        // the printed line
 };
 
