@@ -9,7 +9,11 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/data/teamsetup.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fesys.h"
+#include "pc/source/shell/standins.h"
+#include "pc/source/shell/text.h"
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcamp.h"
 
@@ -103,6 +107,47 @@ TEST_F(Saves, ASlotIsWrittenWholeFromAFreshAccountAndReadBack)
   ASSERT_TRUE(FETMcup());
   EXPECT_EQ(FETMglobals()->userTeams[0], 1318);
   FETMclose(1);
+}
+
+// A game brings back the options it was saved with: the volumes are applied
+// and a language that differs from the one in use switches the title
+// archive (closed under the old language) and the texts.
+TEST_F(Saves, ARestoredGameAppliesItsVolumesAndLanguage)
+{
+  FEOptions &o = *FEOPTcurrent();
+  const FEOptions before = o;
+  const std::string english = TEXTget(14);
+  FEOPTset(&o, FEO_LANGUAGE, 3);
+  FEOPTsetVolumeBytes(10, 20, 30, 40);
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  FETMclose(1);
+  struct Case {
+    uint32_t language;
+    const char *titles;  // the title archive's closes and opens
+  } cases[] = {{0, "c03"}, {3, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.language);
+    FEOPTset(&o, FEO_LANGUAGE, c.language);
+    FEOPTsetVolumeBytes(90, 90, 90, 90);
+    STANDIN_titlelogclear();
+    Standin_log().clear();
+    SAVEloadAllSlots(0);
+    uint32_t screen = 0;
+    ASSERT_EQ(SAVErestoreSlot(3, &screen), 0);
+    EXPECT_EQ(FEOPTget(&o, FEO_LANGUAGE), 3u);
+    EXPECT_STREQ(STANDIN_titlelog(), c.titles);
+    const std::vector<std::string> volumes = {"Audio_setOptionVolume 0 40", "Audio_setOptionVolume 1 10",
+                                              "Audio_setOptionVolume 2 20", "Audio_setOptionVolume 3 30"};
+    const std::vector<std::string> &log = Standin_log();
+    ASSERT_GE(log.size(), volumes.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), volumes);
+    FETMclose(1);
+  }
+  EXPECT_NE(TEXTget(14), english) << "the texts are the game's language";
+  o = before;
+  FESYSchangeLanguage();
+  EXPECT_EQ(TEXTget(14), english);
 }
 
 TEST_F(Saves, DamagedSlotsAreShownAndLeftOnDisk)
@@ -281,6 +326,18 @@ TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
     EXPECT_EQ(run("resume --slot 3 " + r.resume), whole);
   }
   EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
+}
+
+// Each user fixture played as a blind match through the match session: a
+// classic tournament's semi-final and final, won; saved after the
+// semi-final and resumed, the final is the same match.
+TEST_F(Saves, BlindMatchesPlayTheCampaignAndResumeAlike)
+{
+  const std::string args = "campaign --mode 24 --classic 0 --team 1175 --play 2";
+  const std::string whole = run(args);
+  ASSERT_NE(whole.find("ends on SC74, argument 1"), std::string::npos) << whole;
+  EXPECT_EQ(run(args + " --save-slot 2 --stop-after 1"), "saved in slot 2\n");
+  EXPECT_EQ(run("resume --slot 2 --play 2 --seed 8"), whole);
 }
 
 } // namespace

@@ -166,6 +166,12 @@ bool userIsOut()
 } // namespace
 
 FetmGlobals *FETMglobals() { return &fe.g; }
+void FETMreset() { fe = FrontEndState{}; }
+int FETMhasTournament() { return cup() ? 1 : 0; }
+int FETMisTournamentComplete() { return cup() && cup()->complete ? 1 : 0; }
+int FETMspecialFlag() { return fe.g.oneOffMatch ? 1 : 0; }
+int FETMgetClassicNumber() { return fe.g.classicNumber; }
+void FETMclearPendingAction() { fe.backdropCopy = 0; }
 void FETMsetDatabaseLoader(int (*load)()) { loadDatabase = load ? load : FETMloadDatabase; }
 Cup *FETMcup() { return cup(); }
 
@@ -619,10 +625,16 @@ void FETMupdate(int fromSave, int notCounted, const uint8_t *image)
     return;
   Cup *t = cup();
   std::string why;
-  if (!TOURNrestoreImage(t, image, image ? IMG_SIZE : 0, nullptr, 0, fromSave, notCounted, &why)) {
+  // The options come back with the competition (a saved game keeps the
+  // ones it was played with), in range whatever the image held.
+  FEOptions options = *FEOPTcurrent();
+  if (!TOURNrestoreImage(t, image, image ? IMG_SIZE : 0, reinterpret_cast<uint8_t *>(&options), FEOPT_RECORD,
+                         fromSave, notCounted, &why)) {
     SYS_errorhook("The competition cannot be rebuilt: %s\n", why.c_str());
     return;
   }
+  FEOPTfixRangesOf(&options);
+  *FEOPTcurrent() = options;
   FETMstoreUserMatchResult();
   fe.inProgress = true;
   if (competitionMode(m) && !fromSave && !notCounted)

@@ -50,13 +50,7 @@ void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
 void Music_update() {}
 
 const char *FETMgetPendingMessage() { return FETMgetMessage(); }
-void FETMclearPendingAction() {}
-
 int FETMgetGameMode() { return FETMglobals()->gameMode; }
-int FETMhasTournament() { return s_si.state.tournamentExists; }
-int FETMisTournamentComplete() { return s_si.state.tournamentComplete; }
-int FETMspecialFlag() { return s_si.state.specialFlag; }
-int FETMgetTournamentByte(int offset) { return offset == 137 ? s_si.state.tournamentByte137 : 0; }
 
 int FESCGLOB_get_sides_screen() { return s_si.state.sidesScreen; }
 uint32_t FESCGLOB_get_menu_overlay() { return s_si.state.menuOverlay; }
@@ -83,6 +77,7 @@ std::vector<std::string> &Standin_log() { return s_si.log; }
 void Standin_reset()
 {
   s_si.state = StandinState{};
+  FETMreset();
   FETMglobals()->gameMode = 0;
   std::vector<std::string>().swap(s_si.log);
 }

@@ -33,12 +33,7 @@ void Music_update();
 // screen, backdrop and screen history; these read what the screens ask).
 #include "pc/source/data/fetm.h"
 const char *FETMgetPendingMessage();
-void FETMclearPendingAction();
 int FETMgetGameMode();
-int FETMhasTournament();
-int FETMisTournamentComplete();
-int FETMspecialFlag();
-int FETMgetTournamentByte(int offset);
 
 // Front-end screen globals.
 int FESCGLOB_get_sides_screen();
@@ -68,10 +63,6 @@ void FECHATonScreenClose();
 // What the stand-ins answer, set by tests; and the service log.
 // The game mode is the tournament globals' own (FETMglobals()->gameMode).
 struct StandinState {
-  int tournamentExists = 0;
-  int tournamentComplete = 0;
-  int specialFlag = 0;
-  int tournamentByte137 = 0;
   int sidesScreen = 16;
   uint32_t menuOverlay = 'O' | 'V' << 8 | '0' << 16 | '2' << 24;
 };
