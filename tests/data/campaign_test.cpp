@@ -13,6 +13,8 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/dispobj.h"
+#include "pc/source/shell/fe_standins.h"
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcamp.h"
 
@@ -183,6 +185,45 @@ TEST_F(Campaign, AOneOffMatchLeavesTheCompetitionAsItWas)
   const uint8_t *after = TOURNimage(FETMcup());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after));
   EXPECT_TRUE(FETMcompetitionInProgress());
+  FETMclose(1);
+}
+
+// Around a match the front end sets the team-management teams up for the
+// match and back for the front end; the pending action's backdrop sequence
+// starts when a backdrop exists, and the copy kept for it is gone once a
+// screen has opened.
+TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  FETMsetNextMatchTeams();
+  Standin_log().clear();
+  FETMenterBackend();
+  EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
+  Match_playState()->lastScore[0] = 1;
+  Match_playState()->lastScore[1] = 0;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  ASSERT_FALSE(Standin_log().empty());
+  EXPECT_EQ(Standin_log().back(), "team management: init 0");
+
+  struct Case {
+    bool backdrop, cleared;
+    int sequence, started;
+  } cases[] = {{true, false, 1, 1}, {false, false, 1, -1}, {true, true, -1, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sequence);
+    c.backdrop ? BACKDROPcreate(0) : BACKDROPclear();
+    BACKDROPplaySequence(-1);
+    FETMsetPendingAction(4);
+    ASSERT_EQ(FETMrunPendingAction(), FETMscreenId("SC23"));
+    if (c.cleared)
+      FETMclearPendingAction();
+    EXPECT_EQ(FETMsetBackdropForAction(), c.sequence);
+    EXPECT_EQ(BACKDROPlastSequence(), c.started);
+  }
+  BACKDROPclear();
   FETMclose(1);
 }
 

@@ -139,9 +139,11 @@ TEST_F(Saves, ARestoredGameAppliesItsVolumesAndLanguage)
     EXPECT_STREQ(STANDIN_titlelog(), c.titles);
     const std::vector<std::string> volumes = {"Audio_setOptionVolume 0 40", "Audio_setOptionVolume 1 10",
                                               "Audio_setOptionVolume 2 20", "Audio_setOptionVolume 3 30"};
-    const std::vector<std::string> &log = Standin_log();
-    ASSERT_GE(log.size(), volumes.size());
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4), volumes);
+    std::vector<std::string> applied;
+    for (const std::string &l : Standin_log())
+      if (l.rfind("Audio_setOptionVolume", 0) == 0)
+        applied.push_back(l);
+    EXPECT_EQ(applied, volumes);
     FETMclose(1);
   }
   EXPECT_NE(TEXTget(14), english) << "the texts are the game's language";

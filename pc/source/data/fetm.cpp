@@ -19,7 +19,10 @@
 #include "pc/source/data/tournstand.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/dispobj.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/text.h"
 
@@ -521,10 +524,12 @@ void FETMsetMatchKind()
 }
 
 void FETMclearOneOffMatch() { fe.g.oneOffMatch = 0; }
-void FETMresetControllerSides() {}
+// After a match every pad is back in the middle, on no side.
+void FETMresetControllerSides() { FEPADresetSides(); }
 
 void FETMenterBackend()
 {
+  FESCGLOB_FE_init_team_management_teams(1);
   Cup *t = cup();
   if (!t) {
     SYS_errorhook("No competition is open: the match has no teams\n");
@@ -621,8 +626,10 @@ void FETMupdate(int fromSave, int notCounted, const uint8_t *image)
   }
   if (!competitionMode(m) && !fromSave)
     notCounted = 1;
-  if (m == MODE_DEATHMATCH)
+  if (m == MODE_DEATHMATCH) {
+    FESCGLOB_FE_init_team_management_teams(0);
     return;
+  }
   Cup *t = cup();
   std::string why;
   // The options come back with the competition (a saved game keeps the
@@ -639,6 +646,7 @@ void FETMupdate(int fromSave, int notCounted, const uint8_t *image)
   fe.inProgress = true;
   if (competitionMode(m) && !fromSave && !notCounted)
     TOURNplayUntil(t, fe.g.nextDay | PLAY_UNTIL_INVERT_DATE, fe.g.nextMonth, fe.g.nextYear);
+  FESCGLOB_FE_init_team_management_teams(0);
 }
 
 void FETMupdateAfterMatch()
@@ -863,13 +871,17 @@ int FETMsetBackdropForAction()
 {
   const int action = fe.pendingAction ? fe.pendingAction : fe.backdropCopy;
   fe.backdropCopy = 0;
+  int sequence = -1;
   switch (action) {
-  case 1: return 0;
-  case 4: return 1;
-  case 5: return 2;
-  case 3: return mode() == MODE_FINAL_ROUND ? int(4 - (RANDOM_get() & 1)) : -1;
-  default: return -1;
+  case 1: sequence = 0; break;
+  case 4: sequence = 1; break;
+  case 5: sequence = 2; break;
+  case 3: sequence = mode() == MODE_FINAL_ROUND ? int(4 - (RANDOM_get() & 1)) : -1; break;
+  default: break;
   }
+  if (sequence >= 0 && BACKDROPgetObject())
+    BACKDROPplaySequence(sequence);
+  return sequence;
 }
 
 void FETMpushScreenHistory()

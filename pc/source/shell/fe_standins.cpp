@@ -57,6 +57,7 @@ uint32_t FESCGLOB_get_menu_overlay() { return s_si.state.menuOverlay; }
 void FESCGLOB_set_team_management_team_to_user() { note("team management: user"); }
 void FESCGLOB_set_team_management_team_to_opponent() { note("team management: opponent"); }
 void FESCGLOB_swap_team_management_team() { note("team management: swap"); }
+void FESCGLOB_FE_init_team_management_teams(int fromMatch) { note("team management: init %d", fromMatch); }
 void FESCGLOB_free_blocks() {}
 uint16_t FESCGLOB_get_match_team(int side) { return uint16_t(side + 1); }
 void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent) { note("current teams %d %d", user, opponent); }

@@ -41,6 +41,8 @@ uint32_t FESCGLOB_get_menu_overlay();
 void FESCGLOB_set_team_management_team_to_user();
 void FESCGLOB_set_team_management_team_to_opponent();
 void FESCGLOB_swap_team_management_team();
+// The tournament front end's call before a match (1) and after it (0).
+void FESCGLOB_FE_init_team_management_teams(int fromMatch);
 void FESCGLOB_free_blocks();
 uint16_t FESCGLOB_get_match_team(int side);
 void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
