@@ -227,6 +227,34 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   FETMclose(1);
 }
 
+// A friendly goes through the same match-day set-up as a competition's
+// match: a single match between the chosen pair, played once.
+TEST_F(Campaign, AFriendlyIsSetUpAsASingleMatch)
+{
+  FetmGlobals &g = *FETMglobals();
+  FETMopen(0);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  g.nextTeams[0] = 1335;
+  g.nextTeams[1] = 1318;
+  FETMenterBackendForMatch();
+  const MatchSettings &m = *Match_settings();
+  ASSERT_TRUE(m.teams[0].teamInfo && m.teams[1].teamInfo);
+  EXPECT_EQ(m.teams[0].teamInfo->teamId, 1335);
+  EXPECT_EQ(m.teams[1].teamInfo->teamId, 1318);
+  EXPECT_GE(m.teams[0].squadSize, 11);
+  EXPECT_EQ(m.matchKind, 0);
+  EXPECT_EQ(m.leg, 0);
+  EXPECT_EQ(m.tieMode, 3);  // the single-match stage's
+  EXPECT_EQ(m.matchKindCode, 3);
+  EXPECT_FALSE(FETMcup()) << "the tournament manager is closed for the match";
+  Match_playState()->lastScore[0] = 2;
+  Match_playState()->lastScore[1] = 2;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  EXPECT_EQ(FETMgetScreenAfterMatch(), FETMscreenId("SC10"));
+  FETMclose(1);
+}
+
 // The statistics of a match: a competition's match brings each squad
 // player's goals, cards and condition forward; friendlies, shoot-outs and
 // one-off matches record nothing.

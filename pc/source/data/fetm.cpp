@@ -587,11 +587,23 @@ void FETMenterBackend()
 
 void FETMenterBackendForMatch()
 {
-  if (competitionMode(mode()) && cup() && !fe.g.oneOffMatch) {
-    FETMenterBackend();
+  const int m = mode();
+  Cup *t = cup();
+  if (!t) {
+    // No tournament manager (the match tools): the pair straight from the database.
+    MATCHDAYstandin_setTeams(fe.g.nextTeams[0], fe.g.nextTeams[1]);
     return;
   }
-  MATCHDAYstandin_setTeams(fe.g.nextTeams[0], fe.g.nextTeams[1]);
+  // Outside a competition the match is a single match between the chosen
+  // pair: its Cup is made for them when it holds another pair.
+  if (!competitionMode(m) && m != MODE_DEATHMATCH && !fe.g.oneOffMatch) {
+    CupStage *s = TOURNgetStage(t, 0);
+    const bool same = s && s->userTeamCount >= 2 && s->userTeams[0] == fe.g.nextTeams[0] &&
+                      s->userTeams[1] == fe.g.nextTeams[1];
+    if (!same && fe.g.nextTeams[0] != NO_TEAM && fe.g.nextTeams[1] != NO_TEAM)
+      FETMsetUserTeams(fe.g.nextTeams[0], fe.g.nextTeams[1]);
+  }
+  FETMenterBackend();
 }
 
 void FETMstoreUserMatchResult()
