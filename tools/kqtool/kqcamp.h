@@ -57,7 +57,7 @@ void KQCAMPuseDatabaseFolder(const std::string &dir);
 bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why);
 // The blind match: the match data of the data tree (the library's current
 // folder) and the session's services, once; then one match of the next
-// fixture, its final score handed on as the match end hands it. False, with
+// fixture, to full time. False, with
 // why, when the data is missing or the match did not reach its end.
 bool KQCAMPplayInit(std::string *why);
 bool KQCAMPplayMatch(int halfMinutes, std::string *why);

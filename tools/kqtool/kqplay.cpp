@@ -17,7 +17,6 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
-#include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"
@@ -144,9 +143,5 @@ bool KQCAMPplayMatch(int halfMinutes, std::string *why)
   // Without menus the session leaves at full time as a left match does; the
   // user would have gone on from the full-time menu, which counts it.
   Match_setExitCode(EXIT_DEMO_OVER);
-  // The final score for the competition's score log.
-  const MatchRecord &r = *MatchRecord_get();
-  Match_playState()->lastScore[0] = r.score[0];
-  Match_playState()->lastScore[1] = r.score[1];
   return true;
 }
