@@ -15,3 +15,7 @@ extern RandomState RANDOM_state;
 void RANDOM_seed(uint32_t seed);
 // The next unsigned 32-bit value.
 uint32_t RANDOM_get();
+// The same generator on a state of the caller's own (a sequence that must
+// not depend on, or disturb, what else drew from the shared one).
+void RANDOM_seedState(RandomState *s, uint32_t seed);
+uint32_t RANDOM_next(RandomState *s);

@@ -13,6 +13,8 @@
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/dispobj.h"
+#include "pc/source/shell/fe_standins.h"
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcamp.h"
 
@@ -123,6 +125,24 @@ TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
   EXPECT_EQ(second->firstLeg[0], first->awayGoals);
   EXPECT_EQ(second->firstLeg[1], first->homeGoals);
   EXPECT_EQ(first->matchKindCode, 7);
+  // Each match takes its fixture's light code; the final alone is decided on
+  // the day (leg 2, each side's win limit 0), and the top scorer is
+  // announced only for a stage's last fixture.
+  int finals = 0;
+  for (const KqcampStep &s : r.steps) {
+    if (!s.home)
+      continue;
+    EXPECT_TRUE(s.lightPhase == 1 || s.lightPhase == 2) << s.line;
+    const bool final = s.roundKind == 5;
+    finals += final;
+    EXPECT_EQ(s.winLimit[0], final ? 0 : -1) << s.line;
+    EXPECT_EQ(s.winLimit[1], final ? 0 : -1) << s.line;
+    if (final || s.roundKind == 2 || s.roundKind == 3) {
+      EXPECT_EQ(s.leg, final ? 2 : 0) << s.line;
+    }
+    EXPECT_EQ(s.topScorerGoals > 0, final) << s.line;
+  }
+  EXPECT_EQ(finals, 1);
   const std::vector<int> messages = [&] {
     std::vector<int> m;
     for (const KqcampStep &s : r.steps)
@@ -165,6 +185,73 @@ TEST_F(Campaign, AOneOffMatchLeavesTheCompetitionAsItWas)
   const uint8_t *after = TOURNimage(FETMcup());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after));
   EXPECT_TRUE(FETMcompetitionInProgress());
+  FETMclose(1);
+}
+
+// Around a match the front end sets the team-management teams up for the
+// match and back for the front end; the pending action's backdrop sequence
+// starts when a backdrop exists, and the copy kept for it is gone once a
+// screen has opened.
+TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  FETMsetNextMatchTeams();
+  Standin_log().clear();
+  FETMenterBackend();
+  EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
+  Match_playState()->lastScore[0] = 1;
+  Match_playState()->lastScore[1] = 0;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  ASSERT_FALSE(Standin_log().empty());
+  EXPECT_EQ(Standin_log().back(), "team management: init 0");
+
+  struct Case {
+    bool backdrop, cleared;
+    int sequence, started;
+  } cases[] = {{true, false, 1, 1}, {false, false, 1, -1}, {true, true, -1, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sequence);
+    c.backdrop ? BACKDROPcreate(0) : BACKDROPclear();
+    BACKDROPplaySequence(-1);
+    FETMsetPendingAction(4);
+    ASSERT_EQ(FETMrunPendingAction(), FETMscreenId("SC23"));
+    if (c.cleared)
+      FETMclearPendingAction();
+    EXPECT_EQ(FETMsetBackdropForAction(), c.sequence);
+    EXPECT_EQ(BACKDROPlastSequence(), c.started);
+  }
+  BACKDROPclear();
+  FETMclose(1);
+}
+
+// A friendly goes through the same match-day set-up as a competition's
+// match: a single match between the chosen pair, played once.
+TEST_F(Campaign, AFriendlyIsSetUpAsASingleMatch)
+{
+  FetmGlobals &g = *FETMglobals();
+  FETMopen(0);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  g.nextTeams[0] = 1335;
+  g.nextTeams[1] = 1318;
+  FETMenterBackendForMatch();
+  const MatchSettings &m = *Match_settings();
+  ASSERT_TRUE(m.teams[0].teamInfo && m.teams[1].teamInfo);
+  EXPECT_EQ(m.teams[0].teamInfo->teamId, 1335);
+  EXPECT_EQ(m.teams[1].teamInfo->teamId, 1318);
+  EXPECT_GE(m.teams[0].squadSize, 11);
+  EXPECT_EQ(m.matchKind, 0);
+  EXPECT_EQ(m.leg, 0);
+  EXPECT_EQ(m.tieMode, 3);  // the single-match stage's
+  EXPECT_EQ(m.matchKindCode, 3);
+  EXPECT_FALSE(FETMcup()) << "the tournament manager is closed for the match";
+  Match_playState()->lastScore[0] = 2;
+  Match_playState()->lastScore[1] = 2;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  EXPECT_EQ(FETMgetScreenAfterMatch(), FETMscreenId("SC10"));
   FETMclose(1);
 }
 

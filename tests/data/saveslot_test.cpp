@@ -9,7 +9,11 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/data/teamsetup.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fesys.h"
+#include "pc/source/shell/standins.h"
+#include "pc/source/shell/text.h"
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcamp.h"
 
@@ -103,6 +107,49 @@ TEST_F(Saves, ASlotIsWrittenWholeFromAFreshAccountAndReadBack)
   ASSERT_TRUE(FETMcup());
   EXPECT_EQ(FETMglobals()->userTeams[0], 1318);
   FETMclose(1);
+}
+
+// A game brings back the options it was saved with: the volumes are applied
+// and a language that differs from the one in use switches the title
+// archive (closed under the old language) and the texts.
+TEST_F(Saves, ARestoredGameAppliesItsVolumesAndLanguage)
+{
+  FEOptions &o = *FEOPTcurrent();
+  const FEOptions before = o;
+  const std::string english = TEXTget(14);
+  FEOPTset(&o, FEO_LANGUAGE, 3);
+  FEOPTsetVolumeBytes(10, 20, 30, 40);
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  FETMclose(1);
+  struct Case {
+    uint32_t language;
+    const char *titles;  // the title archive's closes and opens
+  } cases[] = {{0, "c03"}, {3, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.language);
+    FEOPTset(&o, FEO_LANGUAGE, c.language);
+    FEOPTsetVolumeBytes(90, 90, 90, 90);
+    STANDIN_titlelogclear();
+    Standin_log().clear();
+    SAVEloadAllSlots(0);
+    uint32_t screen = 0;
+    ASSERT_EQ(SAVErestoreSlot(3, &screen), 0);
+    EXPECT_EQ(FEOPTget(&o, FEO_LANGUAGE), 3u);
+    EXPECT_STREQ(STANDIN_titlelog(), c.titles);
+    const std::vector<std::string> volumes = {"Audio_setOptionVolume 0 40", "Audio_setOptionVolume 1 10",
+                                              "Audio_setOptionVolume 2 20", "Audio_setOptionVolume 3 30"};
+    std::vector<std::string> applied;
+    for (const std::string &l : Standin_log())
+      if (l.rfind("Audio_setOptionVolume", 0) == 0)
+        applied.push_back(l);
+    EXPECT_EQ(applied, volumes);
+    FETMclose(1);
+  }
+  EXPECT_NE(TEXTget(14), english) << "the texts are the game's language";
+  o = before;
+  FESYSchangeLanguage();
+  EXPECT_EQ(TEXTget(14), english);
 }
 
 TEST_F(Saves, DamagedSlotsAreShownAndLeftOnDisk)
@@ -247,16 +294,52 @@ std::string run(const std::string &args)
   return out;
 }
 
-// A campaign saved in the final round and resumed in a new process ends on
-// the tables of the campaign played without a break.
+// A campaign saved at any stage and resumed in a new process ends on the
+// tables of the campaign played without a break, whatever the library's
+// generator was seeded with in the new process: saved in the qualifying
+// groups (the draw after the play-offs and the final round's seeds are still
+// to come), in the play-off tie, and in the final round.
 TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
 {
-  const std::string whole = run("campaign --mode 5 --team 1318");
-  ASSERT_NE(whole.find("ends on SC34"), std::string::npos) << whole;
-  EXPECT_EQ(run("campaign --mode 5 --team 1318 --save-slot 3 --stop-after 9"), "saved in slot 3\n");
-  EXPECT_TRUE(fs::exists(slotPath(3)));
-  EXPECT_EQ(run("resume --slot 3"), whole);
+  const std::string mixed = tavotest::temp_root() + "/mixed.txt";
+  {
+    std::ofstream f(mixed);
+    f << "1 0\n0 0\n1 0\n0 1\n1 0\n0 0\n0 1\n1 0\n";  // second in the group, into the play-offs
+  }
+  struct Run {
+    std::string campaign;
+    int stopAfter;
+    std::string resume;
+  } runs[] = {
+      {"--seed 1", 4, "--seed 9"},
+      {"--seed 1", 9, ""},
+      {"--seed 3 --results " + mixed, 3, "--seed 4 --results " + mixed + " --skip 3"},
+      {"--seed 3 --results " + mixed, 9, "--seed 5 --results " + mixed + " --skip 9"},
+  };
+  for (const Run &r : runs) {
+    SCOPED_TRACE(r.campaign + " saved after " + std::to_string(r.stopAfter));
+    fs::remove_all(savesDir());
+    const std::string whole = run("campaign --mode 5 --team 1318 " + r.campaign);
+    ASSERT_NE(whole.find("ends on SC34"), std::string::npos) << whole;
+    EXPECT_EQ(run("campaign --mode 5 --team 1318 " + r.campaign + " --save-slot 3 --stop-after " +
+                  std::to_string(r.stopAfter)),
+              "saved in slot 3\n");
+    EXPECT_TRUE(fs::exists(slotPath(3)));
+    EXPECT_EQ(run("resume --slot 3 " + r.resume), whole);
+  }
   EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
+}
+
+// Each user fixture played as a blind match through the match session: a
+// classic tournament's semi-final and final, won; saved after the
+// semi-final and resumed, the final is the same match.
+TEST_F(Saves, BlindMatchesPlayTheCampaignAndResumeAlike)
+{
+  const std::string args = "campaign --mode 24 --classic 0 --team 1175 --play 2";
+  const std::string whole = run(args);
+  ASSERT_NE(whole.find("ends on SC74, argument 1"), std::string::npos) << whole;
+  EXPECT_EQ(run(args + " --save-slot 2 --stop-after 1"), "saved in slot 2\n");
+  EXPECT_EQ(run("resume --slot 2 --play 2 --seed 8"), whole);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <vector>
 
@@ -129,9 +131,19 @@ TEST_F(TournQual, OtherMatchesGoalsAreShownOnTheUsersClock)
   s.currentFixture = 1;
   s.currentGroup = 0;
   for (uint32_t seed = 1; seed < 20; ++seed) {
+    // The minutes follow from the competition's seeds alone: the library's
+    // generator neither decides them nor moves.
+    t->initialSeeds[0] = seed;
     RANDOM_seed(seed);
     TOURNmakeOtherMatchGoalEvents(t);
+    const GoalEventBlock first = *TOURNgoalEvents();
+    RANDOM_seed(seed + 100);
+    RANDOM_get();
+    const RandomState moved = RANDOM_state;
+    TOURNmakeOtherMatchGoalEvents(t);
     const GoalEventBlock &b = *TOURNgoalEvents();
+    EXPECT_EQ(std::memcmp(&first, &b, sizeof b), 0);
+    EXPECT_EQ(std::memcmp(&moved, &RANDOM_state, sizeof moved), 0);
     ASSERT_GE(b.count, 1);
     int h = 0, a = 0;
     for (int i = 0; i < b.count; ++i) {

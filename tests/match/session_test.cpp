@@ -21,6 +21,7 @@
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"
@@ -230,6 +231,7 @@ TEST_F(Session, TheSimulationSetsUpAnimationFromTheLoadedFiles)
 TEST_F(Session, WholeSessionPlaysBothHalves)
 {
   Match_setRoundObserver(noteRound);
+  Match_playState()->lastScore[0] = Match_playState()->lastScore[1] = -1;
   Match_openSession();
   // The simulation's host callbacks.
   EXPECT_EQ(Zone_callback(), &Match_readTbmFile);
@@ -246,6 +248,9 @@ TEST_F(Session, WholeSessionPlaysBothHalves)
   EXPECT_TRUE(Match_clock()->clockFlags & CLOCK_MATCH_DECIDED);
   Match_closeSession();
   EXPECT_EQ(Match_requestCount(), 0);
+  // The final score is handed on for the competition.
+  EXPECT_EQ(Match_playState()->lastScore[0], MatchRecord_get()->score[0]);
+  EXPECT_EQ(Match_playState()->lastScore[1], MatchRecord_get()->score[1]);
 }
 
 } // namespace

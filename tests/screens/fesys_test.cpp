@@ -4,6 +4,7 @@
 // question, the exit state, and screens without a handler.
 #include "mosk/cmn/print.h"
 #include "tests/screens/screen_fixture.h"
+#include "pc/source/data/tourn.h"
 
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feobj.h"
@@ -157,9 +158,8 @@ TEST_F(ScreenSystem, HistoryFullDropsTheOldestAboveTheFloor)
 
 TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
 {
-  StandinState &t = Standin_state();
   FETMglobals()->gameMode = 4;
-  t.tournamentExists = 1;
+  FETMrestore();  // a competition exists
   FESYSopen(0);
   FESYSsetAskBeforeMainMenu(1);
   FESYSgotoScreen("SC01");
@@ -182,7 +182,7 @@ TEST_F(ScreenSystem, QuitQuestionAndItsAnswers)
   // a pre-exit reply of 8 asks for another destination too; game mode 24
   // formats its own number
   FETMglobals()->gameMode = 24;
-  t.tournamentByte137 = 3;
+  FETMglobals()->classicNumber = 3;
   replies()[{"SC01", FEMSG_PRE_EXIT}] = 8;
   EXPECT_EQ(FESYSgotoScreen("SC02"), 0);
   FEUTILsubstituteNumber(TEXTget(1109), 72, want, sizeof want);
@@ -380,7 +380,6 @@ TEST_F(ScreenSystem, PressedButtonActsWhenItsReleaseIsDue)
 // pending action runs when the start button acts on its next screen.
 TEST_F(ScreenSystem, TournamentMessageAndStartDefaults)
 {
-  StandinState &t = Standin_state();
   FESYSopen(0);
   FETMsetMessage(TEXTaddString("Round two"), 0);
   FESYSgotoScreen("SC01");
@@ -398,8 +397,7 @@ TEST_F(ScreenSystem, TournamentMessageAndStartDefaults)
   FESYSgotoScreen("SC01");
   // no next screen, and the tournament is over: back to the main menu
   FETMstoreNextScreenId(0);
-  t.tournamentExists = 1;
-  t.tournamentComplete = 1;
+  FETMcup()->complete = 1;
   FETMglobals()->gameMode = 5;
   FESYSsetAskBeforeMainMenu(1);
   EXPECT_EQ(FEMSGsend(s(), FEMSG_START_GOTO, FE4CC("SC02")), 1);

@@ -170,6 +170,8 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
     return false;
   }
   RANDOM_seed(o.seed);
+  if (o.playHalf > 0 && !KQCAMPplayInit(why))
+    return false;
   FetmGlobals &g = *FETMglobals();
   g.classicNumber = o.classic;
   FETMopen(o.mode);
@@ -185,6 +187,8 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
 bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why)
 {
   RANDOM_seed(o.seed);
+  if (o.playHalf > 0 && !KQCAMPplayInit(why))
+    return false;
   SAVEloadAllSlots(0);
   if (SAVEisSlotDamaged(o.saveSlot)) {
     *why = "slot " + std::to_string(o.saveSlot) + " is damaged";
@@ -249,7 +253,17 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
     step.firstLeg[0] = ms.teams[0].firstLegGoals;
     step.firstLeg[1] = ms.teams[1].firstLegGoals;
     step.matchKindCode = ms.matchKindCode;
-    playStub(score.first, score.second);
+    step.lightPhase = ms.lightPhase;
+    step.winLimit[0] = ms.teams[0].decidingLimits[1];
+    step.winLimit[1] = ms.teams[1].decidingLimits[1];
+    step.topScorerGoals = ms.topScorer.goals;
+    if (o.playHalf > 0) {
+      Match_setExitCode(0);
+      if (!KQCAMPplayMatch(o.playHalf, why))
+        return false;
+    } else {
+      playStub(score.first, score.second);
+    }
     step.homeGoals = Match_playState()->lastScore[0];
     step.awayGoals = Match_playState()->lastScore[1];
     FETMupdateAfterMatch();

@@ -19,6 +19,9 @@ struct KqcampOptions {
   int saveSlot = -1;       // with stopAfter: the slot the campaign is saved in
   int stopAfter = 0;       // the number of matches after which it is saved and stops
   int skip = 0;            // resuming: the results already used (the matches played before the save)
+  // Minutes per half of a blind match played for each user fixture; 0 the
+  // stub match with the results above.
+  int playHalf = 0;
 };
 
 struct KqcampStep {
@@ -32,6 +35,9 @@ struct KqcampStep {
   // first-leg goals, the match kind code.
   int roundKind = 255, tieMode = 0, leg = 0, firstLeg[2] = {}, matchKindCode = 0;
   int otherGoals = 0;  // the other matches' goal events the match clock announces
+  int lightPhase = 0;  // the fixture's light code: 1 afternoon, 2 evening
+  int winLimit[2] = {-1, -1};  // each side's deciding win limit, -1 none
+  int topScorerGoals = 0;      // the top scorer's goals for the captions, 0 none
   std::string line;        // the printed line
 };
 
@@ -49,6 +55,12 @@ bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>>
 void KQCAMPuseDatabaseFolder(const std::string &dir);
 // False, with why, when the campaign cannot run to its end.
 bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why);
+// The blind match: the match data of the data tree (the library's current
+// folder) and the session's services, once; then one match of the next
+// fixture, to full time. False, with
+// why, when the data is missing or the match did not reach its end.
+bool KQCAMPplayInit(std::string *why);
+bool KQCAMPplayMatch(int halfMinutes, std::string *why);
 // Restores the game of o.saveSlot and plays it on to its end, its results
 // from the one after the first o.skip.
 bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why);

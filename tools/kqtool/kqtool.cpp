@@ -17,8 +17,9 @@
 //                                     plays a campaign through the tournament front end with a
 //                                     stub match; prints the screen, message, action and date
 //                                     after each match; --save-slot N --stop-after K saves it
-//                                     in slot N after K matches and stops
-//   kqtool [--db DIR] resume --slot N [--results FILE --skip K] [--seed S]
+//                                     in slot N after K matches and stops; --play HALF plays
+//                                     each user fixture as a blind match of HALF-minute halves
+//   kqtool [--db DIR] resume --slot N [--results FILE --skip K | --play HALF] [--seed S]
 //                                     restores slot N and plays the campaign on to its end
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
@@ -61,8 +62,8 @@ int usage()
                        "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n"
                        "       kqtool [--db DIR] rebuild IMAGE\n"
                        "       kqtool [--db DIR] campaign --mode 4|5|24 --team T [--classic N] [--seed S]\n"
-                       "              [--results FILE] [--save-slot N --stop-after K]\n"
-                       "       kqtool [--db DIR] resume --slot N [--results FILE --skip K] [--seed S]\n");
+                       "              [--results FILE | --play HALF] [--save-slot N --stop-after K]\n"
+                       "       kqtool [--db DIR] resume --slot N [--results FILE --skip K | --play HALF] [--seed S]\n");
   return 2;
 }
 
@@ -379,6 +380,8 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
       o.stopAfter = v;
     else if (key == "--skip" && v >= 0)
       o.skip = v;
+    else if (key == "--play" && v > 0 && v <= 45)
+      o.playHalf = v;
     else
       return usage();
   }

@@ -19,7 +19,10 @@
 #include "pc/source/data/tournstand.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/dispobj.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/text.h"
 
@@ -44,6 +47,9 @@ struct FrontEndState {
   bool actionRunning = false;
   int backdropCopy = 0;
   bool inProgress = false;
+  // Where the next competition's seeds come from: the library's generator,
+  // or the state of the campaign it continues.
+  RandomState *seedSource = nullptr;
 };
 FrontEndState fe;
 int (*loadDatabase)() = FETMloadDatabase;
@@ -163,6 +169,12 @@ bool userIsOut()
 } // namespace
 
 FetmGlobals *FETMglobals() { return &fe.g; }
+void FETMreset() { fe = FrontEndState{}; }
+int FETMhasTournament() { return cup() ? 1 : 0; }
+int FETMisTournamentComplete() { return cup() && cup()->complete ? 1 : 0; }
+int FETMspecialFlag() { return fe.g.oneOffMatch ? 1 : 0; }
+int FETMgetClassicNumber() { return fe.g.classicNumber; }
+void FETMclearPendingAction() { fe.backdropCopy = 0; }
 void FETMsetDatabaseLoader(int (*load)()) { loadDatabase = load ? load : FETMloadDatabase; }
 Cup *FETMcup() { return cup(); }
 
@@ -318,7 +330,7 @@ void FETMsetUserTeams(int team0, int team1)
   p.userTeams[0] = uint16_t(team0);
   p.userTeams[1] = uint16_t(team1);
   for (uint32_t &s : p.seeds)
-    s = RANDOM_get();
+    s = fe.seedSource ? RANDOM_next(fe.seedSource) : RANDOM_get();
   if (fe.g.restoring)
     return;
   if (mode() == MODE_FINAL_ROUND)
@@ -512,10 +524,12 @@ void FETMsetMatchKind()
 }
 
 void FETMclearOneOffMatch() { fe.g.oneOffMatch = 0; }
-void FETMresetControllerSides() {}
+// After a match every pad is back in the middle, on no side.
+void FETMresetControllerSides() { FEPADresetSides(); }
 
 void FETMenterBackend()
 {
+  FESCGLOB_FE_init_team_management_teams(1);
   Cup *t = cup();
   if (!t) {
     SYS_errorhook("No competition is open: the match has no teams\n");
@@ -573,11 +587,23 @@ void FETMenterBackend()
 
 void FETMenterBackendForMatch()
 {
-  if (competitionMode(mode()) && cup() && !fe.g.oneOffMatch) {
-    FETMenterBackend();
+  const int m = mode();
+  Cup *t = cup();
+  if (!t) {
+    // No tournament manager (the match tools): the pair straight from the database.
+    MATCHDAYstandin_setTeams(fe.g.nextTeams[0], fe.g.nextTeams[1]);
     return;
   }
-  MATCHDAYstandin_setTeams(fe.g.nextTeams[0], fe.g.nextTeams[1]);
+  // Outside a competition the match is a single match between the chosen
+  // pair: its Cup is made for them when it holds another pair.
+  if (!competitionMode(m) && m != MODE_DEATHMATCH && !fe.g.oneOffMatch) {
+    CupStage *s = TOURNgetStage(t, 0);
+    const bool same = s && s->userTeamCount >= 2 && s->userTeams[0] == fe.g.nextTeams[0] &&
+                      s->userTeams[1] == fe.g.nextTeams[1];
+    if (!same && fe.g.nextTeams[0] != NO_TEAM && fe.g.nextTeams[1] != NO_TEAM)
+      FETMsetUserTeams(fe.g.nextTeams[0], fe.g.nextTeams[1]);
+  }
+  FETMenterBackend();
 }
 
 void FETMstoreUserMatchResult()
@@ -612,18 +638,27 @@ void FETMupdate(int fromSave, int notCounted, const uint8_t *image)
   }
   if (!competitionMode(m) && !fromSave)
     notCounted = 1;
-  if (m == MODE_DEATHMATCH)
+  if (m == MODE_DEATHMATCH) {
+    FESCGLOB_FE_init_team_management_teams(0);
     return;
+  }
   Cup *t = cup();
   std::string why;
-  if (!TOURNrestoreImage(t, image, image ? IMG_SIZE : 0, nullptr, 0, fromSave, notCounted, &why)) {
+  // The options come back with the competition (a saved game keeps the
+  // ones it was played with), in range whatever the image held.
+  FEOptions options = *FEOPTcurrent();
+  if (!TOURNrestoreImage(t, image, image ? IMG_SIZE : 0, reinterpret_cast<uint8_t *>(&options), FEOPT_RECORD,
+                         fromSave, notCounted, &why)) {
     SYS_errorhook("The competition cannot be rebuilt: %s\n", why.c_str());
     return;
   }
+  FEOPTfixRangesOf(&options);
+  *FEOPTcurrent() = options;
   FETMstoreUserMatchResult();
   fe.inProgress = true;
   if (competitionMode(m) && !fromSave && !notCounted)
     TOURNplayUntil(t, fe.g.nextDay | PLAY_UNTIL_INVERT_DATE, fe.g.nextMonth, fe.g.nextYear);
+  FESCGLOB_FE_init_team_management_teams(0);
 }
 
 void FETMupdateAfterMatch()
@@ -784,10 +819,15 @@ uint32_t FETMrunPendingAction(int *argument)
     uint16_t finals[16];
     TOURNgetFinalRoundTeams(t, finals);
     const int team = fe.g.userTeams[0];
+    // The final round continues the campaign: its seeds follow from the
+    // campaign's, so a campaign resumed from a save reaches the same one.
+    RandomState next = TOURNcampaignRandom(t, TOURN_DRAW_NEXT_SEEDS, 0);
     FETMreopen(MODE_FINAL_ROUND);
     fe.g.gameMode = MODE_FINAL_ROUND;
     TOURNsetFinalRoundTeams(t, finals);
+    fe.seedSource = &next;
     FETMsetUserTeams(team, NO_TEAM);
+    fe.seedSource = nullptr;
     FETMplayToNextUserMatch();
     fe.g.roundKind = 2;
     screen = FETMscreenId("SC24");
@@ -843,13 +883,17 @@ int FETMsetBackdropForAction()
 {
   const int action = fe.pendingAction ? fe.pendingAction : fe.backdropCopy;
   fe.backdropCopy = 0;
+  int sequence = -1;
   switch (action) {
-  case 1: return 0;
-  case 4: return 1;
-  case 5: return 2;
-  case 3: return mode() == MODE_FINAL_ROUND ? int(4 - (RANDOM_get() & 1)) : -1;
-  default: return -1;
+  case 1: sequence = 0; break;
+  case 4: sequence = 1; break;
+  case 5: sequence = 2; break;
+  case 3: sequence = mode() == MODE_FINAL_ROUND ? int(4 - (RANDOM_get() & 1)) : -1; break;
+  default: break;
   }
+  if (sequence >= 0 && BACKDROPgetObject())
+    BACKDROPplaySequence(sequence);
+  return sequence;
 }
 
 void FETMpushScreenHistory()

@@ -46,6 +46,18 @@ struct FetmGlobals {
   uint8_t screenValue;
 };
 FetmGlobals *FETMglobals();
+// The globals as at start-up, the Cup freed, no message or pending action
+// (the database stays as it is).
+void FETMreset();
+// What the screen system reads of the globals: whether a competition
+// exists, whether it is complete, the one-off match flag, the classic
+// tournament's number; and the copy of the last pending action, cleared
+// once a screen has opened.
+int FETMhasTournament();
+int FETMisTournamentComplete();
+int FETMspecialFlag();
+int FETMgetClassicNumber();
+void FETMclearPendingAction();
 // How opening loads the database (tools and tests load theirs; nullptr
 // restores the front end's loader).
 void FETMsetDatabaseLoader(int (*load)());

@@ -109,6 +109,16 @@ const CupFixture *firstLeg(CupStage *s, int current)
   return l.home == f.away && l.away == f.home ? &l : nullptr;
 }
 
+// The fixtures of the stage's current part still to play (the stage's
+// played count runs on through its parts).
+int fixturesLeft(const CupStage *s)
+{
+  int left = 0;
+  for (int g = 0; g < s->groupCount && g < TOURN_GROUPS; ++g)
+    left += std::max(0, int(s->groups[g].fixtureCount) - int(s->groups[g].fixturesPlayed));
+  return left;
+}
+
 } // namespace
 
 int TOURNgetKnockoutCode(Cup *t)
@@ -196,6 +206,10 @@ bool TOURNsetupNextMatchTeams(Cup *t)
   m.homeSetting = h.homeSetting;
 
   m.tieMode = 0;
+  // A tournament fixture's light code (afternoon or evening kick-off) is the
+  // light phase of its match.
+  if (tournamentStage(type) && f)
+    m.lightPhase = f->light;
   if (tournamentStage(type) && g) {
     if (g->fixturesPlayed + 1 >= g->fixtureCount) {
       const int code = g->inGameCount ? g->inGame[0] : 0;
@@ -228,8 +242,17 @@ bool TOURNsetupNextMatchTeams(Cup *t)
     const CupFixture *last = TOURNgetOrderedFixture(t, t->currentStage, s->orderedCount - 1);
     m.datePosition = first && TOURNsameDate(*f, *first) ? 0 : last && TOURNsameDate(*f, *last) ? 2 : 1;
   }
-  if (TOURNisRunning(t) && s->fixturesPlayed + 1 == s->fixturesAllocated)
-    TOURNbuildTopScorerList(t);
+  // The caption of an earlier match never carries over: the top scorer is
+  // shown only when the stage is down to its last fixture.
+  m.topScorer = {};
+  if (TOURNisRunning(t) && fixturesLeft(s) == 1) {
+    const TopScorer top = TOURNbuildTopScorerList(t);
+    m.topScorer.goals = top.goals;
+    std::memcpy(m.topScorer.playerName, top.playerName, sizeof m.topScorer.playerName);
+    std::memcpy(m.topScorer.teamName, top.teamName, sizeof m.topScorer.teamName);
+    m.topScorer.secondId = top.secondId;
+  }
+  TOURNsetMatchDecidingLimits(t);
   if (tournamentStage(type)) {
     TOURNlogResultCode(TOURNimage(t), t->resultCodeIndex, RESULT_SCORE_LOG);
     TOURNsetTeamFlag(t, home);

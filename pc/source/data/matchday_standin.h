@@ -1,6 +1,8 @@
-// Stand-in for the team half of the match-day set-up outside a competition
-// (tracker issue 40 brings the competition's match-day set-up, which
-// replaces it): both team parts of the match settings from database teams,
+// Stand-in for the team half of the match-day set-up where no tournament
+// manager is open, kept by tracker issue 40 for the match tools and the
+// tests' teams (the program's matches, friendlies among them, go through the
+// real set-up of the tournament front end): both team
+// parts of the match settings from database teams,
 // each set up through the team set-up with its match squad of up to
 // eighteen (the line-up, then the substitutes of the squad list), its set
 // plays and flags, the rivals flag and the home setting; in a one-off match

@@ -12,6 +12,8 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournplayoff.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fesys.h"
+#include "pc/source/shell/standins.h"
 #include "pc/source/shell/text.h"
 
 #include <cstdio>
@@ -363,9 +365,22 @@ int SAVErestoreSlot(int slot, uint32_t *nextScreen)
   const std::string why = TOURNcheckImage(std::span<const uint8_t>(s.image, IMG_SIZE));
   if (!why.empty())
     return SAVE_DAMAGED;
+  const uint32_t language = FEOPTget(FEOPTcurrent(), FEO_LANGUAGE);
   const uint32_t screen = FETMrestoreFromSave(sv.slots[slot].image);
   if (nextScreen)
     *nextScreen = screen;
+  // The game brings the options it was played with: their volumes and, when
+  // it differs, their language (the title archive is closed under the
+  // language it was opened with).
+  FESYSsetVolumes();
+  const uint32_t restored = FEOPTget(FEOPTcurrent(), FEO_LANGUAGE);
+  if (restored != language) {
+    FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, language);
+    DISPOBJcloseTitleArchive();
+    FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, restored);
+    DISPOBJopenTitleArchive(int(restored));
+    FESYSchangeLanguage();
+  }
   return 0;
 }
 

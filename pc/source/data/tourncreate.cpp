@@ -72,6 +72,27 @@ uint16_t TOURNrandom(Cup *t)
   return result;
 }
 
+RandomState TOURNcampaignRandom(const Cup *t, uint32_t draw, uint32_t position)
+{
+  // Every word goes through a 32-bit mix, so neighbouring positions start
+  // far apart.
+  uint32_t h = 0x9E3779B9u;
+  auto mix = [&h](uint32_t v) {
+    h ^= v;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+  };
+  for (uint32_t seed : t->initialSeeds)
+    mix(seed);
+  mix(draw);
+  mix(position);
+  RandomState r;
+  RANDOM_seedState(&r, h);
+  return r;
+}
+
 void TOURNfillQualifyingGroups(Cup *t, int stage)
 {
   if (CupStage *s = TOURNgetStage(t, stage))

@@ -50,15 +50,16 @@ void buildFinalRoundList(Cup *t, CupStage *s)
   TOURNgetFinalRoundTeams(t, list);
   for (int i = 0; i < s->qualifiedCount && 10 + i < 14; ++i)
     list[10 + i] = s->qualified[i].teamId;
+  RandomState r = TOURNcampaignRandom(t, TOURN_DRAW_FINAL_LIST, uint32_t(s->partsDone));
   for (int i = 0; i < 14; ++i)
-    std::swap(list[i], list[RANDOM_get() % 14]);
+    std::swap(list[i], list[RANDOM_next(&r) % 14]);
   uint16_t hosts[2] = {1325, 1339};
-  if (RANDOM_get() & 1)
+  if (RANDOM_next(&r) & 1)
     std::swap(hosts[0], hosts[1]);
   for (int h = 0; h < 2; ++h) {
     int p;
     do
-      p = 8 * h + int(RANDOM_get() % 8);
+      p = 8 * h + int(RANDOM_next(&r) % 8);
     while (p == 15);
     list[14 + h] = list[p];
     list[p] = hosts[h];

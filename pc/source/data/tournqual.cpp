@@ -191,6 +191,10 @@ void TOURNmakeOtherMatchGoalEvents(Cup *t)
     return;
   const CupFixture &user = s->fixtures[s->currentFixture];
   int U = TOURNfixtureLocalTime(&user);
+  // The minutes of the user's fixture are the same whenever it is set up.
+  RandomState r = TOURNcampaignRandom(
+      t, TOURN_DRAW_GOAL_MINUTES,
+      uint32_t(s->partsDone) << 24 | uint32_t(s->currentGroup) << 16 | uint32_t(s->currentFixture));
   int listed = TOURNlistFixturesOnDate(t, 0, s->currentGroup, user.day, user.month, user.year);
   for (int i = 0; i < listed; ++i) {
     const CupFixture *f = TOURNgetListedFixture(t, 0, i);
@@ -204,7 +208,7 @@ void TOURNmakeOtherMatchGoalEvents(Cup *t)
     for (int k = 0; k < goals; ++k) {
       int slot;
       do
-        slot = int(RANDOM_get() & 0xff) % 90;
+        slot = int(RANDOM_next(&r) & 0xff) % 90;
       while (taken[slot]);
       taken[slot] = true;
     }
@@ -227,7 +231,7 @@ void TOURNmakeOtherMatchGoalEvents(Cup *t)
       if (!taken[slot])
         continue;
       int m = slot + 1;
-      int side = int(RANDOM_get() & 1);
+      int side = int(RANDOM_next(&r) & 1);
       if (side == 0 ? h >= f->homeGoals : a >= f->awayGoals)
         side ^= 1;
       (side == 0 ? h : a)++;

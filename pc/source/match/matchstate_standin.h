@@ -92,6 +92,14 @@ struct MatchSettings {
     uint8_t count;  // at most OTHER_GOALS_MAX
     uint8_t minutes[32];
   } otherGoals;
+  // The tournament's top scorer for the captions, written by the match-day
+  // set-up near a stage's end (goals 0: none to show).
+  struct TopScorerCaption {
+    int32_t goals;
+    char playerName[20];
+    char teamName[20];
+    int32_t secondId;
+  } topScorer;
 };
 enum { OTHER_GOALS_MAX = 32 };
 

@@ -12,6 +12,7 @@
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/matchtype.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
@@ -321,6 +322,10 @@ int Match_runSession()
     } while (result == EXIT_NEXT_ROUND);
   } while (result == EXIT_RESTART);
   Panel_closeAll();
+  // The final score of the match, for the competition's score log.
+  const MatchRecord &record = *MatchRecord_get();
+  Match_playState()->lastScore[0] = record.score[0];
+  Match_playState()->lastScore[1] = record.score[1];
   return result == EXIT_QUIT ? 1 : 0;
 }
 

@@ -20,6 +20,7 @@ struct {
   int serial = 0;
   int backEnd = 0;
   int backdrop = 0;
+  int backdropSequence = -1;
 } s_disp;
 
 Dispobj *make(int kind, float x, float y)
@@ -265,6 +266,8 @@ uint32_t GLOWgetColour(uint32_t tag, int column, int row)
 void BACKDROPinit() { s_disp.backdrop = 0; }
 void BACKDROPcreate(uint32_t) { s_disp.backdrop = 1; }
 void *BACKDROPgetObject() { return s_disp.backdrop ? &s_disp.backdrop : nullptr; }
+void BACKDROPplaySequence(int sequence) { s_disp.backdropSequence = sequence >= 0 && sequence <= 4 ? sequence : -1; }
+int BACKDROPlastSequence() { return s_disp.backdropSequence; }
 void BACKDROPupdate() {}
 void BACKDROPclear() { s_disp.backdrop = 0; }
 void BACKDROPshutdown() { s_disp.backdrop = 0; }

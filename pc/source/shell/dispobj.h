@@ -65,10 +65,13 @@ void GLOWinit();
 void GLOWfree();
 uint32_t GLOWgetColour(uint32_t tag, int column, int row);
 
-// Backdrop: the stand-in only records that one exists.
+// Backdrop: the stand-in only records that one exists and the last
+// sequence started (-1 none or stopped).
 void BACKDROPinit();
 void BACKDROPcreate(uint32_t afterId);
 void *BACKDROPgetObject();
+void BACKDROPplaySequence(int sequence);
+int BACKDROPlastSequence();
 void BACKDROPupdate();
 void BACKDROPclear();
 void BACKDROPshutdown();

@@ -50,19 +50,14 @@ void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
 void Music_update() {}
 
 const char *FETMgetPendingMessage() { return FETMgetMessage(); }
-void FETMclearPendingAction() {}
-
 int FETMgetGameMode() { return FETMglobals()->gameMode; }
-int FETMhasTournament() { return s_si.state.tournamentExists; }
-int FETMisTournamentComplete() { return s_si.state.tournamentComplete; }
-int FETMspecialFlag() { return s_si.state.specialFlag; }
-int FETMgetTournamentByte(int offset) { return offset == 137 ? s_si.state.tournamentByte137 : 0; }
 
 int FESCGLOB_get_sides_screen() { return s_si.state.sidesScreen; }
 uint32_t FESCGLOB_get_menu_overlay() { return s_si.state.menuOverlay; }
 void FESCGLOB_set_team_management_team_to_user() { note("team management: user"); }
 void FESCGLOB_set_team_management_team_to_opponent() { note("team management: opponent"); }
 void FESCGLOB_swap_team_management_team() { note("team management: swap"); }
+void FESCGLOB_FE_init_team_management_teams(int fromMatch) { note("team management: init %d", fromMatch); }
 void FESCGLOB_free_blocks() {}
 uint16_t FESCGLOB_get_match_team(int side) { return uint16_t(side + 1); }
 void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent) { note("current teams %d %d", user, opponent); }
@@ -83,6 +78,7 @@ std::vector<std::string> &Standin_log() { return s_si.log; }
 void Standin_reset()
 {
   s_si.state = StandinState{};
+  FETMreset();
   FETMglobals()->gameMode = 0;
   std::vector<std::string>().swap(s_si.log);
 }

@@ -33,12 +33,7 @@ void Music_update();
 // screen, backdrop and screen history; these read what the screens ask).
 #include "pc/source/data/fetm.h"
 const char *FETMgetPendingMessage();
-void FETMclearPendingAction();
 int FETMgetGameMode();
-int FETMhasTournament();
-int FETMisTournamentComplete();
-int FETMspecialFlag();
-int FETMgetTournamentByte(int offset);
 
 // Front-end screen globals.
 int FESCGLOB_get_sides_screen();
@@ -46,6 +41,8 @@ uint32_t FESCGLOB_get_menu_overlay();
 void FESCGLOB_set_team_management_team_to_user();
 void FESCGLOB_set_team_management_team_to_opponent();
 void FESCGLOB_swap_team_management_team();
+// The tournament front end's call before a match (1) and after it (0).
+void FESCGLOB_FE_init_team_management_teams(int fromMatch);
 void FESCGLOB_free_blocks();
 uint16_t FESCGLOB_get_match_team(int side);
 void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
@@ -68,10 +65,6 @@ void FECHATonScreenClose();
 // What the stand-ins answer, set by tests; and the service log.
 // The game mode is the tournament globals' own (FETMglobals()->gameMode).
 struct StandinState {
-  int tournamentExists = 0;
-  int tournamentComplete = 0;
-  int specialFlag = 0;
-  int tournamentByte137 = 0;
   int sidesScreen = 16;
   uint32_t menuOverlay = 'O' | 'V' << 8 | '0' << 16 | '2' << 24;
 };

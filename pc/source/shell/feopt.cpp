@@ -239,9 +239,10 @@ int FEOPTrestore()
   return 1;
 }
 
-int FEOPTfixRanges()
+int FEOPTfixRanges() { return FEOPTfixRangesOf(&opt.user); }
+
+int FEOPTfixRangesOf(FEOptions *o)
 {
-  FEOptions *o = &opt.user;
   FEOptions before = *o;
   FEOptions fixed{};
   for (int f = 0; f < FEO_FIELDS; f++) {

@@ -47,6 +47,8 @@ int FEOPTbackup();
 int FEOPTrestore();
 // Brings every field of the user copy into its range; 1 when anything changed.
 int FEOPTfixRanges();
+// The same for any record (one taken from a saved game); 1 when it changed.
+int FEOPTfixRangesOf(FEOptions *o);
 // The start-up sequence: load the file (saving the defaults when it cannot
 // be read), switch the title archive when the loaded language differs from
 // the defaults', repair the ranges and save when anything changed.

@@ -234,7 +234,7 @@ int FESYSgotoScreen(const char *destination)
         FETMhasTournament() && (mode == 4 || mode == 5 || mode == 24)) {
       s_sys.quitBoxOpen = 1;
       freeQuitText();
-      int value = mode == 24 ? 60 + 4 * FETMgetTournamentByte(137) : 2000;
+      int value = mode == 24 ? 60 + 4 * FETMgetClassicNumber() : 2000;
       s_sys.quitText = formatQuitText(TEXTget(1109), value);
       FEBOXopen(2, FESYS_QUITBOX);
       FEBOXsetLine(0, s_sys.quitText);
