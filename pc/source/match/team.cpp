@@ -291,8 +291,15 @@ void Team_stepTactics(int team)
       t.supportPlayer = s;
     if (b.owner && b.owner->team == &t)
       t.ballSidePlayer = b.owner;
-    else if (b.owner)
-      t.ballSidePlayer = b.owner->kick.receiver ? b.owner->kick.receiver : t.supportPlayer;
+    else if (b.owner) {
+      // The presser of the team shape, when he is one of ours, else the
+      // receiver of the holder's kick, else the support player.
+      PlayerObject *presser = TeamAi_shape()->presser;
+      if (presser && presser->team == &t)
+        t.ballSidePlayer = presser;
+      else
+        t.ballSidePlayer = b.owner->kick.receiver ? b.owner->kick.receiver : t.supportPlayer;
+    }
     else
       t.ballSidePlayer = t.chaser;
 
