@@ -122,6 +122,36 @@ struct RunState {
 
 RunState rs;
 
+// Team settings the simulator holds each team to: AI level 0..2 and
+// mentality 0..4 (-1 leaves the match's own), and the end team 0 defends in
+// the first period (-1 the plan's).
+struct TeamOverrides {
+  int level[2] = {-1, -1};
+  int mentality[2] = {-1, -1};
+  int team0End = -1;
+};
+TeamOverrides teamOverrides;
+
+// "T:V" with T 0 or 1 and V in 0..hi.
+bool parseTeamValue(const char *v, int hi, int *team, int *value)
+{
+  if (!v || (v[0] != '0' && v[0] != '1') || v[1] != ':' || v[2] < '0' || v[2] > '9' || v[3] != '\0')
+    return false;
+  *team = v[0] - '0';
+  *value = v[2] - '0';
+  return *value <= hi;
+}
+
+void applyOverrides()
+{
+  for (int t = 0; t < 2; t++) {
+    if (teamOverrides.level[t] >= 0)
+      Team_get(t)->skillLevel = teamOverrides.level[t];
+    if (teamOverrides.mentality[t] >= 0 && Team_get(t)->tacticalLevel != teamOverrides.mentality[t])
+      Team_setTacticalLevel(t, teamOverrides.mentality[t]);
+  }
+}
+
 // The journal of --journal and --replay; untouched when neither is given.
 struct JournalRun {
   const char *path = nullptr;  // --journal: written from the first tick
@@ -383,6 +413,7 @@ void sampleShape()
 
 void onTick()
 {
+  applyOverrides();
   countFalls();
   if (!rs.subscribed) {
     rs.subscribed = true;
@@ -641,7 +672,7 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
-                       "[--journal FILE] [--replay FILE]\n");
+                       "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -689,6 +720,17 @@ int matchRun(int argc, char **argv)
     else if (!std::strcmp(a, "--injuries")) {
       ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
       injuries = ok && !std::strcmp(v, "on");
+    }
+    else if (!std::strcmp(a, "--level") || !std::strcmp(a, "--mentality")) {
+      const bool level = !std::strcmp(a, "--level");
+      int team = 0, value = 0;
+      ok = parseTeamValue(v, level ? 2 : 4, &team, &value);
+      if (ok)
+        (level ? teamOverrides.level : teamOverrides.mentality)[team] = value;
+    } else if (!std::strcmp(a, "--end")) {
+      ok = v && (v[0] == '0' || v[0] == '1') && v[1] == '\0';
+      if (ok)
+        teamOverrides.team0End = v[0] - '0';
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6) && kind != 1;
@@ -811,6 +853,11 @@ int matchRun(int argc, char **argv)
   listenToDuels();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
+  // The plan's ends turned round when team 0 is to start at the other end.
+  if (teamOverrides.team0End >= 0 && (Match_periodPlan()[0].team0End & 1) != teamOverrides.team0End)
+    for (int i = 0; i < MATCH_PERIODS; i++)
+      Match_periodPlan()[i].team0End ^= 1;
+  applyOverrides();
   const int quit = Match_runSession();
   Match_closeSession();
   const double wall = double(HOST_ticknanos() - start) / 1e9;
