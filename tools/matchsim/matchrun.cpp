@@ -142,6 +142,59 @@ bool parseTeamValue(const char *v, int hi, int *team, int *value)
   return *value <= hi;
 }
 
+// Play: passes and how many reached a team mate first, shots, changes of
+// possession between the teams, and the ticks each team had the ball,
+// counted off the event bus and the ball record.
+struct PlayCounts {
+  int passes[2], completed[2], shots[2], turnovers;
+  int pendingTeam;  // the team of a pass still travelling, -1 none
+  int lastTeam;     // the team that had the ball last, -1 none
+  uint64_t owned[2];
+};
+PlayCounts play;
+
+void listenToPlay()
+{
+  play = PlayCounts{};
+  play.pendingTeam = play.lastTeam = -1;
+  Event_subscribe(EV_BALL_KICKED, 0, [](int, const void *data) {
+    struct Kicked {
+      PlayerObject *kicker;
+      int32_t type;
+    };
+    const Kicked *k = static_cast<const Kicked *>(data);
+    if (!k || !k->kicker || !k->kicker->team)
+      return;
+    const int t = k->kicker->team->index & 1;
+    play.pendingTeam = -1;
+    if (k->type == 3) {
+      play.shots[t]++;
+    } else if (k->type == 1 || k->type == 2 || k->type == 4 || k->type == 5 || k->type == 9 || k->type == 10) {
+      play.passes[t]++;
+      play.pendingTeam = t;
+    }
+  });
+  Event_subscribe(EV_BALL_GAINED, 0, [](int, const void *data) {
+    const PlayerObject *p = data ? *static_cast<PlayerObject *const *>(data) : nullptr;
+    if (!p || !p->team)
+      return;
+    const int t = p->team->index & 1;
+    if (play.pendingTeam == t)
+      play.completed[t]++;
+    play.pendingTeam = -1;
+    if (play.lastTeam >= 0 && play.lastTeam != t)
+      play.turnovers++;
+    play.lastTeam = t;
+  });
+}
+
+void countOwnedTick()
+{
+  const PlayerObject *o = Ball_record()->owner;
+  if (o && o->team && Match_playState()->phase == PHASE_OPEN_PLAY)
+    play.owned[o->team->index & 1]++;
+}
+
 void applyOverrides()
 {
   for (int t = 0; t < 2; t++) {
@@ -414,6 +467,7 @@ void sampleShape()
 void onTick()
 {
   applyOverrides();
+  countOwnedTick();
   countFalls();
   if (!rs.subscribed) {
     rs.subscribed = true;
@@ -668,6 +722,14 @@ void printDuels()
   std::printf("special_kicks %d succeeded %d\n", k.started, k.succeeded);
 }
 
+void printPlay()
+{
+  for (int t = 0; t < 2; t++)
+    std::printf("play team %d passes %d completed %d shots %d owned_ticks %" PRIu64 "\n", t, play.passes[t],
+                play.completed[t], play.shots[t], play.owned[t]);
+  std::printf("play turnovers %d\n", play.turnovers);
+}
+
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
@@ -851,6 +913,7 @@ int matchRun(int argc, char **argv)
 
   Player_resetDetourCount();
   listenToDuels();
+  listenToPlay();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
   // The plan's ends turned round when team 0 is to start at the other end.
@@ -895,6 +958,7 @@ int matchRun(int argc, char **argv)
   std::printf("detours team 0 %d team 1 %d\n", Player_detourCount(0), Player_detourCount(1));
   std::printf("falls team 0 %d team 1 %d\n", rs.falls[0], rs.falls[1]);
   printDuels();
+  printPlay();
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());
