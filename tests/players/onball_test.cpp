@@ -239,4 +239,52 @@ TEST_F(OnBall, DribbleStepsTurnAtTheLines)
   }
 }
 
+
+// The called player shoots at once; outside the attacking third his shot is
+// aimed when he is in his attacking half, and in his own half he has none
+// and the decision goes on (here an unpressed dribble).
+TEST_F(OnBall, TheCalledPlayerShootsFromHisAttackingHalfOnly)
+{
+  const struct {
+    int32_t z;
+    bool shoots;
+  } cases[] = {{g.halfLength - 1000, true}, {200, true}, {-200, false}};
+  PlayerObject *p = player(0, 9);
+  for (const auto &c : cases) {
+    SetUp();
+    holder(p, 0, c.z, 0);
+    Team_get(0)->calledPlayer = p;
+    drawOnes();
+    EXPECT_EQ(Ai_onBallDecision(p), c.shoots ? 1 : 0) << c.z;
+    EXPECT_EQ(p->action, c.shoots ? ACTION_KICK_BALL : ACTION_FREE_PLAY) << c.z;
+    if (c.shoots) {
+      EXPECT_EQ(p->kick.kind, 3) << c.z;
+    }
+  }
+}
+
+// The dribble heading round the opponents' player nearest the ball: turned
+// by the arcsine of 128 over half his distance, 228 inside 160, at least
+// 85; one behind or beside him turns the aim a further 85 away.
+TEST_F(OnBall, TheDribbleDirectionTurnsRoundTheNearestOpponent)
+{
+  PlayerObject *p = player(0, 6);
+  PlayerObject *opp = player(1, 6);
+  const struct {
+    int32_t dx, dz, heading;
+  } cases[] = {{0, 100, -228}, {0, 159, -228}, {0, 1000, -85}, {0, -300, 85}, {-400, 0, 85}, {400, 0, -85}};
+  for (const auto &c : cases) {
+    put(p, 0, -600);
+    put(opp, c.dx, -600 + c.dz);
+    Team_get(1)->chaser = opp;
+    EXPECT_EQ(Ai_dribbleDirection(p), c.heading) << c.dx << " " << c.dz;
+  }
+  // On the same spot: a heading, no division by the distance.
+  put(opp, 0, -600);
+  const int32_t h = Ai_dribbleDirection(p);
+  EXPECT_TRUE(h >= -512 && h <= 512) << h;
+  Team_get(1)->chaser = nullptr;
+  EXPECT_EQ(Ai_dribbleDirection(p), 0) << "nobody: straight at the goal centre";
+}
+
 } // namespace

@@ -248,4 +248,95 @@ TEST_F(TeamAi, TheCountsAroundTheBallLine)
   }
 }
 
+
+// Attack mode: a long ball back towards the own goal is push mode; the
+// team on the ball attacks, the other does not; without an owner, where
+// the ball goes and who is nearer it decide.
+TEST_F(TeamAi, AttackModeByTheBallAndItsTarget)
+{
+  TeamRecord &t = *Team_get(0);
+  const struct {
+    int owner;  // -1 none, else the team of the owner
+    int32_t ballZ, targetZ, targetX;
+    int attack, push, wide;
+  } cases[] = {
+      {-1, 0, -1500, 0, 0, 1, 0},    {0, 0, 0, 0, 1, 0, 0},         {1, 0, 0, 0, 0, 0, 0},
+      {-1, 600, 1500, 0, 1, 0, 0},   {-1, -1400, -1500, 0, 0, 0, 0}, {-1, 1200, 1500, 1200, 1, 0, 1},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    Team_get(0)->chaser = player(0, 8);
+    Team_get(1)->chaser = player(1, 8);
+    PlayerObject *owner = c.owner < 0 ? nullptr : player(c.owner, 8);
+    if (owner)
+      place(owner, 0, c.ballZ);
+    placeBall(0, 0, c.ballZ, owner);
+    Ball_record()->targetPoint = Point3{c.targetX, 0, c.targetZ};
+    Ball_record()->lastKicker = nullptr;
+    EXPECT_EQ(TeamAi_assessAttack(0), c.attack) << c.owner << " " << c.targetZ;
+    EXPECT_EQ((t.teamFlags & TF_PUSH) != 0, c.push != 0) << c.owner << " " << c.targetZ;
+    EXPECT_EQ((t.teamFlags & TF_GO_WIDE) != 0, c.wide != 0) << c.owner << " " << c.targetZ;
+  }
+}
+
+// Play on after a foul on team 0: not with the ball held while not in
+// attack mode; a loose ball beyond the opponents' quarter line; an owner
+// with a shooter chosen in his attacking half; in the attacking third with
+// two more attackers than the opponents have goal side.
+TEST_F(TeamAi, AdvantageIsWorthwhileInPromisingAttacks)
+{
+  TeamRecord &t = *Team_get(0);
+  const int32_t q = g.length / 4;
+  const struct {
+    bool owner, attackMode, shooter;
+    int32_t z;
+    int32_t attack, goalSide;
+    int worthwhile;
+  } cases[] = {
+      {true, false, false, q + 100, 5, 0, 0}, {false, false, false, q + 100, 0, 9, 1},
+      {true, true, true, 100, 0, 9, 1},      {true, true, false, q + 100, 5, 3, 1},
+      {true, true, false, q + 100, 4, 3, 0},  {true, true, false, 100, 5, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    PlayerObject *p = player(0, 9);
+    place(p, 0, c.z);
+    placeBall(0, 0, c.z, c.owner ? p : nullptr);
+    t.teamFlags = c.attackMode ? uint32_t(TF_ATTACKING) : 0u;
+    t.shooter = c.shooter ? p : nullptr;
+    t.attackCount = c.attack;
+    Team_get(1)->goalSideCount = c.goalSide;
+    EXPECT_EQ(TeamAi_advantageWorthwhile(0), c.worthwhile) << c.owner << " " << c.z;
+  }
+}
+
+// At a corner the taker's three members are the team mates nearest the
+// far post, the near post and the penalty spot's line; everybody is free
+// again afterwards.
+TEST_F(TeamAi, CornerMembersByTheirPoints)
+{
+  TeamRecord &t = *Team_get(0);
+  setPhase(PHASE_CORNER);
+  Match_playState()->restartTeam = 0;
+  PlayerObject *taker = player(0, 10);
+  place(taker, g.halfWidth, g.halfLength);
+  t.ballSidePlayer = taker;
+  placeBall(g.halfWidth, 0, g.halfLength);
+  PlayerObject *far = player(0, 7), *near = player(0, 8), *edge = player(0, 9);
+  place(far, -200, g.halfLength - 470);
+  place(near, 250, g.halfLength - 500);
+  place(edge, 30, g.halfLength - 900);
+  TeamAi_prepareRestart(0);
+  EXPECT_EQ(t.setPieceMembers[0], far);
+  EXPECT_EQ(t.setPieceMembers[1], near);
+  EXPECT_EQ(t.setPieceMembers[2], edge);
+  EXPECT_EQ(near->setPieceSlot, 1);
+  for (int i = 0; i < 11; i++)
+    EXPECT_FALSE(player(0, i)->flags & PF_RESERVED) << i;
+  // Not the restart team: nothing changes.
+  TeamAi_clearSetPieceTakers(1);
+  TeamAi_prepareRestart(1);
+  EXPECT_EQ(Team_get(1)->setPieceMembers[0], nullptr);
+}
+
 } // namespace
