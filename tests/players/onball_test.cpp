@@ -287,4 +287,65 @@ TEST_F(OnBall, TheDribbleDirectionTurnsRoundTheNearestOpponent)
   EXPECT_EQ(Ai_dribbleDirection(p), 0) << "nobody: straight at the goal centre";
 }
 
+
+// A ball into the box from wide in the attacking third: a receiver in the
+// area rated above sB gets a lob at his target; rated lower (here with an
+// opponent near his lane, at AI level 0, where sB is 95) the ball goes to a random point 144 or 656
+// inside the goal line, 0..863 wide on the positive side, moved to 1056
+// from the holder towards the middle when it lies nearer him.
+TEST_F(OnBall, ABallIntoTheBoxGoesToTheReceiverOrARandomPoint)
+{
+  const struct {
+    int level;
+    uint32_t draw;  // every draw: 53 mod 54 puts the depth line 992 out
+    bool lob;
+    int32_t x, inside;
+  } cases[] = {{1, 539, true, 0, 0}, {1, 863, true, 0, 0}, {0, 215, false, 215, 144}, {0, 539, false, 539, 656},
+               {0, 863, false, 544, 656}};
+  PlayerObject *p = player(0, 9);
+  PlayerObject *r = player(0, 10);
+  for (const auto &c : cases) {
+    SetUp();
+    Team_get(0)->skillLevel = c.level;
+    const int32_t px = 1600, pz = g.halfLength - 600;
+    ASSERT_GT(px, (1056 + g.halfWidth) / 2);
+    holder(p, px, pz, 0);
+    put(r, 0, g.halfLength - 900);
+    if (!c.lob)
+      put(player(1, 5), 150, g.halfLength - 600);  // near the receiver's lane
+    put(player(1, 6), px, pz + 100);            // close in front of the holder
+    const std::vector<uint32_t> script(256, c.draw);
+    Match_scriptRandom(script);
+    ReceiverRating ratings[11];
+    ReceiverBest best[3];
+    int32_t idx[2];
+    Ai_rateReceivers(p, ratings, best, idx, -1, 0);
+    ASSERT_EQ(best[0].bestIndex, 10);
+    ASSERT_GT(ratings[10].rating, c.lob ? 75 : 0) << c.draw;
+    if (!c.lob) {
+      ASSERT_LE(ratings[10].rating, 95) << c.draw;
+    }
+    ASSERT_TRUE(Pitch_inPenaltyArea(Point3{ratings[10].x, 0, ratings[10].z}));
+    Match_scriptRandom(script);
+    EXPECT_EQ(Ai_onBallDecision(p), 1) << c.draw;
+    EXPECT_EQ(p->action, ACTION_KICK_BALL);
+    const PlaneVector &v = p->kick.vector;
+    if (c.lob) {
+      // His risk value is the power, at least 228 when not 0; 0 plays it
+      // along the ground.
+      const int32_t risk = ratings[10].risk;
+      const int32_t power = risk > 0 && risk < 228 ? 228 : risk;
+      EXPECT_EQ(v.dx, ratings[10].x - px);
+      EXPECT_EQ(v.dz, ratings[10].z - pz);
+      EXPECT_EQ(p->kick.launchA, power);
+      EXPECT_EQ(p->kick.kind, power ? 1 : 2);
+    } else {
+      EXPECT_EQ(v.dx, c.x - px) << c.draw;
+      EXPECT_EQ(v.dz, g.halfLength - c.inside - pz) << c.draw;
+      EXPECT_EQ(p->kick.launchA, Fix_approxLength(v.dx, v.dz) / 16 + 142) << c.draw;
+      EXPECT_EQ(p->kick.kind, 1) << "a lofted ball";
+    }
+  }
+}
+
 } // namespace
