@@ -11,6 +11,7 @@
 #include "pc/source/players/onball.h"
 #include "pc/source/players/playerpair.h"
 #include "pc/source/players/shotaim.h"
+#include "pc/source/players/tackle.h"
 
 #include <vector>
 
@@ -344,6 +345,47 @@ TEST_F(OnBall, ABallIntoTheBoxGoesToTheReceiverOrARandomPoint)
       EXPECT_EQ(v.dz, g.halfLength - c.inside - pz) << c.draw;
       EXPECT_EQ(p->kick.launchA, Fix_approxLength(v.dx, v.dz) / 16 + 142) << c.draw;
       EXPECT_EQ(p->kick.kind, 1) << "a lofted ball";
+    }
+  }
+}
+
+
+// A skill move against a sliding opponent: knock-on 79 is played at once, a
+// 384-unit kick along the travel direction in the kick state; any other
+// move (here 80) enters the special-kick state. Every draw 0 leaves the
+// last rule that fits, 79; every draw 1 the first, 80.
+TEST_F(OnBall, KnockOn79IsAKickOtherMovesEnterTheSpecialKick)
+{
+  int slide = -1;
+  for (int e = 0; e < TACKLE_ENTRIES && slide < 0; e++)
+    if (TackleTable[e].kind == 1 && (TackleTable[e].direction == TACKLE_FRONT || TackleTable[e].direction == TACKLE_BEHIND))
+      slide = e;
+  ASSERT_GE(slide, 0);
+  PlayerObject *p = player(0, 6);
+  PlayerObject *opp = player(1, 6);
+  for (uint32_t v : {0u, 1u}) {
+    SetUp();
+    Team_get(0)->skillLevel = 2;
+    holder(p, 0, -300, 0);
+    put(opp, 0, -100);
+    opp->action = ACTION_TACKLE;
+    opp->actionScratch = slide;
+    ASSERT_TRUE(Tackle_isSlideEarly(opp));
+    Team_get(1)->chaser = opp;
+    const std::vector<uint32_t> script(256, v);
+    Match_scriptRandom(script);
+    EXPECT_EQ(Ai_onBallDecision(p), 1) << v;
+    EXPECT_EQ(Ai_dribbleCount(), 0) << "the plan is reset on leaving free play";
+    if (v == 0) {
+      EXPECT_EQ(p->action, ACTION_KICK_BALL);
+      EXPECT_EQ(p->kick.vector.dx, 0);
+      EXPECT_EQ(p->kick.vector.dz, 384);
+      EXPECT_EQ(p->kick.launchA, 64);
+      EXPECT_EQ(p->kick.kind, 12);
+      EXPECT_EQ(Ball_record()->dribbler, p);
+    } else {
+      EXPECT_EQ(p->action, ACTION_SPECIAL_KICK);
+      EXPECT_EQ(p->kickKind, 80);
     }
   }
 }
