@@ -390,4 +390,34 @@ TEST_F(OnBall, KnockOn79IsAKickOtherMovesEnterTheSpecialKick)
   }
 }
 
+
+// Round an opponent near a touchline the dribble step is bent to run along
+// it, keeping its way up the pitch, and the same on either side: the
+// mirrored situation gives the mirrored step.
+TEST_F(OnBall, TheStepRoundAnOpponentIsBentAlongEitherTouchline)
+{
+  PlayerObject *p = player(0, 6);
+  PlayerObject *opp = player(1, 6);
+  const struct {
+    int32_t bearing, heading;
+  } cases[] = {{-350, 0}, {-300, 0}};
+  for (const auto &c : cases) {
+    int32_t got[2];
+    for (int side = 0; side < 2; side++) {
+      const int32_t s = side == 0 ? 1 : -1;
+      SetUp();
+      holder(p, s * (g.halfWidth - 100), 0, 0);
+      p->trickTicks = 90;  // no skill move
+      Point3 at;
+      Fix_pointAtAngle(Point3{p->loco.posX, 0, 0}, 400, s * c.bearing, &at);
+      put(opp, at.x, at.z);
+      PlaneVector step{};
+      Ai_chooseSpecialKick(p, opp, 400, s * c.bearing, 0, &step);
+      got[side] = step.heading;
+    }
+    EXPECT_EQ(got[0], c.heading) << c.bearing;
+    EXPECT_EQ(got[1], -got[0]) << c.bearing << ": the mirror image";
+  }
+}
+
 } // namespace
