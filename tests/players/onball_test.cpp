@@ -420,4 +420,34 @@ TEST_F(OnBall, TheStepRoundAnOpponentIsBentAlongEitherTouchline)
   }
 }
 
+
+// At AI level 0 every pass threshold is 20 higher: a forward receiver rated
+// between 88 and 107 gets the pass at level 1 and not at level 0, where the
+// unpressed holder dribbles on.
+TEST_F(OnBall, AtLevel0ThePassThresholdsAre20Higher)
+{
+  PlayerObject *p = player(0, 6);
+  PlayerObject *r = player(0, 10);
+  for (int32_t rz : {400, 700}) {
+    for (int level : {1, 0}) {
+      SetUp();
+      Team_get(0)->skillLevel = level;
+      holder(p, 0, -600, 0);
+      put(r, 300, -600 + rz);
+      put(player(1, 5), 600, -400 + rz);  // near his lane
+      drawOnes();
+      ReceiverRating ratings[11];
+      ReceiverBest best[3];
+      int32_t idx[2];
+      Ai_rateReceivers(p, ratings, best, idx, -1, 0);
+      ASSERT_EQ(best[0].bestIndex, 10);
+      ASSERT_GE(ratings[10].rating, 88) << rz;
+      ASSERT_LT(ratings[10].rating, 108) << rz;
+      drawOnes();
+      EXPECT_EQ(Ai_onBallDecision(p), level == 1 ? 1 : 0) << rz << " " << level;
+      EXPECT_EQ(Team_get(0)->designatedReceiver, level == 1 ? r : nullptr) << rz << " " << level;
+    }
+  }
+}
+
 } // namespace
