@@ -356,4 +356,28 @@ TEST(MatchSim, ShootoutKicksGoAsListedToAWinner)
   EXPECT_EQ(matchsim("--kind 3 --kicks 1,2").status, 2);
 }
 
+// A team's AI level, mentality and starting end change the match (the same
+// settings play it the same way again); values out of range are refused.
+TEST(MatchSim, TeamSettingsChangeTheMatchAndBadOnesAreRefused)
+{
+  auto finalLine = [](const SimRun &r) {
+    for (const std::string &l : r.lines)
+      if (l.rfind("final ", 0) == 0)
+        return l;
+    return std::string();
+  };
+  const SimRun plain = matchsim("--seed 7 --half 1");
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(countPrefix(plain, "play team "), 2);
+  for (const char *set : {"--level 0:2", "--mentality 1:0", "--end 1"}) {
+    const SimRun a = matchsim(std::string("--seed 7 --half 1 ") + set);
+    ASSERT_EQ(a.status, 0) << set;
+    EXPECT_NE(finalLine(a), finalLine(plain)) << set;
+    EXPECT_EQ(finalLine(a), finalLine(matchsim(std::string("--seed 7 --half 1 ") + set))) << set;
+  }
+  for (const char *bad : {"--level 2:1", "--level 0:3", "--level 0", "--mentality 0:5", "--mentality 1:-1", "--end 2",
+                          "--end"})
+    EXPECT_EQ(matchsim(std::string("--seed 7 --half 1 ") + bad).status, 2) << bad;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "pc/source/match/record.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/tackle.h"
+#include "pc/source/players/teamai.h"
 
 #include "mosk/cmn/math.h"
 #include "pc/source/players/animate.h"
@@ -180,6 +181,7 @@ TEST_F(Tackles, StandingTackleFromBehindNeedsFewGoalSide)
     duel(0, 0, c.distance, 0);
     tackler()->line = c.line;
     Match_playState()->possessionTicks = c.possession;
+    TeamAi_countAroundBall(0);  // the team update keeps the goal-side count
     EXPECT_EQ(Tackle_closeRangeAllowed(tackler(), holder(), c.direction), c.allowed)
         << c.distance << " " << c.direction << " " << c.line << " " << c.possession;
   }

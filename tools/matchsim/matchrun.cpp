@@ -124,6 +124,89 @@ struct RunState {
 
 RunState rs;
 
+// Team settings the simulator holds each team to: AI level 0..2 and
+// mentality 0..4 (-1 leaves the match's own), and the end team 0 defends in
+// the first period (-1 the plan's).
+struct TeamOverrides {
+  int level[2] = {-1, -1};
+  int mentality[2] = {-1, -1};
+  int team0End = -1;
+};
+TeamOverrides teamOverrides;
+
+// "T:V" with T 0 or 1 and V in 0..hi.
+bool parseTeamValue(const char *v, int hi, int *team, int *value)
+{
+  if (!v || (v[0] != '0' && v[0] != '1') || v[1] != ':' || v[2] < '0' || v[2] > '9' || v[3] != '\0')
+    return false;
+  *team = v[0] - '0';
+  *value = v[2] - '0';
+  return *value <= hi;
+}
+
+// Play: passes and how many reached a team mate first, shots, changes of
+// possession between the teams, and the ticks each team had the ball,
+// counted off the event bus and the ball record.
+struct PlayCounts {
+  int passes[2], completed[2], shots[2], turnovers;
+  int pendingTeam;  // the team of a pass still travelling, -1 none
+  int lastTeam;     // the team that had the ball last, -1 none
+  uint64_t owned[2];
+};
+PlayCounts play;
+
+void listenToPlay()
+{
+  play = PlayCounts{};
+  play.pendingTeam = play.lastTeam = -1;
+  Event_subscribe(EV_BALL_KICKED, 0, [](int, const void *data) {
+    struct Kicked {
+      PlayerObject *kicker;
+      int32_t type;
+    };
+    const Kicked *k = static_cast<const Kicked *>(data);
+    if (!k || !k->kicker || !k->kicker->team)
+      return;
+    const int t = k->kicker->team->index & 1;
+    play.pendingTeam = -1;
+    if (k->type == 3) {
+      play.shots[t]++;
+    } else if (k->type == 1 || k->type == 2 || k->type == 4 || k->type == 5 || k->type == 9 || k->type == 10) {
+      play.passes[t]++;
+      play.pendingTeam = t;
+    }
+  });
+  Event_subscribe(EV_BALL_GAINED, 0, [](int, const void *data) {
+    const PlayerObject *p = data ? *static_cast<PlayerObject *const *>(data) : nullptr;
+    if (!p || !p->team)
+      return;
+    const int t = p->team->index & 1;
+    if (play.pendingTeam == t)
+      play.completed[t]++;
+    play.pendingTeam = -1;
+    if (play.lastTeam >= 0 && play.lastTeam != t)
+      play.turnovers++;
+    play.lastTeam = t;
+  });
+}
+
+void countOwnedTick()
+{
+  const PlayerObject *o = Ball_record()->owner;
+  if (o && o->team && Match_playState()->phase == PHASE_OPEN_PLAY)
+    play.owned[o->team->index & 1]++;
+}
+
+void applyOverrides()
+{
+  for (int t = 0; t < 2; t++) {
+    if (teamOverrides.level[t] >= 0)
+      Team_get(t)->skillLevel = teamOverrides.level[t];
+    if (teamOverrides.mentality[t] >= 0 && Team_get(t)->tacticalLevel != teamOverrides.mentality[t])
+      Team_setTacticalLevel(t, teamOverrides.mentality[t]);
+  }
+}
+
 // The journal of --journal and --replay; untouched when neither is given.
 struct JournalRun {
   const char *path = nullptr;  // --journal: written from the first tick
@@ -385,6 +468,8 @@ void sampleShape()
 
 void onTick()
 {
+  applyOverrides();
+  countOwnedTick();
   countFalls();
   Practice_onTick();
   if (!rs.subscribed) {
@@ -641,11 +726,20 @@ void printDuels()
   std::printf("special_kicks %d succeeded %d\n", k.started, k.succeeded);
 }
 
+void printPlay()
+{
+  for (int t = 0; t < 2; t++)
+    std::printf("play team %d passes %d completed %d shots %d owned_ticks %" PRIu64 "\n", t, play.passes[t],
+                play.completed[t], play.shots[t], play.owned[t]);
+  std::printf("play turnovers %d\n", play.turnovers);
+}
+
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
-                       "[--journal FILE] [--replay FILE] [--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]]\n");
+                       "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] "
+                       "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -693,6 +787,17 @@ int matchRun(int argc, char **argv)
     else if (!std::strcmp(a, "--injuries")) {
       ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
       injuries = ok && !std::strcmp(v, "on");
+    }
+    else if (!std::strcmp(a, "--level") || !std::strcmp(a, "--mentality")) {
+      const bool level = !std::strcmp(a, "--level");
+      int team = 0, value = 0;
+      ok = parseTeamValue(v, level ? 2 : 4, &team, &value);
+      if (ok)
+        (level ? teamOverrides.level : teamOverrides.mentality)[team] = value;
+    } else if (!std::strcmp(a, "--end")) {
+      ok = v && (v[0] == '0' || v[0] == '1') && v[1] == '\0';
+      if (ok)
+        teamOverrides.team0End = v[0] - '0';
     }
     else if (!std::strcmp(a, "--kind"))
       ok = parseCount(v, &kind, 6);
@@ -829,8 +934,14 @@ int matchRun(int argc, char **argv)
 
   Player_resetDetourCount();
   listenToDuels();
+  listenToPlay();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
+  // The plan's ends turned round when team 0 is to start at the other end.
+  if (teamOverrides.team0End >= 0 && (Match_periodPlan()[0].team0End & 1) != teamOverrides.team0End)
+    for (int i = 0; i < MATCH_PERIODS; i++)
+      Match_periodPlan()[i].team0End ^= 1;
+  applyOverrides();
   const int quit = Match_runSession();
   Match_closeSession();
   const double wall = double(HOST_ticknanos() - start) / 1e9;
@@ -871,6 +982,7 @@ int matchRun(int argc, char **argv)
   std::printf("detours team 0 %d team 1 %d\n", Player_detourCount(0), Player_detourCount(1));
   std::printf("falls team 0 %d team 1 %d\n", rs.falls[0], rs.falls[1]);
   printDuels();
+  printPlay();
   std::printf("ticks %" PRIu64 "\n", Match_ticksRun());
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());

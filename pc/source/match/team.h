@@ -30,10 +30,15 @@ struct LineupMap {
 };
 
 enum : uint32_t {
+  TF_KEEPER_OUT = 1u << 0,  // the goalkeeper comes out at the ball holder
   TF_ATTACKING = 1u << 1,
   TF_OFFSIDE_RECORDED = 1u << 7,
   TF_TACTICS_STEP = 1u << 8,
   TF_LEVEL_HOLD = 1u << 10,
+  // The team AI's mode bits; go wide is the bit the tactical level reads.
+  TF_PUSH = 1u << 9,
+  TF_GO_WIDE = 1u << 10,
+  TF_LINE_SET = 1u << 11,
 };
 
 enum { SLOT_NONE = 255, SQUAD_NONE = 255 };
@@ -103,6 +108,15 @@ struct TeamRecord {
   int16_t engagedCount;         // double team: players in it
   int16_t targetIndex;          // double team: 0 the ball holder, 1..3 a set-piece member
   uint32_t manoeuvreFlags;      // bit 0 paused
+  // The team AI's words: the player chosen to shoot, the defensive and
+  // midfield lines with the posts of the line's defenders, the defenders and
+  // midfielders that may join the attack, and the counts around the ball
+  // line (goal side, attacking side, free defenders goal side).
+  PlayerObject *shooter;
+  int32_t defensiveLine, midfieldLine;
+  Point3 linePosts[5];
+  int32_t defenderLimit, midfielderLimit;
+  int32_t goalSideCount, attackCount, freeDefenderCount;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

@@ -12,6 +12,7 @@
 #include "pc/source/players/player.h"
 #include "pc/source/players/player_reach.h"
 #include "pc/source/players/player_rules.h"
+#include "pc/source/players/teamai.h"
 #include "pc/source/players/zone.h"
 
 #include <cstdlib>
@@ -64,8 +65,11 @@ bool humanSteer(PlayerObject *p)
 
 bool ownHalf(const PlayerObject *p, int32_t z) { return p->team && (p->team->end == 0 ? z <= 0 : z >= 0); }
 
-// The other team's shooter is not chosen by the team AI yet; none.
-const PlayerObject *otherShooter(const PlayerObject *) { return nullptr; }
+// The player the other team's AI has chosen to shoot, or none.
+const PlayerObject *otherShooter(const PlayerObject *p)
+{
+  return p->team && p->team->otherTeam ? TeamAi_shooter(p->team->otherTeam->index) : nullptr;
+}
 
 void runToShapeTarget(PlayerObject *p, bool clamp)
 {

@@ -28,10 +28,6 @@
 namespace {
 
 struct BehaviourStandin {
-  // The on-ball plan block of the computer ball holder.
-  PlayerObject *planDecider;
-  int32_t planValue;
-  int32_t planCounters[5];
   ControlReadButtonsFn readButtons;
   ControlReadStickFn readStick;
 };
@@ -42,93 +38,6 @@ BehaviourStandin bs;
 // Tracker issue 24: no follow-up run is made after a pass.
 void Ai_followUpPass(PlayerObject *) {}
 
-// Tracker issue 25: the on-ball plan and the team-AI passes, which do
-// nothing; the attack assessment answers 1 while the team owns the ball.
-
-void Ai_resetOnBallPlan()
-{
-  CoreStandin_note("Ai_resetOnBallPlan");
-  bs.planDecider = nullptr;
-  for (int32_t &c : bs.planCounters)
-    c = 0;
-  bs.planValue = int32_t(Match_random() & 3);
-}
-
-void Ai_countDownOnBallPlan(int32_t ticks)
-{
-  CoreStandin_note("Ai_countDownOnBallPlan");
-  for (int32_t &c : bs.planCounters)
-    c = c > ticks ? c - ticks : 0;
-}
-
-int TeamAi_assessAttack(int team)
-{
-  const PlayerObject *owner = Ball_record()->owner;
-  return owner && owner->team == Team_get(team) ? 1 : 0;
-}
-void TeamAi_assignAttackRoles(int) {}
-void TeamAi_loadAttackLimits(int team) { CoreStandin_noteArg("TeamAi_loadAttackLimits", team); }
-void TeamAi_countAroundBall(int team) { CoreStandin_noteArg("TeamAi_countAroundBall", team); }
-void TeamAi_updateDefensiveLine(int team) { CoreStandin_noteArg("TeamAi_updateDefensiveLine", team); }
-
-// Tracker issue 25: the on-ball decision. A shot in the attacking third, a
-// pass with an opponent within 192, else he dribbles on towards the goal he
-// attacks.
-int32_t Ai_dribbleDirection(const PlayerObject *player)
-{
-  const bool end1 = player->team && player->team->end == 1;
-  return end1 ? 512 : 0;
-}
-
-int Ai_onBallDecision(PlayerObject *player)
-{
-  const PitchGeometry &g = *Pitch_geometry();
-  const int32_t z = player->loco.posZ;
-  const bool attackingThird = player->team && (player->team->end == 1 ? z < -g.length / 6 : z > g.length / 6);
-  int kind = 0;
-  if (attackingThird) {
-    kind = 1;
-  } else if (const TeamRecord *other = player->team ? player->team->otherTeam : nullptr) {
-    for (int i = 0; i < other->playerCount && !kind; i++)
-      if (PlayerPair_distance(player, other->players[i]) < 192)
-        kind = 4;
-  }
-  if (!kind)
-    return 0;
-  Kick_setupKind(player, kind, 0);
-  Player_setAction(player, ACTION_KICK_BALL, 1, 0, 0, 0);
-  return 1;
-}
-
-void TeamAi_clearSetPieceTakers(int team) { CoreStandin_noteArg("TeamAi_clearSetPieceTakers", team); }
-void TeamAi_prepareRestart(int) {}
-int TeamAi_advantageWorthwhile(int) { return 0; }
-
-// A player who already holds another slot swaps with the holder of slot n,
-// or moves into it when it is empty.
-void TeamAi_setSetPieceMember(int team, PlayerObject *player, int slot)
-{
-  if (slot < 0 || slot > 2)
-    return;
-  TeamRecord &t = *Team_get(team);
-  PlayerObject *holder = t.setPieceMembers[slot];
-  if (!player) {
-    if (holder)
-      holder->setPieceSlot = -1;
-    t.setPieceMembers[slot] = nullptr;
-    return;
-  }
-  const int old = player->setPieceSlot;
-  if (old >= 0 && old <= 2 && old != slot && t.setPieceMembers[old] == player) {
-    t.setPieceMembers[old] = holder;
-    if (holder)
-      holder->setPieceSlot = old;
-  } else if (holder && holder != player) {
-    holder->setPieceSlot = -1;
-  }
-  t.setPieceMembers[slot] = player;
-  player->setPieceSlot = slot;
-}
 
 // Tracker issue 28: human control, with no slot attached.
 

@@ -12,6 +12,7 @@
 #include "pc/source/players/attr.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/loco.h"
+#include "pc/source/players/onball.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/player_reach.h"
 #include "pc/source/players/player_rules.h"
@@ -210,8 +211,10 @@ void Action_freePlay(PlayerObject *p)
 
   // Pushing the ball on.
   if (ballGettingFarther(p) || ballDistance(p) <= 57) {
-    const int32_t heading = p->control ? dribble.heading : Ai_dribbleDirection(p);
-    const bool steered = p->control ? dribble.length != 0 : true;
+    // The computer dribbles along the step his on-ball decision stored.
+    const PlaneVector step = p->control ? dribble : Ai_dribbleStep(p);
+    const int32_t heading = step.heading;
+    const bool steered = step.length != 0;
     if (steered) {
       int32_t dir = heading;
       if (l.velocity.length > 0x4CCC) {
