@@ -64,6 +64,41 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   EXPECT_NE(a.lines, c.lines);
 }
 
+// The fast path steps the session in the calling thread; the threaded path
+// hands every timer tick to the timer thread; real time paces the ticks.
+// All three play the same match: the same report line for line, and the
+// same hashes over the first 300 ticks in real time.
+TEST(MatchSim, FastThreadedAndRealTimePathsPlayTheSameMatch)
+{
+  auto withoutMode = [](SimRun r) {
+    std::vector<std::string> kept;
+    for (const std::string &l : r.lines)
+      if (l.rfind("matchsim seed=", 0) != 0)
+        kept.push_back(l);
+    return kept;
+  };
+  for (int seed = 1; seed <= 3; seed++) {
+    const std::string args = "--seed " + std::to_string(seed) + " --half 1";
+    SimRun fast = matchsim(args), threaded = matchsim(args + " --threaded");
+    ASSERT_EQ(fast.status, 0) << seed;
+    EXPECT_EQ(countPrefix(fast, "matchsim seed=" + std::to_string(seed) + " kind=0 half=1 mode=fast"), 1);
+    EXPECT_EQ(countPrefix(threaded, "matchsim seed=" + std::to_string(seed) + " kind=0 half=1 mode=threaded"), 1);
+    EXPECT_EQ(withoutMode(fast), withoutMode(threaded)) << seed;
+  }
+  SimRun fast = matchsim("--seed 4 --max-ticks 300 --hash-every 100");
+  SimRun real = matchsim("--seed 4 --max-ticks 300 --hash-every 100 --realtime");
+  std::vector<std::string> a, b;
+  for (const std::string &l : fast.lines)
+    if (l.rfind("hash ", 0) == 0 || l.rfind("final ", 0) == 0)
+      a.push_back(l);
+  for (const std::string &l : real.lines)
+    if (l.rfind("hash ", 0) == 0 || l.rfind("final ", 0) == 0)
+      b.push_back(l);
+  EXPECT_EQ(a.size(), 4u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(matchsim("--seed 4 --realtime --threaded").status, 2);
+}
+
 // Stamina falls through a match and stays at 100 with stamina off; the
 // report counts each team's detours and falls.
 TEST(MatchSim, StaminaFallsByPeriodUnlessSwitchedOff)

@@ -1,8 +1,9 @@
 // The batch mode of the match simulator: one full match per seed of a
 // range, each played twice in its own process (the session's state is
-// per process), with a line per match and the totals. A match that does not
-// end normally, a seed whose two runs differ, or a health counter above 0
-// fails the batch.
+// per process), once on the fast path and once on the threaded manual-tick
+// path, side by side, with a line per match and the totals. A match that
+// does not end normally, a seed whose two runs differ, or a health counter
+// above 0 fails the batch.
 #include "tools/matchsim/seeds.h"
 
 #include <cerrno>
@@ -51,19 +52,24 @@ struct RunResult {
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Runs this program for one seed with the passed-through options; its
-// report is read from a pipe.
-RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string> &options)
+// A child process of this program for one seed with the passed-through
+// options, its report coming through a pipe.
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+Child startSeed(const char *self, uint32_t seed, const std::vector<std::string> &options, bool threaded)
 {
-  RunResult r;
+  Child c;
   int fds[2];
   if (pipe(fds) != 0)
-    return r;
+    return c;
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return r;
+    return c;
   }
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
@@ -71,6 +77,8 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
     close(fds[1]);
     const std::string seedText = std::to_string(seed);
     std::vector<const char *> args = {self, "--seed", seedText.c_str()};
+    if (threaded)
+      args.push_back("--threaded");
     for (const std::string &o : options)
       args.push_back(o.c_str());
     args.push_back(nullptr);
@@ -78,9 +86,20 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
     _exit(127);
   }
   close(fds[1]);
+  c.pid = pid;
+  c.fd = fds[0];
+  return c;
+}
+
+// Reads the child's report to its end and waits for it.
+RunResult finishSeed(Child c)
+{
+  RunResult r;
+  if (c.pid < 0)
+    return r;
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+  for (ssize_t n; (n = read(c.fd, buf, sizeof buf)) != 0;) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -88,9 +107,9 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
     }
     out.append(buf, size_t(n));
   }
-  close(fds[0]);
+  close(c.fd);
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  while (waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
   size_t at = 0;
@@ -139,6 +158,7 @@ int seedsRun(int argc, char **argv)
       haveRange = true;
       i++;
     } else if (!std::strcmp(argv[i], "--seed") || !std::strcmp(argv[i], "--realtime") ||
+               !std::strcmp(argv[i], "--threaded") ||
                !std::strcmp(argv[i], "--events")) {
       std::fprintf(stderr, "matchsim: %s does not go with --seeds\n", argv[i]);
       batchUsage();
@@ -156,13 +176,15 @@ int seedsRun(int argc, char **argv)
   uint64_t ticks = 0;
   int falls = 0, health = 0;
   for (uint64_t s = first; s <= last; s++) {
-    const RunResult a = runSeed(self, uint32_t(s), options);
+    const Child fast = startSeed(self, uint32_t(s), options, false);
+    const Child threaded = startSeed(self, uint32_t(s), options, true);
+    const RunResult a = finishSeed(fast);
+    const RunResult b = finishSeed(threaded);
     if (a.status == 2 && s == first) {
       // A usage error (bad option, missing data) is the same for every seed.
       std::fprintf(stderr, "matchsim: the match of seed %" PRIu64 " refused its options or data\n", s);
       return BATCH_USAGE;
     }
-    const RunResult b = runSeed(self, uint32_t(s), options);
     const bool same = a.hash == b.hash && !a.hash.empty();
     const int counters = a.refused + a.deferred;
     const bool ok = a.status == 0 && b.status == 0 && same && counters == 0;
