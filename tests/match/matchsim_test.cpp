@@ -58,6 +58,24 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
     }
   }
   EXPECT_EQ(kickLines, 1);
+  // The football counted: the restarts awarded are taken, the corners are
+  // the match record's, and every health counter is 0.
+  int restarts = 0, health = 0;
+  for (const std::string &l : a.lines) {
+    char name[32];
+    int awarded = -1, taken = -1, value = -1;
+    if (std::sscanf(l.c_str(), "football %31s awarded %d taken %d", name, &awarded, &taken) == 3) {
+      restarts++;
+      EXPECT_GE(taken, awarded - 1) << l;  // one may be under way at the end
+      EXPECT_LE(taken, awarded + 1) << l;  // the kick-off of the match is not awarded
+    }
+    if (std::sscanf(l.c_str(), "health %31s %d", name, &value) == 2) {
+      health++;
+      EXPECT_EQ(value, 0) << l;
+    }
+  }
+  EXPECT_EQ(restarts, 6);
+  EXPECT_GE(health, 7);
   SimRun b = matchsim("--seed 7 --half 2");
   EXPECT_EQ(a.lines, b.lines);
   SimRun c = matchsim("--seed 9 --half 2");
@@ -158,7 +176,15 @@ TEST(MatchSim, ReadsTheInstallTreesDataAndNamesWhatIsMissing)
 
   tavotest::CommandRun same = tavotest::run_command("TAVO2000_DATA=" + tavotest::build_dir() + "/game " + tool);
   EXPECT_EQ(same.code, 0);
-  EXPECT_EQ(same.out, run.out);
+  // All but the speed the run reports.
+  auto unpaced = [](const std::vector<std::string> &lines) {
+    std::vector<std::string> kept;
+    for (const std::string &l : lines)
+      if (l.rfind("matchsim ticks_per_s=", 0) != 0)
+        kept.push_back(l);
+    return kept;
+  };
+  EXPECT_EQ(unpaced(same.lines()), unpaced(run.lines()));
 
   const std::string empty = tavotest::temp_root() + "/nodata";
   tavotest::write_file(empty + "/data/readme.txt", {'x'});

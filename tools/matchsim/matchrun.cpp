@@ -6,6 +6,7 @@
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
+#include "tools/matchsim/football.h"
 #include "tools/matchsim/journal_capture.h"
 
 #include "host/host_file.h"
@@ -383,6 +384,7 @@ void sampleShape()
 void onTick()
 {
   countFalls();
+  Football_tick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -820,6 +822,7 @@ int matchRun(int argc, char **argv)
 
   Player_resetDetourCount();
   listenToDuels();
+  Football_listen();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
   const int quit = Match_runSession();
@@ -864,6 +867,7 @@ int matchRun(int argc, char **argv)
   std::printf("final %08x\n", stateHash());
   std::vector<std::string> recordLines;
   recordReport(&recordLines);
+  Football_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
   if (jr.replaying) {
@@ -886,9 +890,9 @@ int matchRun(int argc, char **argv)
     why = "journal not written";
   }
   std::printf("result %s exit %d\n", why, status);
+  std::fflush(stdout);
   if (wall > 0)
     std::fprintf(stderr, "matchsim ticks_per_s=%.0f wall_s=%.3f\n", double(Match_ticksRun()) / wall, wall);
-  std::fflush(stdout);
   return status;
 }
 
