@@ -90,6 +90,9 @@ struct TeamRecord {
   int32_t keeperHandlingBar;    // non-zero: no goalkeeper of the team may handle
   int32_t keeperRehandleBar;    // non-zero: the goalkeeper may not handle again yet
   int32_t keeperAlternation;
+  // The computer's pass decisions: a team mate set aside to be given the
+  // ball back (a one-two), or none.
+  PlayerObject *reservedPlayer;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

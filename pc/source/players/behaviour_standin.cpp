@@ -39,9 +39,6 @@ BehaviourStandin bs;
 
 } // namespace
 
-// Tracker issue 24: no follow-up run is made after a pass.
-void Ai_followUpPass(PlayerObject *) {}
-
 // Tracker issue 25: the on-ball plan and the team-AI passes, which do
 // nothing; the attack assessment answers 1 while the team owns the ball.
 
