@@ -41,6 +41,11 @@ TEST_F(Takers, AThrowInInTheOwnThirdIsThrownAfterABoundedWait)
   // clip's frame (this fixture has no animation bank).
   EXPECT_LT(steps, 300 / 2 + 30);
   EXPECT_EQ(taker->kick.player, taker);
+  // He took the restart: he must not play the ball again before another
+  // has, he is the taker who kicked, and the restart times out after 300.
+  EXPECT_EQ(Match_playState()->restartKicker, taker);
+  EXPECT_EQ(Match_playState()->kickedTaker, taker);
+  EXPECT_EQ(Match_playState()->restartTimeout, 300);
 }
 
 TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)

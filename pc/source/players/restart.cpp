@@ -11,6 +11,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setplay.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/attr.h"
@@ -89,6 +90,68 @@ void kickNow(PlayerObject *p)
 {
   reportTaken(p);
   Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
+}
+
+// The taker's end of the restart: event 25 and the ball's owner becomes the
+// restart kicker; throw-ins and corners set the restart's time-out.
+void restartTaken(PlayerObject *p, int32_t timeout)
+{
+  Event_broadcast(EV_TAKER_IN_POSITION);
+  play().restartKicker = ball().owner ? ball().owner : p;
+  if (timeout)
+    play().restartTimeout = timeout;
+}
+
+// A computer taker may ask for a set play (variant 0..2): a 5-bit draw below
+// 15 when far from the goal that counts, else below 10.
+void maybeAskForSetPlay(PlayerObject *p, int32_t distance)
+{
+  const uint32_t draw = Match_random() & 31u;
+  if (draw < (distance > 1199 ? 15u : 10u) && p->team)
+    SetPlay_request(p->team->index, Match_randomRange(0, 2));
+}
+
+// The waiting times of a set play: argument 1 before the set-piece pass is
+// tried, argument 2 before the taker goes on without it.
+void setPlayWaits(PlayerObject *p)
+{
+  const int32_t r = Match_randomRange(0, 59);
+  p->actionArg1 = 60 + r;
+  p->actionArg2 = r + Match_randomRange(0, 29) + 90;
+}
+
+// Steps 4 and 5 of a taker who may have asked for a set play, timed from
+// the start of step 4: he waits until the set play is ready (never longer
+// than argument 2: a request may be ignored or its routine missing), then,
+// after argument 1 and while the set play runs, tries the set-piece pass.
+// True when the pass was requested; past argument 2 he goes on to step 6.
+bool setPlayWait(PlayerObject *p)
+{
+  if (since(p) >= p->actionArg2) {
+    go(p, 6);
+    return false;
+  }
+  if (p->actionStep == 4) {
+    if (SetPlay_isRunning() && !SetPlay_isReadyForKick())
+      return false;
+    p->actionStep = 5;  // the same time base
+  }
+  return since(p) >= p->actionArg1 && SetPlay_isRunning() && Ai_setPiecePass(p);
+}
+
+} // namespace
+
+namespace {
+
+// Step 7 of a corner or free kick: the kick is announced (a corner sets the
+// restart's time-out) and the ball's owner plays it.
+void setPieceKicked(PlayerObject *p, bool corner)
+{
+  PlayerObject *owner = ball().owner ? ball().owner : p;
+  if (corner)
+    play().restartTimeout = 300;
+  announce(corner ? EV_CORNER_TAKEN : EV_FREE_KICK_TAKEN, owner);
+  kickNow(owner);
 }
 
 } // namespace
@@ -194,6 +257,8 @@ void Action_kickOffTaker(PlayerObject *p)
       v.length = Fix_approxLength(v.dx, v.dz);
       v.heading = MATH_atan2(v.dx, v.dz);
     }
+    if (p->team && p->team->playerCount > 1)
+      play().restartKicker = p;
     Kick_requestTowards(&p->kick, v, nullptr, 8, -1, 0, 2, 0, 0);
     kickNow(p);
     break;
@@ -325,23 +390,22 @@ void Action_throwInTaker(PlayerObject *p)
       go(p, 6);
       break;
     }
-    const int32_t n = Match_randomRange(0, 59);
-    p->actionArg1 = 60 + n;
-    p->actionArg2 = n + Match_randomRange(0, 29) + 90;
-    go(p, 5);
+    // The distance to the centre of the goal line at +z for team 0, at -z
+    // for team 1.
+    const int32_t lineZ = p->team && p->team->index == 1 ? -pitch().halfLength : pitch().halfLength;
+    maybeAskForSetPlay(p, Fix_approxLength(p->loco.posX, lineZ - p->loco.posZ));
+    setPlayWaits(p);
+    go(p, 4);
     break;
   }
+  case 4:
   case 5:
-    // The set play the taker may ask for has no running script to wait
-    // for; the wait is bounded by argument 2 in any case.
-    if (since(p) >= p->actionArg1 && Ai_setPiecePass(p)) {
-      Event_broadcast(EV_TAKER_IN_POSITION);
+    if (setPlayWait(p)) {
+      restartTaken(p, 300);
       announce(EV_THROW_IN_TAKEN, p);
+      play().kickedTaker = p;
       kickNow(p);
-      break;
     }
-    if (since(p) >= p->actionArg2)
-      go(p, 6);
     break;
   case 6: {
     const int32_t attackDepth = forwardSign(p) * p->loco.posZ;
@@ -350,8 +414,9 @@ void Action_throwInTaker(PlayerObject *p)
       facePoint = Point3{0, 0, (p->loco.posZ + pitch().goalLineZ[p->team ? p->team->end ^ 1 : 1]) / 2};
     else
       facePoint = Point3{(p->loco.posX < 0 ? -1 : 1) * Match_randomRange(0, 719), 0, p->loco.posZ};
-    Event_broadcast(EV_TAKER_IN_POSITION);
+    restartTaken(p, 300);
     announce(EV_THROW_IN_TAKEN, p);
+    play().kickedTaker = p;
     Loco_setFacingPoint(&p->loco, facePoint);
     reportTaken(p);
     Ai_distribute(p, 11);
@@ -402,10 +467,26 @@ void Action_setPieceTaker(PlayerObject *p)
       go(p, 3);
     }
     break;
-  case 3:
+  case 3: {
     if (since(p) < 90)
       break;
-    go(p, 6);
+    const bool otherHalf = forwardSign(p) * r.z > 0;
+    if (!otherHalf) {
+      go(p, 6);
+      break;
+    }
+    const TeamRecord *other = p->team ? p->team->otherTeam : nullptr;
+    maybeAskForSetPlay(p, other ? other->ballFromGoal.length : 0);
+    setPlayWaits(p);
+    go(p, 4);
+    break;
+  }
+  case 4:
+  case 5:
+    if (setPlayWait(p)) {
+      restartTaken(p, 0);
+      setPieceKicked(p, corner);
+    }
     break;
   case 6: {
     gainBall(p, 0);
@@ -439,9 +520,8 @@ void Action_setPieceTaker(PlayerObject *p)
       Kick_requestTowards(&p->kick, v, nullptr, v.length / (6 + Match_randomRange(0, 7)), -1, 0, 1, 1, 0);
       Action_nearestSupport(p, aim);
     }
-    Event_broadcast(EV_TAKER_IN_POSITION);
-    announce(corner ? EV_CORNER_TAKEN : EV_FREE_KICK_TAKEN, p);
-    kickNow(p);
+    restartTaken(p, 0);
+    setPieceKicked(p, corner);
     break;
   }
   default:
@@ -482,6 +562,7 @@ void Action_penaltyTaker(PlayerObject *p)
     const ShotCandidate &s = c[Ai_aimPoint(p, c)];
     PlaneVector v;
     Fix_vectorApproxAngle(ball().position, Point3{s.x, s.y, s.z}, &v);
+    play().penaltyTaker = p;
     Kick_requestTowards(&p->kick, v, nullptr, std::max(s.powerHint, 0), s.y, 0, 3, 2, 0);
     kickNow(p);
     break;
@@ -520,7 +601,7 @@ void Action_goalKickTaker(PlayerObject *p)
     PlaneVector v;
     Action_goalKickSpot(p, &v);
     Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
-    Event_broadcast(EV_TAKER_IN_POSITION);
+    restartTaken(p, 0);
     announce(EV_GOAL_KICK_TAKEN, p);
     kickNow(p);
     break;
