@@ -21,6 +21,9 @@
 #include "pc/source/players/passeval.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/shotaim.h"
+#include "pc/source/players/stoppage.h"
+#include "pc/source/players/animate.h"
+#include "pc/source/players/animctl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +34,11 @@ constexpr uint32_t kCalledOff = 1u << 2, kStoppage = 1u << 5;
 constexpr int32_t kArrived = 16;
 // A taker who cannot reach his spot gives up walking after this.
 constexpr int32_t kWalkLimit = 600;
+// The run-ups of the kick-off and the penalty, each played once.
+constexpr int32_t kKickOffAnim = 298, kPenaltyAnim = 321;
+const uint32_t kKickOffScript[] = {Action_scriptEntry(kKickOffAnim, 1)};
+const uint32_t kPenaltyScript[] = {Action_scriptEntry(kPenaltyAnim, 1)};
+bool animEnded(const PlayerObject *p) { return (p->anim.ctrlFlags & AC_CYCLE) != 0; }
 
 MatchPlayState &play() { return *Match_playState(); }
 const PitchGeometry &pitch() { return *Pitch_geometry(); }
@@ -224,13 +232,28 @@ void Action_kickOffTaker(PlayerObject *p)
     gainBall(p, 0);
     Loco_snapTo(&p->loco, Player_position(p));
     const int32_t side = p->loco.posX < 0 ? -1 : 1;
-    walkTo(p, Point3{r.x + 32 * side, 0, r.z - 6 * forwardSign(p)});
+    if (Animate_isResident(kKickOffAnim)) {
+      // He stands where the run-up's root travel brings his foot to the ball.
+      int32_t distance = 0, direction = 0;
+      const int32_t ticks = Animate_measureSpan(kKickOffAnim, 0, AF_WINDOW, 0, 0, &distance, &direction);
+      Kick_setAnimation(&p->kick, kKickOffAnim, ticks, distance, direction);
+      Point3 spot;
+      Fix_pointAtAngle(r, distance, Loco_fold(direction + (p->team && p->team->end == 0 ? 512 : 0)), &spot);
+      walkTo(p, Point3{spot.x + 16 * side, 0, spot.z});
+    } else {
+      walkTo(p, Point3{r.x + 32 * side, 0, r.z - 6 * forwardSign(p)});
+    }
     go(p, 1);
     break;
   }
   case 1:
-    if (arrived(p))
-      go(p, 2);
+    if (!arrived(p))
+      break;
+    if (Animate_isResident(kKickOffAnim)) {
+      const int32_t toBall = MATH_atan2(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ);
+      Action_startScript(p, Loco_fold(toBall - p->kick.kickAngle), kKickOffScript, 1);
+    }
+    go(p, 2);
     break;
   case 2:
     p->flags &= ~PF_REPOSITIONING;
@@ -543,6 +566,25 @@ void Action_penaltyTaker(PlayerObject *p)
     walkTo(p, Point3{r.x + side, 0, r.z + back});
     Ball_placeAt(r, 1, 0);
     Loco_setFacingPoint(&p->loco, r);
+    go(p, Animate_isResident(kPenaltyAnim) ? 1 : 3);
+    break;
+  }
+  case 1:
+    // Turned and on his spot: the run-up script.
+    if (!arrived(p) || Ai_angleDiff(p->loco.heading, p->loco.facing) > 16)
+      break;
+    Action_startScript(p, p->loco.heading, kPenaltyScript, 1);
+    go(p, 2);
+    break;
+  case 2: {
+    if (!animEnded(p) && since(p) < kWalkLimit)
+      break;
+    const int32_t side = p->loco.posX < 0 ? -96 : 96;
+    walkTo(p, Point3{r.x + side, 0, r.z});
+    p->flags &= ~(PF_AUTO_FACE | PF_AUTO_SPEED);
+    p->loco.speedCap = 3 << 16;
+    Loco_setFacingPoint(&p->loco, r);
+    announce(EV_PENALTY_TAKER_READY, p);
     go(p, 3);
     break;
   }
