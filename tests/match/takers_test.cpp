@@ -5,6 +5,8 @@
 #include "tests/match/behaviour_fixture.h"
 
 #include "pc/source/match/pitch.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/kick.h"
 #include "pc/source/players/restart.h"
 
 #include <cstdlib>
@@ -46,6 +48,39 @@ TEST_F(Takers, AThrowInInTheOwnThirdIsThrownAfterABoundedWait)
   EXPECT_EQ(Match_playState()->restartKicker, taker);
   EXPECT_EQ(Match_playState()->kickedTaker, taker);
   EXPECT_EQ(Match_playState()->restartTimeout, 300);
+}
+
+// A human throw-in taker who does not aim is thrown for once the 30-unit
+// aim deadline has passed: at the aim point, launch value 114 + length / 8.
+TEST_F(Takers, AHumanWhoDoesNotAimIsThrownForAfterTheDeadline)
+{
+  const int32_t hw = Pitch_geometry()->halfWidth;
+  placeBall(hw, 0, 600);
+  Ball_record()->restartPoint = Ball_record()->incidentPoint = Point3{hw, 0, 600};
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  Match_playState()->pendingPhase = PHASE_THROW_IN;
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = player(0, 4);
+  place(taker, hw - 40, 600);
+  ControlState pad{};
+  taker->control = &pad;
+  Team_get(0)->humanCount = 1;
+  Player_setAction(taker, ACTION_THROW_IN_TAKER, 0, 1, 0, 0);
+  const uint32_t start = Match_clock()->matchTicks;
+  uint32_t thrownAt = 0;
+  for (int i = 0; i < 100 && taker->action == ACTION_THROW_IN_TAKER; i++) {
+    Match_step(2 << 16, 2 << 16);
+    thrownAt = Match_clock()->matchTicks;
+  }
+  EXPECT_EQ(Match_playState()->aimMode, 2);  // a human aims at a point
+  EXPECT_GE(thrownAt - start, 30u);
+  EXPECT_LT(thrownAt - start, 60u);
+  EXPECT_EQ(taker->kick.kind, 9);
+  // The aim point lies 240 inside the touch line, level with the exit.
+  EXPECT_NEAR(taker->kick.vector.length, 240, 8);
+  EXPECT_NEAR(taker->kick.launchA, 114 + 240 / 8, 2);
+  taker->control = nullptr;
+  Team_get(0)->humanCount = 0;
 }
 
 TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)

@@ -11,7 +11,9 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
 #include "pc/source/match/setplay.h"
+#include "pc/source/data/fetm.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/attr.h"
@@ -41,6 +43,15 @@ const uint32_t kPenaltyScript[] = {Action_scriptEntry(kPenaltyAnim, 1)};
 bool animEnded(const PlayerObject *p) { return (p->anim.ctrlFlags & AC_CYCLE) != 0; }
 
 MatchPlayState &play() { return *Match_playState(); }
+
+// The human's aim: the deadline of the restart being aimed (the clock's
+// time units, 30 after the aim window opens).
+int32_t aimDeadline = 0;
+int32_t clockNow() { return int32_t(Match_clock()->matchTicks); }
+bool trainingMode() { return FETMglobals()->gameMode == 1; }
+// A human takes this restart: his controller, or an aim other than the
+// computer's.
+bool humanAim(const PlayerObject *p) { return p->control || Match_playState()->aimMode != AIM_COMPUTER; }
 const PitchGeometry &pitch() { return *Pitch_geometry(); }
 const BallRecord &ball() { return *Ball_record(); }
 int32_t since(const PlayerObject *p) { return p->actionTimer - p->actionScratch; }
@@ -371,6 +382,54 @@ void Action_kickOffPartner(PlayerObject *p)
   Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
 }
 
+namespace {
+
+// A human's throw: after the aim deadline the throw he aimed, or the default
+// one at the aim point (160..1920 away, launch value 114 + length / 8); while
+// he is still aiming, the request follows his aim and he waits.
+void humanThrow(PlayerObject *p)
+{
+  MatchPlayState &s = play();
+  Ball_setHeldFlag(1);
+  if (s.aimMode == AIM_COMPUTER)
+    SetPiece_updateAim(p);
+  if (!p->team || p->team->humanCount == 0 || clockNow() < aimDeadline || trainingMode())
+    return;
+  PlayerObject *owner = ball().owner ? ball().owner : p;
+  PlaneVector v;
+  int32_t launch;
+  Point3 target;
+  const Point3 b = ball().position;
+  if (s.aimMode == AIM_COMPUTER) {
+    int32_t apex = 0, spin = 0;
+    SetPiece_predictLanding(&v, &apex, &spin);
+    launch = apex + 114;
+    target = Point3{b.x + v.dx, 0, b.z + v.dz};
+  } else {
+    Fix_vectorApproxAngle(Point3{b.x, 0, b.z}, s.aimPoint, &v);
+    const int32_t length = MATH_clamp(v.length, 160, 1920);
+    if (length != v.length) {
+      Fix_polarVector(length, v.heading, &v);
+      v.length = length;
+    }
+    launch = 114 + v.length / 8;
+    target = s.aimPoint;
+  }
+  Kick_requestTowards(&owner->kick, v, nullptr, launch, -1, 0, 9, 11, 0);
+  Action_nearestSupport(p, target);
+  // Still aiming: the window stays open.
+  if (s.aimWords[0] == 1 && SetPiece_aim()->aimTaker)
+    return;
+  SetPiece_clearHumanAim();
+  restartTaken(p, 300);
+  announce(EV_THROW_IN_TAKEN, p);
+  s.kickedTaker = p;
+  Ball_record()->dribbler = owner;
+  kickNow(owner);
+}
+
+} // namespace
+
 void Action_throwInTaker(PlayerObject *p)
 {
   if (!stillOn(p, PHASE_THROW_IN) || (play().matchFlags & (1u << 19))) {
@@ -395,10 +454,12 @@ void Action_throwInTaker(PlayerObject *p)
   case 1:
     play().throwInTaker = p;
     play().setPieceTaker = p;
+    SetPiece_setTaker(p, r.x < 0 ? 256 : -255, 1);
     Ball_setHeldFlag(1);
     gainBall(p, 1);
     Ball_record()->dribbler = p;
     p->flags &= ~PF_REPOSITIONING;
+    aimDeadline = clockNow() + 30;
     go(p, 2);
     break;
   case 2:
@@ -406,6 +467,10 @@ void Action_throwInTaker(PlayerObject *p)
       go(p, 3);
     break;
   case 3: {
+    if (humanAim(p)) {
+      go(p, 6);
+      break;
+    }
     if (since(p) < 90)
       break;
     const bool ownThird = forwardSign(p) * r.z < -pitch().length / 6;
@@ -430,7 +495,12 @@ void Action_throwInTaker(PlayerObject *p)
       kickNow(p);
     }
     break;
-  case 6: {
+  case 6:
+    if (humanAim(p)) {
+      humanThrow(p);
+      break;
+    }
+    {
     const int32_t attackDepth = forwardSign(p) * p->loco.posZ;
     Point3 facePoint;
     if (attackDepth > 960)
@@ -443,8 +513,8 @@ void Action_throwInTaker(PlayerObject *p)
     Loco_setFacingPoint(&p->loco, facePoint);
     reportTaken(p);
     Ai_distribute(p, 11);
+    }
     break;
-  }
   default:
     break;
   }
