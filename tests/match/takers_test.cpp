@@ -83,6 +83,35 @@ TEST_F(Takers, AHumanWhoDoesNotAimIsThrownForAfterTheDeadline)
   Team_get(0)->humanCount = 0;
 }
 
+// A human goal-kick taker who gives no aim gets the computer's goal kick
+// once the aim deadline has passed, without the computer's long wait.
+TEST_F(Takers, AHumanGoalKickWithoutAnAimIsTheComputersAfterTheDeadline)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t z = Team_get(0)->end == 1 ? g.halfLength - 100 : -(g.halfLength - 100);
+  placeBall(300, 0, z);
+  Ball_record()->restartPoint = Point3{300, 0, z};
+  Match_setPlayPhase(PHASE_GOAL_KICK, 0);
+  Match_playState()->pendingPhase = PHASE_GOAL_KICK;
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = player(0, 0);
+  ControlState pad{};
+  taker->control = &pad;
+  Team_get(0)->humanCount = 1;
+  place(taker, 300 + 140, z + (z > 0 ? 160 : -160));
+  Player_setAction(taker, ACTION_GOAL_KICK_TAKER, 0, 1, 0, 0);
+  const uint32_t start = Match_clock()->matchTicks;
+  int steps = 0;
+  for (; steps < 200 && taker->action == ACTION_GOAL_KICK_TAKER; steps++)
+    Match_step(2 << 16, 2 << 16);
+  EXPECT_EQ(taker->action, ACTION_KICK_BALL);
+  EXPECT_LT(Match_clock()->matchTicks - start, 240u);  // the computer waits 240 first
+  EXPECT_EQ(taker->kick.kind, 1);
+  EXPECT_GE(std::abs(taker->kick.vector.dz), g.length / 3);
+  taker->control = nullptr;
+  Team_get(0)->humanCount = 0;
+}
+
 TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)
 {
   const PitchGeometry &g = *Pitch_geometry();

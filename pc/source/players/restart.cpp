@@ -52,6 +52,25 @@ bool trainingMode() { return FETMglobals()->gameMode == 1; }
 // A human takes this restart: his controller, or an aim other than the
 // computer's.
 bool humanAim(const PlayerObject *p) { return p->control || Match_playState()->aimMode != AIM_COMPUTER; }
+// The human has given his aim: the kick button has charged the gauge.
+bool humanAimGiven()
+{
+  const SetPieceAim &a = *SetPiece_aim();
+  return a.gaugeCounter && *a.gaugeCounter > 0;
+}
+// The kick a human aimed: along the predicted landing, lifted to its apex,
+// with at least a little curl.
+void aimedKick(PlayerObject *p)
+{
+  PlaneVector v;
+  int32_t apex = 0, spin = 0;
+  SetPiece_predictLanding(&v, &apex, &spin);
+  PlayerObject *owner = Ball_record()->owner ? Ball_record()->owner : p;
+  if (apex > 0)
+    Kick_requestTowards(&owner->kick, v, nullptr, apex, -1, std::max(spin, 1), 3, 1, 0);
+  else
+    Kick_requestTowards(&owner->kick, v, nullptr, 0, -1, std::max(spin, 1), 2, 0, 0);
+}
 const PitchGeometry &pitch() { return *Pitch_geometry(); }
 const BallRecord &ball() { return *Ball_record(); }
 int32_t since(const PlayerObject *p) { return p->actionTimer - p->actionScratch; }
@@ -161,6 +180,15 @@ bool setPlayWait(PlayerObject *p)
 } // namespace
 
 namespace {
+
+// The corner aim heading by the corner's index (0..3 by the signs of the
+// restart point).
+int32_t cornerHeading(const Point3 &r)
+{
+  static const int32_t kCornerHeading[4] = {256, -256, -256, 256};
+  const int index = r.z <= 0 ? (r.x > 0 ? 1 : 0) | 2 : (r.x <= 0 ? 1 : 0);
+  return kCornerHeading[index];
+}
 
 // Step 7 of a corner or free kick: the kick is announced (a corner sets the
 // restart's time-out) and the ball's owner plays it.
@@ -533,9 +561,7 @@ void Action_setPieceTaker(PlayerObject *p)
     gainBall(p, 0);
     Point3 spot;
     if (corner) {
-      const int index = r.z <= 0 ? (r.x > 0 ? 1 : 0) | 2 : (r.x <= 0 ? 1 : 0);
-      static const int32_t kCornerHeading[4] = {256, -256, -256, 256};
-      Fix_pointAtAngle(r, 160, kCornerHeading[index], &spot);
+      Fix_pointAtAngle(r, 160, cornerHeading(r), &spot);
     } else {
       Action_setPieceAim(p->team ? p->team->end : 0, 160, &spot);
     }
@@ -557,10 +583,16 @@ void Action_setPieceTaker(PlayerObject *p)
     p->flags &= ~PF_REPOSITIONING;
     if (!(play().matchFlags & kStoppage)) {
       Loco_setFacingPoint(&p->loco, r);
+      SetPiece_setTaker(p, corner ? Loco_fold(cornerHeading(r) + 512) : p->loco.facing, 1);
+      aimDeadline = clockNow() + 30;
       go(p, 3);
     }
     break;
   case 3: {
+    if (humanAim(p)) {
+      go(p, 6);
+      break;
+    }
     if (since(p) < 90)
       break;
     const bool otherHalf = forwardSign(p) * r.z > 0;
@@ -583,6 +615,26 @@ void Action_setPieceTaker(PlayerObject *p)
     break;
   case 6: {
     gainBall(p, 0);
+    if (humanAim(p)) {
+      // A human: his aim once given, or after the deadline the gauge's
+      // aim as it stands, lofted.
+      SetPiece_updateAim(p);
+      const bool given = humanAimGiven();
+      if (!given && (clockNow() < aimDeadline || trainingMode()))
+        break;
+      if (given) {
+        aimedKick(p);
+      } else {
+        PlaneVector v;
+        int32_t apex = 0, spin = 0;
+        SetPiece_predictLanding(&v, &apex, &spin);
+        Kick_requestTowards(&p->kick, v, nullptr, apex + 114, -1, spin, 1, 1, 0);
+      }
+      SetPiece_clearHumanAim();
+      restartTaken(p, 0);
+      setPieceKicked(p, corner);
+      break;
+    }
     bool done = false;
     if (!corner && p->team) {
       PlayerObject *mate = Action_findSetPieceSlot(p->team, r.z, p);
@@ -706,16 +758,37 @@ void Action_goalKickTaker(PlayerObject *p)
     Loco_setFacingPoint(&p->loco, r);
     go(p, 3);
     break;
-  case 3: {
-    if ((play().matchFlags & kStoppage) || since(p) < 240)
+  case 3:
+    if ((play().matchFlags & kStoppage) || (!p->control && since(p) < 240))
       break;
+    // He becomes the set-piece taker facing upfield, and a human aims.
+    SetPiece_setTaker(p, p->team && p->team->end == 1 ? 512 : 0, 1);
+    gainBall(p, 0);
+    aimDeadline = clockNow() + 30;
+    go(p, 4);
+    [[fallthrough]];
+  case 4: {
     gainBall(p, 0);
     PlaneVector v;
-    Action_goalKickSpot(p, &v);
-    Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
+    if (humanAim(p)) {
+      SetPiece_updateAim(p);
+      const bool given = humanAimGiven();
+      if (!given && (clockNow() < aimDeadline || trainingMode()))
+        break;
+      if (given) {
+        aimedKick(p);
+      } else {
+        Action_goalKickSpot(p, &v);
+        Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
+      }
+      SetPiece_clearHumanAim();
+    } else {
+      Action_goalKickSpot(p, &v);
+      Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
+    }
     restartTaken(p, 0);
     announce(EV_GOAL_KICK_TAKEN, p);
-    kickNow(p);
+    kickNow(ball().owner ? ball().owner : p);
     break;
   }
   default:
