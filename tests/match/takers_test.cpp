@@ -112,6 +112,53 @@ TEST_F(Takers, AHumanGoalKickWithoutAnAimIsTheComputersAfterTheDeadline)
   Team_get(0)->humanCount = 0;
 }
 
+// A penalty: the aim window opens once the goalkeeper has stopped
+// repositioning; a computer taker shoots 60 time units later, a human when
+// his 150 units from the announcement have run out.
+TEST_F(Takers, APenaltyIsShotWhenTheAimWindowCloses)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const Point3 spot = g.penaltySpot[Team_get(0)->end ^ 1];
+  struct Case {
+    bool human;
+    int keeperSteps;     // steps the goalkeeper is still repositioning
+    uint32_t low, high;  // time units from the window's opening to the shot
+  } cases[] = {{false, 100, 60, 64}, {true, 0, 140, 152}};
+  for (const Case &c : cases) {
+    placeBall(spot.x, 0, spot.z);
+    Ball_record()->restartPoint = spot;
+    Match_setPlayPhase(PHASE_PENALTY, 0);
+    Match_playState()->pendingPhase = PHASE_PENALTY;
+    Match_playState()->matchFlags &= ~(1u << 5);
+    PlayerObject *taker = player(0, 9), *keeper = player(1, 0);
+    place(taker, spot.x, spot.z - 200 * (spot.z > 0 ? 1 : -1));
+    ControlState pad{};
+    taker->control = c.human ? &pad : nullptr;
+    keeper->flags |= PF_REPOSITIONING;
+    Player_setAction(taker, ACTION_PENALTY_TAKER, 0, 1, 0, 0);
+    uint32_t opened = 0;
+    for (int i = 0; i < 400 && taker->action == ACTION_PENALTY_TAKER; i++) {
+      if (taker->actionStep == 4 && i >= c.keeperSteps)
+        keeper->flags &= ~PF_REPOSITIONING;  // he is on his line
+      if (taker->actionStep == 4) {
+        EXPECT_EQ(opened, 0u) << c.human;
+      } else if (taker->actionStep == 5 && !opened) {
+        opened = Match_clock()->matchTicks;
+        EXPECT_GE(i, c.keeperSteps) << c.human;  // not before the goalkeeper is ready
+      }
+      Match_step(2 << 16, 2 << 16);
+    }
+    ASSERT_NE(opened, 0u) << c.human;
+    EXPECT_EQ(taker->action, ACTION_KICK_BALL) << c.human;
+    const uint32_t waited = Match_clock()->matchTicks - opened;
+    EXPECT_GE(waited, c.low) << c.human;
+    EXPECT_LE(waited, c.high) << c.human;
+    EXPECT_EQ(taker->kick.kind, 3) << c.human;
+    EXPECT_EQ(Match_playState()->penaltyTaker, taker);
+    taker->control = nullptr;
+  }
+}
+
 TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)
 {
   const PitchGeometry &g = *Pitch_geometry();

@@ -16,6 +16,7 @@
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
+#include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/decide.h"
 #include "pc/source/players/kick.h"
@@ -682,7 +683,9 @@ void Action_penaltyTaker(PlayerObject *p)
   switch (p->actionStep) {
   case 0: {
     play().setPieceTaker = p;
+    SetPiece_clearHumanAim();
     gainBall(p, 0);
+    Kick_init(&p->kick, p);
     const int32_t side = (Match_random() & 1u) ? 96 : -96;
     const int32_t back = r.z > 0 ? -192 : 192;
     walkTo(p, Point3{r.x + side, 0, r.z + back});
@@ -715,19 +718,36 @@ void Action_penaltyTaker(PlayerObject *p)
       p->flags &= ~PF_REPOSITIONING;
     if ((play().matchFlags & kStoppage) || since(p) < 60)
       break;
+    p->actionArg1 = clockNow() + 150;  // a human's last moment to shoot
     announce(EV_PENALTY_TAKEN, p);
+    go(p, 4);
+    break;
+  case 4: {
+    // The goalkeeper must be on his line (a goalkeeper who never gets there
+    // is waited for no longer than a walk); then the aim window opens.
+    const TeamRecord *other = p->team ? p->team->otherTeam : nullptr;
+    const PlayerObject *keeper = other ? other->goalkeeper : nullptr;
+    if (keeper && (keeper->flags & PF_REPOSITIONING) && since(p) < kWalkLimit)
+      break;
+    p->flags |= PF_AUTO_FACE;
+    if (p->control)
+      SetPiece_setHumanAim(p->control);
     go(p, 5);
     break;
+  }
   case 5: {
-    if (since(p) < 60)
+    // A computer shoots 60 units after the window opens; a human when his
+    // time runs out (the aim his buttons gave, else the first).
+    const bool open = p->control ? clockNow() <= p->actionArg1 || trainingMode() : since(p) < 60;
+    if (open)
       break;
+    SetPiece_clearHumanAim();
     gainBall(p, 0);
-    ShotCandidate c[5];
-    const ShotCandidate &s = c[Ai_aimPoint(p, c)];
     PlaneVector v;
-    Fix_vectorApproxAngle(ball().position, Point3{s.x, s.y, s.z}, &v);
+    int32_t power = 0, height = 0;
+    Ai_aimShot(p, &v, &power, &height, p->control ? 1 : 7, 1 << 16);
     play().penaltyTaker = p;
-    Kick_requestTowards(&p->kick, v, nullptr, std::max(s.powerHint, 0), s.y, 0, 3, 2, 0);
+    Kick_requestTowards(&p->kick, v, nullptr, power, height, 0, 3, 2, 0);
     kickNow(p);
     break;
   }
