@@ -1,8 +1,22 @@
-// The whole match step with 22 players of the built football database, in
-// game ticks per second (a step runs two ticks; two 5-minute halves are
-// 18,000 ticks), and the rating of every receiver of a pass, which the
-// computer's ball decisions run most.
+// The whole match step with 22 players of the built football database on
+// the built data tree (the animation bank, the records and the formation
+// zones loaded through the match's resource list, as a session loads them),
+// in game ticks per second (a step is one game tick of two time units; two
+// 5-minute halves are 18,000 ticks), and the rating of every receiver of a
+// pass, which the computer's ball decisions run most.
+#include "host/host_file.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
+#include "mosk/pc/filesys.h"
 #include "mosk/pc/sys.h"
+#include "mosk/pc/thread.h"
+#include "pc/source/data/fetm.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/session.h"
+#include "pc/source/players/animate.h"
+#include "pc/source/players/kick.h"
+#include "pc/source/shell/reslist.h"
+#include "pc/source/shell/system.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
@@ -15,41 +29,91 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 int quiet(const char *, ...) { return 0; }
 
-void startMatch()
+// The session's set-up, once, as the match simulator opens it: the match
+// resources of the built data tree and two 5-minute halves.
+bool openSession()
 {
+  static int opened = -1;
+  if (opened >= 0)
+    return opened == 1;
   SYS_errorhook = quiet;
+  PRINT_init();
+  THREAD_init(0);
+  MEM_initdefault();
+  FILESYS_init(0, 0, 0);
+  opened = 0;
+  if (!HOST_setcurrentdir(TAVO_BUILD_DIR "/game"))
+    return false;
+  SYSinitPaths();
   Match_resetStandinState();
-  tavotest::use_database_teams(TAVO_BUILD_DIR "/game/data/cmn/fe");
-  Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
-  Match_resetForRestart(5);
-  Match_setPeriodPlan(0, 0);
-  Match_startPeriod(0);
+  if (!tavotest::use_database_teams(TAVO_BUILD_DIR "/game/data/cmn/fe"))
+    return false;
+  MatchSettings &s = *Match_settings();
+  s.matchKind = 0;
+  s.halfLength = 5;
+  s.gameSpeed = 1;
+  s.staminaOn = 1;
+  s.refereeStrictness = 50;
+  s.optionBits |= 7u;
+  FETMglobals()->gameMode = 0;
+  Match_setResourceLoading(true);
+  Match_openSession();
+  opened = Animate_bankLoaded() ? 1 : 0;
+  return opened == 1;
+}
+
+// The next period of the match, or the first of a new match after the
+// second.
+void nextPeriod(int *round)
+{
+  if (*round > 1) {
+    Match_resetForKickOff(1);
+    *round = 0;
+  }
+  Match_setupPeriod((*round)++);
 }
 
 void BM_MatchStep(benchmark::State &state)
 {
-  startMatch();
-  int steps = 0;
+  if (!openSession()) {
+    state.SkipWithError("no built data tree with its animation bank (build the data)");
+    return;
+  }
+  int round = 2;
+  nextPeriod(&round);
+  const int kicks = Kick_stats().fired;
+  int64_t openPlay = 0;
   for (auto _ : state) {
-    Match_step(2 << 16, 2 << 16);
-    if (++steps == 9000) {  // a half: start again
+    Match_runTicks(2);
+    openPlay += Match_playState()->phase == PHASE_OPEN_PLAY;
+    if (Match_clock()->clockFlags & CLOCK_PERIOD_OVER) {
       state.PauseTiming();
-      startMatch();
-      steps = 0;
+      nextPeriod(&round);
       state.ResumeTiming();
     }
   }
-  state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()) * 2, benchmark::Counter::kIsRate);
+  // The figure asked for is at least 20,000 game ticks a second on one core.
+  state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  // That the match is played: kicks, and open play most of the time.
+  state.counters["kicks"] = Kick_stats().fired - kicks;
+  state.counters["open_play"] = double(openPlay) / double(std::max<int64_t>(1, int64_t(state.iterations())));
 }
 BENCHMARK(BM_MatchStep);
 
 void BM_RateReceivers(benchmark::State &state)
 {
-  startMatch();
+  if (!openSession()) {
+    state.SkipWithError("no built data tree with its animation bank (build the data)");
+    return;
+  }
+  int round = 2;
+  nextPeriod(&round);
   Match_setPlayPhase(PHASE_OPEN_PLAY, 0);
   for (int t = 0; t < 2; t++)
     for (int i = 0; i < 11; i++) {

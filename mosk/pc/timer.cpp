@@ -7,6 +7,9 @@
 // merge into one tick. In manual-tick mode the callback waits until both
 // threads have finished the tick, so advancing by n means n whole ticks.
 //
+// In calling-thread mode there is neither pacer nor thread: TIMER_advance
+// runs the ticks itself.
+//
 // Every word shared between the threads is atomic. The two threads' events
 // are made once and kept, so a late signal never meets a closed event.
 #include "mosk/pc/timer.h"
@@ -73,6 +76,8 @@ struct Timer {
   ThreadRec rec{};
   bool thread_started = false;
   bool exit_registered = false;
+  std::atomic<bool> calling_thread_asked{false};
+  std::atomic<bool> calling_thread{false};  // the mode of the running timer
   Passes passes;
 };
 Timer timer;
@@ -85,9 +90,35 @@ struct LowTimer {
   std::atomic<SyncLock *> destroy_at_end{nullptr};
   ThreadRec rec{};
   bool exit_registered = false;
+  bool thread_started = false;  // false in calling-thread mode
   Passes passes;
 };
 LowTimer low;
+
+// One tick of both timers in the calling thread, as the two threads run it.
+void run_tick_here()
+{
+  if (timer.holds.load() == 0 && timer.running.load()) {
+    timer.tick.fetch_add(1);
+    TIMER_systick.fetch_add(1);
+    for (auto &h : timer.handlers) {
+      TimerFn fn = h.load();
+      if (fn)
+        fn();
+    }
+    timer.passes.bump();
+  }
+  SyncLock *l = low.lock.load();
+  if (l && !low.stop.load()) {
+    LOCK_enter(l);
+    for (TimerFn fn : low.slots) {
+      if (!fn)
+        break;
+      fn();
+    }
+    LOCK_leave(l);
+  }
+}
 
 void TIMER_thread()
 {
@@ -179,9 +210,15 @@ void wininittimer()
   SyncLock *l = LOCK_create();
   low.stop.store(false);
   low.lock.store(l);
+  if (timer.calling_thread.load() || timer.calling_thread_asked.load()) {
+    // The callbacks run from TIMER_advance.
+    low.thread_started = false;
+    return;
+  }
   LOCK_enter(l);
   WaitHandle *h = THREAD_create(LOWTIMER_thread, 0, THREAD_ABOVENORMAL, -1, &low.rec);
   LOCK_leave(l);
+  low.thread_started = h != nullptr;
   if (!h) {
     SYS_errorhook("wininittimer - FAILED TO CREATE SECONDARY TIMER`S THREAD.\n");
     low.lock.store(nullptr);
@@ -226,6 +263,16 @@ void TIMER_init(int rate)
     TIMER_rate.store(0);
     return;
   }
+  timer.calling_thread.store(timer.calling_thread_asked.load());
+  if (timer.calling_thread.load()) {
+    timer.running.store(true);
+    if (!timer.exit_registered) {
+      SYS_atexit(TIMER_shutdown);
+      timer.exit_registered = true;
+    }
+    TIMER_rate.store(rate);
+    return;
+  }
   if (!timer.event)
     timer.event = EVENT_create();
   EVENT_reset(timer.event);
@@ -267,6 +314,11 @@ void TIMER_init(int rate)
 
 void TIMER_shutdown()
 {
+  if (timer.calling_thread.load() && timer.running.load()) {
+    TIMER_rate.store(0);
+    timer.running.store(false);
+    timer.passes.wake();
+  }
   if (timer.thread_started) {
     TIMER_rate.store(0);
     timer.running.store(false);
@@ -331,6 +383,12 @@ int TIMER_wait(int ticks)
 
 void TIMER_sleeptick(uint32_t last)
 {
+  if (timer.calling_thread.load()) {
+    // No thread moves the timer: the waiting caller does.
+    if (TIMER_systick.load() == last)
+      run_tick_here();
+    return;
+  }
   int ms = 1000 / rate_or_100() + 1;
   if (ms > 20)
     ms = 20; // a stopped or slow timer is still looked at often
@@ -338,7 +396,20 @@ void TIMER_sleeptick(uint32_t last)
   timer.passes.cv.wait_for(lk, std::chrono::milliseconds(ms), [last] { return TIMER_systick.load() != last; });
 }
 
-void TIMER_advance(int n) { HOST_paceradvance(n); }
+void TIMER_advance(int n)
+{
+  if (!timer.calling_thread.load()) {
+    HOST_paceradvance(n);
+    return;
+  }
+  if (!timer.running.load())
+    return;
+  for (int i = 0; i < n; i++)
+    run_tick_here();
+}
+
+void TIMER_setcallingthread(bool on) { timer.calling_thread_asked.store(on); }
+bool TIMER_callingthread() { return timer.calling_thread.load(); }
 
 void TIMER_addhandler(TimerFn fn)
 {
@@ -420,6 +491,17 @@ void LOWTIMER_remove(TimerFn fn)
 
 void LOWTIMER_signal()
 {
+  if (low_running() && !low.thread_started) {
+    SyncLock *l = low.lock.load();
+    LOCK_enter(l);
+    for (TimerFn fn : low.slots) {
+      if (!fn)
+        break;
+      fn();
+    }
+    LOCK_leave(l);
+    return;
+  }
   if (low_running())
     EVENT_set(low.event);
 }
@@ -430,6 +512,11 @@ void LOWTIMER_shutdown()
   if (!l)
     return;
   low.stop.store(true);
+  if (!low.thread_started) {
+    low.lock.store(nullptr);
+    LOCK_destroy(l);
+    return;
+  }
   EVENT_set(low.event);
   low.passes.wake();
   if (!THREAD_iscurrent(&low.rec)) {

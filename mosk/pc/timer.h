@@ -13,6 +13,13 @@
 // environment) replaces real time: TIMER_advance(n) makes the timer thread
 // run its handlers n times, and the secondary thread its callbacks n times,
 // before it returns.
+//
+// Calling-thread mode (TIMER_setcallingthread before TIMER_init) has no pacer
+// and no timer threads: TIMER_advance(n) counts the n ticks and calls the
+// per-tick handlers and the secondary callbacks in the caller's own thread,
+// in the order the threads would, and the library's wait loops advance the
+// timer themselves. Headless runs use it to step the match without a thread
+// hand-over per tick.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -43,8 +50,12 @@ int TIMER_release();
 // The idle step of the library's wait loops: blocks until TIMER_systick
 // differs from last, or about one period has passed.
 void TIMER_sleeptick(uint32_t last);
-// Manual-tick mode: runs n complete ticks; does nothing in real time.
+// Manual-tick and calling-thread modes: runs n complete ticks; does nothing
+// in real time.
 void TIMER_advance(int n);
+// Calling-thread mode on or off; takes effect at the next TIMER_init.
+void TIMER_setcallingthread(bool on);
+bool TIMER_callingthread();
 
 // The due-time step of the multimedia callback: the fraction carries the
 // sub-millisecond rest of the period (1/65536 ms), so the average period is

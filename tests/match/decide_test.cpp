@@ -7,6 +7,7 @@
 #include "pc/source/players/ai.h"
 #include "pc/source/players/decide.h"
 #include "pc/source/players/passeval.h"
+#include "pc/source/players/kick.h"
 #include "pc/source/players/playerpair.h"
 
 namespace {
@@ -208,6 +209,101 @@ TEST_F(Decide, ABallByTheTouchLineIsCutOffOnlyFromAcross)
   int direct = 0;
   EXPECT_EQ(Ai_interceptPoint(p, opp, &out, &direct, 0), 0);
   EXPECT_EQ(direct, 1);
+}
+
+// The loose-ball choice: the called player shoots; a free mate ahead gets
+// the ball; a computer team that has set a mate aside for a return pass,
+// or a chaser with nobody to pass to, just takes the ball.
+TEST_F(Decide, ALooseBallIsShotPassedOrSimplyTaken)
+{
+  TeamRecord &t = *Team_get(0);
+  PlayerObject *p = player(0, 5), *mate = player(0, 8), *other = player(0, 9);
+  struct Case {
+    const char *what;
+    bool called, withMate, reserved;
+    int answer;
+    int32_t kind;
+    PlayerObject *receiver;
+  } cases[] = {
+      {"called", true, false, false, 1, 3, nullptr},
+      {"nobody free", false, false, false, 0, -1, nullptr},
+      {"a free mate", false, true, false, 1, 2, mate},
+      {"a mate set aside", false, true, true, 0, -1, nullptr},
+  };
+  for (const Case &c : cases) {
+    put(p, 0, 0);
+    placeBall(0, 0, 0);
+    if (c.withMate)
+      put(mate, 0, 500);
+    else
+      put(mate, Pitch_geometry()->halfWidth + 400, -2000 + 300 * 8);
+    t.calledPlayer = c.called ? p : nullptr;
+    t.reservedPlayer = c.reserved ? other : nullptr;
+    t.humanCount = 0;
+    Kick_init(&p->kick, p);
+    EXPECT_EQ(Ai_chaseChoice(p, 0), c.answer) << c.what;
+    EXPECT_EQ(t.designatedReceiver, c.receiver) << c.what;
+    if (c.answer) {
+      EXPECT_EQ(p->kick.kind, c.kind) << c.what;
+      EXPECT_TRUE(p->kick.flags & KICK_BUILT) << c.what;
+    }
+  }
+  t.calledPlayer = t.reservedPlayer = nullptr;
+}
+
+// The follow-up of a first-time pass: aimed at the pass target a sixteenth
+// of the distance towards +z, kept inside the prepared kick's window, and
+// launched at 15 units a tick at a point 80..800 away; other kicks, or no
+// pass target, are left alone.
+TEST_F(Decide, AFirstTimePassIsAimedAgainAtThePassTarget)
+{
+  TeamRecord &t = *Team_get(0);
+  PlayerObject *p = player(0, 5), *target = player(0, 8);
+  put(p, 0, 0);
+  placeBall(0, 0, 0, p);
+  struct Case {
+    int32_t x, z;       // the pass target
+    int32_t kind;       // of the prepared kick
+    bool withTarget;
+    int32_t heading;    // of the new request; -9999 untouched
+    int32_t length;
+  } cases[] = {
+      {0, 1600, 4, true, 0, 800},          // far: 800
+      {0, 40, 4, true, 0, 80},             // near: 80
+      {1000, 1000, 4, true, 82, 800},      // outside the straight-ahead window
+      {0, 1600, 2, true, -9999, 0},        // a pass along the ground: untouched
+      {0, 1600, 4, false, -9999, 0},       // no pass target
+  };
+  for (const Case &c : cases) {
+    put(target, c.x, c.z);
+    Kick_init(&p->kick, p);
+    KickController &k = p->kick;
+    k.kind = c.kind;
+    k.kickAngle = 0;
+    k.directionClass = 0;
+    k.vector = PlaneVector{1, 1, 0, 256};
+    t.designatedReceiver = c.withTarget ? target : nullptr;
+    Ai_followUpPass(p);
+    if (c.heading == -9999) {
+      EXPECT_EQ(k.vector.heading, 256) << c.x << "," << c.z;
+      continue;
+    }
+    EXPECT_EQ(k.launchKind, 5) << c.x << "," << c.z;
+    EXPECT_EQ(k.launchA, 15 << 16);
+    EXPECT_EQ(k.target.y, -192);
+    EXPECT_NEAR(k.vector.heading, c.heading, 2) << c.x << "," << c.z;
+    EXPECT_NEAR(k.vector.length, c.length, 8) << c.x << "," << c.z;
+  }
+  // A request already built is re-aimed at a quarter of the distance.
+  put(target, 0, 1600);
+  Kick_init(&p->kick, p);
+  p->kick.kind = 4;
+  p->kick.flags |= KICK_BUILT;
+  t.designatedReceiver = target;
+  Ai_followUpPass(p);
+  EXPECT_EQ(p->kick.launchKind, 6);
+  EXPECT_NEAR(p->kick.launchA, (1600 + 100) / 4, 4);
+  t.designatedReceiver = nullptr;
 }
 
 } // namespace

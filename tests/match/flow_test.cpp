@@ -355,6 +355,8 @@ TEST_F(FlowTest, BallOutGivesTheRestart)
       toOpenPlay();
     BallRecord &b = *Ball_record();
     PlayerObject *kicker = player(c.lastTeam, 9);
+    // Far from the goal he shot at: a goal kick, never a near miss.
+    put(kicker, 0, 0);
     Ball_placeAt(Point3{c.x, 0, c.z}, 0, 0);
     b.owner = b.previousOwner = nullptr;
     b.lastKicker = kicker;

@@ -100,6 +100,64 @@ TEST_F(Keeper, AHumanWhoHoldsOnIsMadeToKick)
   }
 }
 
+// A human's distribution by the mode his buttons chose: a throw with nobody
+// chosen goes 1200 along his heading; a throw to a mate close by is rolled;
+// a kick with nobody in his heading goes 1840 along it. The stick turns him
+// while he holds the ball.
+TEST_F(Keeper, AHumanThrowsRollsOrKicksAndTurnsWithTheStick)
+{
+  TeamRecord &t = *Team_get(0);
+  PlayerObject *mate = player(0, 3);
+  const int32_t off = Pitch_geometry()->halfWidth + 400;
+  for (int i = 1; i < 11; i++)
+    place(player(0, i), off, -hl + 300 + 200 * i);  // off the pitch, out of his heading
+  struct Case {
+    const char *what;
+    int32_t mode;
+    bool chosenMate;
+    int32_t kind, launchKind, length;
+  } cases[] = {
+      {"throw", 13, false, 10, 6, 1200},
+      {"rolled", 12, true, 10, 2, -1},
+      {"kick", 4, false, 1, 6, 1840},
+  };
+  for (const Case &c : cases) {
+    Match_clock()->matchSeconds = 100;
+    holding(0, true);
+    Keeper_holdBall(keeper);
+    ASSERT_EQ(keeper->actionStep, 4) << c.what;
+    place(mate, 0, -hl + 300 + 400);
+    Match_playState()->passTarget = c.chosenMate ? mate : nullptr;
+    t.designatedReceiver = nullptr;
+    Keeper_setDistributionMode(0, c.mode);
+    Keeper_holdBall(keeper);
+    EXPECT_EQ(keeper->action, ACTION_KICK_BALL) << c.what;
+    EXPECT_EQ(keeper->kick.kind, c.kind) << c.what;
+    EXPECT_EQ(keeper->kick.launchKind, c.launchKind) << c.what;
+    if (c.length > 0) {
+      EXPECT_NEAR(keeper->kick.vector.length, c.length, 4) << c.what;
+    }
+    if (c.chosenMate) {
+      EXPECT_EQ(t.designatedReceiver, mate) << c.what;
+    }
+    place(mate, off, -hl + 900);
+  }
+  Match_playState()->passTarget = nullptr;
+  // The stick a quarter turn away from his heading: he turns to it.
+  Match_clock()->matchSeconds = 100;
+  holding(0, true);
+  Keeper_holdBall(keeper);
+  ASSERT_EQ(keeper->actionStep, 4);
+  keeper->loco.posZ = -hl + 1400;  // well out of his area: he stands
+  keeper->loco.heading = keeper->loco.facing = 0;
+  control.magnitude = 1 << 16;
+  control.angle = 256;
+  Keeper_holdBall(keeper);
+  EXPECT_EQ(keeper->actionStep, 2);
+  EXPECT_EQ(keeper->loco.facing, 256);
+  control.magnitude = 0;
+}
+
 TEST_F(Keeper, ADroppedBallBarsHisHandsUntilAnotherHasIt)
 {
   Match_clock()->matchSeconds = 100;

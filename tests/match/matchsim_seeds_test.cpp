@@ -5,6 +5,7 @@
 #include "tests/support/matchsim_run.h"
 #include "tests/support/test_support.h"
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,31 @@ TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
   EXPECT_EQ(countPrefix(a, "seed 3 exit 0 hash "), 1);
   EXPECT_EQ(countPrefix(a, "seed 4 exit 0 hash "), 1);
   for (const std::string &l : a.lines)
-    if (l.rfind("seed ", 0) == 0) {
+    if (l.rfind("seed ", 0) == 0 && l.find(" exit ") != std::string::npos) {
       EXPECT_NE(l.find(" repeats "), std::string::npos) << l;
       EXPECT_NE(l.find(" ok"), std::string::npos) << l;
     }
+  // Each match's football, every figure beside its band, then the batch's
+  // means, the share of goalless matches and the order of the restarts.
+  for (const char *seed : {"seed 3 football ", "seed 4 football "}) {
+    ASSERT_EQ(countPrefix(a, seed), 1) << seed;
+    for (const std::string &l : a.lines) {
+      if (l.rfind(seed, 0) != 0)
+        continue;
+      for (const char *figure : {"goals", "shots", "passes", "fouls", "throw_ins", "corners", "goal_kicks",
+                                 "offsides", "dead_ball"})
+        EXPECT_TRUE(std::regex_search(l, std::regex(std::string("  ") + figure +
+                                                    " [0-9.]+%? \\[[0-9.]+-[0-9.]+\\] (in|low|high)")))
+            << figure << ": " << l;
+      for (const char *figure : {"on_target", "completion", "possession"})
+        EXPECT_TRUE(std::regex_search(l, std::regex(std::string("  ") + figure +
+                                                    " (-|[0-9.]+% \\[[0-9.]+-[0-9.]+\\] (in|low|high))")))
+            << figure << ": " << l;
+    }
+  }
+  for (const char *line : {"batch goals mean ", "batch possession mean ", "batch dead_ball mean ",
+                           "batch penalties mean ", "batch goalless ", "batch restarts throw_ins "})
+    EXPECT_EQ(countPrefix(a, line), 1) << line;
   // Two one-minute halves each, with their stoppages: at least 3600 ticks a match.
   EXPECT_EQ(countPrefix(a, "batch seeds 2 failed 0 ticks "), 1);
   EXPECT_EQ(countPrefix(a, "batch result complete"), 1);

@@ -58,10 +58,63 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
     }
   }
   EXPECT_EQ(kickLines, 1);
+  // The football counted: the restarts awarded are taken, the corners are
+  // the match record's, and every health counter is 0.
+  int restarts = 0, health = 0;
+  for (const std::string &l : a.lines) {
+    char name[32];
+    int awarded = -1, taken = -1, value = -1;
+    if (std::sscanf(l.c_str(), "football %31s awarded %d taken %d", name, &awarded, &taken) == 3) {
+      restarts++;
+      EXPECT_GE(taken, awarded - 1) << l;  // one may be under way at the end
+      EXPECT_LE(taken, awarded + 1) << l;  // the kick-off of the match is not awarded
+    }
+    if (std::sscanf(l.c_str(), "health %31s %d", name, &value) == 2) {
+      health++;
+      EXPECT_EQ(value, 0) << l;
+    }
+  }
+  EXPECT_EQ(restarts, 6);
+  EXPECT_GE(health, 7);
   SimRun b = matchsim("--seed 7 --half 2");
   EXPECT_EQ(a.lines, b.lines);
   SimRun c = matchsim("--seed 9 --half 2");
   EXPECT_NE(a.lines, c.lines);
+}
+
+// The fast path steps the session in the calling thread; the threaded path
+// hands every timer tick to the timer thread; real time paces the ticks.
+// All three play the same match: the same report line for line, and the
+// same hashes over the first 300 ticks in real time.
+TEST(MatchSim, FastThreadedAndRealTimePathsPlayTheSameMatch)
+{
+  auto withoutMode = [](SimRun r) {
+    std::vector<std::string> kept;
+    for (const std::string &l : r.lines)
+      if (l.rfind("matchsim seed=", 0) != 0)
+        kept.push_back(l);
+    return kept;
+  };
+  for (int seed = 1; seed <= 3; seed++) {
+    const std::string args = "--seed " + std::to_string(seed) + " --half 1";
+    SimRun fast = matchsim(args), threaded = matchsim(args + " --threaded");
+    ASSERT_EQ(fast.status, 0) << seed;
+    EXPECT_EQ(countPrefix(fast, "matchsim seed=" + std::to_string(seed) + " kind=0 half=1 mode=fast"), 1);
+    EXPECT_EQ(countPrefix(threaded, "matchsim seed=" + std::to_string(seed) + " kind=0 half=1 mode=threaded"), 1);
+    EXPECT_EQ(withoutMode(fast), withoutMode(threaded)) << seed;
+  }
+  SimRun fast = matchsim("--seed 4 --max-ticks 300 --hash-every 100");
+  SimRun real = matchsim("--seed 4 --max-ticks 300 --hash-every 100 --realtime");
+  std::vector<std::string> a, b;
+  for (const std::string &l : fast.lines)
+    if (l.rfind("hash ", 0) == 0 || l.rfind("final ", 0) == 0)
+      a.push_back(l);
+  for (const std::string &l : real.lines)
+    if (l.rfind("hash ", 0) == 0 || l.rfind("final ", 0) == 0)
+      b.push_back(l);
+  EXPECT_EQ(a.size(), 4u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(matchsim("--seed 4 --realtime --threaded").status, 2);
 }
 
 // Stamina falls through a match and stays at 100 with stamina off; the
@@ -123,7 +176,15 @@ TEST(MatchSim, ReadsTheInstallTreesDataAndNamesWhatIsMissing)
 
   tavotest::CommandRun same = tavotest::run_command("TAVO2000_DATA=" + tavotest::build_dir() + "/game " + tool);
   EXPECT_EQ(same.code, 0);
-  EXPECT_EQ(same.out, run.out);
+  // All but the speed the run reports.
+  auto unpaced = [](const std::vector<std::string> &lines) {
+    std::vector<std::string> kept;
+    for (const std::string &l : lines)
+      if (l.rfind("matchsim ticks_per_s=", 0) != 0)
+        kept.push_back(l);
+    return kept;
+  };
+  EXPECT_EQ(unpaced(same.lines()), unpaced(run.lines()));
 
   const std::string empty = tavotest::temp_root() + "/nodata";
   tavotest::write_file(empty + "/data/readme.txt", {'x'});

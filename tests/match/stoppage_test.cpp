@@ -67,8 +67,12 @@ TEST_F(Stoppage, AWallPlayersFirstFidgetWaits120To375)
     p->loco.heading = p->loco.facing;
     Action_wallPlayer(p);
     ASSERT_EQ(p->actionStep, 2);
-    low = std::min(low, p->actionArg2);
-    high = std::max(high, p->actionArg2);
+    // The wait is the limit in the high half of his script counter; the
+    // waited time in its low half starts from 0.
+    const int32_t wait = int32_t(uint32_t(p->scriptPos) >> 16);
+    EXPECT_EQ(uint32_t(p->scriptPos) & 0xFFFFu, 0u);
+    low = std::min(low, wait);
+    high = std::max(high, wait);
   }
   EXPECT_GE(low, 120);
   EXPECT_LE(high, 375);

@@ -5,6 +5,8 @@
 #include "tests/match/behaviour_fixture.h"
 
 #include "pc/source/match/pitch.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/kick.h"
 #include "pc/source/players/restart.h"
 
 #include <cstdlib>
@@ -41,6 +43,120 @@ TEST_F(Takers, AThrowInInTheOwnThirdIsThrownAfterABoundedWait)
   // clip's frame (this fixture has no animation bank).
   EXPECT_LT(steps, 300 / 2 + 30);
   EXPECT_EQ(taker->kick.player, taker);
+  // He took the restart: he must not play the ball again before another
+  // has, he is the taker who kicked, and the restart times out after 300.
+  EXPECT_EQ(Match_playState()->restartKicker, taker);
+  EXPECT_EQ(Match_playState()->kickedTaker, taker);
+  EXPECT_EQ(Match_playState()->restartTimeout, 300);
+}
+
+// A human throw-in taker who does not aim is thrown for once the 30-unit
+// aim deadline has passed: at the aim point, launch value 114 + length / 8.
+TEST_F(Takers, AHumanWhoDoesNotAimIsThrownForAfterTheDeadline)
+{
+  const int32_t hw = Pitch_geometry()->halfWidth;
+  placeBall(hw, 0, 600);
+  Ball_record()->restartPoint = Ball_record()->incidentPoint = Point3{hw, 0, 600};
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  Match_playState()->pendingPhase = PHASE_THROW_IN;
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = player(0, 4);
+  place(taker, hw - 40, 600);
+  ControlState pad{};
+  taker->control = &pad;
+  Team_get(0)->humanCount = 1;
+  Player_setAction(taker, ACTION_THROW_IN_TAKER, 0, 1, 0, 0);
+  const uint32_t start = Match_clock()->matchTicks;
+  uint32_t thrownAt = 0;
+  for (int i = 0; i < 100 && taker->action == ACTION_THROW_IN_TAKER; i++) {
+    Match_step(2 << 16, 2 << 16);
+    thrownAt = Match_clock()->matchTicks;
+  }
+  EXPECT_EQ(Match_playState()->aimMode, 2);  // a human aims at a point
+  EXPECT_GE(thrownAt - start, 30u);
+  EXPECT_LT(thrownAt - start, 60u);
+  EXPECT_EQ(taker->kick.kind, 9);
+  // The aim point lies 240 inside the touch line, level with the exit.
+  EXPECT_NEAR(taker->kick.vector.length, 240, 8);
+  EXPECT_NEAR(taker->kick.launchA, 114 + 240 / 8, 2);
+  taker->control = nullptr;
+  Team_get(0)->humanCount = 0;
+}
+
+// A human goal-kick taker who gives no aim gets the computer's goal kick
+// once the aim deadline has passed, without the computer's long wait.
+TEST_F(Takers, AHumanGoalKickWithoutAnAimIsTheComputersAfterTheDeadline)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t z = Team_get(0)->end == 1 ? g.halfLength - 100 : -(g.halfLength - 100);
+  placeBall(300, 0, z);
+  Ball_record()->restartPoint = Point3{300, 0, z};
+  Match_setPlayPhase(PHASE_GOAL_KICK, 0);
+  Match_playState()->pendingPhase = PHASE_GOAL_KICK;
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = player(0, 0);
+  ControlState pad{};
+  taker->control = &pad;
+  Team_get(0)->humanCount = 1;
+  place(taker, 300 + 140, z + (z > 0 ? 160 : -160));
+  Player_setAction(taker, ACTION_GOAL_KICK_TAKER, 0, 1, 0, 0);
+  const uint32_t start = Match_clock()->matchTicks;
+  int steps = 0;
+  for (; steps < 200 && taker->action == ACTION_GOAL_KICK_TAKER; steps++)
+    Match_step(2 << 16, 2 << 16);
+  EXPECT_EQ(taker->action, ACTION_KICK_BALL);
+  EXPECT_LT(Match_clock()->matchTicks - start, 240u);  // the computer waits 240 first
+  EXPECT_EQ(taker->kick.kind, 1);
+  EXPECT_GE(std::abs(taker->kick.vector.dz), g.length / 3);
+  taker->control = nullptr;
+  Team_get(0)->humanCount = 0;
+}
+
+// A penalty: the aim window opens once the goalkeeper has stopped
+// repositioning; a computer taker shoots 60 time units later, a human when
+// his 150 units from the announcement have run out.
+TEST_F(Takers, APenaltyIsShotWhenTheAimWindowCloses)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const Point3 spot = g.penaltySpot[Team_get(0)->end ^ 1];
+  struct Case {
+    bool human;
+    int keeperSteps;     // steps the goalkeeper is still repositioning
+    uint32_t low, high;  // time units from the window's opening to the shot
+  } cases[] = {{false, 100, 60, 64}, {true, 0, 140, 152}};
+  for (const Case &c : cases) {
+    placeBall(spot.x, 0, spot.z);
+    Ball_record()->restartPoint = spot;
+    Match_setPlayPhase(PHASE_PENALTY, 0);
+    Match_playState()->pendingPhase = PHASE_PENALTY;
+    Match_playState()->matchFlags &= ~(1u << 5);
+    PlayerObject *taker = player(0, 9), *keeper = player(1, 0);
+    place(taker, spot.x, spot.z - 200 * (spot.z > 0 ? 1 : -1));
+    ControlState pad{};
+    taker->control = c.human ? &pad : nullptr;
+    keeper->flags |= PF_REPOSITIONING;
+    Player_setAction(taker, ACTION_PENALTY_TAKER, 0, 1, 0, 0);
+    uint32_t opened = 0;
+    for (int i = 0; i < 400 && taker->action == ACTION_PENALTY_TAKER; i++) {
+      if (taker->actionStep == 4 && i >= c.keeperSteps)
+        keeper->flags &= ~PF_REPOSITIONING;  // he is on his line
+      if (taker->actionStep == 4) {
+        EXPECT_EQ(opened, 0u) << c.human;
+      } else if (taker->actionStep == 5 && !opened) {
+        opened = Match_clock()->matchTicks;
+        EXPECT_GE(i, c.keeperSteps) << c.human;  // not before the goalkeeper is ready
+      }
+      Match_step(2 << 16, 2 << 16);
+    }
+    ASSERT_NE(opened, 0u) << c.human;
+    EXPECT_EQ(taker->action, ACTION_KICK_BALL) << c.human;
+    const uint32_t waited = Match_clock()->matchTicks - opened;
+    EXPECT_GE(waited, c.low) << c.human;
+    EXPECT_LE(waited, c.high) << c.human;
+    EXPECT_EQ(taker->kick.kind, 3) << c.human;
+    EXPECT_EQ(Match_playState()->penaltyTaker, taker);
+    taker->control = nullptr;
+  }
 }
 
 TEST_F(Takers, GoalKickAimsBetweenAThirdAndTwoThirdsUpfield)

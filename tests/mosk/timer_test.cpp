@@ -189,6 +189,43 @@ TEST_F(ManualTimer, SecondaryTimerCallsUpToEightCallbacksOnItsOwnThread)
   LOWTIMER_remove(handlers[9]);
 }
 
+// Calling-thread mode: no pacer and no thread; the ticks, the handlers, the
+// secondary callbacks and the wait loops all run in the caller's thread.
+TEST(CallingThreadTimer, TicksRunInTheCallersThreadAndWaitsAdvanceThemselves)
+{
+  for (auto &c : calls)
+    c = 0;
+  TIMER_setcallingthread(true);
+  TIMER_init(0);
+  ASSERT_TRUE(TIMER_callingthread());
+  ASSERT_EQ(TIMER_rate.load(), 100);
+  const uint64_t pacerCalls = HOST_pacercalls();
+  TIMER_addhandler(handlers[0]);
+  LOWTIMER_add(handlers[1]);
+  const uint32_t tick = TIMER_gettick();
+  TIMER_advance(25);
+  EXPECT_EQ(calls[0].load(), 25);
+  EXPECT_EQ(calls[1].load(), 25);
+  EXPECT_EQ(caller[0].load(), HOST_currentthreadid());
+  EXPECT_EQ(caller[1].load(), HOST_currentthreadid());
+  EXPECT_EQ(TIMER_gettick(), tick + 25);
+  TIMER_hold();
+  TIMER_advance(3);
+  EXPECT_EQ(calls[0].load(), 25);
+  TIMER_release();
+  // A wait loop returns although nobody else moves the timer.
+  EXPECT_EQ(TIMER_wait(6), 0);
+  EXPECT_EQ(calls[0].load(), 31);
+  EXPECT_EQ(HOST_pacercalls(), pacerCalls);
+  TIMER_removehandler(handlers[0]);
+  LOWTIMER_remove(handlers[1]);
+  TIMER_shutdown();
+  EXPECT_EQ(TIMER_rate.load(), 0);
+  TIMER_advance(2);
+  EXPECT_EQ(calls[0].load(), 31);
+  TIMER_setcallingthread(false);
+}
+
 TEST(TimerInit, RatesOutsideTheRangeAreReported)
 {
   HOST_pacersetmanual(true);

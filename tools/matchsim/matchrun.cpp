@@ -1,5 +1,4 @@
-// The full-match mode: a session run headless, fast under manual ticks or in
-// real time, with a report of rounds, periods and clock times, ticks run and
+// The full-match mode: a session run headless, with a report of rounds, periods and clock times, ticks run and
 // a hash of the match state every N ticks.
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/sys.h"
@@ -7,6 +6,7 @@
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
+#include "tools/matchsim/football.h"
 #include "tools/matchsim/journal_capture.h"
 
 #include "host/host_file.h"
@@ -472,6 +472,7 @@ void onTick()
   countOwnedTick();
   countFalls();
   Practice_onTick();
+  Football_tick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -522,8 +523,10 @@ void onRound(int round, int exitCode)
   noteStamina();
 }
 
-// Fast runs: each idle pass lets the library timer run 40 ticks (12 game
-// ticks), well under the 15 that make the loop drop its backlog.
+// Fast and threaded runs: each idle pass lets the library timer run 40 ticks
+// (12 game ticks), well under the 15 that make the loop drop its backlog. The
+// fast path runs them in this thread (the timer's calling-thread mode), the
+// threaded path through the timer thread under manual ticks.
 void advanceTimer() { TIMER_advance(40); }
 
 bool parseCount(const char *text, uint64_t *out, uint64_t max)
@@ -736,7 +739,7 @@ void printPlay()
 
 void usage()
 {
-  std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
+  std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime | --threaded] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]]\n");
@@ -748,7 +751,7 @@ void usage()
 int matchRun(int argc, char **argv)
 {
   uint64_t seed = 1, half = 5, kind = 0, home = 0, away = 0;
-  bool realtime = false;
+  bool realtime = false, threaded = false;
   int stamina = 1, injuries = 1;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -756,6 +759,9 @@ int matchRun(int argc, char **argv)
     bool ok = true;
     if (!std::strcmp(a, "--realtime")) {
       realtime = true;
+      continue;
+    } else if (!std::strcmp(a, "--threaded")) {
+      threaded = true;
       continue;
     } else if (!std::strcmp(a, "--trace-flow")) {
       rs.traceFlow = true;
@@ -857,6 +863,11 @@ int matchRun(int argc, char **argv)
     usage();
     return STATUS_USAGE;
   }
+  if (realtime && threaded) {
+    std::fprintf(stderr, "matchsim: --realtime and --threaded do not go together\n");
+    usage();
+    return STATUS_USAGE;
+  }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
     usage();
@@ -891,8 +902,10 @@ int matchRun(int argc, char **argv)
     if (jr.replaying)
       JournalReplay_begin(&jr.replay);
   }
-  if (!realtime)
+  if (threaded)
     HOST_pacersetmanual(true);
+  else if (!realtime)
+    TIMER_setcallingthread(true);
   TIMER_init(0);
   MPLYinit();
   MPLYcommand(MPLY_OPEN, nullptr, 0);
@@ -935,6 +948,7 @@ int matchRun(int argc, char **argv)
   Player_resetDetourCount();
   listenToDuels();
   listenToPlay();
+  Football_listen();
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
   // The plan's ends turned round when team 0 is to start at the other end.
@@ -964,7 +978,7 @@ int matchRun(int argc, char **argv)
   }
 
   std::printf("matchsim seed=%" PRIu64 " kind=%" PRIu64 " half=%" PRIu64 " mode=%s\n", seed, kind, half,
-              realtime ? "realtime" : "fast");
+              realtime ? "realtime" : threaded ? "threaded" : "fast");
   for (const std::string &l : teamLines)
     std::printf("%s\n", l.c_str());
   for (const std::string &l : rs.lines)
@@ -990,6 +1004,7 @@ int matchRun(int argc, char **argv)
   shootoutReport(&recordLines);
   recordReport(&recordLines);
   Practice_report(&recordLines);
+  Football_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
   if (jr.replaying) {
@@ -1012,9 +1027,9 @@ int matchRun(int argc, char **argv)
     why = "journal not written";
   }
   std::printf("result %s exit %d\n", why, status);
-  if (realtime && wall > 0)
-    std::fprintf(stderr, "probe ticks_per_s=%.2f wall_s=%.2f\n", double(Match_ticksRun()) / wall, wall);
   std::fflush(stdout);
+  if (wall > 0)
+    std::fprintf(stderr, "matchsim ticks_per_s=%.0f wall_s=%.3f\n", double(Match_ticksRun()) / wall, wall);
   return status;
 }
 

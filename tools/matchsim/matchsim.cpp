@@ -18,7 +18,7 @@
 //   matchsim --players [--ticks N] [--data DIR]
 //                           the 22 players run to seeded targets on the built
 //                           animation bank (see players.cpp).
-//   matchsim --match | --seed N | --max-ticks N | --realtime | --events FILE ...
+//   matchsim --match | --seed N | --max-ticks N | --realtime | --threaded | --events FILE ...
 //                           one full match session headless (see matchrun.cpp):
 //                           the report lists each round with its period and
 //                           clock time and each team's mean stamina at its
@@ -68,6 +68,8 @@ const Mode kModes[] = {
     {"--seed", matchRun, "N: a full match with the shared random sequence seeded with N"},
     {"--max-ticks", matchRun, "N: a full match that stops as hung after N game ticks"},
     {"--realtime", matchRun, "a full match at 30 game ticks a second"},
+    {"--threaded", matchRun, "a full match under manual ticks through the timer thread (the fast path runs them in "
+                             "the calling thread)"},
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},

@@ -1,15 +1,19 @@
 // The batch mode of the match simulator: one full match per seed of a
 // range, each played twice in its own process (the session's state is
-// per process), with a line per match and the totals. A match that does not
-// end normally, a seed whose two runs differ, or a health counter above 0
-// fails the batch.
+// per process), once on the fast path and once on the threaded manual-tick
+// path, side by side, with a line per match and the totals. A match that
+// does not end normally, a seed whose two runs differ, or a health counter
+// above 0 fails the batch.
 #include "tools/matchsim/seeds.h"
+
+#include "tools/matchsim/bands.h"
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,23 +51,203 @@ struct RunResult {
   uint64_t ticks = 0;
   int refused = 0, deferred = 0, nesting = 0;
   int falls[2] = {0, 0};
+  // The "football NAME ..." lines: the numbers after the name.
+  std::map<std::string, std::vector<double>> football;
+  // The "health NAME VALUE" lines.
+  std::vector<std::pair<std::string, long>> health;
 };
+
+// The numbers of a report line after its first two words.
+std::vector<double> numbersOf(const std::string &line)
+{
+  std::vector<double> v;
+  size_t at = line.find(' ', line.find(' ') + 1);
+  while (at != std::string::npos && at < line.size()) {
+    const char *p = line.c_str() + at;
+    char *end = nullptr;
+    const double x = std::strtod(p, &end);
+    if (end != p)
+      v.push_back(x);
+    at = line.find(' ', at + 1);
+  }
+  return v;
+}
+
+// A match's figures, each beside its band.
+struct Figures {
+  double goals = 0, shots = 0, onTarget = 0, passes = 0, completion = 0, possession = 0, fouls = 0;
+  double penalties = 0, throwIns = 0, corners = 0, goalKicks = 0, offsides = 0, deadBall = 0;
+  bool haveShots = false, havePasses = false, havePossession = false;
+};
+
+double sum2(const RunResult &r, const char *name)
+{
+  auto it = r.football.find(name);
+  if (it == r.football.end() || it->second.empty())
+    return 0;
+  double s = 0;
+  for (size_t i = 0; i < it->second.size() && i < 2; i++)
+    s += it->second[i];
+  return s;
+}
+
+double at(const RunResult &r, const char *name, size_t i)
+{
+  auto it = r.football.find(name);
+  return it != r.football.end() && i < it->second.size() ? it->second[i] : 0;
+}
+
+Figures figuresOf(const RunResult &r)
+{
+  Figures f;
+  f.goals = sum2(r, "goals");
+  f.shots = sum2(r, "shots");
+  f.haveShots = f.shots > 0;
+  f.onTarget = f.haveShots ? 100.0 * sum2(r, "on_target") / f.shots : 0;
+  f.passes = sum2(r, "passes");
+  f.havePasses = f.passes > 0;
+  f.completion = f.havePasses ? 100.0 * sum2(r, "completed") / f.passes : 0;
+  const double owned = sum2(r, "possession");
+  f.havePossession = owned > 0;
+  f.possession = f.havePossession ? 100.0 * at(r, "possession", 0) / owned : 0;
+  f.fouls = sum2(r, "fouls");
+  // "awarded A taken T": the numbers are A and T.
+  f.penalties = at(r, "penalties", 0);
+  f.throwIns = at(r, "throw_ins", 0);
+  f.corners = sum2(r, "corners");
+  f.goalKicks = at(r, "goal_kicks", 0);
+  f.offsides = sum2(r, "offsides");
+  const double ticks = at(r, "dead_ticks", 1);
+  f.deadBall = ticks > 0 ? 100.0 * at(r, "dead_ticks", 0) / ticks : 0;
+  return f;
+}
+
+// "name value [low-high] judgement" for a match figure.
+std::string besideBand(const char *name, double value, bool percent, BandScope scope = BAND_MATCH)
+{
+  char text[160];
+  const Band *b = Bands_find(name, scope);
+  if (!b) {
+    std::snprintf(text, sizeof text, "%s %.*f%s", name, percent || scope != BAND_MATCH ? 1 : 0, value,
+                  percent ? "%" : "");
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%s %.*f%s [%g-%g] %s", name, percent || scope != BAND_MATCH ? 1 : 0, value,
+                percent ? "%" : "", b->low, b->high, Bands_judge(*b, value));
+  return text;
+}
+
+void printFigures(uint64_t seed, const Figures &f)
+{
+  std::string line = "seed " + std::to_string(seed) + " football";
+  auto add = [&](const std::string &part) { line += "  " + part; };
+  add(besideBand("goals", f.goals, false));
+  add(besideBand("shots", f.shots, false));
+  add(f.haveShots ? besideBand("on_target", f.onTarget, true) : "on_target -");
+  add(besideBand("passes", f.passes, false));
+  add(f.havePasses ? besideBand("completion", f.completion, true) : "completion -");
+  add(f.havePossession ? besideBand("possession", f.possession, true) : "possession -");
+  add(besideBand("fouls", f.fouls, false));
+  add(besideBand("throw_ins", f.throwIns, false));
+  add(besideBand("corners", f.corners, false));
+  add(besideBand("goal_kicks", f.goalKicks, false));
+  add(besideBand("offsides", f.offsides, false));
+  add(besideBand("dead_ball", f.deadBall, true));
+  std::printf("%s\n", line.c_str());
+}
+
+// The batch's means beside the bands of each match and of the means, the
+// share of goalless matches and the order of the restarts.
+void printAggregate(const std::vector<Figures> &all)
+{
+  if (all.empty())
+    return;
+  const double n = double(all.size());
+  Figures m;
+  int goalless = 0, shotMatches = 0, passMatches = 0, possessionMatches = 0;
+  for (const Figures &f : all) {
+    m.goals += f.goals;
+    m.shots += f.shots;
+    m.passes += f.passes;
+    m.fouls += f.fouls;
+    m.penalties += f.penalties;
+    m.throwIns += f.throwIns;
+    m.corners += f.corners;
+    m.goalKicks += f.goalKicks;
+    m.offsides += f.offsides;
+    m.deadBall += f.deadBall;
+    goalless += f.goals == 0;
+    if (f.haveShots) {
+      m.onTarget += f.onTarget;
+      shotMatches++;
+    }
+    if (f.havePasses) {
+      m.completion += f.completion;
+      passMatches++;
+    }
+    if (f.havePossession) {
+      m.possession += f.possession;
+      possessionMatches++;
+    }
+  }
+  struct Line {
+    const char *name;
+    double total;
+    double count;
+    bool percent;
+  } lines[] = {
+      {"goals", m.goals, n, false},           {"shots", m.shots, n, false},
+      {"on_target", m.onTarget, double(shotMatches), true},
+      {"passes", m.passes, n, false},         {"completion", m.completion, double(passMatches), true},
+      {"possession", m.possession, double(possessionMatches), true},
+      {"fouls", m.fouls, n, false},           {"penalties", m.penalties, n, false},
+      {"throw_ins", m.throwIns, n, false},    {"corners", m.corners, n, false},
+      {"goal_kicks", m.goalKicks, n, false},  {"offsides", m.offsides, n, false},
+      {"dead_ball", m.deadBall, n, true},
+  };
+  for (const Line &l : lines) {
+    if (l.count == 0) {
+      std::printf("batch %s mean -\n", l.name);
+      continue;
+    }
+    const double mean = l.total / l.count;
+    const Band *match = Bands_find(l.name, BAND_MATCH), *means = Bands_find(l.name, BAND_MEAN);
+    std::string text = "batch " + besideBand(l.name, mean, l.percent, BAND_MEAN);
+    // Without a band of its own the mean stands beside the match band.
+    if (!means && match) {
+      char extra[64];
+      std::snprintf(extra, sizeof extra, " [%g-%g] %s", match->low, match->high, Bands_judge(*match, mean));
+      text += extra;
+    }
+    std::printf("%s\n", text.replace(text.find(l.name) + std::strlen(l.name), 0, " mean").c_str());
+  }
+  const double share = 100.0 * goalless / n;
+  std::printf("batch %s\n", besideBand("goalless", share, true, BAND_SHARE).c_str());
+  const bool ordered = m.throwIns > m.goalKicks && m.goalKicks > m.corners;
+  std::printf("batch restarts throw_ins %.1f > goal_kicks %.1f > corners %.1f %s\n", m.throwIns / n,
+              m.goalKicks / n, m.corners / n, ordered ? "in" : "out of order");
+}
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Runs this program for one seed with the passed-through options; its
-// report is read from a pipe.
-RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string> &options)
+// A child process of this program for one seed with the passed-through
+// options, its report coming through a pipe.
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+Child startSeed(const char *self, uint32_t seed, const std::vector<std::string> &options, bool threaded)
 {
-  RunResult r;
+  Child c;
   int fds[2];
   if (pipe(fds) != 0)
-    return r;
+    return c;
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return r;
+    return c;
   }
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
@@ -71,6 +255,8 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
     close(fds[1]);
     const std::string seedText = std::to_string(seed);
     std::vector<const char *> args = {self, "--seed", seedText.c_str()};
+    if (threaded)
+      args.push_back("--threaded");
     for (const std::string &o : options)
       args.push_back(o.c_str());
     args.push_back(nullptr);
@@ -78,9 +264,20 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
     _exit(127);
   }
   close(fds[1]);
+  c.pid = pid;
+  c.fd = fds[0];
+  return c;
+}
+
+// Reads the child's report to its end and waits for it.
+RunResult finishSeed(Child c)
+{
+  RunResult r;
+  if (c.pid < 0)
+    return r;
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+  for (ssize_t n; (n = read(c.fd, buf, sizeof buf)) != 0;) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
@@ -88,9 +285,9 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
     }
     out.append(buf, size_t(n));
   }
-  close(fds[0]);
+  close(c.fd);
   int st = 0;
-  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  while (waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
   size_t at = 0;
@@ -111,6 +308,15 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
                   &r.refused);
     else if (startsWith(line, "falls "))
       std::sscanf(line.c_str(), "falls team 0 %d team 1 %d", &r.falls[0], &r.falls[1]);
+    else if (startsWith(line, "football ")) {
+      const size_t end = line.find(' ', 9);
+      r.football[line.substr(9, end == std::string::npos ? std::string::npos : end - 9)] = numbersOf(line);
+    } else if (startsWith(line, "health ")) {
+      char name[64] = {};
+      long value = 0;
+      if (std::sscanf(line.c_str(), "health %63s %ld", name, &value) == 2)
+        r.health.emplace_back(name, value);
+    }
   }
   return r;
 }
@@ -139,6 +345,7 @@ int seedsRun(int argc, char **argv)
       haveRange = true;
       i++;
     } else if (!std::strcmp(argv[i], "--seed") || !std::strcmp(argv[i], "--realtime") ||
+               !std::strcmp(argv[i], "--threaded") ||
                !std::strcmp(argv[i], "--events")) {
       std::fprintf(stderr, "matchsim: %s does not go with --seeds\n", argv[i]);
       batchUsage();
@@ -155,26 +362,46 @@ int seedsRun(int argc, char **argv)
   int failed = 0;
   uint64_t ticks = 0;
   int falls = 0, health = 0;
+  std::vector<Figures> figures;
   for (uint64_t s = first; s <= last; s++) {
-    const RunResult a = runSeed(self, uint32_t(s), options);
+    const Child fast = startSeed(self, uint32_t(s), options, false);
+    const Child threaded = startSeed(self, uint32_t(s), options, true);
+    const RunResult a = finishSeed(fast);
+    const RunResult b = finishSeed(threaded);
     if (a.status == 2 && s == first) {
       // A usage error (bad option, missing data) is the same for every seed.
       std::fprintf(stderr, "matchsim: the match of seed %" PRIu64 " refused its options or data\n", s);
       return BATCH_USAGE;
     }
-    const RunResult b = runSeed(self, uint32_t(s), options);
     const bool same = a.hash == b.hash && !a.hash.empty();
-    const int counters = a.refused + a.deferred;
-    const bool ok = a.status == 0 && b.status == 0 && same && counters == 0;
+    // The health counters, on both paths; a report without them fails.
+    long counters = 0;
+    std::string unhealthy;
+    for (const RunResult *r : {&a, &b})
+      for (const auto &[name, value] : r->health)
+        if (value != 0) {
+          counters += value;
+          if (r == &a)
+            unhealthy += " " + name + " " + std::to_string(value);
+        }
+    const bool reported = !a.health.empty() && !b.health.empty();
+    const bool ok = a.status == 0 && b.status == 0 && same && counters == 0 && reported;
     failed += !ok;
     ticks += a.ticks;
     falls += a.falls[0] + a.falls[1];
-    health += counters;
+    health += int(counters);
     std::printf("seed %" PRIu64 " exit %d hash %s %s ticks %" PRIu64 " falls %d %d refused %d deferred %d "
                 "nesting %d %s\n",
                 s, a.status, a.hash.empty() ? "-" : a.hash.c_str(), same ? "repeats" : "DIFFERS", a.ticks, a.falls[0],
                 a.falls[1], a.refused, a.deferred, a.nesting, ok ? "ok" : "FAILED");
+    if (!unhealthy.empty())
+      std::printf("seed %" PRIu64 " health%s\n", s, unhealthy.c_str());
+    if (a.status == 0) {
+      figures.push_back(figuresOf(a));
+      printFigures(s, figures.back());
+    }
   }
+  printAggregate(figures);
   const uint64_t n = uint64_t(last) - first + 1;
   std::printf("batch seeds %" PRIu64 " failed %d ticks %" PRIu64 " falls %d health %d\n", n, failed, ticks, falls,
               health);

@@ -105,6 +105,12 @@ struct MatchPlayState {
   int32_t outcomeKind;
   int32_t outcomePhase;
   int32_t outcomeWinner;
+  // The restart takers': the player who took the restart (he must not play
+  // the ball again before another has), the taker who kicked, and the
+  // restart's time-out in time units (300 after a throw-in or a corner).
+  PlayerObject *restartKicker;
+  PlayerObject *kickedTaker;
+  int32_t restartTimeout;
 };
 
 enum : uint32_t {

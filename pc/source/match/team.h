@@ -117,6 +117,9 @@ struct TeamRecord {
   Point3 linePosts[5];
   int32_t defenderLimit, midfielderLimit;
   int32_t goalSideCount, attackCount, freeDefenderCount;
+  // The computer's pass decisions: a team mate set aside to be given the
+  // ball back (a one-two), or none.
+  PlayerObject *reservedPlayer;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

@@ -49,7 +49,8 @@ int32_t Ai_dribbleDirection(const PlayerObject *player);
 // player; the vector's dx, dz are set to that goal centre (length kept).
 int Ai_shootingChance(const PlayerObject *player, PlaneVector *vector);
 void Ai_distribute(PlayerObject *player, int now);
-// The passer of a lofted ball played ahead starts his follow-up run.
+// A first-time pass (kick type 4 or 6) of a computer team is aimed again at
+// the team's pass target as it is fired.
 void Ai_followUpPass(PlayerObject *passer);
 // A target point for a forward run or into the gap between two opponents.
 void Ai_runBetween(const PlayerObject *player, const PlayerObject *a, const PlayerObject *b, int32_t reach,

@@ -35,9 +35,6 @@ BehaviourStandin bs;
 
 } // namespace
 
-// Tracker issue 24: no follow-up run is made after a pass.
-void Ai_followUpPass(PlayerObject *) {}
-
 
 // Tracker issue 28: human control, with no slot attached.
 

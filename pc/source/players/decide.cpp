@@ -1,4 +1,5 @@
-// Distribution, set-piece passes, lead points and support points. The draws
+// Distribution, set-piece passes, lead points, support points, the chaser's
+// choices at a loose ball and the follow-up of a first-time pass. The draws
 // of the match generator are taken in a fixed order, so they are part of the
 // lock-step state.
 #include "pc/source/players/decide.h"
@@ -17,6 +18,7 @@
 #include "pc/source/players/player.h"
 #include "pc/source/players/playerpair.h"
 #include "pc/source/players/shotaim.h"
+#include "pc/source/players/teamai.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -431,4 +433,188 @@ int Ai_interceptPoint(const PlayerObject *p, const PlayerObject *opp, Point3 *ou
   }
   *direct = 0;
   return 1;
+}
+
+namespace {
+
+// The shot bases of the free-play decision by mentality (the tactical level).
+constexpr int32_t kShotBase[5] = {120, 130, 145, 155, 160};
+constexpr int32_t kHighBall = 114;
+
+bool humanless(const TeamRecord *t) { return t->humanCount == 0; }
+
+bool ballInOwnBox(const PlayerObject *p) { return Pitch_inPenaltyAreaAt(p->team->end, Ball_record()->position); }
+
+// The hold flag of the free-play decision: the team keeps the ball while few
+// of its players are ahead of it and many opponents are behind it.
+bool holdFlag(const PlayerObject *p)
+{
+  if (ballInOwnBox(p))
+    return false;
+  const uint32_t r = Match_random();
+  const TeamRecord *t = p->team;
+  const int32_t a = TeamAi_attackCount(t->index);
+  const int32_t d = (t->otherTeam ? TeamAi_goalSideCount(t->otherTeam->index) : 0) - a;
+  return (a < 2 && d == 2 && r % 4 != 0) || (a < 2 && d == 3 && r % 16 != 0) ||
+         (a < 2 && d > 3 && r % 128 != 0) || (a == 2 && d > 4 && (r & 1)) ||
+         (!(ownFrameZ(p) < 0) && a < t->playerCount / 2 && r % 16 != 0);
+}
+
+// The kick of a loose-ball choice: kind 1 (a played ball), 2 (along the
+// ground) or 3 (a shot), through the kick profile.
+void chaseKick(PlayerObject *p, PlaneVector v, int32_t power, int kind, const ShotCandidate *shot, int32_t ballHeight)
+{
+  if (kind != 3)
+    power = MATH_clamp(power, 0, 1600);
+  if (power == 0)
+    power = v.length / 32 + v.length / 128;
+  const uint32_t flags = kind == 3 ? 64 : kind == 1 ? 16 : 32;
+  const bool outfield = !(p->team && p == p->team->goalkeeper);
+  const KickProfile profile =
+      Kick_chooseProfile(p->loco.heading, p->loco.posY != 0, ballHeight, outfield, flags, v.dx, v.dz);
+  Point3 point;
+  if (shot)
+    point = Point3{shot->x, shot->y, shot->z};
+  Kick_requestTowards(&p->kick, v, shot ? &point : nullptr, power, shot ? shot->y : -1, 0, profile.type, profile.style,
+                      p->loco.posY > 0 ? 1 : 0);
+  TeamRecord *t = p->team;
+  if (humanless(t) && ownFrameZ(p) < 0 && profile.type == 2 && v.length < 240 && p->supportRole == 6)
+    t->reservedPlayer = p;
+}
+
+} // namespace
+
+int Ai_chaseChoice(PlayerObject *p, int32_t ballHeight)
+{
+  TeamRecord *team = p->team;
+  if (!team)
+    return 0;
+  const PitchGeometry &g = pitch();
+  const PlayerObject *opp = team->otherTeam ? team->otherTeam->ballSidePlayer : nullptr;
+  const int32_t oppDistance = opp ? PlayerPair_distance(p, opp) : INT32_MAX;
+  const int32_t bonus = Ai_levelBonus(p);
+  const int32_t high = kOwnThirdLevel + bonus, good = kGoodLevel + bonus, low = kMiddleLevel + bonus;
+  const int32_t level = MATH_clamp(team->skillLevel, 0, 2);
+  const int32_t shotLevel = (kShotBase[MATH_clamp(team->tacticalLevel, 0, 4)] + 60) / 2 + 8 * level - 16;
+  team->designatedReceiver = nullptr;
+  ReceiverRating ratings[11];
+  ReceiverBest best[3];
+  int32_t indexes[2];
+  Ai_rateReceivers(p, ratings, best, indexes, inOwnThird(p) ? 2 : -1, ballHeight > kHighBall ? 1 : 0);
+  ShotCandidate shots[5];
+  const ShotCandidate &shot = shots[Ai_aimPoint(p, shots)];
+  if (humanless(team) && team->reservedPlayer == p)
+    team->reservedPlayer = nullptr;
+  const Point3 from = Player_position(p);
+  auto shoot = [&] {
+    PlaneVector v;
+    Fix_vectorApproxAngle(from, Point3{shot.x, 0, shot.z}, &v);
+    chaseKick(p, v, shot.powerHint, 3, &shot, ballHeight);
+    return 1;
+  };
+  if (team->calledPlayer == p)
+    return shoot();
+  const bool hold = holdFlag(p);
+  const int32_t depth = g.halfLength - 240 - 16 * int32_t(Match_random() % 54u);
+  const int32_t goalZ = attackedGoalZ(p);
+  const int32_t fwd = forwardSign(p);
+  const bool inAttackedBox = Pitch_inPenaltyAreaAt(team->end ^ 1, from);
+
+  // A ball into the box from the attacking third.
+  if (inAttackingThird(p) && !inAttackedBox && best[0].best > 0 &&
+      (std::abs(p->loco.posZ) > depth || std::abs(p->loco.posZ) > g.halfLength - 864 + 432)) {
+    const ReceiverRating &rt = ratings[best[0].bestIndex];
+    if (Pitch_inPenaltyArea(Point3{rt.x, 0, rt.z}) || (Match_random() & 1u)) {
+      PlayerObject *receiver = team->players[best[0].bestIndex];
+      Point3 aim{rt.x, 0, rt.z + 192 * fwd};
+      int32_t power = rt.risk;
+      if (Fix_approxLength(aim.x - from.x, aim.z - from.z) < 720) {
+        const Point3 spot{0, 0, goalZ - 576 * fwd};
+        uint32_t d = 0;
+        receiver = Team_nearestPlayer(spot, team, SLOT_NONE, &d);
+        if (!receiver || d > 960)
+          return 0;
+        aim = Point3{receiver->loco.posX, 0, receiver->loco.posZ + 192 * fwd};
+        power = -1;
+      }
+      PlaneVector v;
+      Fix_vectorApproxAngle(from, aim, &v);
+      if (power < 0)
+        power = v.length / 8 + 114;
+      team->designatedReceiver = receiver;
+      chaseKick(p, v, std::max(power, 228), 2, nullptr, ballHeight);
+      return 1;
+    }
+  }
+  if ((team->reservedPlayer && team->reservedPlayer->control) || (humanless(team) && team->reservedPlayer))
+    return 0;
+  if (inAttackedBox || shot.total >= shotLevel)
+    return shoot();
+
+  // The pass ladder: a receiver who qualifies at the level, the good one
+  // first. (A humanless team with a reserved player has not kicked at all.)
+  auto qualifies = [&](int k, int32_t at) {
+    if (best[k].good >= at)
+      return best[k].goodIndex;
+    return best[k].best >= at ? best[k].bestIndex : -1;
+  };
+  int32_t chosen = qualifies(0, high);
+  if (chosen < 0 && hold && oppDistance <= 287)
+    chosen = qualifies(0, good);
+  if (chosen < 0)
+    chosen = qualifies(1, good);
+  if (chosen < 0)
+    return 0;
+  const ReceiverRating &rt = ratings[chosen];
+  PlaneVector v;
+  if (rt.rating < low) {
+    const TeamRecord *other = team->otherTeam;
+    if ((other && TeamAi_attackCount(other->index) < 2) || (!inOwnThird(p) && ballHeight <= kHighBall))
+      return 0;
+    // A clearance straight forward, bent round a close opponent.
+    int32_t heading = forwardHeading(p);
+    if (opp && oppDistance < 240) {
+      const int32_t half = std::max(oppDistance / 2, 1);
+      const int32_t bend = (Match_random() & 1u) ? std::min(MATH_asin(64, half), int32_t(171)) : MATH_asin(128, half);
+      const int32_t toOpp = PlayerPair_angle(p, opp);
+      const int32_t off = Loco_fold(heading - toOpp);
+      if (bend >= std::abs(off))
+        heading = Loco_fold(toOpp + (off >= 0 ? bend : -bend));
+    }
+    v = polar(g.halfWidth, heading);
+    chaseKick(p, v, 342, 1, nullptr, ballHeight);
+    return 1;
+  }
+  team->designatedReceiver = team->players[chosen];
+  Fix_vectorApproxAngle(from, Point3{rt.x, 0, rt.z}, &v);
+  chaseKick(p, v, rt.risk, rt.risk != 0 ? 1 : 2, nullptr, ballHeight);
+  return 1;
+}
+
+void Ai_followUpPass(PlayerObject *p)
+{
+  TeamRecord *team = p->team;
+  KickController &k = p->kick;
+  const PlayerObject *target = team ? team->designatedReceiver : nullptr;
+  if (!target || (k.kind != 4 && k.kind != 6))
+    return;
+  const int32_t pair = PlayerPair_distance(p, target);
+  const Point3 from = Player_position(p);
+  // Raised towards +z whichever way the team attacks, as the distribution's
+  // clearance is.
+  const Point3 aim{target->loco.posX, 0, target->loco.posZ + pair / 16};
+  PlaneVector v;
+  Fix_vectorApproxAngle(from, aim, &v);
+  int32_t lowEdge = 0, highEdge = 0;
+  Kick_directionWindow(&k, &lowEdge, &highEdge);
+  const int32_t heading = MATH_clamp(Loco_fold(v.heading), lowEdge, highEdge);
+  if (k.flags & KICK_BUILT) {
+    Kick_requestTowards(&k, polar(v.length, heading), nullptr, v.length / 4, -1, 0, 4, 6, 1);
+    return;
+  }
+  const int32_t distance = MATH_clamp(v.length, 80, 800);
+  Point3 point;
+  Fix_pointAtAngle(from, distance, heading, &point);
+  point.y = -192;
+  Kick_buildRequest(p, polar(distance, heading), 5, 1, &point, 15 << 16, 0, 0, 4, 6, 0);
 }

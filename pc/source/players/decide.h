@@ -25,6 +25,9 @@ void Ai_sidestepTarget(const PlayerObject *player, const PlayerObject *other, in
                        Point3 *out);
 // 1 when the player should go for the ball against the opponent.
 int Ai_chaseDecision(PlayerObject *player, const PlayerObject *opponent);
+// The choice of a player arriving at a loose ball at that height: 1 when a
+// kick was requested, 0 when he should simply take the ball.
+int Ai_chaseChoice(PlayerObject *player, int32_t ballHeight);
 // A first-time shot or pass of the ball coming to him; 1 when it arrives
 // more than 25 ticks from now.
 int Ai_firstTimeChoice(PlayerObject *player);

@@ -441,29 +441,71 @@ namespace {
 
 bool throwMode(int32_t m) { return m == 1 || (m >= 12 && m <= 15); }
 
-// A human's throw or kick along the aim.
+PlaneVector along(int32_t length, int32_t heading)
+{
+  PlaneVector v;
+  Fix_polarVector(length, heading, &v);
+  v.length = length;
+  v.heading = heading;
+  return v;
+}
+
+PlaneVector capped(const PlaneVector &v, int32_t length) { return v.length > length ? along(length, v.heading) : v; }
+
+// A human's throw or kick: at the pass receiver the controls chose, or one
+// found in his heading for a kick, else 1840 along the heading; a short
+// throw is rolled. A team of one kicks a random length along his heading.
 void humanDistribute(PlayerObject *k, int32_t mode)
 {
   TeamRecord *t = k->team;
-  PlaneVector aim;
-  Keeper_distributionTarget(&aim, k);
+  const bool thrown = throwMode(mode);
+  const int32_t heading = k->loco.heading, L = pitch().length;
+  const Point3 b = ball().position;
+  if (t && t->playerCount < 2) {
+    const int32_t d = std::min(L / 3 + Match_randomRange(0, std::max(L / 3 - 1, 0)), thrown ? 1440 : 2400);
+    Kick_requestTowards(&k->kick, along(d, heading), nullptr, d / 2 + d / 8, -1, 0, thrown ? 10 : 1,
+                        thrown ? 9 : 8, 0);
+    Player_setAction(k, ACTION_KICK_BALL, 0, 0, 0, 0);
+    return;
+  }
+  PlaneVector aim = along(1840, heading);
+  PlayerObject *receiver = play().passTarget;
+  if (t && receiver && receiver->team == t && receiver != k) {
+    t->designatedReceiver = receiver;
+    Keeper_distributionTarget(&aim, k);
+  }
   int32_t type, style, apex;
-  if (throwMode(mode)) {
+  if (thrown) {
+    if (aim.length < 720) {
+      if (t)
+        t->designatedReceiver = Team_nearestPlayer(Point3{b.x + aim.dx, 0, b.z + aim.dz}, t, k->currentSlot, nullptr);
+      Loco_setFacingVector(&k->loco, aim.dx, aim.dz);
+      const Point3 offset{aim.dx, 0, aim.dz};
+      Kick_buildRequest(k, aim, 2, 0, &offset, 60, 0, 0, 10, 10, 0);
+      Player_setAction(k, ACTION_KICK_BALL, 0, 0, 0, 0);
+      return;
+    }
     type = 10;
     style = 9;
-    if (aim.length > 1200)
-      Fix_polarVector(1200, aim.heading, &aim);
-    apex = aim.length / 16 + ball().position.y;
+    aim = capped(aim, 1200);
+    apex = aim.length / 16 + b.y;
+    if (t)
+      t->designatedReceiver = Team_nearestPlayer(Point3{b.x + aim.dx, 0, b.z + aim.dz}, t, k->currentSlot, nullptr);
   } else {
     type = 1;
     style = 8;
-    if (aim.length > 2400)
-      Fix_polarVector(2400, aim.heading, &aim);
+    if (aim.length < L / 2 && t) {
+      PlayerObject *r = Player_findReceiverInDirection(b, k, heading, t, 2, 0);
+      play().passTarget = r;
+      if (r) {
+        t->designatedReceiver = r;
+        Keeper_distributionTarget(&aim, k);
+      } else {
+        aim = along(1840, heading);
+      }
+    }
+    aim = capped(aim, 2400);
     apex = aim.length / 8 + aim.length / 16;
-  }
-  if (t && !t->designatedReceiver) {
-    const Point3 land{ball().position.x + aim.dx, 0, ball().position.z + aim.dz};
-    t->designatedReceiver = Team_nearestPlayer(land, t, k->currentSlot, nullptr);
   }
   Loco_setFacingVector(&k->loco, aim.dx, aim.dz);
   Kick_requestTowards(&k->kick, aim, nullptr, apex, -1, 0, type, style, 0);
@@ -574,6 +616,19 @@ void Keeper_holdBall(PlayerObject *k)
     } else {
       stand(k);
       t.keeperHoldState = 0;
+      // He turns to where the stick points.
+      int32_t sx = 0, sz = 0;
+      Control_stickVector(k->control, 1 << 16, &sx, &sz);
+      if (sx || sz) {
+        const int32_t stick = MATH_atan2(sx, sz);
+        const int32_t d = Loco_fold(stick - k->loco.heading);
+        if (std::abs(d) > 43) {
+          k->loco.facing = stick;
+          Animate_play(&k->anim, d > 0 ? kTurnAnimRight : kTurnAnimLeft, nullptr, k->loco.heading);
+          k->actionStep = 2;
+          k->actionScratch = k->actionTimer;
+        }
+      }
     }
     break;
   default:

@@ -11,8 +11,12 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
+#include "pc/source/match/setplay.h"
+#include "pc/source/data/fetm.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
+#include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/decide.h"
 #include "pc/source/players/kick.h"
@@ -20,6 +24,9 @@
 #include "pc/source/players/passeval.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/shotaim.h"
+#include "pc/source/players/stoppage.h"
+#include "pc/source/players/animate.h"
+#include "pc/source/players/animctl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,8 +37,41 @@ constexpr uint32_t kCalledOff = 1u << 2, kStoppage = 1u << 5;
 constexpr int32_t kArrived = 16;
 // A taker who cannot reach his spot gives up walking after this.
 constexpr int32_t kWalkLimit = 600;
+// The run-ups of the kick-off and the penalty, each played once.
+constexpr int32_t kKickOffAnim = 298, kPenaltyAnim = 321;
+const uint32_t kKickOffScript[] = {Action_scriptEntry(kKickOffAnim, 1)};
+const uint32_t kPenaltyScript[] = {Action_scriptEntry(kPenaltyAnim, 1)};
+bool animEnded(const PlayerObject *p) { return (p->anim.ctrlFlags & AC_CYCLE) != 0; }
 
 MatchPlayState &play() { return *Match_playState(); }
+
+// The human's aim: the deadline of the restart being aimed (the clock's
+// time units, 30 after the aim window opens).
+int32_t aimDeadline = 0;
+int32_t clockNow() { return int32_t(Match_clock()->matchTicks); }
+bool trainingMode() { return FETMglobals()->gameMode == 1; }
+// A human takes this restart: his controller, or an aim other than the
+// computer's.
+bool humanAim(const PlayerObject *p) { return p->control || Match_playState()->aimMode != AIM_COMPUTER; }
+// The human has given his aim: the kick button has charged the gauge.
+bool humanAimGiven()
+{
+  const SetPieceAim &a = *SetPiece_aim();
+  return a.gaugeCounter && *a.gaugeCounter > 0;
+}
+// The kick a human aimed: along the predicted landing, lifted to its apex,
+// with at least a little curl.
+void aimedKick(PlayerObject *p)
+{
+  PlaneVector v;
+  int32_t apex = 0, spin = 0;
+  SetPiece_predictLanding(&v, &apex, &spin);
+  PlayerObject *owner = Ball_record()->owner ? Ball_record()->owner : p;
+  if (apex > 0)
+    Kick_requestTowards(&owner->kick, v, nullptr, apex, -1, std::max(spin, 1), 3, 1, 0);
+  else
+    Kick_requestTowards(&owner->kick, v, nullptr, 0, -1, std::max(spin, 1), 2, 0, 0);
+}
 const PitchGeometry &pitch() { return *Pitch_geometry(); }
 const BallRecord &ball() { return *Ball_record(); }
 int32_t since(const PlayerObject *p) { return p->actionTimer - p->actionScratch; }
@@ -89,6 +129,77 @@ void kickNow(PlayerObject *p)
 {
   reportTaken(p);
   Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
+}
+
+// The taker's end of the restart: event 25 and the ball's owner becomes the
+// restart kicker; throw-ins and corners set the restart's time-out.
+void restartTaken(PlayerObject *p, int32_t timeout)
+{
+  Event_broadcast(EV_TAKER_IN_POSITION);
+  play().restartKicker = ball().owner ? ball().owner : p;
+  if (timeout)
+    play().restartTimeout = timeout;
+}
+
+// A computer taker may ask for a set play (variant 0..2): a 5-bit draw below
+// 15 when far from the goal that counts, else below 10.
+void maybeAskForSetPlay(PlayerObject *p, int32_t distance)
+{
+  const uint32_t draw = Match_random() & 31u;
+  if (draw < (distance > 1199 ? 15u : 10u) && p->team)
+    SetPlay_request(p->team->index, Match_randomRange(0, 2));
+}
+
+// The waiting times of a set play: argument 1 before the set-piece pass is
+// tried, argument 2 before the taker goes on without it.
+void setPlayWaits(PlayerObject *p)
+{
+  const int32_t r = Match_randomRange(0, 59);
+  p->actionArg1 = 60 + r;
+  p->actionArg2 = r + Match_randomRange(0, 29) + 90;
+}
+
+// Steps 4 and 5 of a taker who may have asked for a set play, timed from
+// the start of step 4: he waits until the set play is ready (never longer
+// than argument 2: a request may be ignored or its routine missing), then,
+// after argument 1 and while the set play runs, tries the set-piece pass.
+// True when the pass was requested; past argument 2 he goes on to step 6.
+bool setPlayWait(PlayerObject *p)
+{
+  if (since(p) >= p->actionArg2) {
+    go(p, 6);
+    return false;
+  }
+  if (p->actionStep == 4) {
+    if (SetPlay_isRunning() && !SetPlay_isReadyForKick())
+      return false;
+    p->actionStep = 5;  // the same time base
+  }
+  return since(p) >= p->actionArg1 && SetPlay_isRunning() && Ai_setPiecePass(p);
+}
+
+} // namespace
+
+namespace {
+
+// The corner aim heading by the corner's index (0..3 by the signs of the
+// restart point).
+int32_t cornerHeading(const Point3 &r)
+{
+  static const int32_t kCornerHeading[4] = {256, -256, -256, 256};
+  const int index = r.z <= 0 ? (r.x > 0 ? 1 : 0) | 2 : (r.x <= 0 ? 1 : 0);
+  return kCornerHeading[index];
+}
+
+// Step 7 of a corner or free kick: the kick is announced (a corner sets the
+// restart's time-out) and the ball's owner plays it.
+void setPieceKicked(PlayerObject *p, bool corner)
+{
+  PlayerObject *owner = ball().owner ? ball().owner : p;
+  if (corner)
+    play().restartTimeout = 300;
+  announce(corner ? EV_CORNER_TAKEN : EV_FREE_KICK_TAKEN, owner);
+  kickNow(owner);
 }
 
 } // namespace
@@ -161,13 +272,28 @@ void Action_kickOffTaker(PlayerObject *p)
     gainBall(p, 0);
     Loco_snapTo(&p->loco, Player_position(p));
     const int32_t side = p->loco.posX < 0 ? -1 : 1;
-    walkTo(p, Point3{r.x + 32 * side, 0, r.z - 6 * forwardSign(p)});
+    if (Animate_isResident(kKickOffAnim)) {
+      // He stands where the run-up's root travel brings his foot to the ball.
+      int32_t distance = 0, direction = 0;
+      const int32_t ticks = Animate_measureSpan(kKickOffAnim, 0, AF_WINDOW, 0, 0, &distance, &direction);
+      Kick_setAnimation(&p->kick, kKickOffAnim, ticks, distance, direction);
+      Point3 spot;
+      Fix_pointAtAngle(r, distance, Loco_fold(direction + (p->team && p->team->end == 0 ? 512 : 0)), &spot);
+      walkTo(p, Point3{spot.x + 16 * side, 0, spot.z});
+    } else {
+      walkTo(p, Point3{r.x + 32 * side, 0, r.z - 6 * forwardSign(p)});
+    }
     go(p, 1);
     break;
   }
   case 1:
-    if (arrived(p))
-      go(p, 2);
+    if (!arrived(p))
+      break;
+    if (Animate_isResident(kKickOffAnim)) {
+      const int32_t toBall = MATH_atan2(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ);
+      Action_startScript(p, Loco_fold(toBall - p->kick.kickAngle), kKickOffScript, 1);
+    }
+    go(p, 2);
     break;
   case 2:
     p->flags &= ~PF_REPOSITIONING;
@@ -194,6 +320,8 @@ void Action_kickOffTaker(PlayerObject *p)
       v.length = Fix_approxLength(v.dx, v.dz);
       v.heading = MATH_atan2(v.dx, v.dz);
     }
+    if (p->team && p->team->playerCount > 1)
+      play().restartKicker = p;
     Kick_requestTowards(&p->kick, v, nullptr, 8, -1, 0, 2, 0, 0);
     kickNow(p);
     break;
@@ -283,6 +411,54 @@ void Action_kickOffPartner(PlayerObject *p)
   Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
 }
 
+namespace {
+
+// A human's throw: after the aim deadline the throw he aimed, or the default
+// one at the aim point (160..1920 away, launch value 114 + length / 8); while
+// he is still aiming, the request follows his aim and he waits.
+void humanThrow(PlayerObject *p)
+{
+  MatchPlayState &s = play();
+  Ball_setHeldFlag(1);
+  if (s.aimMode == AIM_COMPUTER)
+    SetPiece_updateAim(p);
+  if (!p->team || p->team->humanCount == 0 || clockNow() < aimDeadline || trainingMode())
+    return;
+  PlayerObject *owner = ball().owner ? ball().owner : p;
+  PlaneVector v;
+  int32_t launch;
+  Point3 target;
+  const Point3 b = ball().position;
+  if (s.aimMode == AIM_COMPUTER) {
+    int32_t apex = 0, spin = 0;
+    SetPiece_predictLanding(&v, &apex, &spin);
+    launch = apex + 114;
+    target = Point3{b.x + v.dx, 0, b.z + v.dz};
+  } else {
+    Fix_vectorApproxAngle(Point3{b.x, 0, b.z}, s.aimPoint, &v);
+    const int32_t length = MATH_clamp(v.length, 160, 1920);
+    if (length != v.length) {
+      Fix_polarVector(length, v.heading, &v);
+      v.length = length;
+    }
+    launch = 114 + v.length / 8;
+    target = s.aimPoint;
+  }
+  Kick_requestTowards(&owner->kick, v, nullptr, launch, -1, 0, 9, 11, 0);
+  Action_nearestSupport(p, target);
+  // Still aiming: the window stays open.
+  if (s.aimWords[0] == 1 && SetPiece_aim()->aimTaker)
+    return;
+  SetPiece_clearHumanAim();
+  restartTaken(p, 300);
+  announce(EV_THROW_IN_TAKEN, p);
+  s.kickedTaker = p;
+  Ball_record()->dribbler = owner;
+  kickNow(owner);
+}
+
+} // namespace
+
 void Action_throwInTaker(PlayerObject *p)
 {
   if (!stillOn(p, PHASE_THROW_IN) || (play().matchFlags & (1u << 19))) {
@@ -307,10 +483,12 @@ void Action_throwInTaker(PlayerObject *p)
   case 1:
     play().throwInTaker = p;
     play().setPieceTaker = p;
+    SetPiece_setTaker(p, r.x < 0 ? 256 : -255, 1);
     Ball_setHeldFlag(1);
     gainBall(p, 1);
     Ball_record()->dribbler = p;
     p->flags &= ~PF_REPOSITIONING;
+    aimDeadline = clockNow() + 30;
     go(p, 2);
     break;
   case 2:
@@ -318,6 +496,10 @@ void Action_throwInTaker(PlayerObject *p)
       go(p, 3);
     break;
   case 3: {
+    if (humanAim(p)) {
+      go(p, 6);
+      break;
+    }
     if (since(p) < 90)
       break;
     const bool ownThird = forwardSign(p) * r.z < -pitch().length / 6;
@@ -325,38 +507,43 @@ void Action_throwInTaker(PlayerObject *p)
       go(p, 6);
       break;
     }
-    const int32_t n = Match_randomRange(0, 59);
-    p->actionArg1 = 60 + n;
-    p->actionArg2 = n + Match_randomRange(0, 29) + 90;
-    go(p, 5);
+    // The distance to the centre of the goal line at +z for team 0, at -z
+    // for team 1.
+    const int32_t lineZ = p->team && p->team->index == 1 ? -pitch().halfLength : pitch().halfLength;
+    maybeAskForSetPlay(p, Fix_approxLength(p->loco.posX, lineZ - p->loco.posZ));
+    setPlayWaits(p);
+    go(p, 4);
     break;
   }
+  case 4:
   case 5:
-    // The set play the taker may ask for has no running script to wait
-    // for; the wait is bounded by argument 2 in any case.
-    if (since(p) >= p->actionArg1 && Ai_setPiecePass(p)) {
-      Event_broadcast(EV_TAKER_IN_POSITION);
+    if (setPlayWait(p)) {
+      restartTaken(p, 300);
       announce(EV_THROW_IN_TAKEN, p);
+      play().kickedTaker = p;
       kickNow(p);
+    }
+    break;
+  case 6:
+    if (humanAim(p)) {
+      humanThrow(p);
       break;
     }
-    if (since(p) >= p->actionArg2)
-      go(p, 6);
-    break;
-  case 6: {
+    {
     const int32_t attackDepth = forwardSign(p) * p->loco.posZ;
     Point3 facePoint;
     if (attackDepth > 960)
       facePoint = Point3{0, 0, (p->loco.posZ + pitch().goalLineZ[p->team ? p->team->end ^ 1 : 1]) / 2};
     else
       facePoint = Point3{(p->loco.posX < 0 ? -1 : 1) * Match_randomRange(0, 719), 0, p->loco.posZ};
-    Event_broadcast(EV_TAKER_IN_POSITION);
+    restartTaken(p, 300);
     announce(EV_THROW_IN_TAKEN, p);
+    play().kickedTaker = p;
     Loco_setFacingPoint(&p->loco, facePoint);
     reportTaken(p);
     Ai_distribute(p, 11);
+    }
     break;
-  }
   default:
     break;
   }
@@ -375,9 +562,7 @@ void Action_setPieceTaker(PlayerObject *p)
     gainBall(p, 0);
     Point3 spot;
     if (corner) {
-      const int index = r.z <= 0 ? (r.x > 0 ? 1 : 0) | 2 : (r.x <= 0 ? 1 : 0);
-      static const int32_t kCornerHeading[4] = {256, -256, -256, 256};
-      Fix_pointAtAngle(r, 160, kCornerHeading[index], &spot);
+      Fix_pointAtAngle(r, 160, cornerHeading(r), &spot);
     } else {
       Action_setPieceAim(p->team ? p->team->end : 0, 160, &spot);
     }
@@ -399,16 +584,58 @@ void Action_setPieceTaker(PlayerObject *p)
     p->flags &= ~PF_REPOSITIONING;
     if (!(play().matchFlags & kStoppage)) {
       Loco_setFacingPoint(&p->loco, r);
+      SetPiece_setTaker(p, corner ? Loco_fold(cornerHeading(r) + 512) : p->loco.facing, 1);
+      aimDeadline = clockNow() + 30;
       go(p, 3);
     }
     break;
-  case 3:
+  case 3: {
+    if (humanAim(p)) {
+      go(p, 6);
+      break;
+    }
     if (since(p) < 90)
       break;
-    go(p, 6);
+    const bool otherHalf = forwardSign(p) * r.z > 0;
+    if (!otherHalf) {
+      go(p, 6);
+      break;
+    }
+    const TeamRecord *other = p->team ? p->team->otherTeam : nullptr;
+    maybeAskForSetPlay(p, other ? other->ballFromGoal.length : 0);
+    setPlayWaits(p);
+    go(p, 4);
+    break;
+  }
+  case 4:
+  case 5:
+    if (setPlayWait(p)) {
+      restartTaken(p, 0);
+      setPieceKicked(p, corner);
+    }
     break;
   case 6: {
     gainBall(p, 0);
+    if (humanAim(p)) {
+      // A human: his aim once given, or after the deadline the gauge's
+      // aim as it stands, lofted.
+      SetPiece_updateAim(p);
+      const bool given = humanAimGiven();
+      if (!given && (clockNow() < aimDeadline || trainingMode()))
+        break;
+      if (given) {
+        aimedKick(p);
+      } else {
+        PlaneVector v;
+        int32_t apex = 0, spin = 0;
+        SetPiece_predictLanding(&v, &apex, &spin);
+        Kick_requestTowards(&p->kick, v, nullptr, apex + 114, -1, spin, 1, 1, 0);
+      }
+      SetPiece_clearHumanAim();
+      restartTaken(p, 0);
+      setPieceKicked(p, corner);
+      break;
+    }
     bool done = false;
     if (!corner && p->team) {
       PlayerObject *mate = Action_findSetPieceSlot(p->team, r.z, p);
@@ -439,9 +666,8 @@ void Action_setPieceTaker(PlayerObject *p)
       Kick_requestTowards(&p->kick, v, nullptr, v.length / (6 + Match_randomRange(0, 7)), -1, 0, 1, 1, 0);
       Action_nearestSupport(p, aim);
     }
-    Event_broadcast(EV_TAKER_IN_POSITION);
-    announce(corner ? EV_CORNER_TAKEN : EV_FREE_KICK_TAKEN, p);
-    kickNow(p);
+    restartTaken(p, 0);
+    setPieceKicked(p, corner);
     break;
   }
   default:
@@ -457,12 +683,33 @@ void Action_penaltyTaker(PlayerObject *p)
   switch (p->actionStep) {
   case 0: {
     play().setPieceTaker = p;
+    SetPiece_clearHumanAim();
     gainBall(p, 0);
+    Kick_init(&p->kick, p);
     const int32_t side = (Match_random() & 1u) ? 96 : -96;
     const int32_t back = r.z > 0 ? -192 : 192;
     walkTo(p, Point3{r.x + side, 0, r.z + back});
     Ball_placeAt(r, 1, 0);
     Loco_setFacingPoint(&p->loco, r);
+    go(p, Animate_isResident(kPenaltyAnim) ? 1 : 3);
+    break;
+  }
+  case 1:
+    // Turned and on his spot: the run-up script.
+    if (!arrived(p) || Ai_angleDiff(p->loco.heading, p->loco.facing) > 16)
+      break;
+    Action_startScript(p, p->loco.heading, kPenaltyScript, 1);
+    go(p, 2);
+    break;
+  case 2: {
+    if (!animEnded(p) && since(p) < kWalkLimit)
+      break;
+    const int32_t side = p->loco.posX < 0 ? -96 : 96;
+    walkTo(p, Point3{r.x + side, 0, r.z});
+    p->flags &= ~(PF_AUTO_FACE | PF_AUTO_SPEED);
+    p->loco.speedCap = 3 << 16;
+    Loco_setFacingPoint(&p->loco, r);
+    announce(EV_PENALTY_TAKER_READY, p);
     go(p, 3);
     break;
   }
@@ -471,18 +718,36 @@ void Action_penaltyTaker(PlayerObject *p)
       p->flags &= ~PF_REPOSITIONING;
     if ((play().matchFlags & kStoppage) || since(p) < 60)
       break;
+    p->actionArg1 = clockNow() + 150;  // a human's last moment to shoot
     announce(EV_PENALTY_TAKEN, p);
+    go(p, 4);
+    break;
+  case 4: {
+    // The goalkeeper must be on his line (a goalkeeper who never gets there
+    // is waited for no longer than a walk); then the aim window opens.
+    const TeamRecord *other = p->team ? p->team->otherTeam : nullptr;
+    const PlayerObject *keeper = other ? other->goalkeeper : nullptr;
+    if (keeper && (keeper->flags & PF_REPOSITIONING) && since(p) < kWalkLimit)
+      break;
+    p->flags |= PF_AUTO_FACE;
+    if (p->control)
+      SetPiece_setHumanAim(p->control);
     go(p, 5);
     break;
+  }
   case 5: {
-    if (since(p) < 60)
+    // A computer shoots 60 units after the window opens; a human when his
+    // time runs out (the aim his buttons gave, else the first).
+    const bool open = p->control ? clockNow() <= p->actionArg1 || trainingMode() : since(p) < 60;
+    if (open)
       break;
+    SetPiece_clearHumanAim();
     gainBall(p, 0);
-    ShotCandidate c[5];
-    const ShotCandidate &s = c[Ai_aimPoint(p, c)];
     PlaneVector v;
-    Fix_vectorApproxAngle(ball().position, Point3{s.x, s.y, s.z}, &v);
-    Kick_requestTowards(&p->kick, v, nullptr, std::max(s.powerHint, 0), s.y, 0, 3, 2, 0);
+    int32_t power = 0, height = 0;
+    Ai_aimShot(p, &v, &power, &height, p->control ? 1 : 7, 1 << 16);
+    play().penaltyTaker = p;
+    Kick_requestTowards(&p->kick, v, nullptr, power, height, 0, 3, 2, 0);
     kickNow(p);
     break;
   }
@@ -513,16 +778,37 @@ void Action_goalKickTaker(PlayerObject *p)
     Loco_setFacingPoint(&p->loco, r);
     go(p, 3);
     break;
-  case 3: {
-    if ((play().matchFlags & kStoppage) || since(p) < 240)
+  case 3:
+    if ((play().matchFlags & kStoppage) || (!p->control && since(p) < 240))
       break;
+    // He becomes the set-piece taker facing upfield, and a human aims.
+    SetPiece_setTaker(p, p->team && p->team->end == 1 ? 512 : 0, 1);
+    gainBall(p, 0);
+    aimDeadline = clockNow() + 30;
+    go(p, 4);
+    [[fallthrough]];
+  case 4: {
     gainBall(p, 0);
     PlaneVector v;
-    Action_goalKickSpot(p, &v);
-    Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
-    Event_broadcast(EV_TAKER_IN_POSITION);
+    if (humanAim(p)) {
+      SetPiece_updateAim(p);
+      const bool given = humanAimGiven();
+      if (!given && (clockNow() < aimDeadline || trainingMode()))
+        break;
+      if (given) {
+        aimedKick(p);
+      } else {
+        Action_goalKickSpot(p, &v);
+        Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
+      }
+      SetPiece_clearHumanAim();
+    } else {
+      Action_goalKickSpot(p, &v);
+      Kick_requestTowards(&p->kick, v, nullptr, v.length / 8, -1, 0, 1, 1, 0);
+    }
+    restartTaken(p, 0);
     announce(EV_GOAL_KICK_TAKEN, p);
-    kickNow(p);
+    kickNow(ball().owner ? ball().owner : p);
     break;
   }
   default:

@@ -55,6 +55,14 @@ void walk(PlayerObject *p, const Point3 &to, int32_t speed)
   l.velocity.length = speed;
 }
 
+// The wall's wait: the waited time (the counter's low half) against the
+// limit (its high half); a new limit starts the waited time again.
+int32_t waited(const PlayerObject *p) { return int32_t(uint32_t(p->scriptPos) & 0xFFFFu); }
+int32_t waitLimit(const PlayerObject *p) { return int32_t(uint32_t(p->scriptPos) >> 16); }
+void setWait(PlayerObject *p, int32_t limit) { p->scriptPos = int32_t(uint32_t(limit & 0xFFFF) << 16); }
+
+const uint32_t *entries(const PlayerObject *p) { return static_cast<const uint32_t *>(p->script); }
+
 PlayerObject *nearestOpponent(const PlayerObject *p, int32_t *distance)
 {
   PlayerObject *best = nullptr;
@@ -212,13 +220,17 @@ void Action_wallPlayer(PlayerObject *p)
     if (Ai_angleDiff(p->loco.heading, p->loco.facing) > 16)
       return;
     Animate_play(&p->anim, kWallStance, nullptr, p->loco.heading);
-    p->actionArg2 = int32_t(Match_random() & 0xFF) + 120;  // the first fidget's wait
-    p->actionScratch = p->actionTimer;
+    setWait(p, int32_t(Match_random() & 0xFF) + 120);  // the first fidget's wait
     p->flags &= ~PF_REPOSITIONING;
+    p->scriptFlags &= ~SCRIPT_RUNNING;
     p->actionStep = 2;
     return;
   case 2:
     if (openPlay()) {
+      if (p->scriptFlags & SCRIPT_RUNNING) {
+        p->scriptPos = int32_t(1u << 16);  // one play
+        p->scriptFlags &= ~SCRIPT_RUNNING;
+      }
       const bool near = Fix_approxLength(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ) < 160;
       const int32_t id = near && (Match_random() & 1u) && Player_currentAnimId(p) == 323 ? 180 : 322;
       Animate_play(&p->anim, id, nullptr, p->loco.heading);
@@ -227,11 +239,13 @@ void Action_wallPlayer(PlayerObject *p)
       p->actionScratch = p->actionTimer;
       return;
     }
-    if (p->actionTimer - p->actionScratch > p->actionArg2) {
-      p->actionArg2 = Match_randomRange(0, 127) + 45;
-      p->actionScratch = p->actionTimer;
+    if (waited(p) > waitLimit(p) && !(p->scriptFlags & SCRIPT_RUNNING)) {
+      // The fidget's loop lasts this long, then the next wait begins.
+      setWait(p, Match_randomRange(0, 127) + 45);
       const int v = Match_randomRange(0, 7);
-      Animate_play(&p->anim, kWallAnims[v][0], nullptr, p->loco.heading);
+      p->script = kWallAnims;
+      p->scriptFlags = (p->scriptFlags & ~(0xFFFFu | SCRIPT_FINISHED)) | uint32_t(3 * v + 1) | SCRIPT_RUNNING;
+      Animate_play(&p->anim, kWallAnims[v][0], Action_wallScriptStep, p->loco.heading);
       Action_findReactionTarget(p);
     }
     return;
@@ -357,4 +371,80 @@ void Action_confront(PlayerObject *p)
     }
     return;
   }
+}
+
+void Action_startScript(PlayerObject *p, int32_t angle, const uint32_t *script, int32_t count)
+{
+  p->script = script;
+  p->scriptPos = 0;
+  if (!script || count <= 0) {
+    p->scriptFlags = SCRIPT_FINISHED;
+    return;
+  }
+  p->scriptFlags = (uint32_t(count) & 0x3FFFu) << 16 | SCRIPT_RUNNING;
+  const uint32_t first = script[0];
+  if (first & SCRIPT_END_ENTRY) {
+    p->scriptFlags |= SCRIPT_FINISHED;
+    Animate_play(&p->anim, int32_t(first & 0x7FFu), nullptr, angle);
+    return;
+  }
+  Animate_play(&p->anim, int32_t(first & 0x7FFu), Action_scriptStep, angle);
+}
+
+int32_t Action_scriptStep(int32_t id, int32_t nextId, void **nextChooser)
+{
+  PlayerObject *p = play().updatingPlayer;
+  if (!p || !p->script || !(p->scriptFlags & SCRIPT_RUNNING))
+    return nextId;
+  const uint32_t *s = entries(p);
+  uint32_t index = p->scriptFlags & 0xFFFFu;
+  const uint32_t count = (p->scriptFlags >> 16) & 0x3FFFu;
+  if (index >= count) {
+    p->scriptFlags &= ~SCRIPT_RUNNING;
+    return id;
+  }
+  uint32_t e = s[index];
+  uint32_t c = uint32_t(p->scriptPos);
+  if (!(e & SCRIPT_COUNT_TIME))
+    c += 1u << 16;  // one more play of the entry
+  p->scriptPos = int32_t(c);
+  const uint32_t done = (e & SCRIPT_COUNT_TIME) ? (c & 0xFFFFu) : (c >> 16);
+  if (done < (e >> 17)) {
+    *reinterpret_cast<AnimChooserFn *>(nextChooser) = Action_scriptStep;
+    return int32_t(e & 0x7FFu);
+  }
+  // The next entry, its count starting again; past the last one the script
+  // stops and the current animation goes on.
+  index++;
+  p->scriptPos = 0;
+  p->scriptFlags = (p->scriptFlags & ~0xFFFFu) | index;
+  if (index >= count) {
+    p->scriptFlags &= ~SCRIPT_RUNNING;
+    return id;
+  }
+  e = s[index];
+  if (e & SCRIPT_END_ENTRY) {
+    p->scriptFlags = (p->scriptFlags & ~SCRIPT_RUNNING) | SCRIPT_FINISHED;
+    return int32_t(e & 0x7FFu);
+  }
+  *reinterpret_cast<AnimChooserFn *>(nextChooser) = Action_scriptStep;
+  return int32_t(e & 0x7FFu);
+}
+
+int32_t Action_wallScriptStep(int32_t, int32_t nextId, void **nextChooser)
+{
+  PlayerObject *p = play().updatingPlayer;
+  if (!p || !(p->scriptFlags & SCRIPT_RUNNING))
+    return nextId;
+  const uint32_t index = p->scriptFlags & 0xFFFFu;
+  const uint32_t variant = index >= 1 ? (index - 1) / 3 : 0;
+  if (variant > 7)
+    return nextId;
+  if (waited(p) < waitLimit(p)) {
+    *reinterpret_cast<AnimChooserFn *>(nextChooser) = Action_wallScriptStep;
+    return kWallAnims[variant][1];
+  }
+  setWait(p, int32_t(Match_random() & 0xFFu) + 180);
+  p->scriptFlags &= ~SCRIPT_RUNNING;
+  return kWallAnims[variant][2];
 }

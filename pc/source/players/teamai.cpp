@@ -253,6 +253,12 @@ int32_t TeamAi_goalSideCount(int team)
   return t ? t->goalSideCount : 0;
 }
 
+int32_t TeamAi_attackCount(int team)
+{
+  const TeamRecord *t = Team_get(team);
+  return t ? t->attackCount : 0;
+}
+
 PlayerObject *TeamAi_shooter(int team)
 {
   const TeamRecord *t = Team_get(team);

@@ -61,6 +61,9 @@ PlayerObject *TeamAi_getChallenger(int team);
 // on their own goal's side or beyond it) and the player it has chosen to
 // shoot, or none.
 int32_t TeamAi_goalSideCount(int team);
+// The team's attack count: outfield players within 96 of the ball's line on
+// its attacking side or beyond it.
+int32_t TeamAi_attackCount(int team);
 PlayerObject *TeamAi_shooter(int team);
 // Set-piece members: slot n (0..2) of the team gets the player (or none);
 // the player's set-piece slot follows, the former holder's becomes -1.
