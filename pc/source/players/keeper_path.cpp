@@ -201,9 +201,12 @@ void Keeper_parry(PlayerObject *k, int32_t dx, int32_t height, int32_t dz)
   }
 }
 
+// A ball that is in the goal before the tick cannot be met there. (Its
+// entry into the goal area would rule out every save of a goalkeeper who
+// stands in his goal area, as he mostly does.)
 int Keeper_ballAtFrame(int32_t t)
 {
-  const int32_t g = eventTicks(ball().path.marker[BM_GOAL_AREA]);
+  const int32_t g = eventTicks(ball().path.marker[BM_GOAL_ENTRY]);
   return g >= 0 && g < t ? 0 : 1;
 }
 
