@@ -156,6 +156,11 @@ KeeperSaveInfo Keeper_saveInfo(int32_t entry);
 // penalty guard).
 int32_t Keeper_storedGuess(int team);
 void Keeper_setStoredGuess(int team, int32_t cell);
+// A team's save plan as the planner left it (tests).
+struct KeeperSavePlan {
+  int32_t guess, reactionDelay, sideClass, pathInvalid, ballSide, entry;
+};
+KeeperSavePlan Keeper_savePlan(int team);
 int32_t Keeper_shotSaveEvent(int32_t animation, int32_t fallback, void *controller);
 
 // Dives at a loose ball.

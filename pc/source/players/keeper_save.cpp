@@ -220,6 +220,11 @@ void Keeper_initShotSave()
 
 int32_t Keeper_storedGuess(int team) { return g_save[team & 1].guess; }
 void Keeper_setStoredGuess(int team, int32_t cell) { g_save[team & 1].guess = cell; }
+KeeperSavePlan Keeper_savePlan(int team)
+{
+  const KeeperSaveBlock &b = g_save[team & 1];
+  return KeeperSavePlan{b.guess, b.reactionDelay, b.sideClass, b.pathInvalid, b.ballSide, b.entry};
+}
 
 int32_t Keeper_shotSaveEvent(int32_t animation, int32_t fallback, void *)
 {
