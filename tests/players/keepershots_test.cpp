@@ -121,6 +121,8 @@ TEST_F(ShotGrid, LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarO
   }
   EXPECT_GE(rate[1], rate[0]);
   EXPECT_GE(rate[2], rate[1]);
+  // The planners re-plan every step but ask for each break once a flight.
+  EXPECT_EQ(Clock_refusedBreaks(), 0);
 }
 
 } // namespace
