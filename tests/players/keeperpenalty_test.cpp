@@ -6,6 +6,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/referee.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/players/control.h"
 
 #include <cstdio>
 
@@ -126,6 +127,41 @@ protected:
   }
   bool guessed = true;
 };
+
+// A human goalkeeper on his line shuffles 16 a tick with the pad, no farther
+// than the middle third of the goal, and stands while he holds a guess
+// button.
+TEST_F(PenaltyKicks, AHumanShufflesAlongHisLineWithThePad)
+{
+  clearTheArea();
+  keeperAt(0, -hl + 100);
+  const PitchGeometry &g = *Pitch_geometry();
+  placeBall(g.penaltySpot[0].x, 0, g.penaltySpot[0].z);
+  Ball_record()->restartPoint = g.penaltySpot[0];
+  setPhase(PHASE_PENALTY);
+  ControlState c{};
+  keeper->control = &c;
+  Player_setAction(keeper, ACTION_KEEPER_PENALTY_GUARD, 1, 0, 0, 0);
+  for (int i = 0; i < 300 && keeper->actionStep < 2; i++)
+    Match_preStep(2 << 16, 2 << 16);
+  ASSERT_EQ(keeper->actionStep, 2);
+  EXPECT_EQ(keeper->loco.posZ, -(g.halfLength - 6));
+  const int32_t limit = g.halfGoalWidth - g.goalWidth / 3;
+  c.stickX = 1;
+  int32_t x = keeper->loco.posX;
+  Keeper_penaltyGuard(keeper);
+  EXPECT_EQ(keeper->loco.posX, x + 16);
+  for (int i = 0; i < 20; i++)
+    Keeper_penaltyGuard(keeper);
+  EXPECT_EQ(keeper->loco.posX, limit);
+  c.buttons = 1;  // guessing: he stands
+  x = keeper->loco.posX;
+  c.stickX = -1;
+  Keeper_penaltyGuard(keeper);
+  EXPECT_EQ(keeper->loco.posX, x);
+  EXPECT_EQ(Keeper_storedGuess(0), 4) << "the pad to the left picks the middle row's first cell";
+  keeper->control = nullptr;
+}
 
 TEST_F(PenaltyKicks, MostGoInSomeAreSavedAfterAGuess)
 {
