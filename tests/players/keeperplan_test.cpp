@@ -6,6 +6,7 @@
 // the close-down rules and the claim refusals.
 #include "tests/players/keeper_fixture.h"
 
+#include "mosk/cmn/math.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/attr.h"
@@ -496,6 +497,29 @@ TEST_F(KeeperReach, AnInterceptFartherFromGoalThanHeIsIsLeft)
     } else if (got) {
       EXPECT_LE(Fix_approxLength(c.x - Pitch_geometry()->goalCentre[0].x, c.z + hl), depth + 1);
     }
+  }
+}
+
+TEST_F(KeeperReach, AnInterceptWhoseReachPointIsOver80AwayIsDropped)
+{
+  // At the moment of the dive he is still 300 short: standing, the point he
+  // reaches lies within 80 and he dives; running at it, beyond 80, and the
+  // plan is dropped.
+  for (int32_t speed : {0, 7 * kOne}) {
+    keeperAt(0, -hl + 250);
+    Ball_placeAt(Point3{-900, 0, -hl + 600}, 0, 0);
+    Ball_kickLob(player(1, 10), Point3{-50, 0, -hl + 100}, 0, 0, 120 << 16, 1);
+    Ball_extendPrediction(Ball_record(), &Ball_record()->path, 120);
+    Point3 c;
+    int32_t t = 0;
+    ASSERT_EQ(Keeper_interceptPlan(keeper, &c, &t), 1);
+    Match_clock()->matchTicks += uint32_t(t);
+    place(keeper, c.x + 300, c.z + 200);
+    keeper->loco.direction = MATH_atan2(c.x - keeper->loco.posX, c.z - keeper->loco.posZ);
+    keeper->loco.velocity.length = speed;
+    Player_setAction(keeper, ACTION_KEEPER_INTERCEPT, 1, 0, 0, 0);
+    EXPECT_EQ(Player_currentAnimId(keeper) == 158, speed == 0) << speed;
+    EXPECT_EQ(keeper->actionStep, speed == 0 ? 1 : 0) << speed;
   }
 }
 
