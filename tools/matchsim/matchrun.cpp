@@ -35,6 +35,7 @@
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
+#include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
 #include "pc/source/players/stamina.h"
@@ -989,6 +990,14 @@ int matchRun(int argc, char **argv)
   const KickStats &ks = Kick_stats();
   std::printf("kicks fired %d missed %d\n", ks.fired, ks.missed);
   std::printf("step_breaks refused %d\n", Clock_refusedBreaks());
+  const KeeperStats &kst = Keeper_stats();
+  std::printf("keepers entered");
+  for (int a = 3; a < 10; a++)
+    std::printf(" %d:%d", 512 + a, kst.entered[a]);
+  std::printf(" longest_save_state_ticks %d\n", kst.longestStay);
+  std::printf("keepers catches %d parries %d blocks %d claims %d punches %d dives %d intercepts %d close_downs %d\n",
+              kst.catches, kst.parries, kst.blocks, kst.claims, kst.punches, kst.dives, kst.intercepts,
+              kst.closeDowns);
   for (int t = 0; t < 2; t++)
     std::printf("shape team %d open_play_ticks %" PRIu64 " in_line_order %" PRIu64 "%%\n", t, rs.shapeTicks,
                 rs.shapeTicks ? rs.inOrder[t] * 100 / rs.shapeTicks : 0);

@@ -95,7 +95,6 @@ constexpr int32_t kReach = 40;            // a loose ball this close can be play
 constexpr int32_t kTakerReach = 48;       // a restart taker kicks from this close
 constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
 constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
-constexpr int32_t kLieTime = 60;          // time units on the ground
 constexpr int32_t kMaxPlayHeight = 60;
 constexpr int32_t kOne = 0x10000;
 constexpr int kRestartTaken = 11;
@@ -127,12 +126,6 @@ bool canPlay(const PlayerObject *p)
 
 void backToRest(PlayerObject *p) { Player_resetAction(p); }
 
-void restAfter(PlayerObject *p, int32_t time)
-{
-  if (p->actionTimer >= time)
-    Player_resetAction(p);
-}
-
 } // namespace
 
 // Tracker issue 23: the open-play states.
@@ -149,24 +142,6 @@ void Action_chaseBall(PlayerObject *player)
     runTo(player, ballPoint());
 }
 void Action_approachKick(PlayerObject *player) { backToRest(player); }
-
-// Tracker issue 26: the goalkeeper's saves; the planners plan nothing.
-int Keeper_planClaim(PlayerObject *, int, Point3 *) { return 0; }
-int Keeper_reactToShot(PlayerObject *, int32_t *) { return 0; }
-int Keeper_shouldCloseDown(PlayerObject *) { return 0; }
-int Keeper_planDive(PlayerObject *, int32_t *) { return 0; }
-int Keeper_interceptPlan(PlayerObject *) { return 0; }
-void Keeper_initClaim() {}
-void Keeper_initShotSave() {}
-void Keeper_initIntercept() {}
-void Keeper_initCloseDown() {}
-void Keeper_initDive() {}
-void Keeper_penaltyGuard(PlayerObject *) {}
-void Keeper_intercept(PlayerObject *player) { backToRest(player); }
-void Keeper_closeDown(PlayerObject *player) { backToRest(player); }
-void Keeper_dive(PlayerObject *player) { restAfter(player, kLieTime); }
-void Keeper_claim(PlayerObject *player) { backToRest(player); }
-void Keeper_shotSave(PlayerObject *player) { backToRest(player); }
 
 
 

@@ -46,6 +46,28 @@ struct KeeperHoldBlock {
 KeeperHoldBlock g_hold[2];
 
 MatchPlayState &play() { return *Match_playState(); }
+
+KeeperStats g_stats;
+struct StayWatch {
+  int32_t action;
+  uint32_t since;
+};
+StayWatch g_stay[2];
+
+// Counts a goalkeeper's state entries and his longest stay in a save state.
+void watchStay(const PlayerObject *k)
+{
+  StayWatch &w = g_stay[k->team ? k->team->index & 1 : 0];
+  const uint32_t now = Match_clock()->matchTicks;
+  if (k->action != w.action) {
+    w.action = k->action;
+    w.since = now;
+    if (k->action >= ACTION_KEEPER_GUARD && k->action <= ACTION_KEEPER_SHOT_SAVE)
+      g_stats.entered[k->action - ACTION_KEEPER_GUARD]++;
+  } else if (k->action >= ACTION_KEEPER_INTERCEPT && k->action <= ACTION_KEEPER_SHOT_SAVE && k->action != ACTION_KEEPER_PICK_UP) {
+    g_stats.longestStay = std::max(g_stats.longestStay, int32_t(now - w.since));
+  }
+}
 bool openPlay() { return play().phase == PHASE_OPEN_PLAY; }
 const PitchGeometry &pitch() { return *Pitch_geometry(); }
 const BallRecord &ball() { return *Ball_record(); }
@@ -202,6 +224,7 @@ void Player_updateKeeper(PlayerObject *k)
     k->actionHandler(k);
   if (k->team)
     k->team->teamFlags = (k->team->teamFlags & ~1u) | (k->action == ACTION_KEEPER_CLOSE_DOWN ? 1u : 0u);
+  watchStay(k);
   const BallRecord &b = ball();
   uint32_t e = 0;
   if (b.owner == k)
@@ -214,6 +237,20 @@ void Player_updateKeeper(PlayerObject *k)
   k->anim.animFlags = int32_t(l.moveFlags) >> 16;
   Animate_attachBall(&k->anim);
   k->indicatorCount = Player_updateIndicator(k, k->indicator);
+}
+
+const KeeperStats &Keeper_stats() { return g_stats; }
+void Keeper_resetStats()
+{
+  g_stats = KeeperStats{};
+  for (StayWatch &w : g_stay)
+    w = StayWatch{};
+}
+void Keeper_noteTouch(KeeperTouch kind)
+{
+  int32_t *counts[] = {&g_stats.catches, &g_stats.parries, &g_stats.blocks, &g_stats.claims,
+                       &g_stats.punches, &g_stats.dives, &g_stats.intercepts, &g_stats.closeDowns};
+  (*counts[kind])++;
 }
 
 // Guarding points.
@@ -309,9 +346,11 @@ void Keeper_guard(PlayerObject *k)
   }
   const bool near = distanceTo(k, b.position) < 1680;
   if (openPlay() && near) {
-    Point3 plan[3];
-    const int claims[3] = {Keeper_planClaim(k, 0, &plan[0]), Keeper_planClaim(k, 2, &plan[2]),
-                           Keeper_planClaim(k, 1, &plan[1])};
+    Point3 plan[3], contact;
+    int32_t ticks = 0;
+    const int claims[3] = {Keeper_planClaim(k, 0, &plan[0], &ticks, &contact),
+                           Keeper_planClaim(k, 2, &plan[2], &ticks, &contact),
+                           Keeper_planClaim(k, 1, &plan[1], &ticks, &contact)};
     if (claims[0] || claims[1] || claims[2]) {
       const Point3 &at = claims[1] ? plan[2] : claims[0] ? plan[0] : plan[1];
       uint32_t d = SEARCH_NOBODY;
@@ -323,20 +362,22 @@ void Keeper_guard(PlayerObject *k)
         return;
       }
     }
-    int32_t side = 0, entry = 0;
-    if (Keeper_reactToShot(k, &side)) {
-      Player_setAction(k, ACTION_KEEPER_SHOT_SAVE, 1, 0, side, 0);
+    int32_t entry = 0;
+    if (Keeper_reactToShot(k, &entry)) {
+      Player_setAction(k, ACTION_KEEPER_SHOT_SAVE, 1, 0, entry, 0);
       return;
     }
     if (Keeper_shouldCloseDown(k)) {
       Player_setAction(k, ACTION_KEEPER_CLOSE_DOWN, 1, 0, 0, 0);
       return;
     }
-    if (Keeper_planDive(k, &entry)) {
+    int32_t contactTicks = 0, takeOffTicks = 0, anim = 0;
+    Point3 takeOff;
+    if (Keeper_planDive(k, &entry, &contactTicks, &contact, &takeOffTicks, &takeOff, &anim)) {
       Player_setAction(k, ACTION_KEEPER_DIVE, 1, 0, entry, 0);
       return;
     }
-    if (Keeper_interceptPlan(k)) {
+    if (Keeper_interceptPlan(k, &contact, &ticks)) {
       Player_setAction(k, ACTION_KEEPER_INTERCEPT, 1, 0, 0, 0);
       return;
     }

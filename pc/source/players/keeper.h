@@ -7,6 +7,8 @@
 
 struct PlayerObject;
 struct ControlState;
+struct TeamRecord;
+struct ReachCandidate;
 
 // Clears both teams' goalkeeper words and resets the goalkeeper action
 // blocks (match init, every restart reset, every period start).
@@ -79,17 +81,121 @@ void Keeper_distributionTarget(PlaneVector *out, const PlayerObject *keeper);
 void Keeper_clampToArea(PlayerObject *keeper);
 
 // The save planners the guard asks, in its order, and the blocks of their
-// states.
-int Keeper_planClaim(PlayerObject *keeper, int kind, Point3 *point);
-int Keeper_reactToShot(PlayerObject *keeper, int32_t *side);
+// states. Ticks are relative to now.
+// Claim plan 0..2: take-off point, ticks to take-off, contact point.
+int Keeper_planClaim(PlayerObject *keeper, int entry, Point3 *takeOff, int32_t *ticks, Point3 *contact);
+// 1 with a save entry planned.
+int Keeper_reactToShot(PlayerObject *keeper, int32_t *entry);
 int Keeper_shouldCloseDown(PlayerObject *keeper);
-int Keeper_planDive(PlayerObject *keeper, int32_t *entry);
-int Keeper_interceptPlan(PlayerObject *keeper);
+// 1 with a dive planned: entry, ticks to contact, contact point, ticks to
+// take-off, take-off point, animation.
+int Keeper_planDive(PlayerObject *keeper, int32_t *entry, int32_t *contactTicks, Point3 *contact,
+                    int32_t *takeOffTicks, Point3 *takeOff, int32_t *animation);
+int Keeper_interceptPlan(PlayerObject *keeper, Point3 *contact, int32_t *ticks);
 void Keeper_initClaim();
 void Keeper_initShotSave();
 void Keeper_initIntercept();
 void Keeper_initCloseDown();
 void Keeper_initDive();
+
+// Ball-path routines.
+// 1 when the value is below -2, no keeper holds the ball and neither a post
+// hit nor an entry into a goal area lies ahead.
+int Keeper_shotUrgency(int32_t value);
+// 1 when the loose ball's path leaves the pitch where it cannot trouble him.
+int Keeper_ballZone(const PlayerObject *keeper);
+int Keeper_insideWidth(const PlayerObject *keeper, const Point3 &point);
+int Keeper_pointInGoalArea(int end, const Point3 &point);
+int Keeper_pathNearGoal(const PlayerObject *keeper);
+// Inside his penalty area shrunk by 160; strict 0 also keeps 16 off the
+// goal line.
+int Keeper_insideInnerArea(const PlayerObject *keeper, const Point3 &point, int strict);
+void Keeper_carryBall(PlayerObject *keeper);
+void Keeper_holdProgress(PlayerObject *keeper, int32_t *held, int32_t *dropped, int32_t *ended);
+// Knocks the ball away from his hands with a contact bone's movement.
+void Keeper_parry(PlayerObject *keeper, int32_t dx, int32_t height, int32_t dz);
+int Keeper_ballAtFrame(int32_t ticks);
+PlayerObject *Keeper_referencePlayer(TeamRecord *team);
+// Side (-1, 0, 1) of a 16.16 point against a plane through point (16.16)
+// with a 16.16 normal.
+int Keeper_pathCrossing(const Point3 &state, const Point3 &point, const Point3 &normal);
+int Keeper_startPlaneScan(const Point3 &point, const Point3 &normal);
+// The next change of side of the predicted path: the last point before it
+// (16.16), its ticks ahead, the slot's flags and whether it came from the
+// positive side.
+int Keeper_pathEntry(Point3 *point, int32_t *ticks, uint32_t *flags, int32_t *fromPositive);
+int Keeper_startHeightScan(int32_t height);
+int Keeper_nextHeightCrossing(Point3 *point, int32_t *ticks, uint32_t *flags);
+
+// Shot saves and penalties.
+int Keeper_planShotSave(PlayerObject *keeper, int32_t entry, Point3 *stand, int32_t *ticks, Point3 *goalPoint);
+int32_t Keeper_computeSave(PlayerObject *keeper, const Point3 &goalPoint, int32_t ticks);
+int Keeper_shotPath(PlayerObject *keeper, Point3 *goalPoint, int32_t *ticks);
+// The plane he covers (a point in whole units and a 16.16 unit normal).
+void Keeper_goalCrossing(const PlayerObject *keeper, Point3 *point, Point3 *normal);
+int Keeper_penaltySide(int32_t cell);
+int32_t Keeper_penaltyGuess(PlayerObject *keeper);
+int Keeper_isThirdVariant(int32_t cell);
+int32_t Keeper_saveAnim(int32_t entry, int first);
+void Keeper_saveReach(int32_t entry, int first, int32_t *ticks, int32_t *distance, int32_t *direction);
+void Keeper_saveHoldAnimation(int32_t entry, int first, int holding, int32_t *animation);
+void Keeper_saveBytes(int32_t entry, int first, int8_t out[3]);
+void Keeper_measureSave(int32_t first, int32_t second, int32_t rows, int32_t columns, int32_t *firstCell,
+                        int32_t *secondCell);
+// What the save table measured for an entry: strike height, the two cells,
+// the outcome kind and the entry flags (bit 0 foot save, bit 1 needs time).
+struct KeeperSaveInfo {
+  int32_t strikeHeight;
+  int32_t cells[2];
+  int32_t outcome;
+  uint32_t flags;
+};
+constexpr int KEEPER_SAVE_ENTRIES = 36;
+KeeperSaveInfo Keeper_saveInfo(int32_t entry);
+// The stored penalty guess of a team (-1 none) and its setter (tests, the
+// penalty guard).
+int32_t Keeper_storedGuess(int team);
+void Keeper_setStoredGuess(int team, int32_t cell);
+// A team's save plan as the planner left it (tests).
+struct KeeperSavePlan {
+  int32_t guess, reactionDelay, sideClass, pathInvalid, ballSide, entry;
+};
+KeeperSavePlan Keeper_savePlan(int team);
+int32_t Keeper_shotSaveEvent(int32_t animation, int32_t fallback, void *controller);
+
+// Dives at a loose ball.
+int Keeper_pickDiveAnimation(PlayerObject *keeper, ReachCandidate *candidates, int count, int32_t *ticks,
+                             Point3 *ball, int32_t *wait, Point3 *takeOff, int32_t *animation);
+int Keeper_chooseDive(PlayerObject *keeper, PlayerObject *reference, ReachCandidate *candidates, int count,
+                      int32_t *ticks, Point3 *ball, int32_t *wait, Point3 *takeOff, int32_t *animation);
+int Keeper_diveLeavesArea(const PlayerObject *keeper, const Point3 &takeOff, const Point3 &contact,
+                          int32_t animation);
+int Keeper_diveAllowed(int32_t entry);
+
+// Coming out at the holder.
+int Keeper_opponentHasBall(const PlayerObject *keeper);
+int Keeper_blockPosition(const PlayerObject *holder, int32_t *ticks, Point3 *point);
+int32_t Keeper_closeDownAnim(int32_t entry, int first);
+void Keeper_closeDownReach(int32_t entry, int first, int32_t *ticks, int32_t *distance, int32_t *direction);
+void Keeper_closeDownHoldAnimation(int32_t entry, int first, int holding, int32_t *animation);
+// Set while the keeper touched an opponent in his close-down dive.
+int Keeper_closeDownContact();
+
+// What the goalkeepers did in a match, for the match simulator's report:
+// entries of 512..521, the longest unbroken stay of one goalkeeper in one of
+// 516..521 (ticks), and the touches by kind.
+struct KeeperStats {
+  int32_t entered[10];
+  int32_t longestStay;
+  int32_t catches, parries, blocks, claims, punches, dives, intercepts, closeDowns;
+};
+const KeeperStats &Keeper_stats();
+void Keeper_resetStats();
+enum KeeperTouch { KT_CATCH, KT_PARRY, KT_BLOCK, KT_CLAIM, KT_PUNCH, KT_DIVE, KT_INTERCEPT, KT_CLOSE_DOWN };
+void Keeper_noteTouch(KeeperTouch kind);
+
+// Claims.
+int32_t Keeper_opponentsNear(const PlayerObject *keeper, const Point3 &point, int32_t distance);
 
 // The goalkeeper states' handlers (512..521).
 void Keeper_guard(PlayerObject *player);

@@ -1,0 +1,178 @@
+// Penalties: through the referee, a foul in the goalkeeper's area gives the
+// penalty, he guards his line and play restarts; on his line with a guess,
+// of 200 kicks from the spot most go in and some are saved.
+#include "tests/players/keeper_fixture.h"
+
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/referee.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/players/control.h"
+
+#include <cstdio>
+
+namespace {
+
+using keepertest::KeeperTest;
+
+enum Kick { NOT_TAKEN, SCORED, SAVED, MISSED };
+
+class Penalties : public KeeperTest {
+protected:
+  // A foul on an attacker of team 1 in team 0's area, played through the
+  // match step until the kick has gone in, been saved or gone wide.
+  Kick penalty(uint32_t seed)
+  {
+    // The presentation releases the referee's waits.
+    if (!presenting)
+      Event_registerMatchSubscribers();
+    presenting = true;
+    Match_resetForRestart(5);
+    Match_startPeriod(0);
+    for (int i = 0; i < 3000 && (Match_playState()->phase != PHASE_OPEN_PLAY || Referee_state()->stepNumber); i++)
+      Match_step(2 << 16, 2 << 16);
+    Match_seedRandom(seed);
+    Match_settings()->refereeStrictness = 99;
+    const int32_t z = Team_get(0)->end == 1 ? hl - 300 : -hl + 300;
+    PlayerObject *victim = player(1, 9), *offender = player(0, 3);
+    place(victim, 40, z);
+    place(offender, 60, z + 20);
+    placeBall(40, 0, z, victim);
+    Referee_setIncident(6, offender, victim, Player_position(victim), 3, 0);
+    Referee_makeDecision(7, 1);
+    const KeeperStats before = Keeper_stats();
+    bool taken = false, kicked = false;
+    for (int i = 0; i < 3000; i++) {
+      Match_preStep(2 << 16, 2 << 16);
+      const MatchPlayState &p = *Match_playState();
+      if (p.phase == PHASE_PENALTY && p.previousPhase != PHASE_PENALTY)
+        guard = guard || player(0, 0)->action == ACTION_KEEPER_PENALTY_GUARD;
+      if (!taken && p.phase == PHASE_OPEN_PLAY && p.previousPhase == PHASE_PENALTY)
+        taken = true;
+      if (!taken)
+        continue;
+      const KeeperStats &k = Keeper_stats();
+      if (k.catches + k.parries + k.blocks > before.catches + before.parries + before.blocks)
+        return SAVED;
+      const BallRecord &b = *Ball_record();
+      if (b.flags & BF_WAS_GOAL)
+        return SCORED;
+      if (b.flags & BF_OUT_OF_PLAY)
+        return MISSED;
+      if (b.owner && b.owner->team == Team_get(1) && !kicked)
+        continue;  // the taker has it at his feet: the kick is still to come
+      kicked = true;
+      if (b.owner)
+        return b.owner == player(0, 0) ? SAVED : MISSED;
+    }
+    return taken ? MISSED : NOT_TAKEN;
+  }
+  bool guard = false;
+  bool presenting = false;
+};
+
+TEST_F(Penalties, AFoulInHisAreaPutsHimOnHisLineForTheKick)
+{
+  int n[4] = {};
+  for (uint32_t seed = 1; seed <= 200; seed++)
+    n[penalty(seed)]++;
+  std::printf("penalties restarted %d scored %d saved %d missed %d not restarted %d\n", 200 - n[NOT_TAKEN], n[SCORED],
+              n[SAVED], n[MISSED], n[NOT_TAKEN]);
+  EXPECT_TRUE(guard) << "the goalkeeper guards his line at the penalty";
+  EXPECT_EQ(n[NOT_TAKEN], 0) << "every penalty restarts play";
+}
+
+// The goalkeeper's side of it: on his line in the penalty guard with a
+// guess drawn, kicks from the spot at the nine cells.
+class PenaltyKicks : public KeeperTest {
+protected:
+  Kick kick(uint32_t seed)
+  {
+    Match_resetForRestart(5);
+    Match_startPeriod(0);
+    Match_step(2 << 16, 2 << 16);
+    Match_seedRandom(seed);
+    clearTheArea();
+    keeperAt(0, -hl + 100);
+    const PitchGeometry &g = *Pitch_geometry();
+    const Point3 spot = g.penaltySpot[0];
+    placeBall(spot.x, 0, spot.z);
+    Ball_record()->restartPoint = spot;
+    setPhase(PHASE_PENALTY);
+    Player_setAction(keeper, ACTION_KEEPER_PENALTY_GUARD, 1, 0, 0, 0);
+    for (int i = 0; i < 300 && keeper->actionStep < 2; i++)
+      Match_preStep(2 << 16, 2 << 16);
+    if (keeper->actionStep < 2)
+      return NOT_TAKEN;
+    guessed = guessed && Keeper_storedGuess(0) >= 1 && Keeper_storedGuess(0) <= 9;
+    setPhase(PHASE_OPEN_PLAY);
+    const int cell = int(seed % 9);
+    const int col = cell % 3, row = cell / 3;
+    const int32_t jx = int32_t(seed * 37 % 41) - 20;
+    const Point3 to{(col - 1) * (g.halfGoalWidth - 45) + jx, row == 0 ? g.goalHeight - 35 : row == 1 ? 70 : 12,
+                    -hl - 20};
+    const KeeperStats before = Keeper_stats();
+    shoot(spot, to, 24);
+    for (int i = 0; i < 90; i++) {
+      Match_preStep(2 << 16, 2 << 16);
+      const KeeperStats &k = Keeper_stats();
+      if (k.catches + k.parries + k.blocks > before.catches + before.parries + before.blocks)
+        return SAVED;
+      const BallRecord &b = *Ball_record();
+      if (b.flags & BF_WAS_GOAL)
+        return SCORED;
+      if ((b.flags & BF_OUT_OF_PLAY) || b.owner)
+        return b.owner == keeper ? SAVED : MISSED;
+    }
+    return MISSED;
+  }
+  bool guessed = true;
+};
+
+// A human goalkeeper on his line shuffles 16 a tick with the pad, no farther
+// than the middle third of the goal, and stands while he holds a guess
+// button.
+TEST_F(PenaltyKicks, AHumanShufflesAlongHisLineWithThePad)
+{
+  clearTheArea();
+  keeperAt(0, -hl + 100);
+  const PitchGeometry &g = *Pitch_geometry();
+  placeBall(g.penaltySpot[0].x, 0, g.penaltySpot[0].z);
+  Ball_record()->restartPoint = g.penaltySpot[0];
+  setPhase(PHASE_PENALTY);
+  ControlState c{};
+  keeper->control = &c;
+  Player_setAction(keeper, ACTION_KEEPER_PENALTY_GUARD, 1, 0, 0, 0);
+  for (int i = 0; i < 300 && keeper->actionStep < 2; i++)
+    Match_preStep(2 << 16, 2 << 16);
+  ASSERT_EQ(keeper->actionStep, 2);
+  EXPECT_EQ(keeper->loco.posZ, -(g.halfLength - 6));
+  const int32_t limit = g.halfGoalWidth - g.goalWidth / 3;
+  c.stickX = 1;
+  int32_t x = keeper->loco.posX;
+  Keeper_penaltyGuard(keeper);
+  EXPECT_EQ(keeper->loco.posX, x + 16);
+  for (int i = 0; i < 20; i++)
+    Keeper_penaltyGuard(keeper);
+  EXPECT_EQ(keeper->loco.posX, limit);
+  c.buttons = 1;  // guessing: he stands
+  x = keeper->loco.posX;
+  c.stickX = -1;
+  Keeper_penaltyGuard(keeper);
+  EXPECT_EQ(keeper->loco.posX, x);
+  EXPECT_EQ(Keeper_storedGuess(0), 4) << "the pad to the left picks the middle row's first cell";
+  keeper->control = nullptr;
+}
+
+TEST_F(PenaltyKicks, MostGoInSomeAreSavedAfterAGuess)
+{
+  int n[4] = {};
+  for (uint32_t seed = 1; seed <= 200; seed++)
+    n[kick(seed)]++;
+  std::printf("penalty kicks %d scored %d saved %d missed %d\n", 200 - n[NOT_TAKEN], n[SCORED], n[SAVED], n[MISSED]);
+  EXPECT_EQ(n[NOT_TAKEN], 0) << "he reaches his line";
+  EXPECT_TRUE(guessed);
+  EXPECT_GT(n[SCORED], 100);
+  EXPECT_GT(n[SAVED], 0);
+}
+
+} // namespace

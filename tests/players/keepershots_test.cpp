@@ -1,0 +1,128 @@
+// The goalkeeper against shots on the built bank: every cell of the goal
+// mouth has a save that handles the ball on either side, and shots at the
+// nine cells from three distances, played through the match step, are saved
+// where a goalkeeper saves them (low near the post and at him) more often
+// than in the top corners, and no less often from farther out.
+#include "tests/players/keeper_fixture.h"
+
+#include "pc/source/match/matchcore.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using keepertest::KeeperTest;
+
+class KeeperShots : public KeeperTest {};
+
+TEST_F(KeeperShots, EveryCellOfTheGoalHasAHandlingSave)
+{
+  // The first animation of a pair reaches the last column, the second the
+  // first; a pair of one animation the middle.
+  bool covered[10] = {};
+  for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
+    const KeeperSaveInfo s = Keeper_saveInfo(e);
+    std::printf("save %2d anims %3d/%3d outcome %d flags %u strike height %3d cells %d %d\n", e, Keeper_saveAnim(e, 1),
+                Keeper_saveAnim(e, 0), s.outcome, s.flags, s.strikeHeight, s.cells[0], s.cells[1]);
+    ASSERT_GE(s.cells[0], 1);
+    ASSERT_LE(s.cells[0], 9);
+    ASSERT_GE(s.cells[1], 1);
+    ASSERT_LE(s.cells[1], 9);
+    if (s.flags & 1)
+      continue;  // a foot save
+    covered[s.cells[0]] = covered[s.cells[1]] = true;
+  }
+  for (int c = 1; c <= 9; c++)
+    EXPECT_TRUE(covered[c]) << "no save that handles the ball reaches cell " << c;
+}
+
+// Outcomes of one shot.
+enum Outcome { CATCH, PARRY, BLOCK, GOAL, MISS, OUTCOMES };
+
+struct Tally {
+  int n[OUTCOMES] = {};
+  int saved() const { return n[CATCH] + n[PARRY] + n[BLOCK]; }
+  int shots() const { return n[CATCH] + n[PARRY] + n[BLOCK] + n[GOAL] + n[MISS]; }
+};
+
+class ShotGrid : public KeeperTest {
+protected:
+  // A shot from (x, goal line + depth) at the cell; the keeper guards the
+  // ball where it lies first.
+  Outcome shotAt(int32_t x, int32_t depth, int cell, uint32_t seed)
+  {
+    const PitchGeometry &g = *Pitch_geometry();
+    Match_resetForRestart(5);
+    Match_startPeriod(0);
+    Match_step(2 << 16, 2 << 16);
+    setPhase(PHASE_OPEN_PLAY);
+    Match_seedRandom(seed);
+    const Point3 from{x, 0, -hl + depth};
+    clearTheArea();
+    keeperAt(0, -hl + 150);
+    placeBall(from.x, 0, from.z);
+    for (int i = 0; i < 45; i++)
+      Match_preStep(2 << 16, 2 << 16);
+    const int col = (cell - 1) % 3, row = (cell - 1) / 3;
+    // A little spread by seed within the cell.
+    const int32_t jx = int32_t(seed * 37 % 41) - 20, jy = int32_t(seed * 53 % 17) - 8;
+    const int32_t tx = (col - 1) * (g.halfGoalWidth - 40) * (x >= 0 ? 1 : -1) + jx;
+    const int32_t ty = std::max(4, (row == 0 ? g.goalHeight - 30 : row == 1 ? g.goalHeight / 2 : 14) + jy);
+    const Point3 to{tx, ty, -hl - 20};
+    const KeeperStats before = Keeper_stats();
+    shoot(from, to, depth / 28 + 6);
+    for (int i = 0; i < 120; i++) {
+      Match_preStep(2 << 16, 2 << 16);
+      const KeeperStats &k = Keeper_stats();
+      if (k.catches > before.catches)
+        return CATCH;
+      if (k.parries > before.parries || k.dives > before.dives)
+        return PARRY;
+      if (k.blocks > before.blocks)
+        return BLOCK;
+      const BallRecord &b = *Ball_record();
+      if (b.flags & BF_WAS_GOAL)
+        return GOAL;
+      if (b.owner == keeper)
+        return CATCH;
+      if ((b.flags & BF_OUT_OF_PLAY) || b.owner)
+        return MISS;
+    }
+    return MISS;
+  }
+};
+
+TEST_F(ShotGrid, LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarOut)
+{
+  const int32_t depths[3] = {700, 1100, 1600};
+  Tally tally[3][10];
+  for (int d = 0; d < 3; d++)
+    for (int cell = 1; cell <= 9; cell++)
+      for (uint32_t seed = 1; seed <= 20; seed++)
+        tally[d][cell].n[shotAt(300, depths[d], cell, seed)]++;
+  double rate[3] = {};
+  for (int d = 0; d < 3; d++) {
+    int saved = 0, shots = 0;
+    for (int cell = 1; cell <= 9; cell++) {
+      const Tally &t = tally[d][cell];
+      std::printf("distance %4d cell %d catches %2d parries %2d blocks %2d goals %2d misses %2d\n", depths[d], cell,
+                  t.n[CATCH], t.n[PARRY], t.n[BLOCK], t.n[GOAL], t.n[MISS]);
+      saved += t.saved();
+      shots += t.shots();
+    }
+    rate[d] = shots ? double(saved) / shots : 0;
+    std::printf("distance %4d saved %d of %d\n", depths[d], saved, shots);
+    // The shooter stands at +x: cell 9 is low at the near post, 5 the centre,
+    // 1 and 3 the top corners.
+    const int top = std::max(tally[d][1].saved(), tally[d][3].saved());
+    EXPECT_GT(tally[d][9].saved(), top) << depths[d];
+    EXPECT_GT(tally[d][5].saved(), top) << depths[d];
+  }
+  EXPECT_GE(rate[1], rate[0]);
+  EXPECT_GE(rate[2], rate[1]);
+  // The planners re-plan every step but ask for each break once a flight.
+  EXPECT_EQ(Clock_refusedBreaks(), 0);
+}
+
+} // namespace
