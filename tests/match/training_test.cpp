@@ -90,8 +90,11 @@ TEST_F(Training, CornerRoundsRunThroughTheFlowAndKeepTheirScore)
   for (int i = 0; i < 60000 && rounds() < 3; i++)
     Match_step(2 << 16, 2 << 16);
   ASSERT_GE(rounds(), 3) << "the rounds do not follow each other";
-  // Every round after the first is taken from a corner of the pitch at
-  // the +z end.
+  // The next round starts at the type's first spot; once the ball is placed
+  // for it, the corner is taken from a corner of the pitch at the +z end.
+  for (int i = 0; i < 3000 && Referee_state()->stepNumber != STEP_SET_UP_RESTART; i++)
+    Match_step(2 << 16, 2 << 16);
+  ASSERT_EQ(Referee_state()->stepNumber, STEP_SET_UP_RESTART);
   EXPECT_EQ(std::abs(mts().typeRestartPoint.x), g().halfWidth);
   EXPECT_EQ(mts().typeRestartPoint.z, g().halfLength);
   EXPECT_EQ(mts().firstRestart, 0);
