@@ -42,12 +42,6 @@ struct BreakEntry {
   int prev, next;
 };
 
-struct ControlSlot {
-  int32_t padValue;
-  uint32_t flags;
-  PlayerObject *player;
-};
-
 int defaultHookA(int, int) { return 2; }
 int defaultHookB(int, int) { return 0; }
 
@@ -63,7 +57,6 @@ struct CoreState {
   std::span<uint8_t> archive2;
   const void *animSource2, *setPlayArchive, *formationData;
   int animArg, animFlags;
-  ControlSlot slots[20];
   MatchHookFn hookA = defaultHookA, hookB = defaultHookB;
 };
 
@@ -156,7 +149,6 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
   Player_initModule();
   Control_initSlots();
   Tackle_resolveAnimations();
-  std::memset(core.slots, 0, sizeof core.slots);
   Keeper_resetAll();
   SetPlay_remapAnimations();
   SetPlay_loadScripts(setPlayArchive);
@@ -728,23 +720,38 @@ void Match_updateSideHumanFlag(int side)
   if (side < 0 || side > 1)
     return;
   int noHuman = 1;
-  for (const ControlSlot &s : core.slots)
-    if (s.player && s.player->team && s.player->team->index == side && !(s.flags & (1u << 5)))
+  for (int n = 0; n < CONTROL_SLOTS; n++) {
+    const ControlState *s = Control_slot(n);
+    if (s->player && s->player->team && s->player->team->index == side && !(s->options & (1u << 5)))
       noHuman = 0;
+  }
   settings().teams[side].noHuman = noHuman;
 }
 
 void Match_attachController(int slot, int side, int, int padValue)
 {
-  if (slot < 0 || slot >= 20)
+  ControlState *s = Control_slot(slot);
+  if (!s)
     return;
-  ControlSlot &s = core.slots[slot];
-  s.padValue = padValue;
-  s.flags = (s.flags | 0x1Bu) & ~0x24u;
-  s.player = nullptr;  // the stand-in teams have no AI players to take
-  if (side == 0 || side == 1)
+  s->configuration = padValue;
+  s->options = (s->options | 0x1Bu) & ~0x24u;
+  if (PlayerObject *old = s->player) {
+    if (old->team && old->team->humanCount > 0)
+      old->team->humanCount--;
+    old->control = nullptr;
+    s->player = nullptr;
+  }
+  if (side == 0 || side == 1) {
+    TeamRecord *t = Team_get(side);
+    if (PlayerObject *p = Team_nearestAiPlayer(Ball_record()->position, t, SLOT_NONE)) {
+      t->humanCount++;
+      p->control = s;
+      s->player = p;
+    }
     Match_updateSideHumanFlag(side);
+  }
   core.play.matchFlags |= MF_REASSIGN_CONTROL;
+  Control_initButtons(s, 0, padValue);
 }
 
 void Ball_setFlightMemo(PlayerObject *player)

@@ -105,6 +105,8 @@ struct MatchPlayState {
   int32_t outcomeKind;
   int32_t outcomePhase;
   int32_t outcomeWinner;
+  // Human control: the passer the highlighted pass target was chosen for.
+  PlayerObject *passSource;
 };
 
 enum : uint32_t {

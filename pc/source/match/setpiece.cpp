@@ -56,11 +56,11 @@ int32_t stepTicks() { return Match_clock()->stepTicks; }
 void stickVector(const HumanControl *c, int32_t length, int32_t *x, int32_t *z)
 {
   *x = *z = 0;
-  if (!c || !c->analogue || c->magnitude == 0)
+  if (!c || !c->analogue || c->stickMagnitude == 0)
     return;
-  const int32_t scaled = Fix_mul(c->magnitude, length << 16);
-  *x = Fix_mul(MATH_sin(c->angle), scaled) >> 16;
-  *z = Fix_mul(MATH_cos(c->angle), scaled) >> 16;
+  const int32_t scaled = Fix_mul(c->stickMagnitude, length << 16);
+  *x = Fix_mul(MATH_sin(c->stickRelAngle), scaled) >> 16;
+  *z = Fix_mul(MATH_cos(c->stickRelAngle), scaled) >> 16;
 }
 
 void announce(int code, PlayerObject *taker)
@@ -133,7 +133,7 @@ void SetPiece_setTaker(PlayerObject *taker, int32_t heading, int doAnnounce)
   aim.elevation = 28;
   aim.gaugePeriod = Attr_takerScore(taker);
   aim.gaugeLimit = 5 * aim.gaugePeriod;
-  aim.gaugeCounter = nullptr;
+  Control_clearGaugeSource();
   aim.cornerLimits = SetPiece_cornerLimits(taker->loco.posX > 0, taker->loco.posZ > 0);
   if (p.phase == PHASE_GOAL_KICK) {
     aim.power = ONE / 2;
@@ -187,13 +187,13 @@ void SetPiece_stepAimPoint()
   const int32_t t = stepTicks();
   const Point3 before = p.aimPoint;
   Point3 &a = p.aimPoint;
-  if (c->buttons & PAD_RIGHT)
+  if (c->processed & PAD_RIGHT)
     a.x += 16 * t;
-  else if (c->buttons & PAD_LEFT)
+  else if (c->processed & PAD_LEFT)
     a.x -= 16 * t;
-  if (c->buttons & PAD_UP)
+  if (c->processed & PAD_UP)
     a.z += 16 * t;
-  else if (c->buttons & PAD_DOWN)
+  else if (c->processed & PAD_DOWN)
     a.z -= 16 * t;
   a.y = 0;
   const PitchGeometry &g = *Pitch_geometry();
@@ -218,8 +218,9 @@ void SetPiece_updateAim(PlayerObject *taker)
     return;
   const int32_t t = stepTicks();
   const bool gk = goalKick();
-  if (aim.gaugeCounter && aim.gaugePeriod > 0) {
-    const int32_t c = *aim.gaugeCounter;
+  const ControlGaugeSource &gauge = *Control_gaugeSource();
+  if (gauge.slot >= 0 && aim.gaugePeriod > 0) {
+    const int32_t c = Control_buttonHoldTime(gauge.slot, gauge.button);
     if (c < aim.gaugeLimit) {
       int32_t f = int32_t((int64_t(c % aim.gaugePeriod) << 16) / aim.gaugePeriod);
       if ((c / aim.gaugePeriod) & 1)
@@ -235,7 +236,7 @@ void SetPiece_updateAim(PlayerObject *taker)
     return;
   const bool throwIn = taker->action == ACT_THROW_IN_TAKER, keeper = taker->action == ACT_KEEPER_HOLD_BALL;
   if (aim.aimTaker) {
-    const uint32_t held = control->buttons;
+    const uint32_t held = control->processed;
     int32_t sx = 0, sz = 0;
     const bool stick = control->analogue != 0;
     stickVector(control, 4, &sx, &sz);

@@ -90,6 +90,13 @@ struct TeamRecord {
   int32_t keeperHandlingBar;    // non-zero: no goalkeeper of the team may handle
   int32_t keeperRehandleBar;    // non-zero: the goalkeeper may not handle again yet
   int32_t keeperAlternation;
+  // Human control: the called player's kick kind and timer, the timer of a
+  // tactics change, and the manoeuvre's argument and the slot that started it.
+  int32_t calledKickKind;
+  int32_t calledTimer;
+  int32_t tacticChangeTimer;
+  int32_t manoeuvreArgument;
+  int32_t manoeuvreControlSlot;  // -1 none
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

@@ -32,8 +32,6 @@ struct BehaviourStandin {
   PlayerObject *planDecider;
   int32_t planValue;
   int32_t planCounters[5];
-  ControlReadButtonsFn readButtons;
-  ControlReadStickFn readStick;
 };
 BehaviourStandin bs;
 
@@ -136,50 +134,19 @@ void TeamAi_setSetPieceMember(int team, PlayerObject *player, int slot)
   player->setPieceSlot = slot;
 }
 
-// Tracker issue 28: human control, with no slot attached.
-
-void Control_initSlots() { CoreStandin_note("Control_initSlots"); }
-void Control_initButtons(ControlState *control, int)
+// Stand-in until tracker issue 25: the human's manoeuvres start nothing
+// but the team's manoeuvre state.
+void TeamAi_startStepUp(int team)
 {
-  control->buttons = 0;
+  CoreStandin_noteArg("TeamAi_startStepUp", team);
+  Team_get(team & 1)->manoeuvre = 1;
 }
-void Control_updateAll() { CoreStandin_note("Control_updateAll"); }
-void Control_resetInput(ControlState *control)
+void TeamAi_startManoeuvre4(int team, int argument)
 {
-  control->stickX = control->stickZ = 0;
-  control->buttons = 0;
-}
-void Control_setReadButtonsCallback(ControlReadButtonsFn fn)
-{
-  if (fn)
-    bs.readButtons = fn;
-}
-void Control_setReadStickCallback(ControlReadStickFn fn)
-{
-  if (fn)
-    bs.readStick = fn;
-}
-ControlReadButtonsFn ControlStandin_readButtons() { return bs.readButtons; }
-void Control_assignAllNearestToBall() {}
-void Control_giveNearestToBall(PlayerObject *) {}
-void Control_nextTactic(PlayerObject *, const int32_t *) {}
-int Control_sendFeedback(ControlState *, int, int32_t, int32_t) { return 0; }
-
-void Control_stickVector(const ControlState *control, int32_t length, int32_t *x, int32_t *z)
-{
-  *x = *z = 0;
-  if (!control || control->magnitude == 0)
-    return;
-  const int32_t m = Fix_mul(control->magnitude, length);
-  *x = Fix_mul(MATH_sin(control->angle), m);
-  *z = Fix_mul(MATH_cos(control->angle), m);
-}
-
-int Control_stickPolar(const ControlState *control, int32_t *magnitude, int32_t *angle)
-{
-  *magnitude = control ? control->magnitude : 0;
-  *angle = control ? control->angle : 0;
-  return control && control->analogue;
+  CoreStandin_noteArg("TeamAi_startManoeuvre4", team);
+  TeamRecord &t = *Team_get(team & 1);
+  t.manoeuvre = 4;
+  t.manoeuvreArgument = argument;
 }
 
 // Tracker issue 22: the set-play table's animations are not remapped.

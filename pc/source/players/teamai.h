@@ -69,6 +69,10 @@ void TeamAi_prepareRestart(int team);
 // 1 when the fouled team's attack is promising enough to play on.
 int TeamAi_advantageWorthwhile(int team);
 void TeamAi_endManoeuvre(int team);
+// A human starts the offside trap's step-up, or manoeuvre 4 with its
+// argument (0 double team, 1..3 the restart routines).
+void TeamAi_startStepUp(int team);
+void TeamAi_startManoeuvre4(int team, int argument);
 
 // The manoeuvre states' handlers (896..899).
 void TeamAi_stepUp(PlayerObject *player);
