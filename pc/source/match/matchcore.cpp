@@ -237,6 +237,7 @@ void Match_resetForRestart(uint32_t seed)
   Referee_reset();
   Ball_reset();
   Kick_initAnimations();
+  Control_clearGaugeSource();
   Keeper_resetAll();
   PlayerPair_reset();
   Match_refreshTeamPlayers(1);
