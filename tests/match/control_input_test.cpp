@@ -10,7 +10,7 @@
 namespace {
 
 std::vector<int> g_codes;
-void record(const ControlState *, int code, const ControlPress *) { g_codes.push_back(code); }
+void record(const ControlState *, PlayerObject *, int code, const ControlPress *) { g_codes.push_back(code); }
 
 class KeyToAction : public PadRig {
 protected:

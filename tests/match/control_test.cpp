@@ -152,7 +152,7 @@ void readStick(int, int32_t *m, int32_t *a, int32_t *r)
 
 std::vector<int> g_codes;
 std::vector<ControlPress> g_presses;
-void recordDispatch(const ControlState *, int code, const ControlPress *press)
+void recordDispatch(const ControlState *, PlayerObject *, int code, const ControlPress *press)
 {
   g_codes.push_back(code);
   g_presses.push_back(press ? *press : ControlPress{});

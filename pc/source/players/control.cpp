@@ -23,6 +23,7 @@ ControlState g_slots[CONTROL_SLOTS];
 ControlReadButtonsFn g_readButtons = Control_defaultReadButtons;
 ControlReadStickFn g_readStick = Control_defaultReadStick;
 ControlFeedbackFn g_feedback = Control_defaultFeedback;
+ControlEventHook g_eventHook;
 
 // Events 0, 7, 8 and 9 are the presses.
 constexpr int kPresses[] = {0, 7, 8, 9};
@@ -434,6 +435,8 @@ int Control_updateButtons(ControlState *s, int32_t dt, uint32_t held, ControlPre
       break;
     }
     if (event >= 0) {
+      if (g_eventHook)
+        g_eventHook(s, i, event);
       const int code = s->context->table[event * 8 + i];
       s->action = uint8_t(code);
       if (press)
@@ -597,6 +600,8 @@ void Control_updateMapping(PlayerObject *p)
     toWaitForRelease(s, keep);
   }
 }
+
+void Control_setEventHook(ControlEventHook hook) { g_eventHook = hook; }
 
 void Control_setReadButtonsCallback(ControlReadButtonsFn fn)
 {

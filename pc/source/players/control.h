@@ -145,9 +145,13 @@ int32_t Control_boostSpeed(PlayerObject *player);
 void Control_setPieceKick(PlayerObject *player, int32_t power, int32_t heading);
 int Control_specialKickSide(PlayerObject *player);
 void Control_nextTactic(PlayerObject *player, const ControlPress *press);
-// Every action the dispatch runs is reported here when set (tests, tools).
-using ControlDispatchHook = void (*)(const ControlState *state, int code, const ControlPress *press);
+// Every action the dispatch runs is reported here, after it ran, with the
+// player it ran for (tests, tools); and every button event.
+using ControlDispatchHook = void (*)(const ControlState *state, PlayerObject *player, int code,
+                                     const ControlPress *press);
 void Control_setDispatchHook(ControlDispatchHook hook);
+using ControlEventHook = void (*)(const ControlState *state, int button, int event);
+void Control_setEventHook(ControlEventHook hook);
 // The set-piece gauge source: a (slot, button) whose live hold time the
 // set-piece aim reads; slot -1 none. Cleared at match init and restart reset.
 struct ControlGaugeSource {

@@ -580,10 +580,10 @@ void Control_dispatch(ControlState *s, int code, const ControlPress *press)
   }
   if (s->context && s->context->kind == 9)
     drill().trickPressed = 1;
-  if (g_hook)
-    g_hook(s, code, press);
   static const ControlPress kNone{};
   e->handler(p, press ? press : &kNone);
+  if (g_hook)
+    g_hook(s, p, code, press);
 }
 
 void Control_queueAction(ControlState *s, int code, const ControlPress *press)

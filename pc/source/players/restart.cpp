@@ -11,6 +11,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/attr.h"
@@ -311,6 +312,10 @@ void Action_throwInTaker(PlayerObject *p)
     gainBall(p, 1);
     Ball_record()->dribbler = p;
     p->flags &= ~PF_REPOSITIONING;
+    // A team with a human takes its throw-ins by hand: the taker gets a
+    // controller and the human aim.
+    if (p->team && p->team->humanCount > 0)
+      SetPiece_setTaker(p, p->loco.facing, 1);
     go(p, 2);
     break;
   case 2:
@@ -318,6 +323,20 @@ void Action_throwInTaker(PlayerObject *p)
       go(p, 3);
     break;
   case 3: {
+    // The human's throw: his set-piece kick built the request; one who
+    // does not aim within ten seconds throws as the computer would.
+    if (p->control && play().aimMode == AIM_HUMAN) {
+      if (!play().aimWords[0] && (p->kick.flags & KICK_BUILT)) {
+        Event_broadcast(EV_TAKER_IN_POSITION);
+        announce(EV_THROW_IN_TAKEN, p);
+        SetPiece_clearTaker();
+        kickNow(p);
+        break;
+      }
+      if (since(p) < 90 + 600)
+        break;
+      SetPiece_clearTaker();
+    }
     if (since(p) < 90)
       break;
     const bool ownThird = forwardSign(p) * r.z < -pitch().length / 6;
