@@ -6,6 +6,7 @@
 #include "pc/source/players/action.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/keeper.h"
+#include "pc/source/players/playerpair.h"
 #include "tests/match/team_fixture.h"
 
 #include <vector>
@@ -579,6 +580,39 @@ TEST_F(Control, GaugeSourceFollowsTheHeldButton)
   *Control_gaugeSource() = {0, 1};
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
   EXPECT_EQ(Control_gaugeSource()->slot, -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Control, SpecialKickSideNearTheLines)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  PlayerObject *key = team(1).players[7];
+  team(1).kickerSlot = key;
+  struct Case {
+    const char *name;
+    int32_t x, z, direction, keyX, keyZ;
+    int first;
+  } cases[] = {
+      {"open pitch, key player to the right", 0, 0, 0, 300, 0, 1},
+      {"open pitch, key player to the left", 0, 0, 0, -300, 0, 0},
+      {"touch line, facing along", g.halfWidth - 100, 0, 0, -300, 0, 1},
+      {"touch line, facing back", g.halfWidth - 100, 0, 512, 300, 0, 0},
+      {"touch line, side on keeps the plain side", g.halfWidth - 100, 0, 256, -300, 0, 0},
+      {"goal line, running right", 0, g.halfLength - 100, 256, -300, g.halfLength - 100, 0},
+      {"goal line, running left", 0, g.halfLength - 100, 768, 300, g.halfLength - 100, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    placePlayer(me, c.x, c.z);
+    placePlayer(key, c.x + c.keyX, c.z + c.keyZ);
+    me->loco.direction = c.direction;
+    Ball_record()->position = Point3{c.x, 0, c.z + 100};
+    PlayerPair_reset();
+    EXPECT_EQ(Control_specialKickSide(me), c.first);
+  }
 }
 
 } // namespace
