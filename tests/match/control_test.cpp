@@ -425,36 +425,55 @@ TEST(ControlTables, BindingTables)
       EXPECT_EQ(Control_configEntry(cfg, ctx)->table, Control_configEntry(0, ctx)->table);
 }
 
-// Presses through the whole pipeline: the recorder sees each button's code
-// on the ball and when defending, in configurations 0 and 5.
-TEST_F(Control, PressesThroughThePipeline)
+// Taps through the whole pipeline: the recorder sees each button's codes
+// (press, tap, single tap) in each situation, in configurations 0 and 5.
+TEST_F(Control, TapsThroughThePipeline)
 {
+  using Setup = void (*)(PlayerObject *me);
   struct Case {
+    const char *name;
     int configuration;
-    bool onBall;
-    int codes[8];
-  } cases[] = {{0, true, {1, 2, 3, 8, 4, 0, 38, 35}},
-               {0, false, {19, 14, 20, 0, 4, 21, 43, 42}},
-               {5, false, {19, 14, 20, 21, 4, 0, 43, 42}}};
+    Setup setup;
+    int context;
+    std::vector<int> codes[8];
+  } cases[] = {
+      {"on the ball", 0, [](PlayerObject *m) { Ball_record()->owner = m; }, 0,
+       {{1}, {2}, {3}, {8}, {4}, {}, {38}, {35}}},
+      {"defending", 0, [](PlayerObject *) { Ball_record()->owner = Team_get(1)->players[4]; }, 2,
+       {{19}, {14}, {20}, {}, {4}, {21}, {43}, {42}}},
+      {"defending, configuration 5", 5, [](PlayerObject *) { Ball_record()->owner = Team_get(1)->players[4]; }, 2,
+       {{19}, {14}, {20}, {21}, {4}, {}, {43}, {42}}},
+      {"off the ball", 0, [](PlayerObject *) {}, 4, {{23}, {24}, {25}, {28}, {4}, {}, {43}, {42}}},
+      {"ball in the air", 0, [](PlayerObject *) { Ball_record()->position.y = 120; }, 1,
+       {{10}, {11}, {12}, {}, {4}, {}, {43}, {42}}},
+      {"other restart", 0, [](PlayerObject *) { Match_playState()->phase = PHASE_THROW_IN; }, 10,
+       {{62}, {14}, {64}, {}, {63}, {}, {}, {}}},
+      {"keeper holding", 0, [](PlayerObject *m) { m->action = ACT_KEEPER_HOLD_BALL; }, 7,
+       {{44}, {46}, {46}, {50}, {}, {}, {}, {}}},
+      {"stoppage", 0, [](PlayerObject *) { Match_playState()->phase = PHASE_CELEBRATION; }, 5,
+       {{30}, {31}, {32}, {}, {33}, {}, {}, {}}},  // taps only
+  };
   for (const Case &c : cases) {
-    Match_attachController(0, 0, 0, c.configuration);
-    me = s->player;
     for (int b = 0; b < 8; b++) {
-      SCOPED_TRACE(testing::Message() << "configuration " << c.configuration << " button " << b);
+      SCOPED_TRACE(testing::Message() << c.name << " button " << b);
+      Match_attachController(0, 0, 0, c.configuration);
+      me = s->player;
       Match_playState()->phase = PHASE_OPEN_PLAY;
-      give(c.onBall ? s->player : team(1).players[4]);
-      s->player->anim.ctrlFlags &= ~AC_BUSY;
-      s->player->flags |= PF_ACTION_INTERRUPTIBLE;
-      s->player->action = ACT_PLAY;
+      Ball_record()->owner = nullptr;
+      Ball_record()->position = Point3{0, 0, 0};
+      team(0).chaser = team(1).chaser = team(0).calledPlayer = team(0).designatedReceiver = nullptr;
+      me->anim.ctrlFlags &= ~AC_BUSY;
+      me->flags |= PF_ACTION_INTERRUPTIBLE;
+      me->action = ACT_PLAY;
       s->pendingCount = 0;
+      c.setup(me);
       step(0, 2);  // the new context's buttons wait for release
+      ASSERT_NE(s->context, nullptr);
+      ASSERT_EQ(s->context->kind, c.context);
       g_codes.clear();
       step(1u << (4 + b));
       step(0, 8);
-      if (c.codes[b])
-        EXPECT_EQ(g_codes, std::vector<int>{c.codes[b]});
-      else
-        EXPECT_TRUE(g_codes.empty());
+      EXPECT_EQ(g_codes, c.codes[b]);
     }
   }
 }
