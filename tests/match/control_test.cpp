@@ -635,3 +635,48 @@ TEST_F(Control, SpecialKickSideNearTheLines)
 }
 
 } // namespace
+
+namespace {
+
+int32_t g_feedbackDirection;
+int feedback(int slot, int strength, int32_t direction, int32_t extra)
+{
+  g_feedbackDirection = direction;
+  return slot * 1000 + strength * 10 + extra;
+}
+
+TEST_F(Control, TeamControllersFeedbackAndTheHumanFlag)
+{
+  Match_attachController(2, 0, 0, 0);
+  Match_attachController(1, 1, 0, 0);
+  EXPECT_EQ(team(0).humanCount, 2);
+  EXPECT_EQ(Match_settings()->teams[0].noHuman, 0);
+  struct Case {
+    int n, team, slot;
+  } cases[] = {{0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {-1, 0, 2}, {0, 1, 1}, {5, 1, 1}};
+  for (const Case &c : cases) {
+    const ControlState *got = Control_getTeamController(c.n, c.team);
+    ASSERT_NE(got, nullptr) << c.n << " " << c.team;
+    EXPECT_EQ(got->slot, c.slot) << c.n << " " << c.team;
+  }
+  Match_attachController(1, 2, 0, 0);
+  EXPECT_EQ(Control_getTeamController(0, 1), nullptr) << "no human on team 1";
+  EXPECT_EQ(Match_settings()->teams[1].noHuman, 1);
+  // A slot whose option bit 5 is set does not count as a human.
+  Control_slot(0)->options |= 1u << 5;
+  Control_slot(2)->options |= 1u << 5;
+  Match_updateSideHumanFlag(0);
+  EXPECT_EQ(Match_settings()->teams[0].noHuman, 1);
+
+  Control_setFeedbackCallback(feedback);
+  struct Dir {
+    int32_t direction, sent;
+  } dirs[] = {{257, -511}, {768, 0}, {0, 256}, {1024 + 257, -511}};
+  for (const Dir &d : dirs) {
+    EXPECT_EQ(Control_sendFeedback(s, 4, d.direction, 7), 47);
+    EXPECT_EQ(g_feedbackDirection, d.sent) << d.direction;
+  }
+  Control_setFeedbackCallback(Control_defaultFeedback);
+}
+
+} // namespace

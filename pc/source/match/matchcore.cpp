@@ -741,6 +741,9 @@ void Match_attachController(int slot, int side, int, int padValue)
       old->team->humanCount--;
     old->control = nullptr;
     s->player = nullptr;
+    // The side it left may have no human now.
+    if (old->team && old->team->index != side)
+      Match_updateSideHumanFlag(old->team->index);
   }
   if (side == 0 || side == 1) {
     TeamRecord *t = Team_get(side);
