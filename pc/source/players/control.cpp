@@ -710,7 +710,7 @@ void Control_assignAllNearestToBall()
     PlayerObject *p = s.player;
     if (!p || !p->team)
       continue;
-    PlayerObject *q = Team_nearestEligible(ball().position, p->team, s.slot, 1);
+    PlayerObject *q = Team_nearestEligible(ball().position, p->team, p->currentSlot, 1);
     if (q && q != p)
       Team_switchControl(p, q);
   }

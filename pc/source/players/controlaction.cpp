@@ -102,7 +102,7 @@ void requestKick(PlayerObject *p, int kind)
 
 PlayerObject *nearestMate(PlayerObject *p, const Point3 &at)
 {
-  return p->team ? Team_nearestEligible(at, p->team, slotOf(p), 1) : nullptr;
+  return p->team ? Team_nearestEligible(at, p->team, p->currentSlot, 1) : nullptr;  // he himself is eligible
 }
 
 void passToMate(PlayerObject *p, int kind)
