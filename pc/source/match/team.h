@@ -96,7 +96,7 @@ struct TeamRecord {
   int32_t calledTimer;
   int32_t tacticChangeTimer;
   int32_t manoeuvreArgument;
-  int32_t manoeuvreControlSlot;  // -1 none
+  int32_t manoeuvreControlSlot;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.
