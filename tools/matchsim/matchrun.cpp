@@ -302,6 +302,7 @@ struct Human {
   uint32_t left = 0;  // ticks left of the current step
   bool stepStarted = false;
   int lastContext = -2;
+  Point3 lastAim{};
 };
 Human hu;
 
@@ -415,6 +416,12 @@ void humanTick()
     addLine("input tick %" PRIu64 " context %d", Match_ticksRun(), context);
     hu.lastContext = context;
   }
+  // The human's set-piece aim point as his directions move it.
+  const MatchPlayState &pl = *Match_playState();
+  const Point3 &a = pl.aimPoint;
+  if (pl.aimWords[0] && SetPiece_aim()->aimControl == s && (a.x != hu.lastAim.x || a.z != hu.lastAim.z))
+    addLine("input tick %" PRIu64 " set-piece aim point %d %d", Match_ticksRun(), a.x, a.z);
+  hu.lastAim = a;
 }
 
 bool readInput(const char *path)
