@@ -1,6 +1,7 @@
 // Human control: the tap/hold machine, the remap and directions, the
 // contexts with their keep table, the binding tables through the per-step
 // pipeline, the action queue and the action formulas.
+#include "pc/source/match/flow.h"
 #include "pc/source/match/setpiece.h"
 #include "pc/source/match/training.h"
 #include "pc/source/players/action.h"
@@ -203,8 +204,11 @@ TEST_F(Control, AttachTakesTheNearestComputerPlayer)
   EXPECT_EQ(team(0).humanCount, 1);
   EXPECT_EQ(s->options & 0x3F, 0x1Bu);
   EXPECT_EQ(Control_slotOwner(s), int(me - Team_allPlayers()));
-  // Attached again to no side: the player is released.
+  // Attached again to no side: the player is released, and the incident
+  // forgets its controllers.
+  Referee_incident()->offenderControl = s;
   Match_attachController(0, 2, 0, 5);
+  EXPECT_EQ(Referee_incident()->offenderControl, nullptr);
   EXPECT_EQ(me->control, nullptr);
   EXPECT_EQ(s->player, nullptr);
   EXPECT_EQ(team(0).humanCount, 0);

@@ -3,6 +3,7 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
@@ -755,6 +756,9 @@ void Match_attachController(int slot, int side, int, int padValue)
     Match_updateSideHumanFlag(side);
   }
   core.play.matchFlags |= MF_REASSIGN_CONTROL;
+  // The incident's controllers would name a slot that has changed.
+  RefereeIncident &incident = *Referee_incident();
+  incident.offenderControl = incident.victimControl = nullptr;
   Control_initButtons(s, 0, padValue);
 }
 
