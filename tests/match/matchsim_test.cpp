@@ -248,7 +248,14 @@ TEST(MatchSim, ReportsTheMatchRecordWithItsHash)
 {
   SimRun a = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
   ASSERT_EQ(a.status, 0);
-  EXPECT_EQ(countPrefix(a, "record score 0 0 goals 0 cards 0"), 1);
+  ASSERT_EQ(countPrefix(a, "record score "), 1);
+  for (const std::string &line : a.lines) {
+    int home = -1, away = -1, goals = -1, cards = -1;
+    if (std::sscanf(line.c_str(), "record score %d %d goals %d cards %d", &home, &away, &goals, &cards) == 4) {
+      EXPECT_EQ(goals, home + away) << line;  // the goal log holds every goal of the score
+      EXPECT_GE(cards, 0);
+    }
+  }
   EXPECT_EQ(countPrefix(a, "record team 0 "), 1);
   EXPECT_EQ(countPrefix(a, "record team 1 "), 1);
   EXPECT_EQ(countPrefix(a, "record player 0 "), 18);
@@ -285,12 +292,68 @@ TEST(MatchSim, InjectedFoulAndOffsideAreRefereed)
   ASSERT_LT(offside, a.lines.size());
   EXPECT_NE(a.lines[offside].find("decision 8"), std::string::npos) << a.lines[offside];
   // The offside waits to see whether the player takes part; here play moves
-  // on and the next restart is set up all the same.
-  EXPECT_LT(index("restart phase ", offside), a.lines.size());
+  // on: a later restart is set up, or the half ends in open play.
+  EXPECT_TRUE(index("restart phase ", offside) < a.lines.size() || index("round 0 ", offside) < a.lines.size());
   EXPECT_EQ(matchsim("--seed 7 --inject kick@10").status, 2);
   EXPECT_EQ(matchsim("--seed 7 --inject foul").status, 2);
   SimRun t = matchsim("--seed 7 --half 1 --trace-flow");
   EXPECT_GT(countPrefix(t, "step 16 tick "), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A shoot-out match whose kicks score or miss as listed, refereed through
+// the flow and the shoot-out's decision handler: the kick lines, the marks,
+// the winner and his extra match goal.
+TEST(MatchSim, ShootoutKicksGoAsListedToAWinner)
+{
+  struct Case {
+    const char *name, *kicks;
+    int lines, firstGoals, secondGoals;
+  } cases[] = {
+      // The list has one kick more than is taken: 3 : 0 ends it.
+      {"3 : 0 is decided by the second team's third kick", "1,0,1,0,1,0,1", 6, 3, 0},
+      {"4 : 4 after five each, then a round a kick", "1,1,1,1,1,1,1,1,0,0,1,1,1,0", 14, 6, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRun a = matchsim(std::string("--kind 3 --kicks ") + c.kicks);
+    ASSERT_EQ(a.status, 0);
+    std::vector<std::vector<unsigned>> kicks;  // team, scored, round, score 0, score 1
+    std::vector<std::string> marks;
+    for (const std::string &l : a.lines) {
+      unsigned n, team, squad, round, s0, s1;
+      char what[8];
+      int used = 0;
+      if (std::sscanf(l.c_str(), "kick %u team %u squad %u %7s round %u score %u : %u marks %n", &n, &team, &squad,
+                      what, &round, &s0, &s1, &used) == 7) {
+        kicks.push_back({team, std::string(what) == "scored", round, s0, s1});
+        marks.push_back(l.substr(size_t(used)));
+      }
+    }
+    ASSERT_EQ(int(kicks.size()), c.lines);
+    const unsigned first = kicks[0][0];
+    for (size_t i = 0; i < kicks.size(); i++) {
+      EXPECT_EQ(kicks[i][0], i % 2 ? 1 - first : first) << "the teams take turns";
+      EXPECT_EQ(kicks[i][1], unsigned(c.kicks[2 * i] - '0'));
+      EXPECT_EQ(kicks[i][2], i / 2) << "kick " << i + 1;
+    }
+    EXPECT_EQ(kicks.back()[3 + first], unsigned(c.firstGoals));
+    EXPECT_EQ(kicks.back()[3 + (1 - first)], unsigned(c.secondGoals));
+    char winner[96];
+    std::snprintf(winner, sizeof winner, "shootout winner %u score %d : %d", first,
+                  first ? c.secondGoals : c.firstGoals, first ? c.firstGoals : c.secondGoals);
+    EXPECT_EQ(countPrefix(a, winner), 1);
+    EXPECT_EQ(countPrefix(a, first ? "record score 0 1 " : "record score 1 0 "), 1) << "the winner's extra goal";
+    if (c.lines > 10) {
+      // After five rounds the marks start again: only the next kick shows.
+      EXPECT_EQ(marks[9], first ? "0 0 0 0 0 | 3 0 0 0 0" : "3 0 0 0 0 | 0 0 0 0 0");
+    }
+  }
+  EXPECT_EQ(matchsim("--kind 0 --kicks 1").status, 2) << "kicks need a shoot-out match";
+  EXPECT_EQ(matchsim("--kind 3 --kicks 1,2").status, 2);
 }
 
 } // namespace

@@ -146,6 +146,68 @@ TEST_F(SetPieceTest, GoalKickAimPointNeverEntersTheOwnArea)
   EXPECT_EQ(Match_playState()->aimPoint.x, before.x);
 }
 
+// An analogue stick moves the aim point an eighth of its deflection (up to
+// 80 units) a tick, whatever direction bits are held, and the goal-kick
+// rule still keeps it out of the own area.
+TEST_F(SetPieceTest, AnalogueStickMovesTheAimPoint)
+{
+  struct Case {
+    const char *name;
+    int32_t angle, magnitude, dx, dz;
+  } cases[] = {
+      {"full, straight up", 0, ONE, 0, 20},
+      {"full, a quarter turn", 256, ONE, 20, 0},
+      {"full, straight down", 512, ONE, 0, -20},
+      {"half way up", 0, ONE / 2, 0, 10},
+      {"centred: the held bits do not move it", 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Match_playState()->phase = PHASE_THROW_IN;
+    pad = HumanControl{};
+    pad.analogue = 1;
+    pad.stickBaseAngle = c.angle;
+    pad.stickMagnitude = c.magnitude;
+    pad.processed = 0xF;
+    SetPiece_setHumanAim(&pad);
+    Point3 &a = Match_playState()->aimPoint;
+    a = Point3{100, 0, 200};
+    SetPiece_stepAimPoint();
+    EXPECT_EQ(a.x, 100 + c.dx);
+    EXPECT_EQ(a.z, 200 + c.dz);
+  }
+  // At a goal kick the stick pushing into the own area is held at its line.
+  const PitchGeometry &g = *Pitch_geometry();
+  Match_playState()->phase = PHASE_GOAL_KICK;
+  Ball_record()->position = Point3{300, 0, -(g.halfLength - 100)};
+  pad.stickBaseAngle = 512;
+  pad.stickMagnitude = ONE;
+  Point3 &a = Match_playState()->aimPoint;
+  a = Point3{0, 0, -g.penaltyAreaFrontZ + 30};
+  for (int i = 0; i < 20; i++)
+    SetPiece_stepAimPoint();
+  EXPECT_GE(a.z, -g.penaltyAreaFrontZ);
+}
+
+// A goalkeeper made to hold the ball only starts his aim: buttons do not
+// turn or raise it until the hold is released.
+TEST_F(SetPieceTest, KeeperMadeToHoldKeepsHisAim)
+{
+  PlayerObject *keeper = humanTaker(PHASE_GOAL_KICK, ACT_KEEPER_HOLD_BALL, 0, -2600);
+  SetPiece_aim()->heading = 0;
+  SetPiece_aim()->elevation = 40;
+  keeper->team->keeperHoldState = 1;
+  aimSteps(keeper, (1u << 3) | (1u << 1), 5);
+  EXPECT_EQ(SetPiece_aim()->aimTaker, keeper);
+  EXPECT_EQ(SetPiece_aim()->heading, 0);
+  EXPECT_EQ(SetPiece_aim()->elevation, 40);
+  keeper->team->keeperHoldState = 0;
+  aimSteps(keeper, 1u << 3, 5);
+  EXPECT_NE(SetPiece_aim()->heading, 0) << "released, the pad turns his aim";
+  EXPECT_EQ(keeper->loco.facing, SetPiece_aim()->heading);
+  keeper->team->keeperHoldState = 0;
+}
+
 TEST_F(SetPieceTest, LaunchSpeedFloors)
 {
   struct Case {

@@ -158,6 +158,11 @@ TEST_F(TackleState, FrontSlideKnocksTheBallAwayAlongTheLunge)
   EXPECT_LE(d, std::max(lo, hi) + 2);
   EXPECT_LT(to.z, from.z);  // the tackler lunged along -z
   EXPECT_EQ(lunges.size(), 1u);
+  // He touched it last: the loose ball was last played by him, the holder
+  // before him, and the possession clock restarted for his team.
+  EXPECT_EQ(Ball_record()->previousOwner, tackler());
+  EXPECT_EQ(Ball_record()->ownerBeforeThat, holder());
+  EXPECT_EQ(Ball_record()->lastKicker, tackler());
 }
 
 TEST_F(TackleState, SlideIsJudgedOnlyInsideItsWindow)
@@ -228,6 +233,30 @@ TEST_F(TackleState, DragBackEndsWithItsRecoveryTime)
   EXPECT_NE(holder()->action, ACTION_SPECIAL_KICK);
   EXPECT_EQ(holder()->trickTicks, Attr_kickValue(holder()));
   EXPECT_EQ(Attr_kickValue(holder()), 90);
+}
+
+// A tackle that can win now runs up while it is out of reach: no lunge in
+// the first steps, the gap closing; one still 480 or more away from his
+// target once 30 units have passed gives up without a report.
+TEST_F(TackleState, RunUpClosesTheGapOrGivesUpFarAway)
+{
+  struct Case {
+    int32_t gap;
+    bool reaches;  // lunges and reports an outcome
+  };
+  for (const Case c : {Case{160, true}, Case{700, false}}) {
+    heardReports.clear();
+    frontDuel(c.gap);
+    ASSERT_EQ(Tackle_try(tackler(), 0), 1) << c.gap;
+    step();
+    EXPECT_EQ(tackler()->action, ACTION_TACKLE) << c.gap;
+    EXPECT_EQ(tackler()->actionStep, 1) << c.gap;  // still running up
+    EXPECT_LT(tackler()->loco.posZ, c.gap) << c.gap;
+    runTackle();
+    EXPECT_EQ(outcome() != 0, c.reaches) << c.gap;
+    EXPECT_NE(tackler()->action, ACTION_TACKLE) << c.gap;  // over, not stuck
+    Player_setAction(tackler(), ACTION_IDLE, 0, 0, 0, 0);
+  }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // routine readably (paths, the master track and the player tracks);
 // entries.txt names the routine of every variant of the 18 entries. Each
 // entry is written in the game's little-endian script layout, packed, and
-// the archive carries the CRC trailer the data-file loader checks.
+// the archive carries the CRC trailer the data-file loader checks. The same
+// routines, projected onto the set-pieces screens' pitch diagram, become
+// their preview files (setplay_preview.cpp, from previews.txt).
 //
 // routines.txt, one statement a line ('#' starts a comment):
 //   routine NAME
@@ -18,6 +20,7 @@
 //     flags F SET | end | release | done | waittracks T... |
 //     callback SLOT SET | wait TICKS | motion SET CLEAR SPEED
 #include "tools/data/databuild.h"
+#include "tools/data/setplay_preview.h"
 
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/crc.h"
@@ -305,7 +308,7 @@ int db_stage_setplays(const BuildContext &ctx)
   }
   // entries.txt: "ENTRY ROUTINE..." with one routine per variant.
   static const int kVariants[18] = {4, 4, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1};
-  std::vector<std::vector<uint8_t>> packed(18);
+  std::vector<std::vector<uint8_t>> packed(18), unpacked(18);
   std::vector<bool> seen(18, false);
   std::ifstream f(dir + "/entries.txt");
   std::string line;
@@ -333,6 +336,7 @@ int db_stage_setplays(const BuildContext &ctx)
       put32(bytes, 4 + 4 * v, uint32_t(bytes.size()));
       writeRoutine(bytes, r->second);
     }
+    unpacked[size_t(e)] = bytes;
     if (!PACKER_encode(PACKER_QUORDEL, bytes, packed[size_t(e)])) {
       std::fprintf(stderr, "databuild: setplays: cannot pack entry %d\n", e);
       return 1;
@@ -358,5 +362,15 @@ int db_stage_setplays(const BuildContext &ctx)
   }
   const uint32_t crc = CRC_calc16(archive.data(), int32_t(archive.size()));
   archive.insert(archive.end(), {0, 'c', 'R', 'C', uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24)});
-  return db_writefile(ctx.out + "/data/cmn/be/stplay.dti", archive) ? 0 : 1;
+  if (!db_writefile(ctx.out + "/data/cmn/be/stplay.dti", archive))
+    return 1;
+  std::vector<std::vector<uint8_t>> previews;
+  if (!SetPlayPreview_build(dir + "/previews.txt", unpacked, &previews, &why)) {
+    std::fprintf(stderr, "databuild: setplays: %s\n", why.c_str());
+    return 1;
+  }
+  for (size_t n = 0; n < previews.size(); n++)
+    if (!db_writefile(ctx.out + "/data/cmn/fe/stp/play" + std::to_string(n) + ".stp", previews[n]))
+      return 1;
+  return 0;
 }

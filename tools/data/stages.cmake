@@ -62,6 +62,10 @@ tavo_data_stage(formations
   OUTPUTS data/cmn/be/formdata.kpr)
 
 file(GLOB setplay_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/setplays/*)
+set(setplay_previews)
+foreach(n RANGE 45)
+  list(APPEND setplay_previews data/cmn/fe/stp/play${n}.stp)
+endforeach()
 tavo_data_stage(setplays
   INPUTS ${setplay_files}
-  OUTPUTS data/cmn/be/stplay.dti)
+  OUTPUTS data/cmn/be/stplay.dti ${setplay_previews})

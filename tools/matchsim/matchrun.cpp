@@ -61,6 +61,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "tools/matchsim/practice.h"
+
 namespace {
 __attribute__((format(printf, 1, 2))) int report_and_continue(const char *format, ...)
 {
@@ -554,6 +556,7 @@ void onTick()
   if (hu.active)
     humanTick();
   countFalls();
+  Practice_onTick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -582,6 +585,7 @@ void onTick()
     journalTick(n);
   if (jr.observer)
     jr.observer();
+  shootoutTick();
   if (n >= rs.maxTicks && !rs.hitLimit) {
     rs.hitLimit = true;
     Match_setExitCode(EXIT_QUIT);
@@ -810,8 +814,8 @@ void printDuels()
 void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime] [--hash-every N] [--half MINUTES] "
-                       "[--kind 0..6] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
-                       "[--journal FILE] [--replay FILE] [--input FILE]\n");
+                       "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
+                       "[--journal FILE] [--replay FILE] [--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -861,7 +865,9 @@ int matchRun(int argc, char **argv)
       injuries = ok && !std::strcmp(v, "on");
     }
     else if (!std::strcmp(a, "--kind"))
-      ok = parseCount(v, &kind, 6) && kind != 1;
+      ok = parseCount(v, &kind, 6);
+    else if (!std::strcmp(a, "--kicks"))
+      ok = shootoutParseKicks(v);
     else if (!std::strcmp(a, "--journal")) {
       // The file is written from the first tick: a path that cannot be
       // written is refused before the match.
@@ -891,7 +897,7 @@ int matchRun(int argc, char **argv)
       if (ok && !readEvents(v, &rs.events))
         return STATUS_USAGE;
     }
-    else
+    else if (!Practice_option(a, v, &ok))
       ok = false;
     if (!ok) {
       std::fprintf(stderr, "matchsim: bad argument %s%s%s\n", a, v ? " " : "", v ? v : "");
@@ -910,6 +916,16 @@ int matchRun(int argc, char **argv)
     away = h.away;
     stamina = (h.options & 1) != 0;
     injuries = (h.options & 2) == 0;
+  }
+  if ((kind == 1) != Practice_active()) {
+    std::fprintf(stderr, "matchsim: --kind 1 (training) and --practice TYPE go together\n");
+    usage();
+    return STATUS_USAGE;
+  }
+  if (shootoutScripted() && kind != 3) {
+    std::fprintf(stderr, "matchsim: --kicks needs --kind 3\n");
+    usage();
+    return STATUS_USAGE;
   }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
@@ -973,6 +989,10 @@ int matchRun(int argc, char **argv)
     return STATUS_USAGE;
   }
   FETMglobals()->gameMode = 0;
+  // The match-day set-up of the teams starts from a friendly.
+  s.matchKind = int32_t(kind);
+  if (kind == 1)
+    Practice_configure();
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
   COMMsharedRandomSeed(uint32_t(seed));
@@ -1004,6 +1024,9 @@ int matchRun(int argc, char **argv)
   } else if (quit) {
     status = STATUS_BROKEN;
     why = "quit request";
+  } else if (kind == 1 && !Practice_done()) {
+    status = STATUS_BROKEN;
+    why = "practice rounds not all played";
   } else if (kind == 0 && (rs.rounds != 2 || rs.periodKinds[0] != 0 || rs.periodKinds[1] != 1 ||
                            Match_clock()->periodSeconds < Match_clock()->periodLength)) {
     status = STATUS_BROKEN;
@@ -1033,7 +1056,9 @@ int matchRun(int argc, char **argv)
   std::printf("match_ticks %u\n", Match_clock()->matchTicks);
   std::printf("final %08x\n", stateHash());
   std::vector<std::string> recordLines;
+  shootoutReport(&recordLines);
   recordReport(&recordLines);
+  Practice_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
   if (jr.replaying) {

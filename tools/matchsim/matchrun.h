@@ -18,3 +18,9 @@ int setplayRun(int argc, char **argv);
 int playersRun(int argc, char **argv);
 // The match record's lines of the report (recordreport.cpp).
 void recordReport(std::vector<std::string> *lines);
+// The scripted shoot-out of --kind 3 --kicks (shootoutrun.cpp): the list
+// "1,0,1,..." (1 scores); the per-tick work; the report's lines.
+bool shootoutParseKicks(const char *text);
+bool shootoutScripted();
+void shootoutTick();
+void shootoutReport(std::vector<std::string> *lines);

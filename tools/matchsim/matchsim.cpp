@@ -74,6 +74,7 @@ const Mode kModes[] = {
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
+    {"--kicks", matchRun, "1,0,1,...: with --kind 3, each shoot-out kick scores (1) or misses (0) as listed"},
     {"--stamina", matchRun, "on|off: a full match with stamina and fatigue on (default) or off"},
     {"--injuries", matchRun, "on|off: a full match with injuries on (default) or off"},
     {"--journal", matchRun, "FILE: a full match that writes its journal, one frame a tick, for matchview"},

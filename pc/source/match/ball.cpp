@@ -4,6 +4,8 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchtype.h"
+#include "pc/source/match/training.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
@@ -132,7 +134,7 @@ void Ball_placeForPeriod()
   bool shootout = clock.periodKind == PERIOD_SHOOTOUT;
   if (shootout && s.matchKind != 1 && s.matchKind != 3) {
     Ball_placeAt(Pitch_geometry()->centreSpot, 0, 0);
-  } else if (s.matchKind == 1 && s.trainingType == 5) {
+  } else if (s.matchKind == 1 && Match_typeState()->type == MATCH_TYPE_DRILL) {
     Point3 spot;
     Training_getDrillBallSpot(&spot);
     Ball_placeAt(spot, 0, 0);

@@ -9,7 +9,6 @@
 #include "pc/source/match/setplay.h"
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/team.h"
-#include "pc/source/match/training.h"
 #include "pc/source/players/player.h"
 
 #include <cstdio>
@@ -22,7 +21,6 @@ namespace {
 struct StandinState {
   bool trace = false;
   std::vector<std::string> log;
-  bool drillRestart = false;
 };
 
 StandinState st;
@@ -55,8 +53,6 @@ void CutScene_update() { CoreStandin_note("CutScene_update"); }
 void CutScene_init() { CoreStandin_note("CutScene_init"); }
 void CutScene_end(int) { CoreStandin_note("CutScene_end"); }
 
-void Training_preStep() { CoreStandin_note("Training_preStep"); }
-void Match_checkTypeTrigger() { CoreStandin_note("Match_checkTypeTrigger"); }
 
 void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
 
@@ -83,35 +79,4 @@ int Team_boostSetting(int) { return 1; }
 uint32_t FECONTRL_getControllerPad(int32_t slot) { return uint32_t(slot & 0xFF) + 1; }
 
 
-// Stand-in until tracker issue 29: the one drill state record of the
-// program, zero until a drill writes it.
-TrainingState *Training_state()
-{
-  static TrainingState state;
-  return &state;
-}
 
-void Referee_onShootoutDecision(int kind, int team)
-{
-  note("Referee_onShootoutDecision", kind);
-  Flow_clearSteps();
-  Match_playState()->restartTeam = team;
-  if (kind == DEC_PERIOD_START) {
-    Match_clock()->clockFlags |= CLOCK_STOPPAGE | CLOCK_PERIOD_ENDED;
-    Match_playState()->pendingPhase = PHASE_SHOOTOUT_KICK;
-    Flow_pushStep(STEP_POSITIONING);
-    Referee_finishWithWinner(team & 1);
-    Flow_pushStep(STEP_AWAIT_RESUME);
-    Flow_pushStep(STEP_PERIOD_OVER);
-  }
-  Flow_nextStep();
-}
-
-
-void Referee_onTrainingDecision(int kind, int) { note("Referee_onTrainingDecision", kind); }
-void Referee_stepTraining() { CoreStandin_note("Referee_stepTraining"); }
-void Training_takeRestart() { Flow_nextStep(); }
-bool Training_drillRestartFlag() { return st.drillRestart; }
-void Training_setDrillRestartFlag(bool on) { st.drillRestart = on; }
-void Match_startTypeRound() { CoreStandin_note("Match_startTypeRound"); }
-void Match_placeTeamsForRestart() { CoreStandin_note("Match_placeTeamsForRestart"); }

@@ -1,6 +1,6 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
 // the period start call before their own modules exist: cut-scenes, set
-// pieces and set plays, the shoot-out's decision, training, and the
+// pieces and set plays, and the
 // match-audio engine. Each does the least the core needs. Every call can be
 // noted in a trace (tests read the order).
 #pragma once
@@ -39,26 +39,15 @@ void CutScene_update();
 void CutScene_init();
 void CutScene_end(int how);
 
-// Training.
-void Training_preStep();
-void Match_checkTypeTrigger();
+// Training: the real modules.
+#include "pc/source/match/matchtype.h"
+#include "pc/source/match/training.h"
+#include "pc/source/match/trainref.h"
 
 // Referee and match flow: the real modules.
 #include "pc/source/match/flow.h"
 #include "pc/source/match/referee.h"
 
-// The shoot-out's decision handler (stand-in until tracker issue 22): it
-// ends the match at once with the team that kicks first as the winner.
-void Referee_onShootoutDecision(int kind, int team);
-// Training (stand-in until tracker issue 29): no drills run; the training
-// decision handler and referee step do nothing.
-void Referee_onTrainingDecision(int kind, int team);
-void Referee_stepTraining();
-void Training_takeRestart();
-bool Training_drillRestartFlag();
-void Training_setDrillRestartFlag(bool on);
-void Match_startTypeRound();
-void Match_placeTeamsForRestart();
 
 // Audio.
 void AUDIOCMN_tick();

@@ -7,6 +7,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/pitch.h"
@@ -291,7 +292,7 @@ void Referee_setRestartPoint(int phase)
   const MatchSettings &s = settings();
   Point3 r;
   const Point3 exit{b.incidentPoint.x, 0, b.incidentPoint.z};
-  if (s.matchKind == 1 && s.trainingType == 5) {
+  if (s.matchKind == 1 && Match_typeState()->type == MATCH_TYPE_DRILL) {
     b.restartPoint = b.position;
     return;
   }

@@ -14,6 +14,7 @@
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/match/shootout.h"
 #include "pc/source/match/referee.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
@@ -293,10 +294,6 @@ void stepApplyOutcome()
   Flow_nextStep();
 }
 
-void stepTakeRestart()
-{
-  Training_takeRestart();
-}
 
 void stepPeriodStart()
 {
@@ -416,7 +413,7 @@ struct FlowStepEntry {
 const FlowStepEntry kSteps[FLOW_STEPS] = {
     {nullptr, 0},           {stepPositioning, 0},  {stepSetUpRestart, 0}, {stepBooking, 0},
     {stepSendOff, 0},       {stepFoulWhistle, 0},  {stepPhase13, 0},      {stepPhase19, 0},
-    {stepApplyOutcome, 0},  {stepTakeRestart, 0},  {stepPeriodStart, 0},  {stepPlaceRestart, 0},
+    {stepApplyOutcome, 0},  {Flow_stepTakeRestart, 0},  {stepPeriodStart, 0},  {stepPlaceRestart, 0},
     {stepWaitBallDead, 0},  {stepRefereeToSpot, 0}, {stepPause, 0},       {stepPhase20, 0},
     {stepAwaitResume, 1},   {stepSubstitutions, 0}, {stepPlayersIdle, 0}, {stepPeriodOver, 0},
     {stepWait180, 0},

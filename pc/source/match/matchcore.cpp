@@ -1,5 +1,6 @@
 // The match core; see the header.
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchtype.h"
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
@@ -291,7 +292,7 @@ void Match_setPeriodPlan(int index, int plan)
 void Match_resetPlayState()
 {
   MatchPlayState &p = core.play;
-  const bool keepPhase = settings().matchKind == 1 && settings().trainingType != 2;
+  const bool keepPhase = settings().matchKind == 1 && Match_typeState()->type != MATCH_TYPE_KICK_OFFS;
   if (!keepPhase)
     p.phase = p.pendingPhase = 0;
   p.teamOrder = p.tacticsTeam = p.periodWord = 0;
@@ -409,7 +410,7 @@ void Match_preStep(int32_t elapsed, int32_t clockTime)
   MatchClock &c = core.clock;
   if (p.matchFlags & MF_MENU_SHOWN)
     return;
-  if (settings().matchKind == 1 && settings().trainingType == 5)
+  if (settings().matchKind == 1 && Match_typeState()->type == MATCH_TYPE_DRILL)
     Training_preStep();
   elapsed = Fix_mul(elapsed, MATCH_SPEED_FACTORS[settings().gameSpeed & 3]);
   elapsed &= ~0xFF;
@@ -760,6 +761,15 @@ void Match_attachController(int slot, int side, int, int padValue)
   RefereeIncident &incident = *Referee_incident();
   incident.offenderControl = incident.victimControl = nullptr;
   Control_initButtons(s, 0, padValue);
+}
+
+void Match_reattachControllers()
+{
+  for (int i = 0; i < CONTROL_SLOTS; i++) {
+    const ControlState *s = Control_slot(i);
+    if (s->player && s->player->team)
+      Match_attachController(i, s->player->team->index, 0, s->configuration);
+  }
 }
 
 void Ball_setFlightMemo(PlayerObject *player)

@@ -183,6 +183,9 @@ void Clock_getDisplayTime(uint32_t *seconds, uint32_t *added);
 void Match_refreshTeamPlayers(int updateStamina);
 void Match_stopScenes();
 void Match_attachController(int slot, int side, int ignored, int padValue);
+// Attaches every slot that steers a player again, to his team, with the
+// slot's configuration (a training set-up).
+void Match_reattachControllers();
 void Match_updateSideHumanFlag(int side);
 void Ball_setFlightMemo(PlayerObject *player);
 PlayerObject *Ball_getFlightMemo();

@@ -170,4 +170,3 @@ bool Match_setReserves(const PlayerInfo *players, const PlayerStatus *status, in
 }
 
 
-void Training_getDrillBallSpot(Point3 *out) { *out = {0, 0, 0}; }

@@ -60,7 +60,6 @@ struct MatchSettingsTeam {
 struct MatchSettings {
   int32_t ballType;     // 0..4
   int32_t matchKind;    // 0 normal, 1 training, 2 demonstration, 3 shoot-out only, 4..5 tournament, 6 free play
-  int32_t trainingType; // 5: a drill with its own ball spot
   int32_t word4;        // at most 4
   int32_t word5;        // at most 1
   int32_t stopClock;    // 1: the clock stands in a stoppage
@@ -117,5 +116,3 @@ bool Match_setTeamPart(int side, const TeamInfo &info, const PlayerInfo *players
 // before them; a count of 0 takes the block away. False for a bad count.
 bool Match_setReserves(const PlayerInfo *players, const PlayerStatus *status, int count);
 
-// Training: the current drill's ball spot (stand-in: the centre spot).
-void Training_getDrillBallSpot(Point3 *out);

@@ -11,6 +11,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"

@@ -255,10 +255,9 @@ int Event_registerMatchSubscribers()
   Event_subscribe(EV_PERIOD_START, 0, onPeriodStart);
   Event_subscribe(EV_PERIOD_OVER, 0, onPeriodOver);
   Stats_subscribe();
+  Training_subscribe();
   return 0;
 }
-void Match_setupType(int, int, int, int, int, int, int) {}
-void Match_placeTypeStart() {}
 
 void Match_openLink() {}
 void Match_closeLink() {}

@@ -120,8 +120,6 @@ void FECHATsetEntryOpen(int open);
 // presentation (subsystem 8) exists: a flow step that waits for a resume gets
 // one at once, and a period that is over asks for the pause menu once; 0.
 int Event_registerMatchSubscribers();
-void Match_setupType(int a, int b, int c, int d, int e, int f, int drill);
-void Match_placeTypeStart();
 
 // Link inside the match.
 void Match_openLink();

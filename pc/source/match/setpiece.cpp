@@ -7,6 +7,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/keeper.h"
 #include "pc/source/players/player.h"
 
 #include "mosk/cmn/math.h"
@@ -51,17 +52,9 @@ MatchPlayState &play() { return *Match_playState(); }
 
 int32_t stepTicks() { return Match_clock()->stepTicks; }
 
-// The stick as a vector of the given length (16.16 magnitude), zero when
-// centred.
-void stickVector(const HumanControl *c, int32_t length, int32_t *x, int32_t *z)
-{
-  *x = *z = 0;
-  if (!c || !c->analogue || c->stickMagnitude == 0)
-    return;
-  const int32_t scaled = Fix_mul(c->stickMagnitude, length << 16);
-  *x = Fix_mul(MATH_sin(c->stickRelAngle), scaled) >> 16;
-  *z = Fix_mul(MATH_cos(c->stickRelAngle), scaled) >> 16;
-}
+// The stick's reach in pitch units: the aim point moves an eighth of it a
+// tick.
+constexpr int32_t kStickReach = 80;
 
 void announce(int code, PlayerObject *taker)
 {
@@ -187,14 +180,21 @@ void SetPiece_stepAimPoint()
   const int32_t t = stepTicks();
   const Point3 before = p.aimPoint;
   Point3 &a = p.aimPoint;
-  if (c->processed & PAD_RIGHT)
-    a.x += 16 * t;
-  else if (c->processed & PAD_LEFT)
-    a.x -= 16 * t;
-  if (c->processed & PAD_UP)
-    a.z += 16 * t;
-  else if (c->processed & PAD_DOWN)
-    a.z -= 16 * t;
+  if (c->analogue) {
+    int32_t sx = 0, sz = 0;
+    Control_stickVector(c, kStickReach, &sx, &sz);
+    a.x += t * (sx >> 3);
+    a.z += t * (sz >> 3);
+  } else {
+    if (c->processed & PAD_RIGHT)
+      a.x += 16 * t;
+    else if (c->processed & PAD_LEFT)
+      a.x -= 16 * t;
+    if (c->processed & PAD_UP)
+      a.z += 16 * t;
+    else if (c->processed & PAD_DOWN)
+      a.z -= 16 * t;
+  }
   a.y = 0;
   const PitchGeometry &g = *Pitch_geometry();
   a.x = std::clamp(a.x, -(g.halfWidth - 32), g.halfWidth - 32);
@@ -235,11 +235,16 @@ void SetPiece_updateAim(PlayerObject *taker)
   if (!control)
     return;
   const bool throwIn = taker->action == ACT_THROW_IN_TAKER, keeper = taker->action == ACT_KEEPER_HOLD_BALL;
+  // A goalkeeper made to hold the ball keeps his aim as it is.
+  if (keeper && Keeper_getHoldState(taker)) {
+    aim.aimTaker = taker;
+    return;
+  }
   if (aim.aimTaker) {
     const uint32_t held = control->processed;
     int32_t sx = 0, sz = 0;
     const bool stick = control->analogue != 0;
-    stickVector(control, 4, &sx, &sz);
+    Control_stickVector(control, 4, &sx, &sz);
     const int32_t minElevation = gk ? 26 : 9;
     if (stick) {
       aim.elevation += sx * t;

@@ -1,11 +1,20 @@
 // The penalty shoot-out; see the header.
 #include "pc/source/match/shootout.h"
 
+#include "pc/source/match/ball.h"
+#include "pc/source/match/decision.h"
+#include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
+#include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/outcome.h"
+#include "pc/source/match/referee.h"
+#include "pc/source/match/setplay.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -147,4 +156,119 @@ PlayerObject *Shootout_currentTaker(int team)
   if (!s.kicksLeft[0] && !s.kicksLeft[1] && !s.round && !(s.flags & SO_DECIDED))
     return nullptr;
   return atSlot(team & 1, s.taker[team & 1]);
+}
+
+namespace {
+
+void push(std::initializer_list<int> steps)
+{
+  for (int s : steps)
+    Flow_pushStep(s);
+}
+
+void broadcastPair(int code, PlayerObject *keeper, PlayerObject *scorer)
+{
+  PlayerObject *payload[2] = {keeper, scorer};
+  Event_broadcast(code, payload, sizeof payload);
+}
+
+// The next kick from the penalty spot (the steps between the players' walk
+// and the wait for the presentation given), or the end of the match with the
+// decided winner.
+void nextKickOrEnd(int result, std::initializer_list<int> between)
+{
+  MatchPlayState &p = *Match_playState();
+  if (result == 2) {
+    p.pendingPhase = PHASE_SHOOTOUT_KICK;
+    Referee_setRestartPoint(PHASE_SHOOTOUT_KICK);
+    Flow_pushStep(STEP_POSITIONING);
+    push(between);
+    push({STEP_AWAIT_RESUME, STEP_SET_UP_RESTART});
+    return;
+  }
+  Match_clock()->clockFlags |= CLOCK_PERIOD_ENDED;
+  push({STEP_POSITIONING, STEP_PLAYERS_IDLE});
+  Referee_finishWithWinner(result);
+  push({STEP_AWAIT_RESUME, STEP_PERIOD_OVER});
+}
+
+} // namespace
+
+void Referee_onShootoutDecision(int kind, int team)
+{
+  MatchPlayState &p = *Match_playState();
+  MatchClock &c = *Match_clock();
+  BallRecord &b = *Ball_record();
+  Flow_clearSteps();
+  team &= 1;
+  p.restartTeam = team;
+  switch (kind) {
+  case DEC_PERIOD_START: {
+    Shootout_begin(team);
+    p.pendingPhase = PHASE_SHOOTOUT_KICK;
+    p.matchFlags &= ~MF_SHOOTOUT_SCORED;
+    p.restartTeamEnd = Team_get(team)->end;
+    Referee_setRestartPoint(PHASE_SHOOTOUT_KICK);
+    Ball_placeAt(b.restartPoint, 0, 0);
+    p.focusPoint = &b.position;
+    if (PlayerObject *keeper = Team_getGoalkeeper(1 - team))
+      Player_resetAt(keeper, nullptr, PHASE_SHOOTOUT_KICK);
+    Event_broadcast(EV_KICK_OFF_AWARDED);
+    Match_setPlayPhase(PHASE_WALK_OUT, team);
+    push({STEP_AWAIT_RESUME, STEP_SET_UP_RESTART});
+    break;
+  }
+  case DEC_THROW_IN:
+  case DEC_CORNER:
+  case DEC_GOAL_KICK:
+  case DEC_KEEPER_HOLDS:
+  case 12:  // a kind no referee check gives yet; a miss like the others
+  case DEC_NEAR_MISS: {
+    if (kind == DEC_CORNER || kind == DEC_GOAL_KICK)
+      Event_broadcast(EV_GOAL_KICK_AWARDED);
+    const int kicker = Shootout_teamToKick();
+    p.matchFlags = kicker == 0 ? p.matchFlags | MF_SHOOTOUT_SIDE : p.matchFlags & ~MF_SHOOTOUT_SIDE;
+    const int r = Referee_recordShootoutKick(0);
+    p.restartTeam = Shootout_teamToKick();
+    p.matchFlags &= ~MF_SHOOTOUT_SCORED;
+    Event_broadcast(EV_SHOOTOUT_KICK_DONE);
+    nextKickOrEnd(r, {STEP_PHASE19, STEP_PLAYERS_IDLE});
+    break;
+  }
+  case DEC_GOAL: {
+    p.matchFlags = (team & 1) ? p.matchFlags | MF_SHOOTOUT_SIDE : p.matchFlags & ~MF_SHOOTOUT_SIDE;
+    PlayerObject *keeper = Team_getGoalkeeper(1 - team), *scorer = p.scorer;
+    const int r = Referee_recordShootoutKick(1);
+    p.restartTeam = Shootout_teamToKick();
+    p.matchFlags |= MF_SHOOTOUT_SCORED;
+    if (r == 2) {
+      // The panels show the goalkeeper who faces the next kick.
+      keeper = Team_getGoalkeeper(Shootout_teamToKick());
+      if (Match_settings()->matchKind != 1)
+        broadcastPair(EV_SHOOTOUT_GOAL, keeper, scorer);
+      broadcastPair(EV_GOAL_DETAILS, keeper, scorer);
+      nextKickOrEnd(r, {STEP_PHASE13});
+    } else {
+      broadcastPair(EV_GOAL_DETAILS, keeper, scorer);
+      Event_broadcast(EV_STOPPAGE_SCENE);
+      nextKickOrEnd(r, {STEP_PHASE13});
+    }
+    break;
+  }
+  case DEC_PLAY_RESUMES:
+    Referee_state()->stepTimer = 0;
+    c.clockFlags &= ~(CLOCK_STOPPAGE | CLOCK_AWAITING_KICK_OFF);
+    p.matchFlags &= ~MF_RESTART_PENDING;
+    b.flags &= ~BF_OUT_OF_PLAY;
+    p.focusPoint = &b.position;
+    Match_setPlayPhase(PHASE_OPEN_PLAY, team);
+    Event_broadcast(EV_PLAY_RESUMED);
+    Flow_pushStep(STEP_WAIT_BALL_DEAD);
+    break;
+  default:
+    break;
+  }
+  if (c.clockFlags & CLOCK_STOPPAGE)
+    SetPlay_onRefereeDecision();
+  Flow_nextStep();
 }

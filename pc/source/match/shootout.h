@@ -12,6 +12,13 @@
 
 struct PlayerObject;
 
+// Match flags of the shoot-out: the last kick scored; the side mark of the
+// last kick (the scoring team's bit 0 for a goal, set when team 0 missed).
+enum : uint32_t {
+  MF_SHOOTOUT_SCORED = 1u << 17,
+  MF_SHOOTOUT_SIDE = 1u << 18,
+};
+
 // Per team the pitch slots of its takers in kicking order.
 struct ShootoutOrder {
   int32_t slots[2][11];
@@ -38,3 +45,8 @@ int Shootout_score(int team);
 // The team's current taker on the pitch (none before the shoot-out starts
 // or for a team without players).
 PlayerObject *Shootout_currentTaker(int team);
+// The decision handler of a shoot-out period: the start (the state cleared,
+// the orders built, the first taker up at the penalty spot), each kick taken,
+// scored or missed, and after each the next kick or the end of the match
+// with the decided winner.
+void Referee_onShootoutDecision(int kind, int team);

@@ -2,9 +2,11 @@
 #include "pc/source/match/stats.h"
 
 #include "pc/source/match/ball.h"
+#include "pc/source/match/clock.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/outcome.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
@@ -46,31 +48,6 @@ bool deepInDefence(const PlayerObject *p)
 
 bool freePlay() { return Match_settings()->matchKind == 6; }
 
-// The second period once half of it has run.
-bool lateSecondHalf()
-{
-  const MatchClock &c = *Match_clock();
-  return !freePlay() && c.periodIndex == 1 && c.periodSeconds * 2 >= c.periodLength;
-}
-
-bool extraTime()
-{
-  const int i = Match_clock()->periodIndex;
-  return !freePlay() && (i == 2 || i == 3);
-}
-
-// 0 or 1 for the team ahead (by the shoot-out goals in a shoot-out), 2 level.
-int leadingTeam()
-{
-  const MatchRecord &r = *MatchRecord_get();
-  int64_t a = r.score[0], b = r.score[1];
-  if (Match_clock()->periodKind == PERIOD_SHOOTOUT) {
-    a = r.shootout.score[0];
-    b = r.shootout.score[1];
-  }
-  return a > b ? 0 : b > a ? 1 : 2;
-}
-
 // The team leads by one or the score is level.
 bool closeScore(int team)
 {
@@ -79,7 +56,7 @@ bool closeScore(int team)
   return lead == 0 || lead == 1;
 }
 
-bool lateBonusDue(int team) { return (closeScore(team) && lateSecondHalf()) || extraTime(); }
+bool lateBonusDue(int team) { return (closeScore(team) && Clock_isLateSecondHalf()) || Clock_isExtraTime(); }
 
 bool holdsPlayer(int team, int squad) { return Match_settings()->teams[team].players[squad] != nullptr; }
 
@@ -392,7 +369,7 @@ void Stats_addEndPoints()
   const int32_t cleanSheet = half <= 6 ? 4 : half <= 10 ? 8 : half <= 20 ? 15 : 30;
   const bool shootoutPlayed = (r.shootout.flags & SO_DECIDED) || Match_clock()->periodKind == PERIOD_SHOOTOUT;
   const bool levelDraw = r.score[0] == r.score[1] && !shootoutPlayed;
-  const int leader = leadingTeam();
+  const int leader = Match_getLeadingTeam();
   for (int t = 0; t < 2; t++)
     for (int s = 0; s < SQUAD_MAX; s++) {
       if (!holdsPlayer(t, s))

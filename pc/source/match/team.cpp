@@ -34,6 +34,13 @@ const uint8_t kStyleTable[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1
 
 int32_t scoreOf(int team) { return MatchRecord_get()->score[team & 1]; }
 
+// The team shape's presser when he plays for this team.
+PlayerObject *presserOf(const TeamRecord &t)
+{
+  PlayerObject *p = TeamAi_shape()->presser;
+  return p && p->team == &t ? p : nullptr;
+}
+
 } // namespace
 
 PlayerObject *Team_allPlayers() { return ts.players; }
@@ -291,6 +298,8 @@ void Team_stepTactics(int team)
       t.supportPlayer = s;
     if (b.owner && b.owner->team == &t)
       t.ballSidePlayer = b.owner;
+    else if (b.owner && presserOf(t))
+      t.ballSidePlayer = presserOf(t);  // the marking refresh chose him to go for the holder
     else if (b.owner)
       t.ballSidePlayer = b.owner->kick.receiver ? b.owner->kick.receiver : t.supportPlayer;
     else

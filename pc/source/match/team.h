@@ -90,12 +90,24 @@ struct TeamRecord {
   int32_t keeperHandlingBar;    // non-zero: no goalkeeper of the team may handle
   int32_t keeperRehandleBar;    // non-zero: the goalkeeper may not handle again yet
   int32_t keeperAlternation;
+  // Marking links and the team manoeuvre (the state itself is `manoeuvre`).
+  uint32_t markerCount;         // marking links the team holds
+  int32_t manoeuvreTimer;       // time units since the manoeuvre started
+  int32_t trapLineZ;            // step-up: the line the defenders move up to
+  int32_t trapCount;            // step-up: players sent up
+  PlayerObject *cornerRunnerA;  // runner of manoeuvre 2
+  PlayerObject *cornerRunnerB;  // runner of manoeuvre 3
+  int32_t cornerSide;           // manoeuvre 3: 1 the +x touch line
+  PlayerObject *doubleTarget;   // double team: the opponent closed down
+  PlayerObject *doubleCloser;   // double team: the key player waiting to join
+  int16_t engagedCount;         // double team: players in it
+  int16_t targetIndex;          // double team: 0 the ball holder, 1..3 a set-piece member
+  uint32_t manoeuvreFlags;      // bit 0 paused
   // Human control: the called player's kick kind and timer, the timer of a
-  // tactics change, and the manoeuvre's argument and the slot that started it.
+  // tactics change, and the slot that started the manoeuvre.
   int32_t calledKickKind;
   int32_t calledTimer;
   int32_t tacticChangeTimer;
-  int32_t manoeuvreArgument;
   int32_t manoeuvreControlSlot;
 };
 

@@ -5,6 +5,7 @@
 #include "pc/source/players/action.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/formation.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/shootout.h"
 #include "pc/source/match/team.h"
@@ -24,7 +25,7 @@ int onPitch(const TeamRecord &t) { return t.playerCount < 0 ? 0 : t.playerCount 
 
 const MatchSettings &settings() { return *Match_settings(); }
 
-bool inDrill() { return settings().matchKind == 1 && settings().trainingType == 5; }
+bool inDrill() { return settings().matchKind == 1 && Match_typeState()->type == MATCH_TYPE_DRILL; }
 
 void giveRole(PlayerObject *p, int action)
 {
@@ -226,7 +227,7 @@ void Team_moveToRestartPlaces(int team, int phase)
 {
   TeamRecord &t = *Team_get(team);
   const bool stay = settings().matchKind == 1 &&
-                    ((settings().trainingType == 3 && phase == PHASE_PLACED) || settings().trainingType == 5);
+                    ((Match_typeState()->type == MATCH_TYPE_PENALTIES && phase == PHASE_PLACED) || Match_typeState()->type == MATCH_TYPE_DRILL);
   for (int i = 0; i < onPitch(t); i++) {
     PlayerObject *p = t.players[i];
     Point3 target;

@@ -3,6 +3,7 @@
 // human controls him, else towards his shape target held onside.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
@@ -237,7 +238,7 @@ void Action_play(PlayerObject *player)
       Action_findReactionTarget(player);
   } else {
     const MatchSettings &s = *Match_settings();
-    if (s.matchKind == 1 && s.trainingType == 3) {
+    if (s.matchKind == 1 && Match_typeState()->type == MATCH_TYPE_PENALTIES) {
       Player_runTo(player, Player_position(player));
       return;
     }

@@ -68,10 +68,6 @@ void TeamAi_assignAttackRoles(int) {}
 void TeamAi_loadAttackLimits(int team) { CoreStandin_noteArg("TeamAi_loadAttackLimits", team); }
 void TeamAi_countAroundBall(int team) { CoreStandin_noteArg("TeamAi_countAroundBall", team); }
 void TeamAi_updateDefensiveLine(int team) { CoreStandin_noteArg("TeamAi_updateDefensiveLine", team); }
-void TeamAi_runManoeuvre(int) {}
-void TeamAi_clearMarking(int) {}
-// Tracker issue 25: no marking, so no presser.
-void TeamAi_applyMarking(int) {}
 
 // Tracker issue 25: the on-ball decision. A shot in the attacking third, a
 // pass with an opponent within 192, else he dribbles on towards the goal he
@@ -102,8 +98,6 @@ int Ai_onBallDecision(PlayerObject *player)
   return 1;
 }
 
-void TeamAi_releaseMark(PlayerObject *) {}
-void TeamAi_endManoeuvre(int team) { CoreStandin_noteArg("TeamAi_endManoeuvre", team); }
 void TeamAi_clearSetPieceTakers(int team) { CoreStandin_noteArg("TeamAi_clearSetPieceTakers", team); }
 void TeamAi_prepareRestart(int) {}
 int TeamAi_advantageWorthwhile(int) { return 0; }
@@ -132,21 +126,6 @@ void TeamAi_setSetPieceMember(int team, PlayerObject *player, int slot)
   }
   t.setPieceMembers[slot] = player;
   player->setPieceSlot = slot;
-}
-
-// Stand-in until tracker issue 25: the human's manoeuvres start nothing
-// but the team's manoeuvre state.
-void TeamAi_startStepUp(int team)
-{
-  CoreStandin_noteArg("TeamAi_startStepUp", team);
-  Team_get(team & 1)->manoeuvre = 1;
-}
-void TeamAi_startManoeuvre4(int team, int argument)
-{
-  CoreStandin_noteArg("TeamAi_startManoeuvre4", team);
-  TeamRecord &t = *Team_get(team & 1);
-  t.manoeuvre = 4;
-  t.manoeuvreArgument = argument;
 }
 
 // Tracker issue 22: the set-play table's animations are not remapped.
@@ -179,13 +158,6 @@ void runTo(PlayerObject *p, const Point3 &point)
 {
   Player_runTo(p, point);
   Player_chooseRunSpeed(p);
-}
-
-void runHome(PlayerObject *p)
-{
-  Point3 home;
-  Zone_positionFor(Match_playState()->phase, p, &home);
-  runTo(p, home);
 }
 
 // A loose ball low and close enough to play, not the one he has just kicked.
@@ -242,13 +214,6 @@ void Keeper_dive(PlayerObject *player) { restAfter(player, kLieTime); }
 void Keeper_claim(PlayerObject *player) { backToRest(player); }
 void Keeper_shotSave(PlayerObject *player) { backToRest(player); }
 
-// Tracker issue 25: jockey, marking and the team manoeuvres.
-void Action_jockey(PlayerObject *player) { runTo(player, ballPoint()); }
-void Action_markOpponent(PlayerObject *player) { runHome(player); }
-void TeamAi_stepUp(PlayerObject *player) { backToRest(player); }
-void TeamAi_coverCornerA(PlayerObject *player) { backToRest(player); }
-void TeamAi_coverCornerB(PlayerObject *player) { backToRest(player); }
-void TeamAi_doubleTeam(PlayerObject *player) { backToRest(player); }
 
 
 

@@ -7,6 +7,7 @@
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
@@ -157,7 +158,7 @@ bool animBusy(const PlayerObject *p) { return (p->anim.ctrlFlags & AC_BUSY) != 0
 bool penaltyPlay()
 {
   const MatchSettings &s = *Match_settings();
-  return (s.matchKind == 1 && s.trainingType == 3) || Match_clock()->periodKind == PERIOD_SHOOTOUT;
+  return (s.matchKind == 1 && Match_typeState()->type == 3) || Match_clock()->periodKind == PERIOD_SHOOTOUT;
 }
 // The sign of the direction the team attacks along z.
 int32_t attackSign(const PlayerObject *p) { return p->team && p->team->end == 1 ? -1 : 1; }

@@ -8,6 +8,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/setpiece.h"
@@ -45,7 +46,8 @@ bool injured(const PlayerObject *p) { return p->playerData && (p->playerData->en
 bool isKeeper(const PlayerObject *p) { return p->formationSlot == 0; }
 bool shootout() { return Match_clock()->periodKind == PERIOD_SHOOTOUT; }
 int gameMode() { return Match_settings()->matchKind; }
-int matchType() { return Match_settings()->trainingType; }
+int matchType() { return Match_typeState()->type; }
+int matchTypeValue() { return Match_typeState()->typeValue; }
 int32_t attackSign(const PlayerObject *p) { return p->team && p->team->end == 1 ? -1 : 1; }
 // z measured towards the goal the player attacks.
 int32_t forwardZ(const PlayerObject *p) { return p->loco.posZ * attackSign(p); }
@@ -199,7 +201,7 @@ void manoeuvre(PlayerObject *p, int arg)
     return;
   }
   TeamRecord &t = *p->team;
-  if (t.manoeuvre == 4 && arg == 0 && t.manoeuvreArgument == arg) {
+  if (t.manoeuvre == 4 && arg == 0 && t.targetIndex == arg) {
     TeamAi_endManoeuvre(t.index);
     return;
   }
@@ -522,7 +524,7 @@ void setPieceRequest(PlayerObject *p, const ControlPress *)
 }
 void chooseSetPlay(PlayerObject *, const ControlPress *)
 {
-  if ((gameMode() == 1 && matchType() == 0) || gameMode() == 3 || shootout())
+  if ((gameMode() == 1 && matchTypeValue() == 0) || gameMode() == 3 || shootout())
     return;
   const MatchPlayState &pl = play();
   const int ph = pl.phase;

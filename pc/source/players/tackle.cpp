@@ -209,7 +209,8 @@ int bodyContact(PlayerObject *tackler, PlayerObject *target, const Point3 &point
   if (againstSidestep(tackler, target, Player_currentAnimId(tackler)))
     return 0;
   if (dist(pos(tackler), pos(target)) <= 80)
-    Contact_applyImpulse(target, *kind, heading(at, pos(target)), 0);
+    // Timed like a collision: by how high the pushing body (the tackler) stands.
+    Contact_applyImpulse(target, *kind, heading(at, pos(target)), Player_rootHeight(tackler));
   return 0;
 }
 
@@ -240,6 +241,10 @@ void knockAway(PlayerObject *player, PlayerObject *target)
   const BallRecord &b = *Ball_record();
   Ball_placeAt(Point3{b.position.x, 0, b.position.z}, 0, 0);
   Ball_kickGroundPass(player, knock, 60, 0);
+  // The tackler touched it last: the possession record moves to his team
+  // before the ball runs loose.
+  Ball_setOwner(player, 0);
+  Ball_releaseOwner(player);
   report(player, TACKLE_KNOCKED_AWAY);
 }
 

@@ -38,6 +38,8 @@ const ShapeState *TeamAi_shape();
 int32_t TeamAi_fixMul(int32_t a, int32_t b);
 // Refreshes the marking of the team without the ball.
 void TeamAi_applyMarking(int team);
+// The marking refresh's choice of presser (none clears it).
+void TeamAi_setPresser(PlayerObject *player);
 
 // The tactical pass's per-step passes; the attack assessment answers 1 for
 // attack (bit 1 of the team flags), 0 for defence.
@@ -69,10 +71,17 @@ void TeamAi_prepareRestart(int team);
 // 1 when the fouled team's attack is promising enough to play on.
 int TeamAi_advantageWorthwhile(int team);
 void TeamAi_endManoeuvre(int team);
-// A human starts the offside trap's step-up, or manoeuvre 4 with its
-// argument (0 double team, 1..3 the restart routines).
+// Team manoeuvres: 1 the step-up, 2 and 3 the timed runs, 4 the double team
+// (targetIndex 0 the ball holder, 1..3 the opponents' set-piece member).
 void TeamAi_startStepUp(int team);
-void TeamAi_startManoeuvre4(int team, int argument);
+int TeamAi_startManoeuvre4(int team, int targetIndex);
+void TeamAi_coverCornerAStart(int team);
+void TeamAi_coverCornerBStart(int team);
+void TeamAi_startDoubleTeam(int team, PlayerObject *target);
+PlayerObject *TeamAi_manoeuvreTarget(int team, int index);
+// The manoeuvre state, 0 for a double team on a set-piece member.
+int TeamAi_getManoeuvre(int team);
+void TeamAi_clearManoeuvreMarks(int team);
 
 // The manoeuvre states' handlers (896..899).
 void TeamAi_stepUp(PlayerObject *player);

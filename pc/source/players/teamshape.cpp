@@ -110,6 +110,8 @@ void refreshMarking(int phase)
 
 const ShapeState *TeamAi_shape() { return &ss; }
 
+void TeamAi_setPresser(PlayerObject *player) { ss.presser = player; }
+
 int32_t TeamAi_fixMul(int32_t a, int32_t b) { return Fix_mul(a, b); }
 
 void TeamAi_focusPoint(int phase)
@@ -198,7 +200,7 @@ void TeamAi_resetShape()
 {
   for (int t = 0; t < 2; t++)
     ss.focus[t] = ss.rawFocus[t] = ss.targetFocus[t] = Point3{};
-  ss.focusPlayer = ss.markingFocusPlayer = nullptr;
+  ss.focusPlayer = ss.markingFocusPlayer = ss.presser = nullptr;
   ss.markingTime = ss.possessionTime = 0;
   TeamAi_clearMarking(0);
   TeamAi_clearMarking(1);
