@@ -150,12 +150,12 @@ TEST_F(Keeper, AHumanThrowsRollsOrKicksAndTurnsWithTheStick)
   ASSERT_EQ(keeper->actionStep, 4);
   keeper->loco.posZ = -hl + 1400;  // well out of his area: he stands
   keeper->loco.heading = keeper->loco.facing = 0;
-  control.magnitude = 1 << 16;
-  control.angle = 256;
+  control.stickMagnitude = 1 << 16;
+  control.stickBaseAngle = 256;  // the vector along +x
   Keeper_holdBall(keeper);
   EXPECT_EQ(keeper->actionStep, 2);
   EXPECT_EQ(keeper->loco.facing, 256);
-  control.magnitude = 0;
+  control.stickMagnitude = 0;
 }
 
 TEST_F(Keeper, ADroppedBallBarsHisHandsUntilAnotherHasIt)

@@ -92,7 +92,7 @@ TEST_F(Players, StickSpeedAndEasing)
     int32_t magnitude, cap;
   } sticks[] = {{0x6666, 0x48000}, {0x6665, 0x19999}, {0, 0}, {0xA665, 0x48000}, {0xA666, Fix_mul(0xA666, 6 * ONE)}};
   for (auto s : sticks) {
-    hc.magnitude = s.magnitude;
+    hc.stickMagnitude = s.magnitude;
     p->flags |= PF_STICK_SPEED;
     EXPECT_EQ(Control_stickSpeed(p), s.cap) << s.magnitude;
     EXPECT_FALSE(p->flags & PF_STICK_SPEED);

@@ -235,7 +235,7 @@ TEST_F(Session, WholeSessionPlaysBothHalves)
   Match_openSession();
   // The simulation's host callbacks.
   EXPECT_EQ(Zone_callback(), &Match_readTbmFile);
-  EXPECT_EQ(ControlStandin_readButtons(), &FECONTRL_readControllerButtons);
+  EXPECT_EQ(Control_readButtonsCallback(), &FECONTRL_readController);
   EXPECT_EQ(Match_runSession(), 0);
   EXPECT_EQ(rounds, (std::vector<int>{0, 1}));
   EXPECT_EQ(Match_clock()->periodKind, 1);

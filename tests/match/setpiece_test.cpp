@@ -40,7 +40,7 @@ protected:
   }
   void aimSteps(PlayerObject *taker, uint32_t buttons, int steps)
   {
-    pad.buttons = buttons;
+    pad.processed = buttons;
     for (int i = 0; i < steps; i++)
       SetPiece_updateAim(taker);
   }
@@ -83,8 +83,8 @@ TEST_F(SetPieceTest, PowerGaugeOfAScoreTwentyTaker)
   SetPieceAim &a = *SetPiece_aim();
   a.gaugePeriod = 20;
   a.gaugeLimit = 100;
-  int32_t counter = 0;
-  a.gaugeCounter = &counter;
+  int32_t &counter = Control_slot(0)->buttons[1].press.duration;
+  *Control_gaugeSource() = {0, 1};
   struct Case {
     int32_t ticks, power;
   } cases[] = {{0, 0x3333}, {10, 0x3333 + Fix_mul(0x8000, 0xCCCD)}, {19, 0x3333 + Fix_mul(0xF333, 0xCCCD)}, {20, ONE},
@@ -129,7 +129,7 @@ TEST_F(SetPieceTest, GoalKickAimPointNeverEntersTheOwnArea)
       a = Point3{x(rng), 0, z(rng)};
     } while (std::abs(a.x) < g.halfPenaltyAreaWidth && a.z < -g.penaltyAreaFrontZ);
     for (int i = 0; i < 600; i++) {
-      pad.buttons = rng() & 0xF;
+      pad.processed = rng() & 0xF;
       SetPiece_stepAimPoint();
       ASSERT_FALSE(std::abs(a.x) < g.halfPenaltyAreaWidth && a.z < -g.penaltyAreaFrontZ)
           << "run " << run << " step " << i << " at " << a.x << "," << a.z;
@@ -141,7 +141,7 @@ TEST_F(SetPieceTest, GoalKickAimPointNeverEntersTheOwnArea)
   // Without the human aim the point stays.
   SetPiece_clearHumanAim();
   const Point3 before = Match_playState()->aimPoint;
-  pad.buttons = 1;
+  pad.processed = 1;
   SetPiece_stepAimPoint();
   EXPECT_EQ(Match_playState()->aimPoint.x, before.x);
 }
@@ -166,9 +166,9 @@ TEST_F(SetPieceTest, AnalogueStickMovesTheAimPoint)
     Match_playState()->phase = PHASE_THROW_IN;
     pad = HumanControl{};
     pad.analogue = 1;
-    pad.angle = c.angle;
-    pad.magnitude = c.magnitude;
-    pad.buttons = 0xF;
+    pad.stickBaseAngle = c.angle;
+    pad.stickMagnitude = c.magnitude;
+    pad.processed = 0xF;
     SetPiece_setHumanAim(&pad);
     Point3 &a = Match_playState()->aimPoint;
     a = Point3{100, 0, 200};
@@ -180,8 +180,8 @@ TEST_F(SetPieceTest, AnalogueStickMovesTheAimPoint)
   const PitchGeometry &g = *Pitch_geometry();
   Match_playState()->phase = PHASE_GOAL_KICK;
   Ball_record()->position = Point3{300, 0, -(g.halfLength - 100)};
-  pad.angle = 512;
-  pad.magnitude = ONE;
+  pad.stickBaseAngle = 512;
+  pad.stickMagnitude = ONE;
   Point3 &a = Match_playState()->aimPoint;
   a = Point3{0, 0, -g.penaltyAreaFrontZ + 30};
   for (int i = 0; i < 20; i++)

@@ -209,19 +209,21 @@ TEST_F(Teams, OffsideLineFollowsTheDeepestDefender)
 TEST_F(Teams, ControllersMoveSwapAndAreHandedOut)
 {
   scatter(0);
-  HumanControl a{0, nullptr, 0, 0, 0}, b{1, nullptr, 0, 0, 0};
+  HumanControl a{}, b{};
+  a.slot = 0;
+  b.slot = 1;
   PlayerObject *p3 = player(0, 3), *p5 = player(0, 5), *p9 = player(0, 9);
   p3->control = &a;
   a.player = p3;
   p3->stickX = 50;
-  a.buttons = 7;
+  a.processed = 7;
   team(0).humanCount = 1;
   Team_switchControl(p3, p5);
   EXPECT_EQ(p5->control, &a);
   EXPECT_EQ(p3->control, nullptr);
   EXPECT_EQ(a.player, p5);
   EXPECT_EQ(p5->stickX, 50);
-  EXPECT_EQ(a.buttons, 0u);  // input reset
+  EXPECT_EQ(a.processed, 0u);  // input reset
   Team_switchControl(p3, p9);  // from a player without one: nothing
   EXPECT_EQ(p9->control, nullptr);
 

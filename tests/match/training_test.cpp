@@ -306,10 +306,10 @@ TEST_F(Training, TakeRestartDrawsAPointOrWaitsForTheButton)
   for (int i = 0; i < 5; i++)
     Flow_stepTakeRestart();
   EXPECT_EQ(Referee_state()->stepNumber, STEP_TAKE_RESTART) << "waits for the button";
-  pad.buttons = 1u << 3;  // a direction bit does not take it
+  pad.processed = 1u << 3;  // a direction bit does not take it
   Flow_stepTakeRestart();
   EXPECT_EQ(Referee_state()->stepNumber, STEP_TAKE_RESTART);
-  pad.buttons = 1u << 6;
+  pad.processed = 1u << 6;
   Flow_stepTakeRestart();
   EXPECT_EQ(Referee_state()->stepNumber, STEP_SET_UP_RESTART);
   player(0, 0)->control = nullptr;

@@ -147,16 +147,16 @@ TEST_F(PenaltyKicks, AHumanShufflesAlongHisLineWithThePad)
   ASSERT_EQ(keeper->actionStep, 2);
   EXPECT_EQ(keeper->loco.posZ, -(g.halfLength - 6));
   const int32_t limit = g.halfGoalWidth - g.goalWidth / 3;
-  c.stickX = 1;
+  c.stepX = 1;
   int32_t x = keeper->loco.posX;
   Keeper_penaltyGuard(keeper);
   EXPECT_EQ(keeper->loco.posX, x + 16);
   for (int i = 0; i < 20; i++)
     Keeper_penaltyGuard(keeper);
   EXPECT_EQ(keeper->loco.posX, limit);
-  c.buttons = 1;  // guessing: he stands
+  c.processed = 1u << 4;  // guessing: he stands
   x = keeper->loco.posX;
-  c.stickX = -1;
+  c.stepX = -1;
   Keeper_penaltyGuard(keeper);
   EXPECT_EQ(keeper->loco.posX, x);
   EXPECT_EQ(Keeper_storedGuess(0), 4) << "the pad to the left picks the middle row's first cell";

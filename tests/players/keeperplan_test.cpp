@@ -336,11 +336,11 @@ TEST_F(KeeperPlan, PenaltyGuessOfTheComputerIsOneDrawModNine)
   ControlState c{};
   keeper->control = &c;
   Keeper_setStoredGuess(0, 2);
-  c.stickX = -1, c.stickZ = 1;
+  c.stepX = -1, c.stepZ = 1;
   EXPECT_EQ(Keeper_penaltyGuess(keeper), 2);
-  c.buttons = 1;
+  c.processed = 1u << 4;
   EXPECT_EQ(Keeper_penaltyGuess(keeper), 1);
-  c.stickX = c.stickZ = 0;
+  c.stepX = c.stepZ = 0;
   EXPECT_EQ(Keeper_penaltyGuess(keeper), 2);  // held, not new: the centre waits
   keeper->control = nullptr;
 }

@@ -124,10 +124,10 @@ TEST_F(Pair, StickOrHeadingFollowsADeflectedStick)
   HumanControl c{};
   p.control = &c;
   EXPECT_EQ(Player_stickOrHeading(&p), 300);  // centred stick
-  c.stickX = -1;
+  c.stepX = -1;
   EXPECT_EQ(Player_stickOrHeading(&p) & 1023, 768);
-  c.stickX = 0;
-  c.stickZ = 1;
+  c.stepX = 0;
+  c.stepZ = 1;
   EXPECT_EQ(Player_stickOrHeading(&p), 0);
   p.control = nullptr;
 }

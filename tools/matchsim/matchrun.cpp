@@ -2,12 +2,14 @@
 // a hash of the match state every N ticks.
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/sys.h"
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/football.h"
 #include "tools/matchsim/journal_capture.h"
+#include "tools/matchsim/inputscript.h"
 
 #include "host/host_file.h"
 #include "host/host_pacer.h"
@@ -42,6 +44,9 @@
 #include "pc/source/match/event.h"
 #include "pc/source/players/specialkick.h"
 #include "pc/source/players/tackle.h"
+#include "pc/source/players/control.h"
+#include "pc/source/match/setpiece.h"
+#include "pc/source/match/training.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -371,6 +376,169 @@ __attribute__((format(printf, 1, 2))) void addLine(const char *format, ...)
   rs.lines.emplace_back(text);
 }
 
+// The scripted human (--input): a pad of the synchronisation layer whose
+// word the script sets, bound to controller slot 0 for team 0, so the word
+// goes the real way (record, frame, controller read, control update).
+int playerId(const PlayerObject *p);
+
+struct Human {
+  std::vector<InputStep> steps;
+  bool active = false;
+  size_t next = 0;
+  uint32_t left = 0;  // ticks left of the current step
+  bool stepStarted = false;
+  int lastContext = -2;
+  Point3 lastAim{};
+};
+Human hu;
+
+bool isShotKind(int k)
+{
+  for (int s : {1, 2, 6, 11, 14, 17, 18, 21, 22, 23})
+    if (k == s)
+      return true;
+  return false;
+}
+
+void onButtonEvent(const ControlState *s, int button, int event)
+{
+  if (s->slot == 0)
+    addLine("input tick %" PRIu64 " button %d event %d", Match_ticksRun(), button, event);
+}
+
+void onAction(const ControlState *s, PlayerObject *p, int code, const ControlPress *)
+{
+  if (s->slot != 0)
+    return;
+  const uint64_t n = Match_ticksRun();
+  const int kind = Training_state()->controlKick;
+  const int id = playerId(p);
+  if ((code >= 1 && code <= 3) || (code >= 5 && code <= 9)) {
+    addLine("input tick %" PRIu64 " action %d kick kind %d %s player %d state %d", n, code, kind,
+            isShotKind(kind) ? "shot" : "pass", id, p->action);
+  } else if ((code >= 10 && code <= 12) || (code >= 16 && code <= 18)) {
+    addLine("input tick %" PRIu64 " action %d first-time kind %d player %d", n, code, kind, playerId(s->player));
+  } else if (code >= 23 && code <= 29) {
+    const TeamRecord *t = p->team;
+    addLine("input tick %" PRIu64 " action %d call kind %d called player %d", n, code, t ? t->calledKickKind : -1,
+            t ? playerId(t->calledPlayer) : -1);
+  } else if (code == 14 || code == 15) {
+    addLine("input tick %" PRIu64 " action %d switch from player %d to player %d", n, code, id,
+            playerId(s->player));
+  } else if (code >= 19 && code <= 22) {
+    addLine("input tick %" PRIu64 " action %d tackle kind %d player %d state %d", n, code,
+            Training_state()->tackleKind, id, p->action);
+  } else if (code == 52 || (code >= 59 && code <= 61)) {
+    const ControlGaugeSource &g = *Control_gaugeSource();
+    addLine("input tick %" PRIu64 " action %d set-piece aim mode %d gauge %d %d player %d", n, code,
+            Match_playState()->aimMode, g.slot, g.button, id);
+  } else if (code == 51) {
+    addLine("input tick %" PRIu64 " action 51 set-piece kick length %d heading %d pending %d player %d", n,
+            p->kick.vector.length, p->kick.vector.heading, Match_playState()->aimWords[0], id);
+  } else {
+    addLine("input tick %" PRIu64 " action %d player %d", n, code, id);
+  }
+}
+
+// Slot 0 steers a player of team 0; attached again when a reset let go.
+void humanAttach()
+{
+  const ControlState *s = Control_slot(0);
+  if (s->player && s->player->control == s && Team_get(0)->humanCount > 0)
+    return;
+  FECONTRL_assignMatchControllers(Match_attachController);
+  addLine("input tick %" PRIu64 " attach player %d", Match_ticksRun(), playerId(Control_slot(0)->player));
+}
+
+// The script steps once per input record (one a game tick), as the
+// synchronisation layer reads the pad.
+uint32_t humanStep()
+{
+  const ControlState *s = Control_slot(0);
+  const int context = s->context ? s->context->kind : -1;
+  const uint64_t n = Match_ticksRun();
+  while (hu.next < hu.steps.size()) {
+    const InputStep &st = hu.steps[hu.next];
+    if (!hu.stepStarted) {
+      hu.stepStarted = true;
+      hu.left = st.ticks;
+    }
+    if (st.kind == InputStep::WAIT) {
+      if (context == st.context) {
+        addLine("input tick %" PRIu64 " line %d context %d reached", n, st.line, context);
+      } else if (--hu.left > 0) {
+        return 0;
+      } else {
+        addLine("input tick %" PRIu64 " line %d wait for context %d timed out", n, st.line, st.context);
+      }
+      hu.next++;
+      hu.stepStarted = false;
+      continue;
+    }
+    const uint32_t word = st.kind == InputStep::HOLD ? (st.dirs | st.buttons << 4) : 0u;
+    if (--hu.left == 0) {
+      hu.next++;
+      hu.stepStarted = false;
+    }
+    return word;
+  }
+  return 0;
+}
+
+void scriptedPadReader(int, uint8_t *state)
+{
+  const uint32_t w = humanStep();
+  state[14] = uint8_t(w & 0xFF);
+  state[15] = uint8_t(w >> 8);
+  state[16] = 1;
+}
+
+void humanTick()
+{
+  humanAttach();
+  const ControlState *s = Control_slot(0);
+  const int context = s->context ? s->context->kind : -1;
+  if (context != hu.lastContext) {
+    addLine("input tick %" PRIu64 " context %d", Match_ticksRun(), context);
+    hu.lastContext = context;
+  }
+  // The human's set-piece aim point as his directions move it.
+  const MatchPlayState &pl = *Match_playState();
+  const Point3 &a = pl.aimPoint;
+  if (pl.aimWords[0] && SetPiece_aim()->aimControl == s && (a.x != hu.lastAim.x || a.z != hu.lastAim.z))
+    addLine("input tick %" PRIu64 " set-piece aim point %d %d", Match_ticksRun(), a.x, a.z);
+  hu.lastAim = a;
+}
+
+bool readInput(const char *path)
+{
+  FILE *f = std::fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "matchsim: cannot read the input script %s\n", path);
+    return false;
+  }
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    text.append(buf, n);
+    if (text.size() > (1u << 20)) {
+      std::fclose(f);
+      std::fprintf(stderr, "matchsim: the input script %s is larger than 1 MiB\n", path);
+      return false;
+    }
+  }
+  std::fclose(f);
+  int bad = 0;
+  std::string why;
+  if (!InputScript_parse(text.data(), text.size(), &hu.steps, &bad, &why)) {
+    std::fprintf(stderr, "matchsim: input line %d: %s\n", bad, why.c_str());
+    return false;
+  }
+  hu.active = true;
+  return true;
+}
+
 int playerId(const PlayerObject *p) { return p && p->team ? p->team->index * 100 + p->indexInTeam : -1; }
 
 void onFlowStep(int step)
@@ -471,6 +639,8 @@ void onTick()
 {
   applyOverrides();
   countOwnedTick();
+  if (hu.active)
+    humanTick();
   countFalls();
   Practice_onTick();
   Football_tick();
@@ -527,8 +697,9 @@ void onRound(int round, int exitCode)
 // Fast and threaded runs: each idle pass lets the library timer run 40 ticks
 // (12 game ticks), well under the 15 that make the loop drop its backlog. The
 // fast path runs them in this thread (the timer's calling-thread mode), the
-// threaded path through the timer thread under manual ticks.
-void advanceTimer() { TIMER_advance(40); }
+// threaded path through the timer thread under manual ticks. A scripted human
+// gets about one tick a pass.
+void advanceTimer() { TIMER_advance(hu.active ? 4 : 40); }
 
 bool parseCount(const char *text, uint64_t *out, uint64_t max)
 {
@@ -743,7 +914,7 @@ void usage()
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime | --threaded] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] "
-                       "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]]\n");
+                       "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -828,6 +999,11 @@ int matchRun(int argc, char **argv)
         return STATUS_USAGE;
       }
       jr.replaying = true;
+    }
+    else if (!std::strcmp(a, "--input")) {
+      ok = v != nullptr;
+      if (ok && !readInput(v))
+        return STATUS_USAGE;
     }
     else if (!std::strcmp(a, "--events")) {
       ok = v != nullptr;
@@ -946,6 +1122,12 @@ int matchRun(int argc, char **argv)
   if (!realtime)
     Match_setIdleHook(advanceTimer);
 
+  if (hu.active) {
+    MPLYaddInputDevice(MPLY_CLASS_JOYSTICK, 8, 0, scriptedPadReader);  // kind 8: configuration 8, buttons in order
+    FECONTRL_setPadSide(0, 0);
+    Control_setEventHook(onButtonEvent);
+    Control_setDispatchHook(onAction);
+  }
   Player_resetDetourCount();
   listenToDuels();
   listenToPlay();

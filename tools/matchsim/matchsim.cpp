@@ -35,7 +35,10 @@
 //                           argument or missing data. --journal FILE writes
 //                           the match's journal (journal.h); --replay FILE
 //                           runs a journal's match again and checks every
-//                           tick's hash against it.
+//                           tick's hash against it. --input FILE plays a
+//                           scripted human on controller slot 0 for team 0
+//                           (inputscript.h) and logs each context, button
+//                           event and action with its effect ("input ...").
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -80,6 +83,7 @@ const Mode kModes[] = {
     {"--replay", matchRun, "FILE: the journal's match again (seed, half, kind, teams, stamina; not scripted events), "
                            "each tick's hash checked"},
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
+    {"--input", matchRun, "FILE: a full match with a scripted human for team 0 (wait, hold, idle lines)"},
     {"--trace-flow", matchRun, "a full match that prints each flow step entered"},
     {"--level", matchRun, "T:L: team T (0 or 1) plays at AI level L (0..2)"},
     {"--mentality", matchRun, "T:M: team T keeps mentality M (0 all-out attack .. 4 all-out defence)"},

@@ -4,6 +4,7 @@
 
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchstate_standin.h"
@@ -43,12 +44,6 @@ struct BreakEntry {
   int prev, next;
 };
 
-struct ControlSlot {
-  int32_t padValue;
-  uint32_t flags;
-  PlayerObject *player;
-};
-
 int defaultHookA(int, int) { return 2; }
 int defaultHookB(int, int) { return 0; }
 
@@ -64,7 +59,6 @@ struct CoreState {
   std::span<uint8_t> archive2;
   const void *animSource2, *setPlayArchive, *formationData;
   int animArg, animFlags;
-  ControlSlot slots[20];
   MatchHookFn hookA = defaultHookA, hookB = defaultHookB;
 };
 
@@ -157,7 +151,6 @@ void Match_init(std::span<const uint8_t> animArchive, const void *animSource2, i
   Player_initModule();
   Control_initSlots();
   Tackle_resolveAnimations();
-  std::memset(core.slots, 0, sizeof core.slots);
   Keeper_resetAll();
   SetPlay_remapAnimations();
   SetPlay_loadScripts(setPlayArchive);
@@ -246,6 +239,7 @@ void Match_resetForRestart(uint32_t seed)
   Referee_reset();
   Ball_reset();
   Kick_initAnimations();
+  Control_clearGaugeSource();
   Keeper_resetAll();
   PlayerPair_reset();
   Match_refreshTeamPlayers(1);
@@ -729,31 +723,52 @@ void Match_updateSideHumanFlag(int side)
   if (side < 0 || side > 1)
     return;
   int noHuman = 1;
-  for (const ControlSlot &s : core.slots)
-    if (s.player && s.player->team && s.player->team->index == side && !(s.flags & (1u << 5)))
+  for (int n = 0; n < CONTROL_SLOTS; n++) {
+    const ControlState *s = Control_slot(n);
+    if (s->player && s->player->team && s->player->team->index == side && !(s->options & (1u << 5)))
       noHuman = 0;
+  }
   settings().teams[side].noHuman = noHuman;
 }
 
 void Match_attachController(int slot, int side, int, int padValue)
 {
-  if (slot < 0 || slot >= 20)
+  ControlState *s = Control_slot(slot);
+  if (!s)
     return;
-  ControlSlot &s = core.slots[slot];
-  s.padValue = padValue;
-  s.flags = (s.flags | 0x1Bu) & ~0x24u;
-  s.player = nullptr;  // the stand-in teams have no AI players to take
-  if (side == 0 || side == 1)
+  s->configuration = padValue;
+  s->options = (s->options | 0x1Bu) & ~0x24u;
+  if (PlayerObject *old = s->player) {
+    if (old->team && old->team->humanCount > 0)
+      old->team->humanCount--;
+    old->control = nullptr;
+    s->player = nullptr;
+    // The side it left may have no human now.
+    if (old->team && old->team->index != side)
+      Match_updateSideHumanFlag(old->team->index);
+  }
+  if (side == 0 || side == 1) {
+    TeamRecord *t = Team_get(side);
+    if (PlayerObject *p = Team_nearestAiPlayer(Ball_record()->position, t, SLOT_NONE)) {
+      t->humanCount++;
+      p->control = s;
+      s->player = p;
+    }
     Match_updateSideHumanFlag(side);
+  }
   core.play.matchFlags |= MF_REASSIGN_CONTROL;
+  // The incident's controllers would name a slot that has changed.
+  RefereeIncident &incident = *Referee_incident();
+  incident.offenderControl = incident.victimControl = nullptr;
+  Control_initButtons(s, 0, padValue);
 }
 
 void Match_reattachControllers()
 {
-  for (int i = 0; i < 20; i++) {
-    const ControlSlot &s = core.slots[i];
-    if (s.player && s.player->team)
-      Match_attachController(i, s.player->team->index, 0, s.padValue);
+  for (int i = 0; i < CONTROL_SLOTS; i++) {
+    const ControlState *s = Control_slot(i);
+    if (s->player && s->player->team)
+      Match_attachController(i, s->player->team->index, 0, s->configuration);
   }
 }
 

@@ -111,6 +111,8 @@ struct MatchPlayState {
   PlayerObject *restartKicker;
   PlayerObject *kickedTaker;
   int32_t restartTimeout;
+  // Human control: the passer the highlighted pass target was chosen for.
+  PlayerObject *passSource;
 };
 
 enum : uint32_t {

@@ -96,7 +96,7 @@ void Match_openSimulation()
 {
   Match_unfreezeSimulation();
   settings().pitchType = 0;
-  Control_setReadButtonsCallback(FECONTRL_readControllerButtons);
+  Control_setReadButtonsCallback(FECONTRL_readController);
   Control_setReadStickCallback(nullptr);
   Match_setHooks(nullptr, nullptr);
   Zone_setCallback(Match_readTbmFile);

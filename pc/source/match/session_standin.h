@@ -102,9 +102,16 @@ void Commentary_introSituation();
 // Football data, tournament and front-end services.
 void FEPLAYERloadTeamTextures(int both);
 int FECONTRL_getMachineSide(int machine);
-// A controller slot's button word from the merged input frame (stand-in: no
-// controller is attached, 0).
-uint32_t FECONTRL_readControllerButtons(int slot);
+// Controller sides, stand-in until subsystem 14: the sides of this
+// machine's four pads (n = machine x 4 + pad; side 2 none), the match
+// controllers they become in pad order (each local pad bound to the device
+// the enumeration gave its slot: the registered devices in order, the mouse
+// left out), and a controller's 32-bit word read from the merged frame.
+void FECONTRL_setPadSide(int n, int side);
+using FecontrlAttachFn = void (*)(int controller, int side, int ignored, int kind);
+// Returns the number of controllers made.
+int FECONTRL_assignMatchControllers(FecontrlAttachFn attach);
+uint32_t FECONTRL_readController(int controller);
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
 void FECHATsetEntryOpen(int open);

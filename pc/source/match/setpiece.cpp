@@ -126,7 +126,7 @@ void SetPiece_setTaker(PlayerObject *taker, int32_t heading, int doAnnounce)
   aim.elevation = 28;
   aim.gaugePeriod = Attr_takerScore(taker);
   aim.gaugeLimit = 5 * aim.gaugePeriod;
-  aim.gaugeCounter = nullptr;
+  Control_clearGaugeSource();
   aim.cornerLimits = SetPiece_cornerLimits(taker->loco.posX > 0, taker->loco.posZ > 0);
   if (p.phase == PHASE_GOAL_KICK) {
     aim.power = ONE / 2;
@@ -186,13 +186,13 @@ void SetPiece_stepAimPoint()
     a.x += t * (sx >> 3);
     a.z += t * (sz >> 3);
   } else {
-    if (c->buttons & PAD_RIGHT)
+    if (c->processed & PAD_RIGHT)
       a.x += 16 * t;
-    else if (c->buttons & PAD_LEFT)
+    else if (c->processed & PAD_LEFT)
       a.x -= 16 * t;
-    if (c->buttons & PAD_UP)
+    if (c->processed & PAD_UP)
       a.z += 16 * t;
-    else if (c->buttons & PAD_DOWN)
+    else if (c->processed & PAD_DOWN)
       a.z -= 16 * t;
   }
   a.y = 0;
@@ -218,8 +218,9 @@ void SetPiece_updateAim(PlayerObject *taker)
     return;
   const int32_t t = stepTicks();
   const bool gk = goalKick();
-  if (aim.gaugeCounter && aim.gaugePeriod > 0) {
-    const int32_t c = *aim.gaugeCounter;
+  const ControlGaugeSource &gauge = *Control_gaugeSource();
+  if (gauge.slot >= 0 && aim.gaugePeriod > 0) {
+    const int32_t c = Control_buttonHoldTime(gauge.slot, gauge.button);
     if (c < aim.gaugeLimit) {
       int32_t f = int32_t((int64_t(c % aim.gaugePeriod) << 16) / aim.gaugePeriod);
       if ((c / aim.gaugePeriod) & 1)
@@ -240,7 +241,7 @@ void SetPiece_updateAim(PlayerObject *taker)
     return;
   }
   if (aim.aimTaker) {
-    const uint32_t held = control->buttons;
+    const uint32_t held = control->processed;
     int32_t sx = 0, sz = 0;
     const bool stick = control->analogue != 0;
     Control_stickVector(control, 4, &sx, &sz);

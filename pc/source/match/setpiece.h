@@ -23,7 +23,6 @@ struct SetPieceAim {
   int32_t power;           // 16.16, 0.2..1.0 (0.5..1.0 at a goal kick)
   int32_t gaugePeriod;     // ticks of one sweep: the taker's score
   int32_t gaugeLimit;      // 5 sweeps
-  const int32_t *gaugeCounter;  // ticks the kick button has been held, or none
   const int32_t *cornerLimits;  // the {min, max} pair in use
   // The human aim's controller and the computer aim's receiver.
   HumanControl *aimControl;

@@ -120,6 +120,12 @@ struct TeamRecord {
   // The computer's pass decisions: a team mate set aside to be given the
   // ball back (a one-two), or none.
   PlayerObject *reservedPlayer;
+  // Human control: the called player's kick kind and timer, the timer of a
+  // tactics change, and the slot that started the manoeuvre.
+  int32_t calledKickKind;
+  int32_t calledTimer;
+  int32_t tacticChangeTimer;
+  int32_t manoeuvreControlSlot;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

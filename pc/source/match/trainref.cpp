@@ -231,9 +231,9 @@ void Flow_stepTakeRestart()
       const Point3 at = Player_position(h);
       Loco_placeStanding(&h->loco, &at, nullptr);
     }
-    done = (control->buttons & 0xFF0u) != 0;
+    done = (control->processed & 0xFF0u) != 0;
   }
-  Match_clampRestartPosition(control ? control->buttons : 0);
+  Match_clampRestartPosition(control ? control->processed : 0);
   if (!done)
     return;
   Match_setTypeRestartPoint();

@@ -25,62 +25,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-struct BehaviourStandin {
-  ControlReadButtonsFn readButtons;
-  ControlReadStickFn readStick;
-};
-BehaviourStandin bs;
-
-} // namespace
-
-
-// Tracker issue 28: human control, with no slot attached.
-
-void Control_initSlots() { CoreStandin_note("Control_initSlots"); }
-void Control_initButtons(ControlState *control, int)
-{
-  control->buttons = 0;
-}
-void Control_updateAll() { CoreStandin_note("Control_updateAll"); }
-void Control_resetInput(ControlState *control)
-{
-  control->stickX = control->stickZ = 0;
-  control->buttons = 0;
-}
-void Control_setReadButtonsCallback(ControlReadButtonsFn fn)
-{
-  if (fn)
-    bs.readButtons = fn;
-}
-void Control_setReadStickCallback(ControlReadStickFn fn)
-{
-  if (fn)
-    bs.readStick = fn;
-}
-ControlReadButtonsFn ControlStandin_readButtons() { return bs.readButtons; }
-void Control_assignAllNearestToBall() {}
-void Control_giveNearestToBall(PlayerObject *) {}
-void Control_nextTactic(PlayerObject *, const int32_t *) {}
-int Control_sendFeedback(ControlState *, int, int32_t, int32_t) { return 0; }
-
-void Control_stickVector(const ControlState *control, int32_t length, int32_t *x, int32_t *z)
-{
-  *x = *z = 0;
-  if (!control || control->magnitude == 0)
-    return;
-  const int32_t m = Fix_mul(control->magnitude, length);
-  *x = Fix_mul(MATH_sin(control->angle), m);
-  *z = Fix_mul(MATH_cos(control->angle), m);
-}
-
-int Control_stickPolar(const ControlState *control, int32_t *magnitude, int32_t *angle)
-{
-  *magnitude = control ? control->magnitude : 0;
-  *angle = control ? control->angle : 0;
-  return control && control->analogue;
-}
 
 // Tracker issue 22: the set-play table's animations are not remapped.
 void SetPlay_remapAnimations() { CoreStandin_note("SetPlay_remapAnimations"); }

@@ -627,10 +627,13 @@ namespace {
 constexpr int32_t kCells[9] = {5, 2, 3, 6, 9, 8, 7, 4, 1};
 
 // The pad direction 0..8 (centre, then clockwise from up).
+// The three guessing buttons: logical buttons 0..2 of the processed word.
+uint32_t guessButtons(const ControlState &c) { return (c.processed >> 4) & 7u; }
+
 int32_t padDirection(const ControlState &c)
 {
   static const int32_t dirs[3][3] = {{6, 5, 4}, {7, 0, 3}, {8, 1, 2}};  // [z + 1][x + 1]
-  return dirs[MATH_clamp(c.stickZ, -1, 1) + 1][MATH_clamp(c.stickX, -1, 1) + 1];
+  return dirs[MATH_clamp(c.stepZ, -1, 1) + 1][MATH_clamp(c.stepX, -1, 1) + 1];
 }
 } // namespace
 
@@ -640,16 +643,15 @@ int32_t Keeper_penaltyGuess(PlayerObject *k)
   const ControlState *c = k->control;
   if (!c)
     return kCells[Match_random() % 9];
-  const uint32_t held = c->buttons & 7u;
+  const uint32_t held = guessButtons(*c);
   const uint32_t pressed = held & ~s.lastButtons;
-  s.lastButtons = c->buttons;
+  s.lastButtons = held;
   if (!held)
     return s.guess;
   int32_t cell;
-  if (c->analogue && c->magnitude > 0) {
+  if (c->analogue && c->stickMagnitude > 0) {
     int32_t x = 0, z = 0;
     Control_stickVector(c, 100, &x, &z);
-    x >>= 16, z >>= 16;
     if (endOf(k) == 0)
       x = -x, z = -z;
     const int32_t col = x < -40 ? 0 : x > 40 ? 2 : 1;
@@ -671,7 +673,7 @@ void Keeper_penaltyGuard(PlayerObject *k)
     if (k->team)
       k->team->ballSidePlayer = k;
     s.guess = 5;
-    s.lastButtons = k->control ? k->control->buttons : 0;
+    s.lastButtons = k->control ? guessButtons(*k->control) : 0;
     Player_runTo(k, spot);
     k->actionStep = 1;
     return;
@@ -691,15 +693,15 @@ void Keeper_penaltyGuard(PlayerObject *k)
     Loco_setFacingVector(&k->loco, 0, -endSign(k) * 100);
     if (k->control) {
       s.guess = Keeper_penaltyGuess(k);
-      if (!(k->control->buttons & 7u)) {
+      if (!guessButtons(*k->control)) {
         const int32_t limit = pitch().halfGoalWidth - pitch().goalWidth / 3;
         int32_t dx = 0;
-        if (k->control->analogue && k->control->magnitude > 0) {
+        if (k->control->analogue && k->control->stickMagnitude > 0) {
           int32_t x = 0, z = 0;
           Control_stickVector(k->control, 100, &x, &z);
-          dx = (x >> 16) > 40 ? 16 : (x >> 16) < -40 ? -16 : 0;
+          dx = x > 40 ? 16 : x < -40 ? -16 : 0;
         } else {
-          dx = 16 * MATH_clamp(k->control->stickX, -1, 1);
+          dx = 16 * MATH_clamp(k->control->stepX, -1, 1);
         }
         const Point3 to{MATH_clamp(k->loco.posX + dx, -limit, limit), 0, spot.z};
         if (dx)

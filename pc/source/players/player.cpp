@@ -469,9 +469,9 @@ void Control_stickTarget(PlayerObject *player, Point3 *out)
       player->stickX = Fix_mul(192, MATH_sin(angle));
       player->stickZ = Fix_mul(192, MATH_cos(angle));
     }
-  } else if (c && (c->stickX || c->stickZ)) {
-    player->stickX = 192 * ((c->stickX > 0) - (c->stickX < 0));
-    player->stickZ = 192 * ((c->stickZ > 0) - (c->stickZ < 0));
+  } else if (c && (c->stepX || c->stepZ)) {
+    player->stickX = 192 * ((c->stepX > 0) - (c->stepX < 0));
+    player->stickZ = 192 * ((c->stepZ > 0) - (c->stepZ < 0));
   } else {
     player->stickX = Control_ease(0, player->stickX, stepTicks() * 32);
     player->stickZ = Control_ease(0, player->stickZ, stepTicks() * 32);

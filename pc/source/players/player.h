@@ -114,6 +114,13 @@ struct PlayerObject {
   PlayerObject *markedOpponent;
   PlayerObject *markedBy;
   int32_t markTimer;
+  // Human control: the last boost press and its speed, and the request block
+  // players post to each other (word: priority in bits 29..31, code below).
+  int32_t lastBoostPressTime;
+  int32_t lastBoostSpeed;
+  uint32_t requestWord;
+  int32_t requestArg;
+  int32_t requestPending;
 };
 
 // Per-step update.

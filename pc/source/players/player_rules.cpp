@@ -208,7 +208,7 @@ PlayerObject *g_lastSwitchChoice;
 void Control_stickAimPoint(const PlayerObject *p, Point3 *out)
 {
   const HumanControl *c = p->control;
-  const int32_t dx = c ? (c->stickX > 0) - (c->stickX < 0) : 0, dz = c ? (c->stickZ > 0) - (c->stickZ < 0) : 0;
+  const int32_t dx = c ? (c->stepX > 0) - (c->stepX < 0) : 0, dz = c ? (c->stepZ > 0) - (c->stepZ < 0) : 0;
   int32_t far = Pitch_geometry()->halfLength - 480;
   if (p->loco.posZ < 0)
     far = -far;

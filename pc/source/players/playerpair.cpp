@@ -105,7 +105,7 @@ const PlayerPairEntry &PlayerPair_entry(int32_t index) { return cache[size_t(ind
 int32_t Player_stickOrHeading(const PlayerObject *p)
 {
   const HumanControl *c = p->control;
-  if (c && (c->stickX != 0 || c->stickZ != 0))
-    return MATH_atan2(c->stickX, c->stickZ);
+  if (c && (c->stepX != 0 || c->stepZ != 0))
+    return MATH_atan2(c->stepX, c->stepZ);
   return p->loco.heading;
 }

@@ -18,6 +18,7 @@
 #include "pc/source/players/action.h"
 #include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
+#include "pc/source/players/control.h"
 #include "pc/source/players/decide.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/loco.h"
@@ -56,8 +57,8 @@ bool humanAim(const PlayerObject *p) { return p->control || Match_playState()->a
 // The human has given his aim: the kick button has charged the gauge.
 bool humanAimGiven()
 {
-  const SetPieceAim &a = *SetPiece_aim();
-  return a.gaugeCounter && *a.gaugeCounter > 0;
+  const ControlGaugeSource &g = *Control_gaugeSource();
+  return g.slot >= 0 && Control_buttonHoldTime(g.slot, g.button) > 0;
 }
 // The kick a human aimed: along the predicted landing, lifted to its apex,
 // with at least a little curl.

@@ -183,8 +183,8 @@ void Press_approach(PlayerObject *player, int computer)
   Point3 target = at;
   if (!computer) {
     const ControlState *c = player->control;
-    if (c && (c->stickX || c->stickZ))
-      Fix_pointAtAngle(at, 800, MATH_atan2(c->stickX, c->stickZ), &target);
+    if (c && (c->stepX || c->stepZ))
+      Fix_pointAtAngle(at, 800, MATH_atan2(c->stepX, c->stepZ), &target);
   } else {
     const Point3 &goal = ownGoal(player);
     const Point3 from = b.owner ? Player_position(b.owner) : b.position;
