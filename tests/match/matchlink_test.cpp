@@ -87,6 +87,9 @@ TEST_F(MatchLink, TwoMachinesShareSidesAndPadKinds)
   EXPECT_EQ(FECONTRL_getPadKind(2, 0), 2);
   EXPECT_EQ(FECONTRL_getPadKind(2, 1), 1);
   EXPECT_EQ(Match_allMachinesHavePlayers(), 0) << "machine 1's row has no pad on a side";
+  FECONTRL_setPadSide(7, 1);
+  EXPECT_EQ(Match_allMachinesHavePlayers(), 1);
+  FECONTRL_setPadSide(7, 2);
 
   // The guest starts from sides of its own; it takes the host's table and
   // its row 2 becomes its own pads' row 0 for the match.

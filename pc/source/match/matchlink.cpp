@@ -139,7 +139,7 @@ int Match_allMachinesHavePlayers()
   int played = 0;
   for (int row = 0; row < n && row < FEPAD_ROWS; row++)
     for (int l = 0; l < 4; l++)
-      if (FEPADgetMatchSide(row * 4 + l) != FEPAD_SIDE_NONE) {
+      if (FEPADgetSide(row, l) != FEPAD_SIDE_NONE) {
         played++;
         break;
       }
