@@ -69,3 +69,13 @@ endforeach()
 tavo_data_stage(setplays
   INPUTS ${setplay_files}
   OUTPUTS data/cmn/be/stplay.dti ${setplay_previews})
+
+# Drawn procedurally: no inputs of their own.
+set(loading_pictures data/cmn/fe/load/lbar.fsh)
+foreach(l e f g i s w d)
+  list(APPEND loading_pictures data/cmn/fe/load/lgl${l}.fsh data/cmn/fe/load/lod${l}.fsh)
+endforeach()
+foreach(n 00 01 02 03 04 05 06 07 08 09 10)
+  list(APPEND loading_pictures data/cmn/fe/load/ld${n}.fsh)
+endforeach()
+tavo_data_stage(loading OUTPUTS ${loading_pictures})

@@ -64,10 +64,18 @@ int receive(void *buffer)
 // Two machines in one process: each endpoint's queue of whole messages.
 struct Link {
   bool open = false;
-  int machine = 0;
+  bool disconnected = false;
+  int machine = 0;    // the endpoint whose calls follow
+  int guest = 1;      // the guest endpoint's machine number
+  int lastSender = -1;
+  int lastLength = -1;
   std::deque<std::vector<uint8_t>> inbox[2];
+  std::deque<int> senders[2];
+  std::deque<uint32_t> notices[2];
+  uint32_t stamped = 0;
 };
 Link g_link;
+int my_machine() { return g_link.machine ? g_link.guest : 0; }
 
 int send_wait(const void *buffer, intptr_t length)
 {
@@ -75,6 +83,7 @@ int send_wait(const void *buffer, intptr_t length)
     return 0;
   const uint8_t *p = static_cast<const uint8_t *>(buffer);
   g_link.inbox[1 - g_link.machine].emplace_back(p, p + length);
+  g_link.senders[1 - g_link.machine].push_back(my_machine());
   return 1;
 }
 
@@ -86,7 +95,10 @@ int receive_wait(void *buffer, intptr_t capacity)
   if (in.empty() || intptr_t(in.front().size()) > capacity)
     return 0;
   std::memcpy(buffer, in.front().data(), in.front().size());
+  g_link.lastLength = int(in.front().size());
   in.pop_front();
+  g_link.lastSender = g_link.senders[g_link.machine].front();
+  g_link.senders[g_link.machine].pop_front();
   return 1;
 }
 
@@ -109,7 +121,18 @@ int COMMcommand(int command, void *pointer, intptr_t value)
     lb().open = false;
     return 1;
   case COMM_DISCONNECT:
+    g_link.disconnected = g_link.open;
     return 1;
+  case COMM_IS_LINK_OPEN:
+    return g_link.open && !g_link.disconnected ? 1 : 0;
+  case COMM_GET_MY_MACHINE:
+    return g_link.open ? my_machine() : 0;
+  case COMM_COUNT_PEERS:
+    return g_link.open ? 1 : 0;
+  case COMM_GET_LAST_SENDER:
+    return g_link.open ? g_link.lastSender : -1;
+  case COMM_GET_LAST_LENGTH:
+    return g_link.open ? g_link.lastLength : -1;
   case COMM_IS_HOST:
     return g_link.open ? g_link.machine == 0 : 1;
   case COMM_IS_CONNECTED:
@@ -128,7 +151,7 @@ int COMMcommand(int command, void *pointer, intptr_t value)
   case COMM_IS_MACHINE_IN_GAME:
     return value == 0 ? 1 : 0;
   case COMM_COUNT_MACHINES:
-    return 1;
+    return g_link.open ? 2 : 1;
   case COMM_TEST_INPUT_FULL:
     return received() > 4;
   case COMM_SEND_INPUT:
@@ -144,11 +167,29 @@ int COMMcommand(int command, void *pointer, intptr_t value)
   }
 }
 
-int COMMsession(int command, void *, intptr_t)
+int COMMsession(int command, void *, intptr_t value)
 {
   if (command == 9)
     return COMMcommand(COMM_GET_MY_MACHINE, nullptr, 0) == MPLYcommand(MPLY_GET_MENU_OWNER, nullptr, 0);
-  return 0;
+  if (!g_link.open)
+    return 0;
+  auto &notices = g_link.notices[g_link.machine];
+  switch (command) {
+  case 12:
+    g_link.stamped = uint32_t(value);
+    return 1;
+  case 15:
+    return int(notices.size());
+  case 17: {
+    if (notices.empty())
+      return 0;
+    const uint32_t v = notices.front();
+    notices.pop_front();
+    return int(v);
+  }
+  default:
+    return 0;
+  }
 }
 
 int COMMinjectFrame(const uint8_t *frame, int length)
@@ -170,5 +211,15 @@ void COMMlinkOpen()
 }
 
 void COMMlinkUse(int machine) { g_link.machine = machine ? 1 : 0; }
+
+void COMMlinkSetGuestMachine(int number) { g_link.guest = number > 0 && number < MPLY_MACHINES ? number : 1; }
+
+void COMMlinkPostNotice(int endpoint, uint32_t value)
+{
+  if (g_link.open)
+    g_link.notices[endpoint ? 1 : 0].push_back(value);
+}
+
+uint32_t COMMlinkStampedValue() { return g_link.stamped; }
 
 void COMMlinkClose() { g_link = Link{}; }

@@ -3,7 +3,8 @@
 // at once as the merged frame of the next tick (slot 0 this machine's
 // record, slots 1..7 zero). Tests may open a two-endpoint in-process link
 // instead, on which the connected, host, sync and whole-message calls act as
-// two linked machines (the endpoint chosen is the machine that calls). The
+// two linked machines (the endpoint chosen is the machine that calls): machine
+// numbers, peers, the sender of each message and queued session notices. The
 // linked session layer replaces it.
 #pragma once
 #include <cstdint>
@@ -38,6 +39,11 @@ enum {
   // The same as 31 and 33, answering 1.
   COMM_SEND_WAIT_ALIAS = 43,
   COMM_RECEIVE_WAIT_ALIAS = 44,
+  // The machine number of the sender of the last message COMM_RECEIVE_WAIT
+  // took; -1 before any.
+  COMM_GET_LAST_SENDER = 45,
+  // The length of that message; -1 before any.
+  COMM_GET_LAST_LENGTH = 46,
 };
 
 enum {
@@ -60,3 +66,11 @@ void COMMreset();
 void COMMlinkOpen();
 void COMMlinkUse(int machine);
 void COMMlinkClose();
+// The machine number of the in-process link's guest (default 1).
+void COMMlinkSetGuestMachine(int number);
+// Queues a session notice for an endpoint of the in-process link: taken by
+// COMMsession 15 (count) and 17 (take); kind in bits 16..30 (4 a machine
+// left, 5 the session ended).
+void COMMlinkPostNotice(int endpoint, uint32_t value);
+// The value last stamped with COMMsession 12 (tests).
+uint32_t COMMlinkStampedValue();

@@ -44,6 +44,9 @@ struct FetmGlobals {
   uint8_t userResult;    // 0 won, 1 lost, 2 draw, 3 none
   uint16_t userFixtureSlot;
   uint8_t screenValue;
+  // Read by the result screen after a match: nonzero shows the one-off
+  // match's result picture whatever the game mode.
+  uint8_t resultScreenFlag;
 };
 FetmGlobals *FETMglobals();
 // The globals as at start-up, the Cup freed, no message or pending action

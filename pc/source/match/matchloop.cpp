@@ -220,6 +220,7 @@ int Match_storeAutoHighlight(int kind, const void *info)
 }
 
 void Match_claimMenuOwner() { MPLYcommand(MPLY_SET_MENU_OWNER, nullptr, ls.commandMachine); }
+void Match_setCommandMachine(int machine) { ls.commandMachine = machine; }
 
 int Match_runRequests()
 {

@@ -87,6 +87,9 @@ void Match_processPadCommands();
 void Match_onMenuCommand(int command);
 void Match_handleCommand(int command);
 void Match_claimMenuOwner();
+// The machine whose command the current frame carries (set to 0 when the
+// link is opened).
+void Match_setCommandMachine(int machine);
 void Match_requestContinue();
 
 // Ticks run by frame loops since the program started (the runner's report).

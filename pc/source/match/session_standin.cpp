@@ -11,6 +11,7 @@
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/stats.h"
+#include "pc/source/shell/text.h"
 
 namespace {
 
@@ -117,10 +118,6 @@ void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer
   st.registered = 0;
 }
 int CutSceneStandin_registered() { return st.registered; }
-void Loading_openBar() {}
-void Loading_setProgress(int) {}
-void Loading_closeBar() {}
-void Loading_showMessage(int) {}
 
 void SRM_update() {}
 void SRM_cancelAll() {}
@@ -259,10 +256,6 @@ int Event_registerMatchSubscribers()
   return 0;
 }
 
-void Match_openLink() {}
-void Match_closeLink() {}
-void Match_pollLinkEvents() { CoreStandin_note("Match_pollLinkEvents"); }
-void BEMENU_clearLeaverName() {}
 
 // An unlinked machine's shared sequence: a linear congruential sequence from
 // the seed the runner gives.
@@ -275,6 +268,30 @@ void COMMsharedRandomSeed(uint32_t seed) { st.shared = seed; }
 
 void BESC60_setState(int) {}
 void BESC60_open(int) {}
+const char *BESC60_formatText(int textId, const char *arg)
+{
+  static char out[128];
+  const char *text = TEXTget(textId);
+  if (!text)
+    text = "";
+  size_t n = 0;
+  bool used = false;
+  for (const char *p = text; *p && n + 1 < sizeof out; p++) {
+    if (p[0] == '%' && p[1] == 's' && !used) {
+      for (const char *a = arg ? arg : ""; *a && n + 1 < sizeof out; a++)
+        out[n++] = *a;
+      used = true;
+      p++;
+    } else if (p[0] == '%' && p[1] == '%') {
+      out[n++] = '%';
+      p++;
+    } else {
+      out[n++] = *p;
+    }
+  }
+  out[n] = 0;
+  return out;
+}
 namespace {
 int disconnect_answer = -1;
 }

@@ -2,14 +2,16 @@
 // the in-match menu switch call before their own modules exist: the 3D
 // engine and match renderer, the match presentation (choreographer,
 // cut-scenes, cameras, replay, highlights, information boxes, overlay
-// panels, loading screens), audio and commentary, the football data and the
-// tournament front end, the front-end screen globals, the in-match menu
-// screens and the in-match link. Each does the least a session needs to run
+// panels), audio and commentary, the football data and the
+// tournament front end, the front-end screen globals and the in-match menu
+// screens. Each does the least a session needs to run
 // and end: nothing is drawn or heard, no scene is registered, and the
 // in-match menu screens answer at once (below). Calls can be traced.
 #pragma once
 #include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetm.h"
+#include "pc/source/match/loading.h"
+#include "pc/source/match/matchlink.h"
 
 #include <cstdint>
 #include <string>
@@ -75,10 +77,6 @@ void CutScene_removeScript(int kind, const void *script);
 void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer);
 int CutSceneStandin_registered();
 const void *ChoreoStandin_sceneTable();
-void Loading_openBar();
-void Loading_setProgress(int permille);
-void Loading_closeBar();
-void Loading_showMessage(int message);
 
 // Audio and commentary.
 void SRM_update();
@@ -122,10 +120,6 @@ void FECHATsetEntryOpen(int open);
 int Event_registerMatchSubscribers();
 
 // Link inside the match.
-void Match_openLink();
-void Match_closeLink();
-void Match_pollLinkEvents();
-void BEMENU_clearLeaverName();
 uint32_t COMMsharedRandom();
 void COMMsharedRandomSeed(uint32_t seed);
 
@@ -135,6 +129,9 @@ void COMMsharedRandomSeed(uint32_t seed);
 // any other menu resumes play at once.
 void BESC60_setState(int state);
 void BESC60_open(int open);
+// The text of textId with arg in place of its "%s" (the argument is never
+// read as a format); at most 127 characters, valid until the next call.
+const char *BESC60_formatText(int textId, const char *arg);
 // The answer to the match's quit question (the network quit overlay's
 // handler); the stand-in remembers the button.
 void BESC60_onDisconnectBox(int button, uint32_t boxId);

@@ -318,6 +318,12 @@ int FEPADgetSide(int row, int pad)
 
 int FEPADgetLocalSide(int pad) { return FEPADgetSide(0, pad); }
 
+void FEPADsetSide(int row, int pad, int side)
+{
+  if (row >= 0 && row < FEPAD_ROWS && pad >= 0 && pad < 4 && side >= 0 && side <= FEPAD_SIDE_NONE)
+    fp().sides[row * 4 + pad] = uint8_t(side);
+}
+
 int FEPADgetMatchSide(int pad)
 {
   return pad >= 0 && pad < FEPAD_MATCH_PADS ? int(fp().match_sides[pad]) : int(FEPAD_SIDE_NONE);

@@ -64,6 +64,8 @@ int FEPADisNetworkGame();
 int FEPADgetSide(int row, int pad);
 // The side of one of this machine's pads: its byte in row 0.
 int FEPADgetLocalSide(int pad);
+// Sets the side byte of (row, pad); ignored outside the table.
+void FEPADsetSide(int row, int pad, int side);
 // The local pad slot a device of the game synchronisation layer drives, -1
 // when the enumeration gave it none.
 int FEPADdeviceSlot(int device);

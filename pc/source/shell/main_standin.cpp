@@ -26,7 +26,4 @@ int FESCGLOB_getStadiumChoice() { return st.stadium; }
 void FECHATopen() { MAINlog("FECHATopen"); }
 void FECHATclose() { MAINlog("FECHATclose"); }
 void Highlight_scanFiles() { MAINlog("Highlight_scanFiles"); }
-void Loading_showLogoScreen() { MAINlog("Loading_showLogoScreen"); }
-void Loading_showLoadScreen(int) {}
-void Loading_layoutBar() {}
 void fesc82_syncHostSettings() {}

@@ -1,12 +1,13 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
 // call before their own modules exist: the sound request manager and audio,
 // the front-end screen globals, chat lines,
-// highlight files and loading screens (the tournament front end is its own
+// highlight files (the tournament front end is its own
 // module, included for the spine). Each does the
 // least the spine needs; the ones the start-up order names note themselves
 // in the start-up log.
 #pragma once
 #include "pc/source/data/fetm.h"
+#include "pc/source/match/loading.h"
 
 #include <cstdint>
 
@@ -21,7 +22,4 @@ int FESCGLOB_getStadiumChoice();
 void FECHATopen();
 void FECHATclose();
 void Highlight_scanFiles();
-void Loading_showLogoScreen();
-void Loading_showLoadScreen(int first);
-void Loading_layoutBar();
 void fesc82_syncHostSettings();

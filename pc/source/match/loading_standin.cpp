@@ -1,0 +1,24 @@
+// Stand-in texture and font calls of the loading screens; see the header.
+#include "pc/source/match/loading_standin.h"
+
+#include "mosk/pc/ploxen.h"
+#include "pc/source/match/loading.h"
+
+#include <string>
+
+namespace {
+int fonts = 0;
+}
+
+void T3D_releaseTextures() {}
+void T3D_prepareTextures() {}
+void DISPOBJloadFonts() { fonts = 1; }
+void DISPOBJfreeFonts() { fonts = 0; }
+void DISPOBJdrawText(int font, int x, int y, const char *text)
+{
+  Loading_note("text " + std::to_string(font) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+               (text ? text : ""));
+}
+void SOFTFONTsetColour(int32_t) {}
+int PLOXEN_window(int page) { return PLOXEN_entries.window ? int(PLOXEN_entries.window(page)) : 0; }
+int LoadingStandin_fontsLoaded() { return fonts; }
