@@ -50,6 +50,9 @@ TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
   // Two one-minute halves each, with their stoppages: at least 3600 ticks a match.
   EXPECT_EQ(countPrefix(a, "batch seeds 2 failed 0 ticks "), 1);
   EXPECT_EQ(countPrefix(a, "batch result complete"), 1);
+  // Computer players tackle, and none of them ever shields or presses.
+  EXPECT_EQ(countPrefix(a, "batch duels tackles "), 1);
+  EXPECT_EQ(countPrefix(a, "batch duels shield_press entered 0 "), 1);
   for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
                           "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0"})
     EXPECT_EQ(matchsim(bad).status, 2) << bad;

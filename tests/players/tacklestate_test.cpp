@@ -4,6 +4,7 @@
 #include "tests/match/behaviour_fixture.h"
 #include "tests/players/anim_fixture.h"
 
+#include "mosk/cmn/math.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/animctl.h"
 #include "pc/source/players/attr.h"
@@ -36,6 +37,9 @@ void onLunge(int, const void *) { lunges.push_back(1); }
 constexpr int32_t kTackleAnims[] = {5,   6,   33,  34,  35,  333, 334, 340, 341, 342, 343, 344, 347, 348, 349, 350, 415,
                                     416, 417, 418, 419, 420, 434, 435, 78,  79,  80,  81,  84,  85,  86,  87};
 constexpr int16_t kWindowStart = 8, kWindowEnd = 14;
+// The side slides play a lunge whose body sweeps sideways (+x) as it goes:
+// their contact bone moves across the lunge, not along it.
+constexpr int32_t kSweepAnims[] = {34, 35, 333, 334, 349, 350};
 
 struct LungeBank {
   std::vector<uint8_t> base, records;
@@ -47,9 +51,13 @@ struct LungeBank {
     lunge.windowStart = kWindowStart;
     lunge.windowEnd = kWindowEnd;
     lunge.strike = 10;
+    animbuild::ClipSpec sweep = lunge;
+    for (size_t k = 0; k < sweep.keys.size(); k++)
+      sweep.keys[k].channels[0] = int16_t(k * 48);
     base = animbuild::writeBig({{"AAAAAA", animbuild::encodeClip(ref)},
                                 {"run", animbuild::encodeClip(run)},
-                                {"lunge", animbuild::encodeClip(lunge)}});
+                                {"lunge", animbuild::encodeClip(lunge)},
+                                {"sweep", animbuild::encodeClip(sweep)}});
     std::vector<animbuild::RecordSpec> recs = animtest::blankRecords();
     recs[321].clip = "run";
     recs[321].flags = AR_CYCLE | AR_TURNING | AR_LOCO_POSITION | AR_CHAINED_LOOP;
@@ -58,7 +66,9 @@ struct LungeBank {
       recs[size_t(id)].nextId = 321;
       recs[size_t(id)].flags = AR_BUSY | AR_WINDOW;
     }
-    records = animbuild::encodeRecords(recs, {{"AAAAAA"}, {"run"}, {"lunge"}});
+    for (int32_t id : kSweepAnims)
+      recs[size_t(id)].clip = "sweep";
+    records = animbuild::encodeRecords(recs, {{"AAAAAA"}, {"run"}, {"lunge"}, {"sweep"}});
   }
 };
 
@@ -163,6 +173,35 @@ TEST_F(TackleState, FrontSlideKnocksTheBallAwayAlongTheLunge)
   EXPECT_EQ(Ball_record()->previousOwner, tackler());
   EXPECT_EQ(Ball_record()->ownerBeforeThat, holder());
   EXPECT_EQ(Ball_record()->lastKicker, tackler());
+}
+
+// A side slide's entry sends a won ball along its contact bone: across the
+// lunge here, not towards where the lunge ends.
+TEST_F(TackleState, SideSlideKnocksTheBallAwayAlongTheContactBone)
+{
+  frontDuel(40);
+  place(tackler(), 40, 0);  // on the holder's right, facing the ball
+  tackler()->loco.heading = 768;
+  ASSERT_EQ(Tackle_try(tackler(), 1), 1);
+  ASSERT_EQ(tackler()->actionScratch, 7);
+  const Point3 from = Ball_record()->position;
+  for (int i = 0; i < 120 && tackler()->action == ACTION_TACKLE && heardReports.empty(); i++)
+    step();
+  ASSERT_EQ(outcome(), TACKLE_KNOCKED_AWAY);
+  int8_t dx = 0, dy = 0, dz = 0;
+  Animate_findContactBone(Player_currentAnimId(tackler()), 0, &dx, &dy, &dz);
+  ASSERT_NE(dx, 0);  // the fixture's bone sweeps sideways
+  const int32_t lunge = tackler()->anim.baseAngle;
+  const int32_t bone = Animate_fold(MATH_atan2(dx, dz) + lunge);
+  const Point3 &to = Ball_record()->targetPoint;
+  const int32_t knocked = MATH_atan2(to.x - from.x, to.z - from.z);
+  EXPECT_LE(std::abs(Animate_fold(knocked - bone)), 8) << knocked << " " << bone;
+  EXPECT_GE(std::abs(Animate_fold(knocked - lunge)), 100) << knocked << " " << lunge;
+  int32_t lo = 0, hi = 0;
+  Attr_tacklePair(tackler(), &lo, &hi);
+  const int32_t d = Fix_approxLength(to.x - from.x, to.z - from.z);
+  EXPECT_GE(d, std::min(lo, hi) - 2);
+  EXPECT_LE(d, std::max(lo, hi) + 2);
 }
 
 TEST_F(TackleState, SlideIsJudgedOnlyInsideItsWindow)

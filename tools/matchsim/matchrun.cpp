@@ -635,6 +635,8 @@ void sampleShape()
   }
 }
 
+void countShieldPress();
+
 void onTick()
 {
   applyOverrides();
@@ -642,6 +644,7 @@ void onTick()
   if (hu.active)
     humanTick();
   countFalls();
+  countShieldPress();
   Practice_onTick();
   Football_tick();
   if (!rs.subscribed) {
@@ -866,8 +869,23 @@ bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
 // and injuries, counted off the event bus.
 struct DuelCounts {
   int fouls, cards, penalties, freeKicks, injuries, seriousInjuries;
+  // Entries into shielding (778) or pressing (642): only a human holder's
+  // shielding starts them, so a computer match counts none.
+  int shieldPressEntries;
+  int32_t lastAction[22];
 };
 DuelCounts duels;
+
+void countShieldPress()
+{
+  const PlayerObject *all = Team_allPlayers();
+  for (int i = 0; i < 22; i++) {
+    const int32_t a = all[i].action;
+    if ((a == ACTION_SIDESTEP || a == ACTION_PRESS) && a != duels.lastAction[i])
+      duels.shieldPressEntries++;
+    duels.lastAction[i] = a;
+  }
+}
 
 void listenToDuels()
 {
@@ -897,6 +915,7 @@ void printDuels()
   std::printf("fouls %d judged %d cards %d penalties %d free_kicks %d\n", duels.fouls, t.fouls, duels.cards,
               duels.penalties, duels.freeKicks);
   std::printf("injuries %d serious %d\n", duels.injuries, duels.seriousInjuries);
+  std::printf("shield_press entered %d\n", duels.shieldPressEntries);
   const SpecialKickStats &k = SpecialKick_stats();
   std::printf("special_kicks %d succeeded %d\n", k.started, k.succeeded);
 }

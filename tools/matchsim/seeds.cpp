@@ -55,6 +55,63 @@ struct RunResult {
   std::map<std::string, std::vector<double>> football;
   // The "health NAME VALUE" lines.
   std::vector<std::pair<std::string, long>> health;
+  // The duels: tackles, fouls, cards, restarts from fouls, injuries and
+  // entries into shielding or pressing.
+  int tackles = 0, won = 0, fouls = 0, cards = 0, penalties = 0, freeKicks = 0, injuries = 0, serious = 0;
+  int shieldPress = 0;
+};
+
+// The duel lines of one match's report.
+void readDuels(const std::string &out, RunResult *r)
+{
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t nl = out.find('\n', at);
+    if (nl == std::string::npos)
+      nl = out.size();
+    const std::string line = out.substr(at, nl - at);
+    at = nl + 1;
+    std::sscanf(line.c_str(), "tackles total %d won %d", &r->tackles, &r->won);
+    std::sscanf(line.c_str(), "fouls %d judged %*d cards %d penalties %d free_kicks %d", &r->fouls, &r->cards,
+                &r->penalties, &r->freeKicks);
+    std::sscanf(line.c_str(), "injuries %d serious %d", &r->injuries, &r->serious);
+    std::sscanf(line.c_str(), "shield_press entered %d", &r->shieldPress);
+  }
+}
+
+// The duel figures of the batch against their bands per match: tackles
+// 10-60 with 30-70 % won, fouls 3-25, at most one penalty a match on
+// average; a computer match never shields or presses.
+struct DuelTotals {
+  uint64_t matches = 0, tackles = 0, won = 0, fouls = 0, cards = 0, penalties = 0, freeKicks = 0, injuries = 0,
+           serious = 0, shieldPress = 0;
+  int tacklesInBand = 0, foulsInBand = 0;
+  void add(const RunResult &r)
+  {
+    matches++;
+    tackles += uint64_t(r.tackles);
+    won += uint64_t(r.won);
+    fouls += uint64_t(r.fouls);
+    cards += uint64_t(r.cards);
+    penalties += uint64_t(r.penalties);
+    freeKicks += uint64_t(r.freeKicks);
+    injuries += uint64_t(r.injuries);
+    serious += uint64_t(r.serious);
+    shieldPress += uint64_t(r.shieldPress);
+    tacklesInBand += r.tackles >= 10 && r.tackles <= 60;
+    foulsInBand += r.fouls >= 3 && r.fouls <= 25;
+  }
+  void print() const
+  {
+    const double n = matches ? double(matches) : 1.0;
+    std::printf("batch duels tackles %.2f a match (band 10-60: %d of %" PRIu64 ") won %.1f%% (band 30-70)\n",
+                double(tackles) / n, tacklesInBand, matches, tackles ? 100.0 * double(won) / double(tackles) : 0.0);
+    std::printf("batch duels fouls %.2f a match (band 3-25: %d of %" PRIu64 ") penalties %.2f (band at most 1) "
+                "cards %.2f free_kicks %.2f injuries %.2f serious %.2f\n",
+                double(fouls) / n, foulsInBand, matches, double(penalties) / n, double(cards) / n,
+                double(freeKicks) / n, double(injuries) / n, double(serious) / n);
+    std::printf("batch duels shield_press entered %" PRIu64 " (computer matches: 0)\n", shieldPress);
+  }
 };
 
 // The numbers of a report line after its first two words.
@@ -290,6 +347,7 @@ RunResult finishSeed(Child c)
   while (waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
+  readDuels(out, &r);
   size_t at = 0;
   while (at < out.size()) {
     size_t nl = out.find('\n', at);
@@ -363,6 +421,7 @@ int seedsRun(int argc, char **argv)
   uint64_t ticks = 0;
   int falls = 0, health = 0;
   std::vector<Figures> figures;
+  DuelTotals duels;
   for (uint64_t s = first; s <= last; s++) {
     const Child fast = startSeed(self, uint32_t(s), options, false);
     const Child threaded = startSeed(self, uint32_t(s), options, true);
@@ -390,6 +449,8 @@ int seedsRun(int argc, char **argv)
     ticks += a.ticks;
     falls += a.falls[0] + a.falls[1];
     health += int(counters);
+    duels.add(a);
+    failed += a.shieldPress > 0;
     std::printf("seed %" PRIu64 " exit %d hash %s %s ticks %" PRIu64 " falls %d %d refused %d deferred %d "
                 "nesting %d %s\n",
                 s, a.status, a.hash.empty() ? "-" : a.hash.c_str(), same ? "repeats" : "DIFFERS", a.ticks, a.falls[0],
@@ -405,6 +466,7 @@ int seedsRun(int argc, char **argv)
   const uint64_t n = uint64_t(last) - first + 1;
   std::printf("batch seeds %" PRIu64 " failed %d ticks %" PRIu64 " falls %d health %d\n", n, failed, ticks, falls,
               health);
+  duels.print();
   std::printf("batch result %s\n", failed ? "failed" : "complete");
   std::fflush(stdout);
   return failed ? BATCH_FAILED : BATCH_DONE;

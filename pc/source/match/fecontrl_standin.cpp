@@ -18,12 +18,6 @@ bool knownKind(int k) { return k >= FECONTRL_KIND_NONE && k <= FECONTRL_KIND_LAS
 
 } // namespace
 
-void FECONTRL_setPadSide(int index, int side)
-{
-  if (index >= 0 && index < FEPAD_ROWS * 4)
-    FEPADsetSide(index / 4, index % 4, side);
-}
-
 void FECONTRL_getMachinePadKinds(uint8_t *record)
 {
   if (!record)
@@ -68,11 +62,6 @@ void FECONTRL_syncPadKinds()
     std::memcpy(kinds.table[me], kinds.local, FECONTRL_PADS);
 }
 
-// Attaching controllers to players belongs to human control; the stand-in
-// attaches none.
-void FECONTRL_assignMatchControllers(FecontrlAttachFn) {}
-
-void FECONTRL_reset() { FEPADclearSides(); }
 
 void FECONTRL_setLocalPadKind(int pad, int kind)
 {

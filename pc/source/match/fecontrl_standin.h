@@ -15,17 +15,15 @@ enum {
 // Pad kinds: 0 none, 1 keyboard, 2 joystick.
 enum { FECONTRL_KIND_NONE = 0, FECONTRL_KIND_LAST = 2 };
 
-// index 0..19: row index / 4, pad index % 4.
-void FECONTRL_setPadSide(int index, int side);
+// The pad sides, attaching the controllers and clearing every side are the
+// human-control stand-ins of session_standin.h.
+#include "pc/source/match/session_standin.h"
 // Fills bytes 1..4 of record with this machine's pad kinds (byte 0 is the
 // caller's).
 void FECONTRL_getMachinePadKinds(uint8_t *record);
 void FECONTRL_setMachinePadKinds(int machine, const uint8_t *record);
 // The host's table of all machines' pad kinds goes to every other machine.
 void FECONTRL_syncPadKinds();
-using FecontrlAttachFn = void (*)(int slot, int side, int ignored, int padValue);
-void FECONTRL_assignMatchControllers(FecontrlAttachFn attach);
-void FECONTRL_reset();
 
 // Tests: this machine's own pad kinds, and the kind table.
 void FECONTRL_setLocalPadKind(int pad, int kind);

@@ -10,6 +10,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/match/stats.h"
 #include "pc/source/shell/text.h"
 
@@ -185,6 +186,17 @@ void FECONTRL_setPadSide(int n, int side)
   sides.side[n] = int8_t(side == 0 || side == 1 ? side : 2);
   if (side != 2 && n < 4)
     sides.kind[n] = int8_t(std::max(1, MPLYgetDeviceKind(enumeratedDevice(n))));
+  // The front end's pad table shows the same sides.
+  if (n < FEPAD_ROWS * 4)
+    FEPADsetSide(n / 4, n % 4, sides.side[n]);
+}
+
+void FECONTRL_reset()
+{
+  openSides();
+  for (int8_t &v : sides.side)
+    v = 2;
+  FEPADclearSides();
 }
 
 int FECONTRL_assignMatchControllers(FecontrlAttachFn attach)

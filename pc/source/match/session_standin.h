@@ -110,6 +110,8 @@ using FecontrlAttachFn = void (*)(int controller, int side, int ignored, int kin
 // Returns the number of controllers made.
 int FECONTRL_assignMatchControllers(FecontrlAttachFn attach);
 uint32_t FECONTRL_readController(int controller);
+// Every pad loses its side.
+void FECONTRL_reset();
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
 void FECHATsetEntryOpen(int open);
