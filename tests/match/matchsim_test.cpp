@@ -264,7 +264,7 @@ namespace {
 // restart set up are reported; a bad injection is refused.
 TEST(MatchSim, InjectedFoulAndOffsideAreRefereed)
 {
-  SimRun a = matchsim("--seed 7 --half 2 --inject foul@1000 --inject offside@3000");
+  SimRun a = matchsim("--seed 7 --half 2 --inject foul@1000 --inject offside@2500");
   ASSERT_EQ(a.status, 0);
   auto index = [&](const std::string &prefix, size_t from) {
     for (size_t i = from; i < a.lines.size(); i++)

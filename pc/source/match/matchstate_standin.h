@@ -93,6 +93,8 @@ struct MatchSettings {
     uint8_t count;  // at most OTHER_GOALS_MAX
     uint8_t minutes[32];
   } otherGoals;
+  // The ground: 1 a heavy pitch that slows a dribbled ball.
+  int32_t groundCondition;
 };
 enum { OTHER_GOALS_MAX = 32 };
 

@@ -90,6 +90,15 @@ struct TeamRecord {
   int32_t keeperHandlingBar;    // non-zero: no goalkeeper of the team may handle
   int32_t keeperRehandleBar;    // non-zero: the goalkeeper may not handle again yet
   int32_t keeperAlternation;
+  // The one-two a human calls for: the called player's kick kind, the time
+  // units left of the call (the called player is dropped when it runs out),
+  // and his run for the return pass: the start of his kick's window and the
+  // flight tick and point where he meets the ball.
+  int32_t calledKickKind;
+  int32_t calledTimer;
+  int32_t passWindowStart;
+  int32_t passMeetingTick;
+  Point3 passMeetingPoint;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

@@ -14,6 +14,7 @@
 #include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
+#include "pc/source/players/decide.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
@@ -39,8 +40,10 @@ BehaviourStandin bs;
 
 } // namespace
 
-// Tracker issue 24: no follow-up run is made after a pass.
+// Tracker issue 24: no follow-up run is made after a pass; the chaser never
+// chooses a kick at the landing point.
 void Ai_followUpPass(PlayerObject *) {}
+int Ai_chaseChoice(PlayerObject *, int32_t) { return 0; }
 
 // Tracker issue 25: the on-ball plan and the team-AI passes, which do
 // nothing; the attack assessment answers 1 while the team owns the ball.
@@ -191,22 +194,15 @@ void SetPlay_remapAnimations() { CoreStandin_note("SetPlay_remapAnimations"); }
 // nothing enters yet go back to rest.
 namespace {
 
-constexpr int32_t kReach = 40;            // a loose ball this close can be played
 constexpr int32_t kTakerReach = 48;       // a restart taker kicks from this close
 constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
 constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
 constexpr int32_t kLieTime = 60;          // time units on the ground
-constexpr int32_t kMaxPlayHeight = 60;
-constexpr int32_t kOne = 0x10000;
 constexpr int kRestartTaken = 11;
 constexpr int kPassKind = 1;
 
 const BallRecord &ball() { return *Ball_record(); }
 Point3 ballPoint() { return Point3{ball().position.x, 0, ball().position.z}; }
-int32_t ballDistance(const PlayerObject *p)
-{
-  return Fix_approxLength(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ);
-}
 
 void runTo(PlayerObject *p, const Point3 &point)
 {
@@ -221,17 +217,6 @@ void runHome(PlayerObject *p)
   runTo(p, home);
 }
 
-// A loose ball low and close enough to play, not the one he has just kicked.
-bool canPlay(const PlayerObject *p)
-{
-  const BallRecord &b = ball();
-  return (!b.owner || b.owner == p) && b.position.y < kMaxPlayHeight && ballDistance(p) <= kReach &&
-         (b.lastKicker != p || b.speed < kOne);
-}
-
-
-
-
 void backToRest(PlayerObject *p) { Player_resetAction(p); }
 
 void restAfter(PlayerObject *p, int32_t time)
@@ -241,21 +226,6 @@ void restAfter(PlayerObject *p, int32_t time)
 }
 
 } // namespace
-
-// Tracker issue 23: the open-play states.
-void Action_aerialBall(PlayerObject *player) { backToRest(player); }
-void Action_runForPass(PlayerObject *player) { backToRest(player); }
-void Action_firstTime(PlayerObject *player) { backToRest(player); }
-void Action_meetBall(PlayerObject *player) { backToRest(player); }
-// The chaser takes his first touch when the ball reaches him.
-void Action_chaseBall(PlayerObject *player)
-{
-  if (canPlay(player))
-    Player_setAction(player, ACTION_CONTROL_BALL, 1, 0, 0, 0);
-  else
-    runTo(player, ballPoint());
-}
-void Action_approachKick(PlayerObject *player) { backToRest(player); }
 
 // Tracker issue 26: the goalkeeper's saves; the planners plan nothing.
 int Keeper_planClaim(PlayerObject *, int, Point3 *) { return 0; }

@@ -25,6 +25,9 @@ void Ai_sidestepTarget(const PlayerObject *player, const PlayerObject *other, in
                        Point3 *out);
 // 1 when the player should go for the ball against the opponent.
 int Ai_chaseDecision(PlayerObject *player, const PlayerObject *opponent);
+// 1 when the chaser set up a kick to play where the ball lands (argument:
+// the kick's height).
+int Ai_chaseChoice(PlayerObject *player, int32_t argument);
 // A first-time shot or pass of the ball coming to him; 1 when it arrives
 // more than 25 ticks from now.
 int Ai_firstTimeChoice(PlayerObject *player);
