@@ -114,7 +114,12 @@ struct PlayerObject {
   PlayerObject *markedOpponent;
   PlayerObject *markedBy;
   int32_t markTimer;
+  // The direction a human aimed his kick in when it was set up, taken again
+  // when the kick is re-aimed at the contact (KICK_NO_AIM: none).
+  int32_t storedAim;
 };
+
+constexpr int32_t KICK_NO_AIM = -99999;
 
 // Per-step update.
 void Player_update(PlayerObject *player);
