@@ -35,7 +35,9 @@
 //                           argument or missing data. --journal FILE writes
 //                           the match's journal (journal.h); --replay FILE
 //                           runs a journal's match again and checks every
-//                           tick's hash against it.
+//                           tick's hash against it. --scripted-ball leads
+//                           the ball along a fixed figure of eight in open
+//                           play (the team-shape test).
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -79,6 +81,7 @@ const Mode kModes[] = {
     {"--events", matchRun, "FILE: a full match with scripted events (format below)"},
     {"--trace-flow", matchRun, "a full match that prints each flow step entered"},
     {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
+    {"--scripted-ball", matchRun, "a full match whose ball is led along a fixed path in open play (the shape test)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--seeds", seedsRun, "A-B: one match per seed, each played twice, with a line per match and the totals"},
