@@ -305,4 +305,29 @@ TEST_F(Chase, AHumanChaserSteeringAwayTellsTheOpponent)
   p->control = nullptr;
   Team_get(0)->humanCount = 0;
 }
+// The one-touch meet by the stick's direction against the ball's travel,
+// in sixteenths of a turn centred on each direction; 381 with the stick at
+// rest.
+TEST_F(Chase, TheMeetAnimationFollowsTheStickAgainstTheBall)
+{
+  PlayerObject *p = player(0, 7);
+  ControlState c{};
+  c.magnitude = 1 << 16;
+  p->control = &c;
+  placeBall(0, 0, 0);
+  Ball_record()->velocity = Point3{0, 0, 3 << 16};  // travelling along +z
+  const struct {
+    int32_t stick;
+    int32_t anim;
+  } cases[] = {{0, 376},   {28, 376},   {36, 375},   {-60, 376}, {-100, 374}, {128, 373},
+               {300, 379}, {512, 381},  {-470, 378}, {-490, 381}, {-300, 380}};
+  for (const auto &k : cases) {
+    c.angle = k.stick & 1023;
+    EXPECT_EQ(Action_meetKickAnim(p), k.anim) << k.stick;
+  }
+  c.magnitude = 0;
+  EXPECT_EQ(Action_meetKickAnim(p), 381);
+  p->control = nullptr;
+}
+
 } // namespace
