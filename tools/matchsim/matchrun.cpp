@@ -121,6 +121,14 @@ struct RunState {
   uint64_t inOrder[2] = {};
   // --scripted-ball: in open play the ball is led along a fixed path.
   bool scriptedBall = false;
+  // Players held in one state and step that cannot be broken off: the open
+  // play ticks each has spent so, the longest such run and its state, and
+  // the runs longer than 20 s (600 ticks).
+  int32_t heldState[22] = {}, heldStep[22] = {};
+  uint64_t heldTicks[22] = {};
+  uint64_t longestHeld = 0;
+  int32_t longestHeldState = -1;
+  int stuckRuns = 0;
 };
 
 RunState rs;
@@ -206,6 +214,32 @@ void countFalls()
     if (all[i].action == 128 && rs.lastAction[i] != 128)
       rs.falls[i / 11]++;
     rs.lastAction[i] = all[i].action;
+  }
+}
+
+// A player who keeps one state and step that cannot be broken off for more
+// than 20 s of open play is stuck.
+void countHeldStates()
+{
+  constexpr uint64_t kStuck = 600;
+  const bool open = Match_playState()->phase == PHASE_OPEN_PLAY;
+  const PlayerObject *all = Team_allPlayers();
+  for (int i = 0; i < 22; i++) {
+    const PlayerObject &p = all[i];
+    const bool held = open && !(p.flags & PF_ACTION_INTERRUPTIBLE);
+    if (!held || p.action != rs.heldState[i] || p.actionStep != rs.heldStep[i]) {
+      rs.heldTicks[i] = 0;
+      rs.heldState[i] = p.action;
+      rs.heldStep[i] = p.actionStep;
+      if (!held)
+        continue;
+    }
+    if (++rs.heldTicks[i] == kStuck + 1)
+      rs.stuckRuns++;
+    if (rs.heldTicks[i] > rs.longestHeld) {
+      rs.longestHeld = rs.heldTicks[i];
+      rs.longestHeldState = p.action;
+    }
   }
 }
 
@@ -407,6 +441,7 @@ void leadBall()
 void onTick()
 {
   countFalls();
+  countHeldStates();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -868,6 +903,8 @@ int matchRun(int argc, char **argv)
   const KickStats &ks = Kick_stats();
   std::printf("kicks fired %d missed %d\n", ks.fired, ks.missed);
   std::printf("step_breaks refused %d\n", Clock_refusedBreaks());
+  std::printf("held_states stuck %d longest_ticks %" PRIu64 " state %d\n", rs.stuckRuns, rs.longestHeld,
+              int(rs.longestHeldState));
   for (int t = 0; t < 2; t++)
     std::printf("shape team %d open_play_ticks %" PRIu64 " in_line_order %" PRIu64 "%%\n", t, rs.shapeTicks,
                 rs.shapeTicks ? rs.inOrder[t] * 100 / rs.shapeTicks : 0);

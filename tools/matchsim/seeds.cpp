@@ -2,7 +2,8 @@
 // range, each played twice in its own process (the session's state is
 // per process), with a line per match and the totals. A match that does not
 // end normally, a seed whose two runs differ, or a health counter above 0
-// fails the batch.
+// (refused or deferred switches, players stuck in one state and step for
+// more than 20 s, refused step breaks) fails the batch.
 #include "tools/matchsim/seeds.h"
 
 #include <cerrno>
@@ -47,6 +48,7 @@ struct RunResult {
   uint64_t ticks = 0;
   int refused = 0, deferred = 0, nesting = 0;
   int falls[2] = {0, 0};
+  int stuck = 0, breaksRefused = 0;
 };
 
 bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
@@ -111,6 +113,10 @@ RunResult runSeed(const char *self, uint32_t seed, const std::vector<std::string
                   &r.refused);
     else if (startsWith(line, "falls "))
       std::sscanf(line.c_str(), "falls team 0 %d team 1 %d", &r.falls[0], &r.falls[1]);
+    else if (startsWith(line, "held_states "))
+      std::sscanf(line.c_str(), "held_states stuck %d", &r.stuck);
+    else if (startsWith(line, "step_breaks "))
+      std::sscanf(line.c_str(), "step_breaks refused %d", &r.breaksRefused);
   }
   return r;
 }
@@ -164,16 +170,16 @@ int seedsRun(int argc, char **argv)
     }
     const RunResult b = runSeed(self, uint32_t(s), options);
     const bool same = a.hash == b.hash && !a.hash.empty();
-    const int counters = a.refused + a.deferred;
+    const int counters = a.refused + a.deferred + a.stuck + a.breaksRefused;
     const bool ok = a.status == 0 && b.status == 0 && same && counters == 0;
     failed += !ok;
     ticks += a.ticks;
     falls += a.falls[0] + a.falls[1];
     health += counters;
     std::printf("seed %" PRIu64 " exit %d hash %s %s ticks %" PRIu64 " falls %d %d refused %d deferred %d "
-                "nesting %d %s\n",
+                "nesting %d stuck %d breaks_refused %d %s\n",
                 s, a.status, a.hash.empty() ? "-" : a.hash.c_str(), same ? "repeats" : "DIFFERS", a.ticks, a.falls[0],
-                a.falls[1], a.refused, a.deferred, a.nesting, ok ? "ok" : "FAILED");
+                a.falls[1], a.refused, a.deferred, a.nesting, a.stuck, a.breaksRefused, ok ? "ok" : "FAILED");
   }
   const uint64_t n = uint64_t(last) - first + 1;
   std::printf("batch seeds %" PRIu64 " failed %d ticks %" PRIu64 " falls %d health %d\n", n, failed, ticks, falls,
