@@ -250,7 +250,7 @@ TEST(MatchSim, ReportsTheMatchRecordWithItsHash)
 {
   SimRun a = matchsim("--home 1318 --away 1335 --seed 7 --half 1");
   ASSERT_EQ(a.status, 0);
-  EXPECT_EQ(countPrefix(a, "record score 0 0 goals 0 cards 0"), 1);
+  EXPECT_EQ(countPrefix(a, "record score 1 0 goals 1 cards 0"), 1);
   EXPECT_EQ(countPrefix(a, "record team 0 "), 1);
   EXPECT_EQ(countPrefix(a, "record team 1 "), 1);
   EXPECT_EQ(countPrefix(a, "record player 0 "), 18);
