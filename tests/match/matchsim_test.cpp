@@ -48,6 +48,8 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   // frames; no step break is refused. (How many miss depends on the clips'
   // contact geometry.)
   EXPECT_EQ(countPrefix(a, "step_breaks refused 0"), 1);
+  // Nobody keeps one state and step that cannot be broken off for 20 s.
+  EXPECT_EQ(countPrefix(a, "held_states stuck 0 "), 1);
   int kickLines = 0;
   for (const std::string &l : a.lines) {
     int fired = 0, missed = 0;
@@ -332,7 +334,7 @@ namespace {
 // restart set up are reported; a bad injection is refused.
 TEST(MatchSim, InjectedFoulAndOffsideAreRefereed)
 {
-  SimRun a = matchsim("--seed 7 --half 2 --inject foul@1000 --inject offside@3000");
+  SimRun a = matchsim("--seed 7 --half 2 --inject foul@1000 --inject offside@2500");
   ASSERT_EQ(a.status, 0);
   auto index = [&](const std::string &prefix, size_t from) {
     for (size_t i = from; i < a.lines.size(); i++)

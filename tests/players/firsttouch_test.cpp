@@ -79,4 +79,19 @@ TEST_F(FirstTouch, TheBallsHeightChoosesTheTouch)
   EXPECT_NE(p->action, ACTION_CONTROL_BALL);
 }
 
+// The team mate a human called for a pass plays a ground ball on with the
+// called kick instead of dribbling it.
+TEST_F(FirstTouch, TheCalledPlayerPlaysTheCalledKick)
+{
+  for (bool called : {false, true}) {
+    ballAt(20);
+    team(0).calledPlayer = called ? p : nullptr;
+    team(0).calledKickKind = 8;
+    Player_setAction(p, ACTION_CONTROL_BALL, 1, 1, 0, 0);
+    EXPECT_EQ(p->action, called ? ACTION_KICK_BALL : ACTION_FREE_PLAY) << called;
+    EXPECT_EQ(Ball_record()->owner, p) << called;
+  }
+  team(0).calledPlayer = nullptr;
+}
+
 } // namespace

@@ -77,4 +77,26 @@ TEST_F(KickState, TwoFirstTimeOpponentsGetOneWinnerPerFlight)
   EXPECT_EQ(Match_drawCount(), 2u);
 }
 
+// A restart kick whose taker is still on his way when play opens goes on as
+// an open-play kick: another player's ball ends it instead of leaving him
+// running at it for ever.
+TEST_F(KickState, ARestartKickThatPlayOpensOnGoesOnAsAnOpenPlayKick)
+{
+  PlayerObject *p = player(0, 7), *q = player(1, 7);
+  placePlayer(p, 100, -300);
+  p->loco.facing = team(0).end == 0 ? 0 : 512;
+  BallRecord &b = *Ball_record();
+  b.position = Point3{100, 0, -100};
+  Kick_setupKind(p, 8, 0);
+  Match_playState()->phase = PHASE_FREE_KICK;
+  Player_setAction(p, ACTION_KICK_BALL, 1, 1, 0, 0);
+  ASSERT_EQ(p->actionStep, 3);
+  Match_playState()->phase = PHASE_OPEN_PLAY;
+  Ball_setOwner(q, 0);
+  p->actionHandler(p);
+  EXPECT_NE(p->actionStep, 3);
+  EXPECT_FALSE(p->kick.flags & KICK_PENDING);
+  Ball_releaseOwner(q);
+}
+
 } // namespace

@@ -56,9 +56,10 @@ tavo_data_stage(shapeseeds
 tavo_data_stage(fonts
   INPUTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
   OUTPUTS data/cmn/be/ZKFont/aurora16.ffn data/cmn/be/ZKFont/verdana12bi.ffn data/cmn/be/ZKFont/verdana10bi.ffn)
-# The formation zone templates come from the zone module's own tables.
+# The formation zone templates, compiled from their readable sources with
+# the zone module's template rule.
 tavo_data_stage(formations
-  INPUTS ${CMAKE_SOURCE_DIR}/pc/source/players/zone.cpp
+  INPUTS ${TAVO_CONTENT_DIR}/formations/templates.txt ${CMAKE_SOURCE_DIR}/pc/source/players/zone.cpp
   OUTPUTS data/cmn/be/formdata.kpr)
 
 file(GLOB setplay_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/setplays/*)

@@ -23,7 +23,7 @@ const BuildStage databuild_stages[] = {
     {"shapes", "a small shape bank of every shape type, for the tests", db_stage_shapes},
     {"shapeseeds", "the test shape bank as a seed of the shape-bank fuzzer", db_stage_shapeseeds},
     {"fonts", "the match list's fonts, rasterised from DejaVu with FreeType", db_stage_fonts},
-    {"formations", "the formation zone templates of the match", db_stage_formations},
+    {"formations", "the formation zone templates compiled from content/formations", db_stage_formations},
     {"setplays", "the set-play archive compiled from content/setplays", db_stage_setplays},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
 };

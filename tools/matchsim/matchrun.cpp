@@ -14,6 +14,7 @@
 #include "host/host_file.h"
 #include "host/host_pacer.h"
 #include "host/host_time.h"
+#include "mosk/cmn/math.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/sys.h"
@@ -126,6 +127,8 @@ struct RunState {
   // midfield behind its attack (mean depth by line group).
   uint64_t shapeTicks = 0;
   uint64_t inOrder[2] = {};
+  // --scripted-ball: in open play the ball is led along a fixed path.
+  bool scriptedBall = false;
 };
 
 RunState rs;
@@ -636,6 +639,25 @@ void sampleShape()
 }
 
 void countShieldPress();
+// The scripted ball's path: a figure of eight over both halves, once round
+// every 2400 ticks, clear of the goal areas.
+Point3 scriptedBallAt(uint64_t tick)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t a = int32_t((tick % 2400) * 1024 / 2400);
+  return Point3{Fix_mul(g.halfWidth * 3 / 5, MATH_sin((2 * a) & 1023)), 0,
+                Fix_mul(g.halfLength * 7 / 10, MATH_sin(a))};
+}
+
+void leadBall()
+{
+  if (!rs.scriptedBall || Match_playState()->phase != PHASE_OPEN_PLAY)
+    return;
+  BallRecord &b = *Ball_record();
+  if (b.owner)
+    Ball_releaseOwner(b.owner);
+  Ball_placeAt(scriptedBallAt(Match_ticksRun()), 0, 0);
+}
 
 void onTick()
 {
@@ -663,6 +685,7 @@ void onTick()
     rs.watching = 0;
   }
   const uint64_t n = Match_ticksRun();
+  leadBall();
   sampleShape();
   while (rs.nextEvent < rs.events.size() && rs.events[rs.nextEvent].tick <= n)
     applyEvent(rs.events[rs.nextEvent++]);
@@ -932,7 +955,7 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime | --threaded] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
-                       "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] "
+                       "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
@@ -956,6 +979,9 @@ int matchRun(int argc, char **argv)
       continue;
     } else if (!std::strcmp(a, "--trace-flow")) {
       rs.traceFlow = true;
+      continue;
+    } else if (!std::strcmp(a, "--scripted-ball")) {
+      rs.scriptedBall = true;
       continue;
     } else if (!std::strcmp(a, "--inject")) {
       const char *at = v ? std::strchr(v, '@') : nullptr;

@@ -39,6 +39,9 @@
 //                           scripted human on controller slot 0 for team 0
 //                           (inputscript.h) and logs each context, button
 //                           event and action with its effect ("input ...").
+//                           --scripted-ball leads
+//                           the ball along a fixed figure of eight in open
+//                           play (the team-shape test).
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -89,6 +92,7 @@ const Mode kModes[] = {
     {"--mentality", matchRun, "T:M: team T keeps mentality M (0 all-out attack .. 4 all-out defence)"},
     {"--end", matchRun, "E: team 0 defends end E (0 the goal at negative z) in the first period"},
     {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
+    {"--scripted-ball", matchRun, "a full match whose ball is led along a fixed path in open play (the shape test)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--seeds", seedsRun, "A-B: one match per seed, each played twice, with a line per match and the totals"},

@@ -100,6 +100,8 @@ struct MatchSettings {
     char teamName[20];
     int32_t secondId;
   } topScorer;
+  // The ground: 1 a heavy pitch that slows a dribbled ball.
+  int32_t groundCondition;
 };
 enum { OTHER_GOALS_MAX = 32 };
 

@@ -266,6 +266,13 @@ void Team_stepTactics(int team)
     }
   }
   t.aiCountdown = t.aiCountdown > c.stepTicks ? t.aiCountdown - c.stepTicks : 0;
+  if (t.calledTimer > 0) {
+    t.calledTimer -= c.stepTicks;
+    if (t.calledTimer <= 0) {
+      t.calledTimer = 0;
+      t.calledPlayer = nullptr;
+    }
+  }
   if (t.humanCount > 0)
     t.committedPlayer = nullptr;
 

@@ -126,6 +126,11 @@ struct TeamRecord {
   int32_t calledTimer;
   int32_t tacticChangeTimer;
   int32_t manoeuvreControlSlot;
+  // The called player's run for the return pass: the start of his kick's
+  // window and the flight tick and point where he meets the ball.
+  int32_t passWindowStart;
+  int32_t passMeetingTick;
+  Point3 passMeetingPoint;
 };
 
 // The 22 players: 0..10 team 0, 11..21 team 1.

@@ -178,6 +178,22 @@ void Action_chaseBall(PlayerObject *player);
 void Action_approachKick(PlayerObject *player);
 void Action_supportRun(PlayerObject *player);
 void Action_sidestep(PlayerObject *player);
+// The tests and moves the ball-meeting states share: 1 when a high ball can
+// be attacked at point within t time units (the volley test); 1 when the
+// player slid the rest of the way to his run target over t; the one-touch
+// meet animation by direction; 1 when a computer player left the ball to
+// the opposing key player who is already going for it and waits first time.
+int Action_ballReachable(PlayerObject *player, const Point3 &point, int32_t t);
+int Action_slideToBall(PlayerObject *player, int32_t t);
+int32_t Action_meetKickAnim(PlayerObject *player);
+int Action_meetWaitsForMate(PlayerObject *player);
+// The chaser's boost choice (shadowing: he shadows the opposing key player),
+// and whether a human pushes the stick within 114 of his angle to the ball.
+int Action_chaseTargetPoint(PlayerObject *player, int shadowing);
+int Action_chaseStickAngle(const PlayerObject *player);
+// A human dribbler's stick direction near the lines: directions that would
+// run the ball out along a touch line or into a goal line are bent back.
+int32_t FreePlay_bendAtLines(const PlayerObject *player, int32_t direction);
 
 // Falls, dives and injury (fall.cpp). Fall: argument 1 the fall animation,
 // argument 2 the angle to play it at; Injured: argument 1 the injury kind.

@@ -14,6 +14,7 @@
 #include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
+#include "pc/source/players/decide.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/player.h"
@@ -35,7 +36,6 @@ void SetPlay_remapAnimations() { CoreStandin_note("SetPlay_remapAnimations"); }
 // nothing enters yet go back to rest.
 namespace {
 
-constexpr int32_t kReach = 40;            // a loose ball this close can be played
 constexpr int32_t kTakerReach = 48;       // a restart taker kicks from this close
 constexpr int32_t kTakerWait = 30;        // time units before a restart is taken
 constexpr int32_t kTakerDeadline = 600;   // a taker who cannot reach the ball gives up
@@ -46,10 +46,6 @@ constexpr int kPassKind = 1;
 
 const BallRecord &ball() { return *Ball_record(); }
 Point3 ballPoint() { return Point3{ball().position.x, 0, ball().position.z}; }
-int32_t ballDistance(const PlayerObject *p)
-{
-  return Fix_approxLength(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ);
-}
 
 void runTo(PlayerObject *p, const Point3 &point)
 {

@@ -198,8 +198,19 @@ void Action_controlBall(PlayerObject *p)
         Fix_polarVector(4 * kOne, ballDirection(), &v);
         Ball_launchVelocity(p, Point3{v.dx, b.velocity.y, v.dz}, 0, 0, 0);
       }
-      freePlay(p);
-      return;
+      TeamRecord *team = p->team;
+      if (!team || team->calledPlayer != p || (p->anim.ctrlFlags & AC_BUSY)) {
+        freePlay(p);
+        return;
+      }
+      // The called player plays the ball on as he was asked.
+      if (away <= 192) {
+        gain(p);
+        Kick_setupKind(p, team->calledKickKind, 0);
+        Player_setAction(p, ACTION_KICK_BALL, 0, 0, 0, 0);
+        return;
+      }
+      break;
     }
     default:
       Player_resetAction(p);

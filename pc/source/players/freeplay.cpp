@@ -3,11 +3,13 @@
 // computer's on-ball decision, until he kicks, sidesteps or loses it.
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
+#include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/ai.h"
+#include "pc/source/players/animate.h"
 #include "pc/source/players/animctl.h"
 #include "pc/source/players/attr.h"
 #include "pc/source/players/kick.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr int32_t kOne = 0x10000;
 constexpr uint32_t kSidestepAsked = 1u << 18;
 constexpr int32_t kNoTurn = 5689;
+constexpr int kNoVariant = 6;
 
 // The dribble direction the human dribbler has chosen; length 0: the stick
 // is at rest.
@@ -75,6 +78,13 @@ void follow(PlayerObject *p, bool condition)
 }
 
 bool boosting(const PlayerObject *p) { return p->boostTicks > 0 && !p->boostExhausted; }
+
+// The current animation has played past half its length.
+bool pastHalf(const PlayerObject *p)
+{
+  const int32_t length = Player_currentAnimLength(p);
+  return length > 0 && Animate_currentFrame(&p->anim) * 2 > length;
+}
 
 } // namespace
 
@@ -147,7 +157,8 @@ void Action_freePlay(PlayerObject *p)
       Control_stickTarget(p, &stick);
       if (p->stickX || p->stickZ) {
         const int32_t len = Fix_approxLength(p->stickX, p->stickZ);
-        Player_leadVector(p, std::min(len, int32_t(192)), headingOf(p->stickX, p->stickZ), &dribble);
+        Player_leadVector(p, std::min(len, int32_t(192)), FreePlay_bendAtLines(p, headingOf(p->stickX, p->stickZ)),
+                          &dribble);
       } else {
         dribble = PlaneVector{};
       }
@@ -194,40 +205,78 @@ void Action_freePlay(PlayerObject *p)
     }
   }
 
+  // Turning with the ball.
+  // The computer dribbles along the step his on-ball decision stored.
+  const PlaneVector aiStep = p->control ? PlaneVector{} : Ai_dribbleStep(p);
+  const bool steered = p->control ? dribble.length != 0 : aiStep.length != 0;
+  const int32_t dribbleHeading = p->control ? dribble.heading : aiStep.heading;
   if (!ended(p)) {
     if (p->anim.ctrlFlags & AC_BUSY) {
       Player_runVia(p, ballPoint());
       return;
     }
-    Player_runVia(p, ballPoint());
-    return;
-  }
-  if (ballDistance(p) > 66) {
+    const bool sameTurn = steered ? std::abs(fold(p->freePlayMemoryA - dribbleHeading)) < 57
+                                  : p->freePlayMemoryA == kNoTurn || pastHalf(p);
+    if (sameTurn) {
+      Player_runVia(p, ballPoint());
+      return;
+    }
+  } else if (ballDistance(p) > 66) {
     follow(p, !boosting(p) && p->actionArg2 != 0);
     Player_runVia(p, p5);
     return;
+  } else {
+    p->flags |= PF_STICK_SPEED;
   }
-  p->flags |= PF_STICK_SPEED;
+  if (ended(p) || p->actionArg2 == 0) {
+    int variant = kNoVariant, kind = 0;
+    int32_t direction = kNoTurn;
+    if (steered) {
+      const int32_t d = fold(dribbleHeading - l.heading);
+      if (std::abs(d) > 341)
+        variant = d < 0 ? 3 : 4, kind = 1;
+      else if (std::abs(d) > 199)
+        variant = d < 0 ? 1 : 2, kind = 2;
+      direction = dribbleHeading;
+    } else if (b.speed > kOne / 2) {
+      variant = 0, kind = 3;
+    }
+    if (variant != kNoVariant) {
+      if (!ended(p) && p->freePlayMemoryB == kind) {
+        Player_runVia(p, ballPoint());
+        return;
+      }
+      if (Animate_playVariant(&p->anim, variant, l.heading)) {
+        p->freePlayMemoryA = direction;
+        p->freePlayMemoryB = kind;
+        if (variant == 0)
+          Player_leadVector(p, 32, headingOf(b.velocity.x, b.velocity.z), &dribble);
+        Player_dribbleTouch(p);
+        return;
+      }
+    }
+    if (!ended(p)) {
+      Animate_play(&p->anim, ANIM_STAND, nullptr, l.direction);
+      if (b.dribbler == p)
+        b.dribbler = nullptr;
+    }
+  }
 
   // Pushing the ball on.
-  if (ballGettingFarther(p) || ballDistance(p) <= 57) {
-    // The computer dribbles along the step his on-ball decision stored.
-    const PlaneVector step = p->control ? dribble : Ai_dribbleStep(p);
-    const int32_t heading = step.heading;
-    const bool steered = step.length != 0;
+  const int32_t away = ballDistance(p);
+  if (ballGettingFarther(p) || away <= 57) {
     if (steered) {
-      int32_t dir = heading;
-      if (l.velocity.length > 0x4CCC) {
+      int32_t dir = dribbleHeading;
+      if (l.velocity.length > LOCO_SLOW) {
         const int32_t off = std::clamp(fold(dir - l.direction), -85, 85);
         dir = (l.direction + off) & 1023;
       }
-      PlaneVector v{};
-      Fix_polarVector(24 * kOne / 8, dir, &v);
-      const int32_t vx = v.dx + l.velocity.dx, vz = v.dz + l.velocity.dz;
+      // The dribble offset (whole units, at most 64) scaled up to a speed.
+      const PlaneVector lead = p->control ? dribble : aiStep;
+      const int shift = (Match_settings()->groundCondition == 1 ? 9 : 10) + (away < 56 ? (56 - away) / 8 : 0);
+      const int32_t vx = lead.dx * (1 << shift) + l.velocity.dx, vz = lead.dz * (1 << shift) + l.velocity.dz;
       int32_t speed = Fix_approxLength(vx, vz);
-      if (speed < 2 * kOne)
-        speed = 2 * kOne;
-      else
+      if (speed >= 2 * kOne)
         speed = std::min(speed, Fix_mul(std::min(l.velocity.length, leadSpeed(p)), 0x14000));
       speed = std::max(speed, 2 * kOne);
       Ball_pushAtHeading(p, dir, speed);
@@ -241,4 +290,41 @@ void Action_freePlay(PlayerObject *p)
   }
   follow(p, p->actionArg2 != 0);
   Player_runVia(p, p5);
+}
+
+int32_t FreePlay_bendAtLines(const PlayerObject *p, int32_t direction)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const Point3 &b = Ball_record()->position;
+  int32_t d = fold(direction);
+  const bool attackingThird =
+      p->team && (p->team->end == 1 ? p->loco.posZ < -g.length / 6 : p->loco.posZ > g.length / 6);
+  if (std::abs(b.x) < g.halfWidth - 95 && std::abs(b.z) > g.halfLength - 96 &&
+      !(attackingThird && std::abs(b.x) < 228)) {
+    if (b.z <= 0) {
+      if (d >= 257 && d <= 340)
+        d = 242;
+      else if (d >= -340 && d <= -257)
+        d = -242;
+    } else {
+      if (d >= 172 && d <= 255)
+        d = 270;
+      else if (d >= -255 && d <= -172)
+        d = -270;
+    }
+  }
+  if (std::abs(b.x) >= g.halfWidth - 95) {
+    if (b.x < 0) {
+      if (d >= -84 && d <= -1)
+        d = 14;
+      else if (d < -427)
+        d = 498;
+    } else {
+      if (d >= 1 && d <= 84)
+        d = -14;
+      else if (d > 427)
+        d = 526;
+    }
+  }
+  return d & 1023;
 }

@@ -2,8 +2,8 @@
 // point with an error, a pass to the team mate in the aimed direction with
 // a lead, or a kick of a given length), how hard and how high, with which
 // launch kind, kick type and style; the request goes to the kick
-// controller. The computer's aiming is built here; a human's stick aim
-// comes with the control actions.
+// controller. A human aims with his stick: a shot at the goal-mouth point
+// the stick points to, a pass in the stick's direction.
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
@@ -14,6 +14,7 @@
 #include "pc/source/players/action.h"
 #include "pc/source/players/ai.h"
 #include "pc/source/players/attr.h"
+#include "pc/source/players/control.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/loco.h"
 #include "pc/source/players/player.h"
@@ -73,6 +74,7 @@ PlaneVector vectorTo(const Point3 &from, const Point3 &to)
 {
   PlaneVector v{};
   Fix_vectorExact(from, to, &v);
+  v.heading = headingOf(v.dx, v.dz);
   return v;
 }
 
@@ -89,6 +91,39 @@ int angleStep(int32_t a)
   const int32_t f = std::abs(fold(a));
   return std::min(f / 128, 3);
 }
+
+// A human's stick: pushed or not, its direction and its amount (16.16).
+struct Stick {
+  bool pushed, analogue;
+  int32_t heading, amount;
+};
+Stick stickOf(const PlayerObject *p)
+{
+  Stick s{};
+  if (!p->control)
+    return s;
+  int32_t x = 0, z = 0;
+  Control_stickVector(p->control, kOne, &x, &z);
+  int32_t magnitude = 0, angle = 0;
+  s.analogue = Control_stickPolar(p->control, &magnitude, &angle) != 0;
+  s.pushed = x != 0 || z != 0;
+  s.heading = s.pushed ? headingOf(x, z) : 0;
+  s.amount = s.analogue ? magnitude : kOne;
+  return s;
+}
+
+// The goal-mouth point a stick aims at: direction index 0 with the stick at
+// rest, else 1..8 by eighths of a turn from +x round through -z.
+int stickAimPoint(const PlayerObject *p, const Stick &s)
+{
+  static const int kEndZero[9] = {4, 5, 8, 7, 6, 3, 0, 1, 2}, kOther[9] = {4, 5, 2, 1, 0, 3, 6, 7, 8};
+  const int index = s.pushed ? 1 + int(((s.heading - 256 + 64) & 1023) >> 7) : 0;
+  const bool endZero = p->team && p->team->end == 0 && Match_clock()->periodKind != PERIOD_SHOOTOUT;
+  return (endZero ? kEndZero : kOther)[index];
+}
+
+// The human power control's factor; a player who never set it kicks at 1.0.
+int32_t powerFactor(const PlayerObject *p) { return p->kickPower > 0 ? p->kickPower : kOne; }
 
 struct KindParams {
   int32_t base, divisor, type, style, minLength, maxLength, launchKind;
@@ -220,25 +255,55 @@ void Ai_passToMate(const PlayerObject *passer, const PlayerObject *r, int leadMo
   const PlaneVector pass = vectorTo(from, to);
   const int32_t length = pass.length;
   const int32_t travel = r->loco.direction;
+  const bool narrow = aimType == 1 || aimType == 6;
   *lead = 0;
   *dir = travel;
+  // A receiver on a team manoeuvre that runs him through is led short.
+  if ((r->flags & PF_MANOEUVRE) && r->team && (r->team->manoeuvre == 2 || r->team->manoeuvre == 3))
+    leadMode = 2;
   if (phase == PHASE_THROW_IN) {
     *lead = r->loco.velocity.length <= 2 * kOne ? 32 : Loco_reachableDistance(&r->loco, r->loco.speedCap, travel, 65, 0, 0);
     return;
   }
-  if (leadMode == 0 || phase == PHASE_FREE_KICK || phase == PHASE_CORNER)
+  if (leadMode == 0)
     return;
-  const bool narrow = aimType == 1 || aimType == 6;
-  const bool backwards = passer->team && (passer->team->end == 0 ? pass.dz < 0 : pass.dz > 0);
-  if (backwards && inOwnHalf(passer, to.z)) {
-    const int32_t f = narrow || inDefensiveThird(passer) ? kOne / 8 : kOne * 3 / 8;
-    *lead = std::clamp(Fix_mul(length, f), 48, 128);
-    return;
+  int32_t l = 0;
+  if (leadMode == 3) {
+    Point3 aim;
+    Control_stickAimPoint(passer, &aim);
+    const PlaneVector v = vectorTo(to, aim);
+    *dir = v.heading;
+    l = std::min(v.length, int32_t(480));
+  } else if (narrow) {
+    const TeamRecord *other = passer->team ? passer->team->otherTeam : nullptr;
+    uint32_t gap = SEARCH_NOBODY;
+    PlayerObject *near = other ? Team_nearestPlayer(to, const_cast<TeamRecord *>(other), SLOT_NONE, &gap) : nullptr;
+    if (near && gap <= 320) {
+      *dir = vectorTo(Player_position(near), to).heading;
+      l = std::clamp(Fix_mul(length - int32_t(gap), 0x2666), 0, 320);
+    } else {
+      l = Fix_mul(length, 0x1999) + 48;
+    }
+  } else {
+    if (phase == PHASE_FREE_KICK || phase == PHASE_CORNER)
+      return;
+    const bool backwards = passer->team && (passer->team->end == 0 ? pass.dz < 0 : pass.dz > 0);
+    if (backwards && inOwnHalf(passer, to.z)) {
+      const int32_t f = inDefensiveThird(passer) ? kOne / 8 : kOne * 3 / 8;
+      *lead = std::clamp(Fix_mul(length, f), 48, 128);
+      return;
+    }
+    *dir = forward;
+    if (leadMode == 2) {
+      static const int32_t kScale[4] = {kOne, 0xCCCD, 0x8000, 0x3333};
+      l = Fix_mul(length, inDefensiveThird(passer) ? 0x5000 : 0x5999);
+      l = std::clamp(Fix_mul(l, kScale[angleStep(travel - forward)]), 80, 480);
+    } else {
+      static const int32_t kScale[4] = {kOne, 0xE666, 0xC000, 0x8CCD};
+      l = std::clamp(320 + Fix_mul(length, 0x5999), 320, 1280);
+      l = std::max(Fix_mul(l, kScale[angleStep(travel - forward)]), 160);
+    }
   }
-  static const int32_t kScale[4] = {kOne, 0xE666, 0xC000, 0x8CCD};
-  *dir = forward;
-  int32_t l = std::clamp(320 + Fix_mul(length, 0x5999), 320, narrow ? 800 : 1280);
-  l = std::max(Fix_mul(l, kScale[angleStep(travel - forward)]), 160);
   // The opponents' goalkeeper limits the lead in the attacking third.
   const TeamRecord *other = passer->team ? passer->team->otherTeam : nullptr;
   if (inAttackingThird(passer) && other && other->goalkeeper) {
@@ -260,7 +325,17 @@ PlayerObject *Ai_aimKick(PlayerObject *p, PlaneVector *vector, int aimType, int 
   if (!p->control && team && team->committedPlayer && team->committedPlayer != r)
     return nullptr;
   const Point3 from = origin(p);
-  const int32_t d = p->loco.facing & 1023;
+  int32_t d = p->loco.facing & 1023;
+  if (p->control) {
+    // His aim: the one stored when the kick was set up, else his stick (his
+    // facing with the stick at rest), kept for the contact.
+    const Stick stick = stickOf(p);
+    if (su.forced && p->storedAim != KICK_NO_AIM)
+      d = p->storedAim & 1023;
+    else if (stick.pushed)
+      d = stick.heading;
+    p->storedAim = d;
+  }
   if (!r && team) {
     const BallRecord &b = *Ball_record();
     const Point3 searchFrom = team->calledPlayer == p && aimType != 1 && aimType != 2 && aimType != 6
@@ -312,10 +387,19 @@ void Ai_aimShot(PlayerObject *p, PlaneVector *vector, int32_t *power, int32_t *h
   auto outer = [] { return Ai_aimPoint(kOuter[draw() % 6]); };
   auto centre = [] { return Ai_aimPoint(kCentre[draw() % 3]); };
   Point3 aim;
+  const Stick stick = stickOf(p);
+  const bool scaled = taker && stick.analogue;
   if (mode == 2) {
     aim = Point3{p->loco.posX, 160, 0};
   } else if (mode == 6) {
     aim = outer();
+  } else if (p->control) {
+    aim = Ai_aimPoint(stickAimPoint(p, stick));
+    if (scaled) {
+      const int32_t amount = Fix_mul(stick.amount, 0x10CCD);  // x 1.05
+      aim.x = Fix_mul(aim.x << 16, amount) >> 16;
+      aim.y = Fix_mul(aim.y << 16, amount) >> 16;
+    }
   } else if (mode == 7) {
     const uint32_t r = draw() % 128;
     mode = r < 8 ? 4 : 0;
@@ -346,6 +430,8 @@ void Ai_aimShot(PlayerObject *p, PlaneVector *vector, int32_t *power, int32_t *h
   const int32_t facingOff = std::abs(fold(p->loco.facing - headingOf(target.x - from.x, target.z - from.z)));
   const int32_t facing = taker ? kOne : kFacing[std::min(facingOff / 128, 4)];
   int32_t s = Fix_mul(Fix_mul(spreadB, e), facing);
+  if (scaled)
+    s /= 2;
   s = std::max(s >> 16, 1);
   int32_t a = int32_t(draw() % uint32_t(s)) - int32_t(draw() % uint32_t(s));
   PlaneVector toTarget = vectorTo(from, target);
@@ -370,6 +456,10 @@ void Ai_aimShot(PlayerObject *p, PlaneVector *vector, int32_t *power, int32_t *h
     h = std::max(h, 128);
     *power = std::clamp(L / 16 + h, 160, 400);
   }
+  // A human aiming a straight shot from inside the penalty area is truer.
+  if (p->control && stick.analogue && !taker && p->team && Pitch_inPenaltyAreaAt(p->team->end ^ 1, from) &&
+      std::abs(fold(toTarget.heading - Ai_angleToEndGoal(p))) <= 114)
+    a = int32_t(int64_t(a) * L / 1728);
   *height = h;
   const int32_t dir = toTarget.heading + a;
   const int32_t len = mode == 2 ? 1680 + 32 * int32_t(draw() % 8) : mode == 4 ? L * 7 / 4 : L;
@@ -441,6 +531,8 @@ void Kick_setupKind(PlayerObject *p, int kind, int32_t argument)
       else
         divisor = 32;
     }
+    if (kind == 4 || kind == 7 || kind == 19 || kind == 20)
+      divisor = std::max(Fix_mul(divisor << 16, powerFactor(p)) >> 16, int32_t(1));
     power = base;
     if (vector.length != 0 && k.type != 3)
       power += vector.length / divisor;
@@ -460,4 +552,5 @@ void Ai_kickKindForced(PlayerObject *p, int kind, int32_t argument)
   su.forced = true;
   Kick_setupKind(p, kind, argument);
   su.forced = false;
+  p->storedAim = KICK_NO_AIM;
 }

@@ -178,6 +178,12 @@ void Action_kickBall(PlayerObject *p)
       break;
     }
     case 3: {
+      // Play opened while he was still on his way: the open-play kick.
+      if (openPlay()) {
+        p->actionStep = 2;
+        again = true;
+        break;
+      }
       p->flags &= ~PF_AUTO_FACE;
       Loco_setFacingPoint(&p->loco, ballPoint());
       if (k.contactTicks < 0) {

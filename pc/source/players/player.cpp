@@ -669,6 +669,7 @@ void Player_resetAt(PlayerObject *player, const Point3 *point, int phase)
   player->kickKind = -1;
   player->kickAngle = 0;
   player->kickPower = 0;
+  player->storedAim = KICK_NO_AIM;
   player->flags &= ~PF_MANOEUVRE;
   player->jockeyStart = 0;
   player->markTimer = 0;

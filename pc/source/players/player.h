@@ -121,7 +121,12 @@ struct PlayerObject {
   uint32_t requestWord;
   int32_t requestArg;
   int32_t requestPending;
+  // The direction a human aimed his kick in when it was set up, taken again
+  // when the kick is re-aimed at the contact (KICK_NO_AIM: none).
+  int32_t storedAim;
 };
+
+constexpr int32_t KICK_NO_AIM = -99999;
 
 // Per-step update.
 void Player_update(PlayerObject *player);

@@ -72,36 +72,40 @@ constexpr int16_t kBaseZ[19] = {-2250, -1750, -1300, -1450, -1500, -1450, -1300,
                                 -700,  -750,  -700,  -650,  -350,  -150,  -50,   -150,  -50};
 
 struct LineStyle {
-  int32_t followX, followZ;  // 16.16 towards the focus
-  int32_t pushZ;             // upfield in possession
-  int32_t widen;             // 16.16 scale of x in possession
-  int32_t spacing;           // across between neighbours
-  int32_t minZ, maxZ;        // the line's band
-  int32_t maxX;
+  ZoneLineStyle zone;
+  int32_t spacing;  // across between neighbours
 };
 
 constexpr LineStyle kLines[4] = {
-    {0x1800, 0x1000, 60, kOne, 0, -2340, -1700, 300},                // goalkeeper
-    {0x5800, 0x9800, 320, 0x11000, 640, -2150, 850, 1650},          // defence
-    {0x6800, 0x9800, 420, 0x11800, 700, -1650, 1750, 1700},         // midfield
-    {0x7000, 0x9800, 460, 0x12000, 620, -1000, 2250, 1650},         // attack
+    {{0x1800, 0x1000, 60, kOne, -2340, -1700, 300}, 0},           // goalkeeper
+    {{0x5800, 0x9800, 320, 0x11000, -2150, 850, 1650}, 640},      // defence
+    {{0x6800, 0x9800, 420, 0x11800, -1650, 1750, 1700}, 700},     // midfield
+    {{0x7000, 0x9800, 460, 0x12000, -1000, 2250, 1650}, 620},     // attack
 };
-
-int lineOfPosition(int position)
-{
-  if (position == 0)
-    return 0;
-  return position <= 6 ? 1 : position <= 14 ? 2 : 3;
-}
 
 int8_t unit(int32_t v) { return int8_t(std::clamp<int32_t>(v / ZONE_UNIT, -127, 127)); }
 
 void makeTemplate(const LinePattern &pattern, int i, ZoneRecord *out)
 {
   const int position = pattern.positions[i];
-  const LineStyle &ls = kLines[lineOfPosition(position)];
+  const LineStyle &ls = kLines[Zone_lineOfPosition(position)];
   const int32_t baseX = (2 * i - (pattern.count - 1)) * ls.spacing / 2;
   const int32_t baseZ = kBaseZ[position < 19 ? position : 18];
+  Zone_makeTemplate(baseX, baseZ, ls.zone, out);
+}
+
+} // namespace
+
+int Zone_lineOfPosition(int position)
+{
+  if (position == 0)
+    return 0;
+  return position <= 6 ? 1 : position <= 14 ? 2 : 3;
+}
+
+void Zone_makeTemplate(int32_t baseX, int32_t baseZ, const ZoneLineStyle &ls, ZoneRecord *out)
+{
+  *out = ZoneRecord{};
   for (int g = 0; g < 2; g++) {
     for (int r = 0; r < 5; r++) {
       for (int c = 0; c < 5; c++) {
@@ -131,6 +135,8 @@ void makeTemplate(const LinePattern &pattern, int i, ZoneRecord *out)
   out->kickOff[3] = unit(oz);
   Zone_mirrorRecord(out, 1);
 }
+
+namespace {
 
 std::vector<ZoneRecord> buildDefaults()
 {

@@ -54,6 +54,25 @@ using ZoneLoaderFn = int32_t (*)(const char *name, void *buffer, int32_t size);
 void Zone_setCallback(ZoneLoaderFn fn);
 ZoneLoaderFn Zone_callback();
 
+// How one line of a formation follows play: factors (16.16) of the focus
+// of play added to the base point across and along the pitch, the push
+// upfield and the widening across (16.16) while the team has the ball, and
+// the band its players keep to.
+struct ZoneLineStyle {
+  int32_t followX, followZ;
+  int32_t pushZ;
+  int32_t widen;
+  int32_t minZ, maxZ;
+  int32_t maxX;
+};
+// The line (0 goalkeeper, 1 defence, 2 midfield, 3 attack) of a database
+// position code.
+int Zone_lineOfPosition(int position);
+// One template from its base point (own goal at -z, on the smallest pitch)
+// and its line's style: both grids for the focus at each of the 5 x 5
+// corners and the two kick-off spots, stored left-right mirrored.
+void Zone_makeTemplate(int32_t baseX, int32_t baseZ, const ZoneLineStyle &style, ZoneRecord *out);
+
 // The template file: at least as long as the largest first template plus
 // count of the line patterns. A short or missing file reports once and
 // leaves the built-in templates in use; returns 1 when the file is taken.
