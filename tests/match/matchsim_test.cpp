@@ -49,7 +49,7 @@ TEST(MatchSim, SessionPlaysBothHalvesTheSameWayEachTime)
   // contact geometry.)
   EXPECT_EQ(countPrefix(a, "step_breaks refused 0"), 1);
   // Nobody keeps one state and step that cannot be broken off for 20 s.
-  EXPECT_EQ(countPrefix(a, "held_states stuck 0 "), 1);
+  EXPECT_EQ(countPrefix(a, "health stuck_players 0"), 1);
   int kickLines = 0;
   for (const std::string &l : a.lines) {
     int fired = 0, missed = 0;

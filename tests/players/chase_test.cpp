@@ -291,10 +291,10 @@ TEST_F(Chase, AHumanChaserSteeringAwayTellsTheOpponent)
   Team_get(0)->humanCount = 1;
   ControlState c{};
   c.analogue = 1;
-  c.magnitude = 1 << 16;
+  c.stickMagnitude = 1 << 16;
   p->control = &c;
   for (int32_t angle : {512, 0}) {
-    c.angle = angle;
+    c.stickBaseAngle = c.stickRelAngle = int16_t(angle);
     q->intentRaised = 0;
     p->reactionDelay = 0;
     Player_setAction(p, ACTION_CHASE_BALL, 0, 1, 0, 0);
@@ -312,7 +312,7 @@ TEST_F(Chase, TheMeetAnimationFollowsTheStickAgainstTheBall)
 {
   PlayerObject *p = player(0, 7);
   ControlState c{};
-  c.magnitude = 1 << 16;
+  c.stickMagnitude = 1 << 16;
   p->control = &c;
   placeBall(0, 0, 0);
   Ball_record()->velocity = Point3{0, 0, 3 << 16};  // travelling along +z
@@ -322,10 +322,10 @@ TEST_F(Chase, TheMeetAnimationFollowsTheStickAgainstTheBall)
   } cases[] = {{0, 376},   {28, 376},   {36, 375},   {-60, 376}, {-100, 374}, {128, 373},
                {300, 379}, {512, 381},  {-470, 378}, {-490, 381}, {-300, 380}};
   for (const auto &k : cases) {
-    c.angle = k.stick & 1023;
+    c.stickBaseAngle = c.stickRelAngle = int16_t(k.stick & 1023);
     EXPECT_EQ(Action_meetKickAnim(p), k.anim) << k.stick;
   }
-  c.magnitude = 0;
+  c.stickMagnitude = 0;
   EXPECT_EQ(Action_meetKickAnim(p), 381);
   p->control = nullptr;
 }

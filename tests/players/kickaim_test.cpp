@@ -67,8 +67,8 @@ TEST_F(KickAim, AHumansStickPicksTheShotsAimPoint)
         {kOne, 768, -164, 76},
     };
     for (const auto &c : cases) {
-      control.magnitude = c.magnitude;
-      control.angle = c.angle;
+      control.stickMagnitude = c.magnitude;
+      control.stickBaseAngle = control.stickRelAngle = int16_t(c.angle);
       noError();
       PlaneVector v{};
       int32_t power = 0, height = 0;
@@ -94,8 +94,8 @@ TEST_F(KickAim, APenaltyTakersAnalogueStickScalesHisAim)
   Ball_record()->position = Point3{0, 0, f * 2000 + 10};
   p->action = ACTION_PENALTY_TAKER;
   control.analogue = 1;
-  control.magnitude = kOne / 2;
-  control.angle = 256;  // to the +x side, middle height
+  control.stickMagnitude = kOne / 2;
+  control.stickBaseAngle = control.stickRelAngle = int16_t(256);  // to the +x side, middle height
   noError();
   PlaneVector v{};
   int32_t power = 0, height = 0;
@@ -103,7 +103,7 @@ TEST_F(KickAim, APenaltyTakersAnalogueStickScalesHisAim)
   EXPECT_NEAR(Ball_record()->position.x + v.dx, 164 * 105 / 200, 2);
   EXPECT_NEAR(height, 76 * 105 / 200, 1);
   // A low aim with a negative height error stays on the ground.
-  control.angle = f > 0 ? 512 : 0;
+  control.stickBaseAngle = control.stickRelAngle = int16_t(f > 0 ? 512 : 0);
   const std::vector<uint32_t> low = {9, 0, 9, 9, 9, 9, 1};
   Match_scriptRandom(low);
   Ai_aimShot(p, &v, &power, &height, 0, kOne);

@@ -35,7 +35,7 @@ constexpr uint32_t kLetGo = 3u << 10;
 constexpr int16_t kMeetAnims[16] = {376, 375, 373, 373, 379, 379, 377, 377, 381, 378, 378, 380, 380, 374, 374, 376};
 constexpr int32_t kMeetStickAtRest = 381;
 
-bool volleyModifier(const PlayerObject *p) { return p->control && (p->control->buttons & kVolleyModifier); }
+bool volleyModifier(const PlayerObject *p) { return p->control && (p->control->processed & kVolleyModifier); }
 bool noHumans(const PlayerObject *p) { return !p->team || p->team->humanCount == 0; }
 bool isKeeper(const PlayerObject *p) { return p->formationSlot == 0; }
 int32_t attackedGoalZ(const PlayerObject *p) { return Pitch_geometry()->goalLineZ[p->team ? p->team->end ^ 1 : 1]; }
@@ -407,7 +407,7 @@ void Action_meetBall(PlayerObject *p)
       } else {
         if (isKeeper(p))
           Action_takeBall(p);
-        const bool letGo = p->control && (p->control->buttons & kLetGo) && (p->kickKind == 376 || p->kickKind == 375);
+        const bool letGo = p->control && (p->control->processed & kLetGo) && (p->kickKind == 376 || p->kickKind == 375);
         if (!letGo) {
           Ball_setOwner(p, 0);
           b.dribbler = p;

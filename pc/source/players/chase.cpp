@@ -4,6 +4,7 @@
 // meet the return pass; and a player runs to where the ball lands or is
 // heading to play a requested kick there.
 #include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchtype.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/players/action.h"
@@ -41,7 +42,7 @@ constexpr uint32_t kVolleyModifier = 1u << 2;  // the control word's volley modi
 constexpr uint32_t kStickChase = 1u << 20;     // the chaser follows his stick
 
 bool noHumans(const PlayerObject *p) { return !p->team || p->team->humanCount == 0; }
-bool volleyModifier(const PlayerObject *p) { return p->control && (p->control->buttons & kVolleyModifier); }
+bool volleyModifier(const PlayerObject *p) { return p->control && (p->control->processed & kVolleyModifier); }
 bool isCalled(const PlayerObject *p) { return p->team && p->team->calledPlayer == p; }
 PlayerObject *pendingReceiver() { return Match_playState()->lastKickReceiver; }
 const PitchGeometry &pitch() { return *Pitch_geometry(); }
@@ -193,7 +194,7 @@ void Action_chaseBall(PlayerObject *p)
   // 2. Those who do not chase on this update.
   const MatchSettings &s = *Match_settings();
   if (play.setPieceTaker == p || p->reactionDelay > 0 || Match_clock()->periodKind == PERIOD_SHOOTOUT ||
-      (s.matchKind == 1 && s.trainingType == 3) || (!p->control && hold))
+      (s.matchKind == 1 && Match_typeState()->type == MATCH_TYPE_PENALTIES) || (!p->control && hold))
     return;
   // 3.
   if (!openPlay() || b.owner) {
