@@ -332,6 +332,8 @@ protected:
   void SetUp() override
   {
     Training::SetUp();
+    // The drill hears the match events through the bus, as in a match.
+    Training_subscribe();
     Event_subscribe(EV_DRILL_RESULT, 0, onDrillResult);
   }
   static PlayerObject *kicker() { return player(0, 10); }
@@ -347,29 +349,31 @@ protected:
         PlayerObject *kicker;
         int32_t type;
       } payload{kicker(), b.a};
-      Training_onEvent(EV_BALL_KICKED, &payload);
+      Event_broadcast(EV_BALL_KICKED, &payload, sizeof payload);
       break;
     }
     case GAIN: {
       PlayerObject *p = player(b.a, 9);
-      Training_onEvent(EV_BALL_GAINED, &p);
+      Event_broadcast(EV_BALL_GAINED, &p, sizeof p);
       break;
     }
-    case AERIAL:
-      Training_onEvent(EV_AERIAL_PLAY, nullptr);
+    case AERIAL: {
+      const uint8_t none[20] = {};
+      Event_broadcast(EV_AERIAL_PLAY, none, sizeof none);
       break;
+    }
     case SPECIAL: {
       // b.a: the possessor's requested kick kind (the skill move's clip).
       t.lastPossessor = kicker();
       kicker()->kickKind = int16_t(b.a);
       PlayerObject *p = kicker();
-      Training_onEvent(EV_SPECIAL_KICK, &p);
+      Event_broadcast(EV_SPECIAL_KICK, &p, sizeof p);
       break;
     }
     case TACKLE: {
       t.tackleKind = uint8_t(b.a);
       int32_t words[7] = {};
-      Training_onEvent(EV_TACKLE_OVER, words);
+      Event_broadcast(EV_TACKLE_OVER, words, sizeof words);
       break;
     }
     case POLL:
