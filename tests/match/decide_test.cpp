@@ -238,7 +238,7 @@ TEST_F(Decide, ALooseBallIsShotPassedOrSimplyTaken)
     else
       put(mate, Pitch_geometry()->halfWidth + 400, -2000 + 300 * 8);
     t.calledPlayer = c.called ? p : nullptr;
-    t.reservedPlayer = c.reserved ? other : nullptr;
+    t.committedPlayer = c.reserved ? other : nullptr;
     t.humanCount = 0;
     Kick_init(&p->kick, p);
     EXPECT_EQ(Ai_chaseChoice(p, 0), c.answer) << c.what;
@@ -248,7 +248,7 @@ TEST_F(Decide, ALooseBallIsShotPassedOrSimplyTaken)
       EXPECT_TRUE(p->kick.flags & KICK_BUILT) << c.what;
     }
   }
-  t.calledPlayer = t.reservedPlayer = nullptr;
+  t.calledPlayer = t.committedPlayer = nullptr;
 }
 
 // The follow-up of a first-time pass: aimed at the pass target a sixteenth

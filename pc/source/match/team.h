@@ -117,9 +117,6 @@ struct TeamRecord {
   Point3 linePosts[5];
   int32_t defenderLimit, midfielderLimit;
   int32_t goalSideCount, attackCount, freeDefenderCount;
-  // The computer's pass decisions: a team mate set aside to be given the
-  // ball back (a one-two), or none.
-  PlayerObject *reservedPlayer;
   // Human control: the called player's kick kind and timer, the timer of a
   // tactics change, and the slot that started the manoeuvre.
   int32_t calledKickKind;

@@ -479,7 +479,7 @@ void chaseKick(PlayerObject *p, PlaneVector v, int32_t power, int kind, const Sh
                       p->loco.posY > 0 ? 1 : 0);
   TeamRecord *t = p->team;
   if (humanless(t) && ownFrameZ(p) < 0 && profile.type == 2 && v.length < 240 && p->supportRole == 6)
-    t->reservedPlayer = p;
+    t->committedPlayer = p;
 }
 
 } // namespace
@@ -503,8 +503,8 @@ int Ai_chaseChoice(PlayerObject *p, int32_t ballHeight)
   Ai_rateReceivers(p, ratings, best, indexes, inOwnThird(p) ? 2 : -1, ballHeight > kHighBall ? 1 : 0);
   ShotCandidate shots[5];
   const ShotCandidate &shot = shots[Ai_aimPoint(p, shots)];
-  if (humanless(team) && team->reservedPlayer == p)
-    team->reservedPlayer = nullptr;
+  if (humanless(team) && team->committedPlayer == p)
+    team->committedPlayer = nullptr;
   const Point3 from = Player_position(p);
   auto shoot = [&] {
     PlaneVector v;
@@ -546,7 +546,7 @@ int Ai_chaseChoice(PlayerObject *p, int32_t ballHeight)
       return 1;
     }
   }
-  if ((team->reservedPlayer && team->reservedPlayer->control) || (humanless(team) && team->reservedPlayer))
+  if ((team->committedPlayer && team->committedPlayer->control) || (humanless(team) && team->committedPlayer))
     return 0;
   if (inAttackedBox || shot.total >= shotLevel)
     return shoot();
