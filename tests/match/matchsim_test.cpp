@@ -417,6 +417,29 @@ TEST(MatchSim, ShootoutKicksGoAsListedToAWinner)
   EXPECT_EQ(matchsim("--kind 3 --kicks 1,2").status, 2);
 }
 
+// A shoot-out played by the computer takers and goalkeepers: every kick is
+// struck, most go in, some do not, and the shoot-out is decided.
+TEST(MatchSim, AComputerShootOutIsDecided)
+{
+  for (const char *seed : {"2", "5"}) {
+    SCOPED_TRACE(seed);
+    const SimRun a = matchsim(std::string("--kind 3 --max-ticks 200000 --seed ") + seed);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
+    EXPECT_EQ(countPrefix(a, "shootout winner "), 1);
+    int scored = 0, missed = 0;
+    for (const std::string &l : a.lines) {
+      if (l.rfind("kick ", 0) != 0)
+        continue;
+      scored += l.find(" scored ") != std::string::npos;
+      missed += l.find(" missed ") != std::string::npos;
+    }
+    EXPECT_GE(scored + missed, 6) << "at least three rounds";
+    EXPECT_GE(scored * 3, (scored + missed) * 2) << "most kicks go in";
+    EXPECT_GE(missed, 1) << "not every kick goes in";
+  }
+}
+
 // A team's AI level, mentality and starting end change the match (the same
 // settings play it the same way again); values out of range are refused.
 TEST(MatchSim, TeamSettingsChangeTheMatchAndBadOnesAreRefused)
