@@ -419,6 +419,58 @@ TEST(MatchSim, ShootoutKicksGoAsListedToAWinner)
   EXPECT_EQ(matchsim("--kind 3 --kicks 1,2").status, 2);
 }
 
+// A shoot-out played by the computer takers and goalkeepers: every kick is
+// struck, most go in, some do not, and the shoot-out is decided.
+TEST(MatchSim, AComputerShootOutIsDecided)
+{
+  for (const char *seed : {"2", "5"}) {
+    SCOPED_TRACE(seed);
+    const SimRun a = matchsim(std::string("--kind 3 --max-ticks 200000 --seed ") + seed);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(countPrefix(a, "result complete exit 0"), 1);
+    EXPECT_EQ(countPrefix(a, "shootout winner "), 1);
+    int scored = 0, missed = 0;
+    for (const std::string &l : a.lines) {
+      if (l.rfind("kick ", 0) != 0)
+        continue;
+      scored += l.find(" scored ") != std::string::npos;
+      missed += l.find(" missed ") != std::string::npos;
+    }
+    EXPECT_GE(scored + missed, 6) << "at least three rounds";
+    EXPECT_GE(scored * 3, (scored + missed) * 2) << "most kicks go in";
+    EXPECT_GE(missed, 1) << "not every kick goes in";
+  }
+}
+
+// A foul in the penalty area gives a penalty through the referee, and the
+// computer taker shoots it at goal soon after the restart is set up (not
+// when a stoppage ends it): here the kick goes in.
+TEST(MatchSim, APenaltyGivenByTheRefereeIsShotAtGoal)
+{
+  const std::string path = tavotest::build_dir() + "/matchsim_penalty_events.txt";
+  FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("2000 ball 500 0 2350\n2000 place 9 500 2340\n2000 place 15 530 2310\n", f);
+  std::fclose(f);
+  const SimRun a = matchsim("--seed 7 --half 1 --end 0 --trace-flow --events " + path + " --inject foul@2002");
+  std::remove(path.c_str());
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(countPrefix(a, "football penalties awarded 1 taken 1"), 1);
+  long setUp = -1, goal = -1, t = 0;
+  bool penalty = false;
+  for (const std::string &l : a.lines) {
+    if (!penalty && std::sscanf(l.c_str(), "step 2 tick %ld", &t) == 1)
+      setUp = t;
+    else if (!penalty && l.rfind("restart phase 4 team 0 ", 0) == 0)
+      penalty = true;
+    else if (penalty && goal < 0 && std::sscanf(l.c_str(), "step 6 tick %ld", &t) == 1)
+      goal = t;
+  }
+  ASSERT_TRUE(penalty) << "no penalty restart";
+  ASSERT_GT(goal, 0) << "the penalty was not scored";
+  EXPECT_LT(goal - setUp, 1000) << "the taker shoots once he and the goalkeeper are ready";
+}
+
 // A team's AI level, mentality and starting end change the match (the same
 // settings play it the same way again); values out of range are refused.
 TEST(MatchSim, TeamSettingsChangeTheMatchAndBadOnesAreRefused)

@@ -155,6 +155,19 @@ TEST_F(Takers, APenaltyIsShotWhenTheAimWindowCloses)
     EXPECT_LE(waited, c.high) << c.human;
     EXPECT_EQ(taker->kick.kind, 3) << c.human;
     EXPECT_EQ(Match_playState()->penaltyTaker, taker);
+    // The kick is struck: the ball leaves the spot towards the goal behind it,
+    // and the restart counts as taken only then.
+    const int32_t towards = spot.z > 0 ? 1 : -1;
+    for (int i = 0; i < 200 && (Ball_record()->owner || Ball_record()->speed == 0); i++) {
+      EXPECT_NE(Match_playState()->phase, PHASE_OPEN_PLAY) << "restart taken before the strike, step " << i;
+      Match_step(2 << 16, 2 << 16);
+    }
+    EXPECT_EQ(Ball_record()->owner, nullptr) << c.human;
+    EXPECT_GT(Ball_record()->speed, 0) << c.human;
+    EXPECT_EQ(Ball_record()->lastKicker, taker) << c.human;
+    for (int i = 0; i < 10; i++)
+      Match_step(2 << 16, 2 << 16);
+    EXPECT_GT((Ball_record()->position.z - spot.z) * towards, 60) << c.human;
     taker->control = nullptr;
   }
 }

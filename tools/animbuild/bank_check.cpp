@@ -307,6 +307,13 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
       if (plan > reach) rep.problems.push_back(fmt("id %d: strike contact %.1f from the root in plan", id, plan));
       if (h < 0 || h > kReachHeight) rep.problems.push_back(fmt("id %d: strike contact height %.1f", id, h));
       if (we >= 0 && we < ws) rep.problems.push_back(fmt("id %d: release before the window opens", id));
+      // A one-shot chains into its follow-up on the first frame event that
+      // finds fewer frames left than its chain fade: when that is the window's
+      // opening, the follow-up replaces the clip before its release and the
+      // kick it carries never meets the ball.
+      if (ws >= 0 && we >= 0 && !(r->flags & AR_CYCLE) && len - ws < r->chainFadeFrames)
+        rep.problems.push_back(fmt("id %d: the follow-up starts before the release (%d frames left at the window, "
+                                   "chain fade %d)", id, len - ws, r->chainFadeFrames));
       line += fmt(" nearest %d-%d (%s) at %.1f", sg.a, sg.b, sg.part, bestDist);
       if (role && !role->part.empty()) {
         if (role->part != sg.part)

@@ -74,7 +74,7 @@ PlaneVector vectorTo(const Point3 &from, const Point3 &to)
 {
   PlaneVector v{};
   Fix_vectorExact(from, to, &v);
-  v.heading = headingOf(v.dx, v.dz);
+  v.heading = headingOf(v.dx, v.dz);  // the exact vector leaves the heading unset
   return v;
 }
 
@@ -418,7 +418,11 @@ void Ai_aimShot(PlayerObject *p, PlaneVector *vector, int32_t *power, int32_t *h
     aim = draw() % 128 <= 100 ? outer() : centre();
   }
   int32_t h = aim.y;
-  Point3 target{aim.x, 0, attackedGoalZ(p)};
+  // A penalty or shoot-out taker shoots at the goal behind the spot: a
+  // shoot-out is kicked at one end by both teams, whichever end each attacks.
+  const int32_t goalZ =
+      taker ? (Ball_record()->restartPoint.z < 0 ? -geo().halfLength : geo().halfLength) : attackedGoalZ(p);
+  Point3 target{aim.x, 0, goalZ};
   if (geo().halfLength - std::abs(p->loco.posZ) < 160 && std::abs(p->loco.posX) <= 308 &&
       !inOwnHalf(p, p->loco.posZ))
     target.z = p->loco.posZ + (p->loco.posZ > 0 ? 160 : -160);

@@ -749,7 +749,9 @@ void Action_penaltyTaker(PlayerObject *p)
     Ai_aimShot(p, &v, &power, &height, p->control ? 1 : 7, 1 << 16);
     play().penaltyTaker = p;
     Kick_requestTowards(&p->kick, v, nullptr, power, height, 0, 3, 2, 0);
-    kickNow(p);
+    // The kick state reports the restart taken once the ball is struck: the
+    // goalkeeper guards his line until then, and reacts to the shot itself.
+    Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
     break;
   }
   default:
