@@ -45,8 +45,8 @@ bool setupSide(Cup *t, int side, int teamId)
     return false;
   }
   const bool oneOff = t->kind == 2;
-  PlayerInfo players[MATCH_SQUAD];
-  PlayerStatus status[MATCH_SQUAD];
+  PlayerInfo players[MATCH_SQUAD]{};
+  PlayerStatus status[MATCH_SQUAD]{};
   int count = 0;
   for (int i = 0; i < team.squadCount && i < 50 && count < MATCH_SQUAD; ++i) {
     const int id = team.squad[i];
@@ -266,8 +266,8 @@ void FETMallocReserves()
   if (!md.homeLoaded)
     return;
   const MatchSettingsTeam &part = Match_settings()->teams[0];
-  PlayerInfo players[RESERVES_MAX];
-  PlayerStatus status[RESERVES_MAX];
+  PlayerInfo players[RESERVES_MAX]{};
+  PlayerStatus status[RESERVES_MAX]{};
   int n = 0;
   for (int i = 0; i < md.home.squadCount && i < 50 && n < RESERVES_MAX; ++i) {
     const int id = md.home.squad[i];
