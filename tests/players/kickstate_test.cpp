@@ -77,43 +77,4 @@ TEST_F(KickState, TwoFirstTimeOpponentsGetOneWinnerPerFlight)
   EXPECT_EQ(Match_drawCount(), 2u);
 }
 
-// A restart kicker still running to the ball when play resumes (a kick-off
-// taker far from the centre) leaves the kick once an opponent owns the
-// ball or it runs away from him, instead of chasing it for good.
-TEST_F(KickState, ARestartKickerCaughtByOpenPlayLetsTheBallGo)
-{
-  PlayerObject *p = player(0, 9), *q = player(1, 8);
-  BallRecord &b = *Ball_record();
-  struct Case {
-    const char *what;
-    bool opponentOwns;
-  } cases[] = {{"an opponent owns the ball", true}, {"the ball runs away", false}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    Match_playState()->phase = PHASE_KICK_OFF;
-    placePlayer(p, 2700, -80);
-    placePlayer(q, -300, -200);
-    b.position = Point3{0, 0, 0};
-    Ball_setOwner(p, 0);
-    Kick_setupKind(p, 8, 0);
-    ASSERT_TRUE(p->kick.flags & KICK_BUILT);
-    Player_setAction(p, ACTION_KICK_BALL, 1, 1, 0, 0);
-    ASSERT_EQ(p->action, ACTION_KICK_BALL);
-    ASSERT_EQ(p->actionStep, 3);
-    Match_playState()->phase = PHASE_OPEN_PLAY;
-    if (c.opponentOwns) {
-      Ball_setOwner(q, 0);
-    } else {
-      Ball_releaseOwner(p);
-      p->loco.lastBallDistance = 2000;  // farther than 128 and getting farther
-    }
-    for (int i = 0; i < 3 && p->action == ACTION_KICK_BALL && p->actionStep < 6; i++)
-      p->actionHandler(p);
-    EXPECT_TRUE(p->action != ACTION_KICK_BALL || p->actionStep >= 6) << "step " << p->actionStep;
-    if (p->action == ACTION_KICK_BALL) {
-      EXPECT_FALSE(p->kick.flags & KICK_BUILT);
-    }
-  }
-}
-
 } // namespace

@@ -178,15 +178,6 @@ void Action_kickBall(PlayerObject *p)
       break;
     }
     case 3: {
-      // Play resumed before the restart kick was made (a kick-off taker
-      // who never reached the ball): the restart approach has no way out
-      // in open play, so he goes on as an open-play kicker, who lets a
-      // ball go that runs away from him or that another player owns.
-      if (openPlay()) {
-        p->actionStep = 2;
-        again = true;
-        break;
-      }
       p->flags &= ~PF_AUTO_FACE;
       Loco_setFacingPoint(&p->loco, ballPoint());
       if (k.contactTicks < 0) {
