@@ -183,6 +183,40 @@ TEST_F(Teams, RoleSearchOnAlternateStepsAndShortTeams)
   EXPECT_EQ(player(0, 10)->loco.posZ, entry.z);
 }
 
+// The deepest and front players are outfield players, whichever end the
+// team defends: the goalkeeper on his line is neither, so the other team's
+// offside line stands on the last outfield defender.
+TEST_F(Teams, DeepestAndFrontPlayersAreOutfieldPlayers)
+{
+  Match_settings()->optionBits |= 1u << 1;
+  Match_playState()->phase = PHASE_OPEN_PLAY;
+  ballAt(0, 0);
+  for (int t = 0; t < 2; t++) {
+    SCOPED_TRACE(t);
+    scatter(t);
+    TeamRecord &r = team(t);
+    ASSERT_NE(r.goalkeeper, nullptr);
+    const int32_t own = Pitch_geometry()->goalLineZ[r.end], sign = own > 0 ? 1 : -1;
+    placePlayer(r.goalkeeper, 0, own - 60 * sign);
+    placePlayer(player(t, 3), 0, sign * 1500);   // the last defender
+    placePlayer(player(t, 9), 0, -sign * 900);   // the front player
+    for (int i = 1; i < r.playerCount; i++)
+      if (i != 3 && i != 9)
+        placePlayer(player(t, i), 300, sign * (600 - 100 * i) / 2);
+    Match_playState()->teamOrder = t;
+    Team_stepTactics(t);
+    EXPECT_EQ(r.deepestPlayer, player(t, 3));
+    EXPECT_EQ(r.mostAdvancedPlayer, player(t, 9));
+    Team_updateOffsideLine(1 - t);
+    EXPECT_EQ(team(1 - t).offsideLine, sign * 1500);
+    // The keeper who has come out beyond his defenders is still neither.
+    placePlayer(r.goalkeeper, 0, -sign * 1200);
+    Match_clock()->matchTicks += 11;
+    Team_stepTactics(t);
+    EXPECT_EQ(r.mostAdvancedPlayer, player(t, 9));
+  }
+}
+
 TEST_F(Teams, OffsideLineFollowsTheDeepestDefender)
 {
   Match_settings()->optionBits |= 1u << 1;

@@ -277,8 +277,12 @@ void Team_stepTactics(int team)
     t.committedPlayer = nullptr;
 
   if (t.index == play.teamOrder) {
-    t.deepestPlayer = Team_nearestByValue(g.goalLineZ[t.end], &t, SLOT_NONE);
-    t.mostAdvancedPlayer = Team_nearestByValue(g.goalLineZ[1 - t.end], &t, SLOT_NONE);
+    // The deepest and front players are outfield players: with the
+    // goalkeeper as the deepest, the offside line would stand on him, and
+    // nobody short of the goal line could ever be offside.
+    const int keeperSlot = t.goalkeeper ? t.goalkeeper->currentSlot : SLOT_NONE;
+    t.deepestPlayer = Team_nearestByValue(g.goalLineZ[t.end], &t, keeperSlot);
+    t.mostAdvancedPlayer = Team_nearestByValue(g.goalLineZ[1 - t.end], &t, keeperSlot);
     const Point3 goal{0, 0, g.goalLineZ[t.end]};
     Fix_vectorApproxAngle(goal, b.position, &t.ballFromGoal);
     if (t.ballFromGoal.length == 0)
