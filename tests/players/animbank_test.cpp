@@ -59,7 +59,7 @@ TEST(AnimBank, CheckerMeasuresRecordsAgainstTheirRoles) {
   } cases[] = {
       {42, [](animbuild::RecordRole &r) { r.part = "foot"; }, "id 42 (header): the ball meets the head"},
       {133, [](animbuild::RecordRole &r) { r.height = 140; }, "id 133 (dive_catch): contact at height"},
-      {133, [](animbuild::RecordRole &r) { r.across = -100; }, "id 133 (dive_catch): contact"},
+      {133, [](animbuild::RecordRole &r) { r.across = -r.across; }, "id 133 (dive_catch): contact"},
       {134, [](animbuild::RecordRole &r) { r.role = "celebrate"; }, "its clip serves records of the roles"},
       {1, [](animbuild::RecordRole &r) { r.reach = 10; }, "id 1: strike contact"},
   };

@@ -6,6 +6,7 @@
 #include "tests/players/keeper_fixture.h"
 
 #include "pc/source/match/matchcore.h"
+#include "pc/source/players/player_reach.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,32 @@ TEST_F(KeeperShots, EveryCellOfTheGoalHasAHandlingSave)
   }
   for (int c = 1; c <= 9; c++)
     EXPECT_TRUE(covered[c]) << "no save that handles the ball reaches cell " << c;
+}
+
+TEST_F(KeeperShots, EachClipOfAPairDivesToTheSideItIsPlayedFor)
+{
+  // The first clip is played for a point on the side where the keeper's
+  // point-side test gives 1, the second for the other: where each clip's
+  // root goes, whichever way the keeper faces, must lie on
+  // the side it is played for, or he dives away from the ball.
+  for (const int32_t heading : {0, 512, 200}) {
+    keeperAt(0, -hl + 150);
+    keeper->loco.heading = keeper->loco.facing = heading;
+    for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
+      if (Keeper_saveAnim(e, 1) == Keeper_saveAnim(e, 0))
+        continue;  // one clip for both sides
+      for (const int first : {1, 0}) {
+        int32_t ticks = 0, d = 0, dir = 0;
+        Keeper_saveReach(e, first, &ticks, &d, &dir);
+        ASSERT_GT(d, 0) << "entry " << e;
+        Point3 to;
+        Fix_pointAtAngle(Player_position(keeper), d, heading + dir, &to);
+        EXPECT_EQ(Player_pointSide(keeper, to), first)
+            << "entry " << e << (first ? " first" : " second") << " clip " << Keeper_saveAnim(e, first)
+            << " heading " << heading << " root direction " << dir;
+      }
+    }
+  }
 }
 
 // Outcomes of one shot.
@@ -92,6 +119,21 @@ protected:
     return MISS;
   }
 };
+
+TEST_F(ShotGrid, LowShotsAtEitherPostAreSavedFromEitherSide)
+{
+  // From 1100 out the keeper has time to get down to a low shot at either
+  // post, whichever side the shooter stands.
+  for (const int32_t x : {300, -300})
+    for (const int cell : {7, 9}) {
+      int saved = 0;
+      for (uint32_t seed = 1; seed <= 10; seed++) {
+        const Outcome o = shotAt(x, 1100, cell, seed);
+        saved += o == CATCH || o == PARRY || o == BLOCK;
+      }
+      EXPECT_GE(saved, 8) << "shooter at x " << x << ", cell " << cell;
+    }
+}
 
 TEST_F(ShotGrid, LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarOut)
 {
