@@ -159,6 +159,16 @@ TEST_F(MatchLink, PeerMessagesAreChecked)
   COMMlinkUse(1);
   Match_syncControllerSides();
   EXPECT_EQ(FEPADgetSide(0, 0), 1);
+  // An empty message is taken off the link (length 0) and refused as a
+  // side table; the guest keeps its sides.
+  while (COMMcommand(COMM_RECEIVE_WAIT, drop, sizeof drop)) {
+  }
+  COMMlinkUse(0);
+  COMMcommand(COMM_SEND_WAIT, bad, 0);
+  COMMlinkUse(1);
+  Match_syncControllerSides();
+  EXPECT_EQ(FEPADgetSide(0, 0), 1);
+  EXPECT_EQ(COMMcommand(COMM_RECEIVE_WAIT, drop, sizeof drop), 0) << "the empty message was taken";
 }
 
 TEST_F(MatchLink, UnlinkedOrDemonstrationExchangesNothing)

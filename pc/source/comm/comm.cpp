@@ -94,7 +94,9 @@ int receive_wait(void *buffer, intptr_t capacity)
   auto &in = g_link.inbox[g_link.machine];
   if (in.empty() || intptr_t(in.front().size()) > capacity)
     return 0;
-  std::memcpy(buffer, in.front().data(), in.front().size());
+  // An empty message has no bytes to copy (and may have no storage).
+  if (!in.front().empty())
+    std::memcpy(buffer, in.front().data(), in.front().size());
   g_link.lastLength = int(in.front().size());
   in.pop_front();
   g_link.lastSender = g_link.senders[g_link.machine].front();
