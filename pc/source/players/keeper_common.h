@@ -105,4 +105,17 @@ inline void holdKeyPlayer(PlayerObject *k)
   key->intentRaised = 1;
 }
 
+// The ball came from an opponent's kick, not off a body or his own touch.
+bool fromOpponentsKick(const PlayerObject *k);
+// A save: a shot on target for the other team, a save for his, and the
+// ball deflected off him.
+void countSave(PlayerObject *k);
+// The keeper takes the ball: event EV_KEEPER_TAKES_BALL with the kind and
+// strength of the take.
+void keeperTakes(PlayerObject *k, int32_t kind, int32_t strength);
+// The end of a save, dive or claim once he has the ball: held, he goes on
+// to hold it (decision 4); dropped, he takes it at his feet in free play.
+enum { TOUCH_GOING_ON = 0, TOUCH_MOVED_ON = 1, TOUCH_CLIP_ENDED = 2 };
+int afterTouch(PlayerObject *k);
+
 } // namespace keeper

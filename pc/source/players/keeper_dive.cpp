@@ -235,11 +235,7 @@ void Keeper_dive(PlayerObject *k)
       }
       b.dribbler = k;
       Keeper_noteTouch(KT_DIVE);
-      struct {
-        PlayerObject *keeper;
-        int32_t kind, strength;
-      } payload{k, kind, 0};
-      Event_broadcast(EV_KEEPER_TAKES_BALL, &payload, sizeof payload);
+      keeperTakes(k, kind, 0);
       k->actionStep = 2;
       return;
     }
@@ -248,15 +244,8 @@ void Keeper_dive(PlayerObject *k)
     return;
   }
   default: {
-    int32_t held = 0, dropped = 0, ended = 0;
-    Keeper_holdProgress(k, &held, &dropped, &ended);
-    if (held) {
-      Referee_makeDecision(4, teamOf(k));
-      Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
-    } else if (dropped) {
-      Action_takeBall(k);
-      Player_setAction(k, ACTION_FREE_PLAY, 1, 0, 1, 0);
-    } else if (ended) {
+    const int touch = afterTouch(k);
+    if (touch == TOUCH_CLIP_ENDED) {
       d.invalid = 0;
       Player_resetAction(k);
     }

@@ -37,29 +37,6 @@ void measure(int32_t id, Reach *r)
   Animate_findContactBone(id, 0, &r->bytes[0], &r->bytes[1], &r->bytes[2]);
 }
 
-void keeperTakes(PlayerObject *k, int32_t kind, int32_t strength)
-{
-  struct {
-    PlayerObject *keeper;
-    int32_t kind, strength;
-  } payload{k, kind, strength};
-  Event_broadcast(EV_KEEPER_TAKES_BALL, &payload, sizeof payload);
-}
-
-bool fromOpponentsKick(const PlayerObject *k)
-{
-  const BallRecord &b = ball();
-  return b.lastKicker && b.lastKicker->team != k->team && b.kickKind != 0;
-}
-
-void countShotSaved(PlayerObject *k)
-{
-  MatchRecord_team(teamOf(k) ^ 1)->shotsOnTarget++;
-  MatchRecord_team(teamOf(k))->saves++;
-  PlayerObject *payload[1] = {k};
-  Event_broadcast(EV_BALL_DEFLECTED, payload, sizeof payload);
-}
-
 // The ball rests, or its flight has a landing still to come: a plan found
 // wanting now stays wanting for the flight.
 bool settledFlight()
@@ -257,7 +234,7 @@ void Keeper_intercept(PlayerObject *k)
     }
     if (touching) {
       if (!shootout() && fromOpponentsKick(k))
-        countShotSaved(k);
+        countSave(k);
       Ball_setOwner(k, 1);
       Ball_releaseOwner(k);
       Keeper_parry(k, g_intercept.bytes[0], g_intercept.bytes[1], g_intercept.bytes[2]);
@@ -271,17 +248,9 @@ void Keeper_intercept(PlayerObject *k)
     return;
   }
   default: {
-    int32_t held = 0, dropped = 0, ended = 0;
-    Keeper_holdProgress(k, &held, &dropped, &ended);
-    if (held) {
-      Referee_makeDecision(4, teamOf(k));
-      Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
-    } else if (dropped) {
-      Action_takeBall(k);
-      Player_setAction(k, ACTION_FREE_PLAY, 1, 0, 1, 0);
-    } else if (ended) {
+    const int touch = afterTouch(k);
+    if (touch == TOUCH_CLIP_ENDED)
       end(true);
-    }
     return;
   }
   }
@@ -525,17 +494,9 @@ void Keeper_closeDown(PlayerObject *k)
     if (b.owner == k && (b.flags & BF_HELD) && Player_currentAnimId(k) == k->actionArg2 &&
         Player_touchesAnyOpponent(k, 1))
       return;
-    int32_t held = 0, dropped = 0, ended = 0;
-    Keeper_holdProgress(k, &held, &dropped, &ended);
-    if (held) {
-      Referee_makeDecision(4, teamOf(k));
-      Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
-    } else if (dropped) {
-      Action_takeBall(k);
-      Player_setAction(k, ACTION_FREE_PLAY, 1, 0, 1, 0);
-    } else if (ended) {
+    const int touch = afterTouch(k);
+    if (touch == TOUCH_CLIP_ENDED)
       Player_resetAction(k);
-    }
     return;
   }
   }
@@ -726,7 +687,7 @@ void Keeper_claim(PlayerObject *k)
     if (touching && b.owner != k) {
       const bool landing = eventAhead(b.path.marker[BM_FIRST_BOUNCE]) || b.arrivalTick >= b.flightTime;
       if (!shootout() && fromOpponentsKick(k) && landing)
-        countShotSaved(k);
+        countSave(k);
       int32_t kind;
       if (e.flags & 2) {
         Ball_setOwner(k, 1);
@@ -752,19 +713,11 @@ void Keeper_claim(PlayerObject *k)
   default: {
     if (!((b.owner == k && (b.flags & BF_HELD)) || !Player_touchesAnyOpponent(k, 1)))
       return;
-    int32_t held = 0, dropped = 0, ended = 0;
-    Keeper_holdProgress(k, &held, &dropped, &ended);
-    if (held) {
-      Referee_makeDecision(4, teamOf(k));
+    const int touch = afterTouch(k);
+    if (touch == TOUCH_MOVED_ON)
       cb.invalid = 1;
-      Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
-    } else if (dropped) {
-      Action_takeBall(k);
-      cb.invalid = 1;
-      Player_setAction(k, ACTION_FREE_PLAY, 1, 0, 1, 0);
-    } else if (ended) {
+    else if (touch == TOUCH_CLIP_ENDED)
       end();
-    }
     return;
   }
   }

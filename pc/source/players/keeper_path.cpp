@@ -5,6 +5,10 @@
 // height).
 #include "pc/source/players/keeper.h"
 
+#include "pc/source/match/event.h"
+#include "pc/source/match/record.h"
+#include "pc/source/match/referee.h"
+
 #include "pc/source/players/action.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/keeper_common.h"
@@ -329,3 +333,47 @@ int Keeper_nextHeightCrossing(Point3 *point, int32_t *ticks, uint32_t *flags)
   g_height.active = 0;
   return 0;
 }
+
+namespace keeper {
+
+bool fromOpponentsKick(const PlayerObject *k)
+{
+  const BallRecord &b = ball();
+  return b.lastKicker && b.lastKicker->team != k->team && b.kickKind != 0;
+}
+
+void countSave(PlayerObject *k)
+{
+  MatchRecord_team(teamOf(k) ^ 1)->shotsOnTarget++;
+  MatchRecord_team(teamOf(k))->saves++;
+  PlayerObject *payload[1] = {k};
+  Event_broadcast(EV_BALL_DEFLECTED, payload, sizeof payload);
+}
+
+void keeperTakes(PlayerObject *k, int32_t kind, int32_t strength)
+{
+  struct {
+    PlayerObject *keeper;
+    int32_t kind, strength;
+  } payload{k, kind, strength};
+  Event_broadcast(EV_KEEPER_TAKES_BALL, &payload, sizeof payload);
+}
+
+int afterTouch(PlayerObject *k)
+{
+  int32_t held = 0, dropped = 0, ended = 0;
+  Keeper_holdProgress(k, &held, &dropped, &ended);
+  if (held) {
+    Referee_makeDecision(4, teamOf(k));
+    Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
+    return TOUCH_MOVED_ON;
+  }
+  if (dropped) {
+    Action_takeBall(k);
+    Player_setAction(k, ACTION_FREE_PLAY, 1, 0, 1, 0);
+    return TOUCH_MOVED_ON;
+  }
+  return ended ? TOUCH_CLIP_ENDED : TOUCH_GOING_ON;
+}
+
+} // namespace keeper

@@ -97,30 +97,6 @@ bool validEntry(int32_t e) { return e >= 0 && e < KEEPER_SAVE_ENTRIES; }
 
 int32_t columnOf(int32_t cell) { return (cell - 1) % 3; }  // 0 first, 2 last
 
-// The ball came from an opponent's kick, not off a body or his own touch.
-bool fromOpponentsKick(const PlayerObject *k)
-{
-  const BallRecord &b = ball();
-  return b.lastKicker && b.lastKicker->team != k->team && b.kickKind != 0;
-}
-
-void countSave(PlayerObject *k)
-{
-  MatchRecord_team(teamOf(k) ^ 1)->shotsOnTarget++;
-  MatchRecord_team(teamOf(k))->saves++;
-  PlayerObject *payload[1] = {k};
-  Event_broadcast(EV_BALL_DEFLECTED, payload, sizeof payload);
-}
-
-void keeperTakes(PlayerObject *k, int32_t kind, int32_t strength)
-{
-  struct {
-    PlayerObject *keeper;
-    int32_t kind, strength;
-  } payload{k, kind, strength};
-  Event_broadcast(EV_KEEPER_TAKES_BALL, &payload, sizeof payload);
-}
-
 void endSave(PlayerObject *k)
 {
   block(k).pathInvalid = 1;
@@ -595,19 +571,11 @@ void Keeper_shotSave(PlayerObject *k)
     return;
   }
   default: {
-    int32_t held = 0, dropped = 0, ended = 0;
-    Keeper_holdProgress(k, &held, &dropped, &ended);
-    if (held) {
-      Referee_makeDecision(4, teamOf(k));
+    const int touch = afterTouch(k);
+    if (touch == TOUCH_MOVED_ON)
       s.pathInvalid = 1;
-      Player_setAction(k, ACTION_KEEPER_HOLD_BALL, 1, 0, 0, 0);
-    } else if (dropped) {
-      Action_takeBall(k);
-      s.pathInvalid = 1;
-      Player_setAction(k, ACTION_FREE_PLAY, 1, 0, 1, 0);
-    } else if (ended) {
+    else if (touch == TOUCH_CLIP_ENDED)
       endSave(k);
-    }
     return;
   }
   }
