@@ -93,16 +93,10 @@ bool KQCAMPplayInit(std::string *why)
   // folder (KQCAMPuseDatabaseFolder); the match's files are read from there.
   SYSinitPaths();
   RESLISTinstallMatchFiles();
-  for (int i = 0; i < RESLIST_MATCH_ENTRIES; i++) {
-    const ResFileEntry *e = RESLISTgetEntry(i);
-    if (e->kind != RESLIST_FILE || e->group < 0 || e->group > 2)
-      continue;
-    char name[SYS_PATHMAX];
-    std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
-    if (!SYSdataFileExists(name)) {
-      *why = std::string("no match data: ") + name + " is missing in " + HOST_currentdir();
-      return false;
-    }
+  char name[SYS_PATHMAX];
+  if (!RESLISTmatchFilesPresent(name, sizeof name)) {
+    *why = std::string("no match data: ") + name + " is missing in " + HOST_currentdir();
+    return false;
   }
   HOST_pacersetmanual(true);
   TIMER_init(0);

@@ -766,17 +766,11 @@ bool enterGameData()
   // root of the settings.
   SYSinitPaths();
   RESLISTinstallMatchFiles();
-  for (int i = 0; i < RESLIST_MATCH_ENTRIES; i++) {
-    const ResFileEntry *e = RESLISTgetEntry(i);
-    if (e->kind != RESLIST_FILE || e->group < 0 || e->group > 2)
-      continue;
-    char name[SYS_PATHMAX];
-    std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
-    if (!SYSdataFileExists(name)) {
-      std::fprintf(stderr, "matchsim: no game data: %s is missing in %s (build the data, or set TAVO2000_DATA to "
-                           "the install folder)\n", name, HOST_currentdir());
-      return false;
-    }
+  char name[SYS_PATHMAX];
+  if (!RESLISTmatchFilesPresent(name, sizeof name)) {
+    std::fprintf(stderr, "matchsim: no game data: %s is missing in %s (build the data, or set TAVO2000_DATA to "
+                         "the install folder)\n", name, HOST_currentdir());
+    return false;
   }
   return true;
 }

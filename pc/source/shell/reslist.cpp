@@ -272,3 +272,20 @@ const char *RESLISTgetDirectory(int folder)
   ResFileList *l = rl.current;
   return l && folder >= 0 && folder < l->foldercount ? l->folders[folder] : nullptr;
 }
+
+int RESLISTmatchFilesPresent(char *missing, int size)
+{
+  for (int i = 0; i < RESLIST_MATCH_ENTRIES; i++) {
+    const ResFileEntry *e = RESLISTgetEntry(i);
+    if (e->kind != RESLIST_FILE || e->group < 0 || e->group > 2)
+      continue;
+    char name[SYS_PATHMAX];
+    std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
+    if (!SYSdataFileExists(name)) {
+      if (missing && size > 0)
+        std::snprintf(missing, size_t(size), "%s", name);
+      return 0;
+    }
+  }
+  return 1;
+}

@@ -31,6 +31,9 @@ extern const char RESLISTmatchFolders[RESLIST_MATCH_FOLDERS][RESLIST_FOLDERMAX];
 
 void RESLISTinstall(ResFileList *list);
 void RESLISTinstallMatchFiles();
+// After RESLISTinstallMatchFiles: 1 when every file the match loads (groups
+// 0..2) is in the data tree, else 0 with the first missing one's name.
+int RESLISTmatchFilesPresent(char *missing, int size);
 // Tests: the next install of the match list starts from the built names.
 void RESLISTresetMatchFiles();
 ResFileList *RESLISTcurrent();
