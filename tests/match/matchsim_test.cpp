@@ -450,7 +450,9 @@ TEST(MatchSim, APenaltyGivenByTheRefereeIsShotAtGoal)
   const std::string path = tavotest::build_dir() + "/matchsim_penalty_events.txt";
   FILE *f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  std::fputs("2000 ball 500 0 2350\n2000 place 9 500 2340\n2000 place 15 530 2310\n", f);
+  // In the area but not at the goal line, where he would score on the
+  // advantage before the penalty is given.
+  std::fputs("2000 ball 700 0 2000\n2000 place 9 700 1990\n2000 place 15 730 1960\n", f);
   std::fclose(f);
   const SimRun a = matchsim("--seed 7 --half 2 --end 0 --trace-flow --events " + path + " --inject foul@2002");
   std::remove(path.c_str());

@@ -124,6 +124,7 @@ TEST(AnimBank, CheckerMeasuresMotionFaults) {
       {"noturn", "gaits.txt", noTurn, "turning cycle with a root turn of 0"},
       {"sunk", "records.txt", records + "42 header lift=-60\n", "below the ground"},
       {"oneshot", "gaits.txt", noReady, "id 4: chosen as a locomotion cycle"},
+      {"nowindow", "records.txt", records + "351 look\n", "id 351: a dribbling variant (row 3) without an action window"},
   };
   for (const Case &c : cases) {
     animbuild::BuiltBank b = animbuild::buildBank(contentWith(c.name, c.file, c.text));

@@ -2,6 +2,8 @@
 // with the ball out of reach, and pushes it on never slower than 2.0.
 #include "pc/source/players/action.h"
 #include "pc/source/players/animctl.h"
+#include "pc/source/players/animate.h"
+#include "pc/source/players/player_reach.h"
 #include "tests/match/team_fixture.h"
 
 namespace {
@@ -44,6 +46,24 @@ TEST_F(FreePlay, TheBallOutOfReachEndsItAndPushesAreAtLeast2)
   p->actionHandler(p);
   EXPECT_EQ(p->action, ACTION_FREE_PLAY);
   EXPECT_GE(Ball_record()->speed, 2 << 16);
+}
+
+// A clip with no action window has no touch to measure: the ball rolls on
+// as it was, instead of being passed back to the dribbler's own feet.
+TEST_F(FreePlay, ATouchWithoutAnActionWindowLeavesTheBallRolling)
+{
+  BallRecord &b = *Ball_record();
+  placePlayer(p, 0, 0);
+  b.position = Point3{0, 0, 40};
+  b.velocity = Point3{0, 0, 3 << 16};
+  b.speed = 3 << 16;
+  Ball_setOwner(p, 0);
+  Animate_play(&p->anim, ANIM_STAND, nullptr, 0);  // no window to reach
+  ASSERT_LT(Animate_windowStart(p->anim.record ? p->anim.record->id : ANIM_STAND), 0);
+  Player_dribbleTouch(p);
+  EXPECT_EQ(b.velocity.x, 0);
+  EXPECT_EQ(b.velocity.z, 3 << 16);
+  EXPECT_EQ(b.dribbler, p);
 }
 
 } // namespace

@@ -447,6 +447,15 @@ CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<ui
       prev = v;
     }
   }
+  // The dribbling variants (rows 0-4) carry the ball with them: the touch
+  // rolls it to where the foot is when the action window opens, so a clip
+  // without a window could not take the ball along.
+  for (int row = 0; row <= 4; ++row)
+    for (int col = 0; col < 11; ++col) {
+      const int id = Animate_variantIds[row][col];
+      if (id != ANIM_NONE && Animate_windowStart(id) < 0)
+        rep.problems.push_back(fmt("id %d: a dribbling variant (row %d) without an action window", id, row));
+    }
   Animate_shutdown();
   return rep;
 }

@@ -321,11 +321,15 @@ void Player_dribbleTouch(PlayerObject *p)
   BallRecord &b = *Ball_record();
   int32_t d = 0, dir = 0;
   if (std::abs(p->loco.posZ) < g.halfLength - 320 && std::abs(p->loco.posX) < g.halfWidth - 320) {
+    // A clip without an action window has no touch to measure: the ball
+    // rolls on (passing it to his own position would kick it backwards).
     const int32_t n = Animate_measureSpan(id, 0, AF_WINDOW, 0, 1, &d, &dir);
-    Point3 to;
-    Fix_pointAtAngle(at, d, a.baseAngle + dir, &to);
-    to.y = 0;
-    Ball_kickGroundPass(p, to, n < 1 ? 1 : n, 2);
+    if (n >= 0) {
+      Point3 to;
+      Fix_pointAtAngle(at, d, a.baseAngle + dir, &to);
+      to.y = 0;
+      Ball_kickGroundPass(p, to, n < 1 ? 1 : n, 2);
+    }
   } else {
     // Near the lines the ball is slowed to his pace and he slides to it.
     const int32_t half = p->loco.runSpeed / 2;
