@@ -17,7 +17,7 @@ using tavotest::SimRun;
 
 TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
 {
-  SimRun a = matchsim("--seeds 3-4 --half 1");
+  SimRun a = matchsim("--seeds 3-4 --half 1 --jobs 2");
   ASSERT_EQ(a.status, 0);
   EXPECT_EQ(countPrefix(a, "seed 3 exit 0 hash "), 1);
   EXPECT_EQ(countPrefix(a, "seed 4 exit 0 hash "), 1);
@@ -54,7 +54,7 @@ TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
   EXPECT_EQ(countPrefix(a, "batch duels tackles "), 1);
   EXPECT_EQ(countPrefix(a, "batch duels shield_press entered 0 "), 1);
   for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
-                          "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0"})
+                          "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0", "--seeds 1-2 --jobs 0", "--seeds 1-2 --jobs x"})
     EXPECT_EQ(matchsim(bad).status, 2) << bad;
 }
 

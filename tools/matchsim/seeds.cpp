@@ -1,18 +1,22 @@
 // The batch mode of the match simulator: one full match per seed of a
 // range, each played twice in its own process (the session's state is
 // per process), once on the fast path and once on the threaded manual-tick
-// path, side by side, with a line per match and the totals. A match that
+// path, side by side, with a line per match and the totals. Several seeds
+// are played at once (--jobs, the machine's cores by default); lines still
+// come in seed order. A match that
 // does not end normally, a seed whose two runs differ, or a health counter
 // above 0 fails the batch.
 #include "tools/matchsim/seeds.h"
 
 #include "tools/matchsim/bands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -381,7 +385,7 @@ RunResult finishSeed(Child c)
 
 void batchUsage()
 {
-  std::fprintf(stderr, "usage: matchsim --seeds A-B [--half MINUTES] [--kind K] [--stamina on|off] "
+  std::fprintf(stderr, "usage: matchsim --seeds A-B [--jobs N] [--half MINUTES] [--kind K] [--stamina on|off] "
                        "[--home ID --away ID]\n");
 }
 
@@ -392,6 +396,8 @@ int seedsRun(int argc, char **argv)
   uint32_t first = 0, last = 0;
   bool haveRange = false;
   std::vector<std::string> options;
+  // Each seed in flight is two processes; half the cores keeps one a core.
+  long jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) / 2);
   for (int i = 1; i < argc; i++) {
     if (!std::strcmp(argv[i], "--seeds")) {
       if (i + 1 >= argc || !parseRange(argv[i + 1], &first, &last)) {
@@ -401,6 +407,16 @@ int seedsRun(int argc, char **argv)
         return BATCH_USAGE;
       }
       haveRange = true;
+      i++;
+    } else if (!std::strcmp(argv[i], "--jobs")) {
+      char *end = nullptr;
+      const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (i + 1 >= argc || *end != '\0' || n < 1 || n > 64) {
+        std::fprintf(stderr, "matchsim: bad job count %s (1..64)\n", i + 1 < argc ? argv[i + 1] : "(none)");
+        batchUsage();
+        return BATCH_USAGE;
+      }
+      jobs = n;
       i++;
     } else if (!std::strcmp(argv[i], "--seed") || !std::strcmp(argv[i], "--realtime") ||
                !std::strcmp(argv[i], "--threaded") ||
@@ -422,12 +438,22 @@ int seedsRun(int argc, char **argv)
   int falls = 0, health = 0;
   std::vector<Figures> figures;
   DuelTotals duels;
+  // Seeds in flight, oldest first: their fast and threaded runs.
+  std::deque<std::pair<Child, Child>> running;
+  uint64_t next = first;
   for (uint64_t s = first; s <= last; s++) {
-    const Child fast = startSeed(self, uint32_t(s), options, false);
-    const Child threaded = startSeed(self, uint32_t(s), options, true);
+    for (; next <= last && running.size() < size_t(jobs); next++)
+      running.emplace_back(startSeed(self, uint32_t(next), options, false),
+                           startSeed(self, uint32_t(next), options, true));
+    const auto [fast, threaded] = running.front();
+    running.pop_front();
     const RunResult a = finishSeed(fast);
     const RunResult b = finishSeed(threaded);
     if (a.status == 2 && s == first) {
+      for (const auto &[f, t] : running) {
+        finishSeed(f);
+        finishSeed(t);
+      }
       // A usage error (bad option, missing data) is the same for every seed.
       std::fprintf(stderr, "matchsim: the match of seed %" PRIu64 " refused its options or data\n", s);
       return BATCH_USAGE;
