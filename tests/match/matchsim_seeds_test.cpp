@@ -53,6 +53,8 @@ TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
   // Computer players tackle, and none of them ever shields or presses.
   EXPECT_EQ(countPrefix(a, "batch duels tackles "), 1);
   EXPECT_EQ(countPrefix(a, "batch duels shield_press entered 0 "), 1);
+  // The two sides compared: team 0's results, goals and shots of each.
+  EXPECT_EQ(countPrefix(a, "batch teams team 0 won "), 1);
   for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
                           "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0", "--seeds 1-2 --jobs 0", "--seeds 1-2 --jobs x"})
     EXPECT_EQ(matchsim(bad).status, 2) << bad;

@@ -63,6 +63,7 @@ struct RunResult {
   // entries into shielding or pressing.
   int tackles = 0, won = 0, fouls = 0, cards = 0, penalties = 0, freeKicks = 0, injuries = 0, serious = 0;
   int shieldPress = 0;
+  int turnovers = 0;
 };
 
 // The duel lines of one match's report.
@@ -80,6 +81,7 @@ void readDuels(const std::string &out, RunResult *r)
                 &r->penalties, &r->freeKicks);
     std::sscanf(line.c_str(), "injuries %d serious %d", &r->injuries, &r->serious);
     std::sscanf(line.c_str(), "shield_press entered %d", &r->shieldPress);
+    std::sscanf(line.c_str(), "play turnovers %d", &r->turnovers);
   }
 }
 
@@ -139,6 +141,9 @@ struct Figures {
   double goals = 0, shots = 0, onTarget = 0, passes = 0, completion = 0, possession = 0, fouls = 0;
   double penalties = 0, throwIns = 0, corners = 0, goalKicks = 0, offsides = 0, deadBall = 0;
   bool haveShots = false, havePasses = false, havePossession = false;
+  // Per team, for the batch's comparisons of the two sides.
+  double teamGoals[2] = {0, 0}, teamShots[2] = {0, 0};
+  double turnovers = 0;
 };
 
 double sum2(const RunResult &r, const char *name)
@@ -180,6 +185,11 @@ Figures figuresOf(const RunResult &r)
   f.offsides = sum2(r, "offsides");
   const double ticks = at(r, "dead_ticks", 1);
   f.deadBall = ticks > 0 ? 100.0 * at(r, "dead_ticks", 0) / ticks : 0;
+  for (size_t t = 0; t < 2; t++) {
+    f.teamGoals[t] = at(r, "goals", t);
+    f.teamShots[t] = at(r, "shots", t);
+  }
+  f.turnovers = r.turnovers;
   return f;
 }
 
@@ -284,6 +294,25 @@ void printAggregate(const std::vector<Figures> &all)
   }
   const double share = 100.0 * goalless / n;
   std::printf("batch %s\n", besideBand("goalless", share, true, BAND_SHARE).c_str());
+  // The two sides: team 0's results, its share of the goals, each team's
+  // shots, and the changes of possession.
+  int wins = 0, draws = 0, losses = 0;
+  double goals[2] = {0, 0}, shots[2] = {0, 0}, turnovers = 0;
+  for (const Figures &f : all) {
+    wins += f.teamGoals[0] > f.teamGoals[1];
+    draws += f.teamGoals[0] == f.teamGoals[1];
+    losses += f.teamGoals[0] < f.teamGoals[1];
+    for (int t = 0; t < 2; t++) {
+      goals[t] += f.teamGoals[t];
+      shots[t] += f.teamShots[t];
+    }
+    turnovers += f.turnovers;
+  }
+  const double goalSum = goals[0] + goals[1];
+  std::printf("batch teams team 0 won %d drew %d lost %d (won %.1f%%) goals %.0f : %.0f (team 0 %.1f%%) shots %.1f : "
+              "%.1f a match turnovers %.1f a match\n",
+              wins, draws, losses, 100.0 * wins / n, goals[0], goals[1], goalSum > 0 ? 100.0 * goals[0] / goalSum : 50.0,
+              shots[0] / n, shots[1] / n, turnovers / n);
   const bool ordered = m.throwIns > m.goalKicks && m.goalKicks > m.corners;
   std::printf("batch restarts throw_ins %.1f > goal_kicks %.1f > corners %.1f %s\n", m.throwIns / n,
               m.goalKicks / n, m.corners / n, ordered ? "in" : "out of order");
