@@ -95,7 +95,7 @@ const Mode kModes[] = {
     {"--scripted-ball", matchRun, "a full match whose ball is led along a fixed path in open play (the shape test)"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
-    {"--seeds", seedsRun, "A-B: one match per seed, each played twice, with a line per match and the totals"},
+    {"--seeds", seedsRun, "A-B: one match per seed (45-minute halves unless --half), each played twice, with a line per match and the totals"},
     {"--lineup", lineupRun, "both teams' presets, slots and partners [--sendoff TEAM:PITCHINDEX]"},
     {"--setplay", setplayRun, "E:V: set-play entry E, variant V at its restart, each track's steps and the end"},
 };

@@ -27,6 +27,7 @@ namespace {
 
 enum { BATCH_DONE = 0, BATCH_FAILED = 3, BATCH_USAGE = 2 };
 constexpr uint64_t kMaxSeeds = 1000;
+constexpr int kBatchHalfMinutes = 45;
 
 // "A-B" with A <= B, both within 32 bits, at most kMaxSeeds seeds.
 bool parseRange(const char *text, uint32_t *first, uint32_t *last)
@@ -414,7 +415,7 @@ RunResult finishSeed(Child c)
 
 void batchUsage()
 {
-  std::fprintf(stderr, "usage: matchsim --seeds A-B [--jobs N] [--half MINUTES] [--kind K] [--stamina on|off] "
+  std::fprintf(stderr, "usage: matchsim --seeds A-B [--jobs N] [--half MINUTES (default 45)] [--kind K] [--stamina on|off] "
                        "[--home ID --away ID]\n");
 }
 
@@ -460,6 +461,12 @@ int seedsRun(int argc, char **argv)
   if (!haveRange) {
     batchUsage();
     return BATCH_USAGE;
+  }
+  // The bands are a whole match's: a batch plays 45-minute halves unless
+  // told otherwise.
+  if (std::find(options.begin(), options.end(), "--half") == options.end()) {
+    options.emplace_back("--half");
+    options.emplace_back(std::to_string(kBatchHalfMinutes));
   }
   const char *self = "/proc/self/exe";
   int failed = 0;
