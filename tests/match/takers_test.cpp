@@ -135,6 +135,11 @@ TEST_F(Takers, APenaltyIsShotWhenTheAimWindowCloses)
     ControlState pad{};
     taker->control = c.human ? &pad : nullptr;
     keeper->flags |= PF_REPOSITIONING;
+    // He is the only taker: the one the restart chose goes back to rest (the
+    // aim window is one for the match).
+    for (int i = 0; i < 11; i++)
+      if (player(0, i)->action == ACTION_PENALTY_TAKER)
+        Player_resetAction(player(0, i));
     Player_setAction(taker, ACTION_PENALTY_TAKER, 0, 1, 0, 0);
     uint32_t opened = 0;
     for (int i = 0; i < 400 && taker->action == ACTION_PENALTY_TAKER; i++) {

@@ -123,6 +123,9 @@ struct TeamRecord {
   int32_t calledTimer;
   int32_t tacticChangeTimer;
   int32_t manoeuvreControlSlot;
+  // The running count of the team's restart takers handed a controller: the
+  // next taker gets the controller after the last one given.
+  int32_t controllerTurn;
   // The called player's run for the return pass: the start of his kick's
   // window and the flight tick and point where he meets the ball.
   int32_t passWindowStart;

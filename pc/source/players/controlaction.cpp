@@ -516,11 +516,11 @@ void handPenalty(PlayerObject *p, const ControlPress *)
 }
 void setPieceRequest(PlayerObject *p, const ControlPress *)
 {
-  if (!play().aimWords[0] || p->requestPending || (p->requestWord >> 29) >= 2)
+  if (!play().aimWords[0] || p->intentRaised || (p->intentCode >> 29) >= 2)
     return;
-  p->requestArg = 1;
-  p->requestPending = 1;
-  p->requestWord = (1u << 29) | 5u;
+  p->intentHold = 1;
+  p->intentRaised = 1;
+  p->intentCode = (1u << 29) | 5u;
 }
 void chooseSetPlay(PlayerObject *, const ControlPress *)
 {

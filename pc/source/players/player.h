@@ -104,6 +104,9 @@ struct PlayerObject {
   Point3 runPoint;
   Point3 *linePoint;
   int32_t intentKind;
+  // The request block players post to each other: its argument, its pending
+  // flag and its word (priority in bits 29..31, the code below; a switch of
+  // state drops the pending request and its priority).
   int32_t intentHold;
   int32_t intentRaised;
   uint32_t intentCode;
@@ -114,13 +117,9 @@ struct PlayerObject {
   PlayerObject *markedOpponent;
   PlayerObject *markedBy;
   int32_t markTimer;
-  // Human control: the last boost press and its speed, and the request block
-  // players post to each other (word: priority in bits 29..31, code below).
+  // Human control: the last boost press and its speed.
   int32_t lastBoostPressTime;
   int32_t lastBoostSpeed;
-  uint32_t requestWord;
-  int32_t requestArg;
-  int32_t requestPending;
   // The direction a human aimed his kick in when it was set up, taken again
   // when the kick is re-aimed at the contact (KICK_NO_AIM: none).
   int32_t storedAim;

@@ -13,6 +13,8 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/setpiece.h"
 #include "pc/source/match/setplay.h"
+#include "pc/source/match/shootout.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
@@ -20,6 +22,7 @@
 #include "pc/source/players/attr.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/decide.h"
+#include "pc/source/players/flight.h"
 #include "pc/source/players/kick.h"
 #include "pc/source/players/loco.h"
 #include "pc/source/players/passeval.h"
@@ -42,6 +45,12 @@ constexpr int32_t kWalkLimit = 600;
 constexpr int32_t kKickOffAnim = 298, kPenaltyAnim = 321;
 const uint32_t kKickOffScript[] = {Action_scriptEntry(kKickOffAnim, 1)};
 const uint32_t kPenaltyScript[] = {Action_scriptEntry(kPenaltyAnim, 1)};
+// A human kick-off taker's buttons (logical buttons 0..2) and his longest
+// wait for them outside training.
+constexpr uint32_t kKickOffButtons = 0x70;
+constexpr int32_t kKickOffHumanWait = 1800;
+// The request a human penalty taker's button posts on him.
+constexpr uint32_t kGoSignal = 5;
 bool animEnded(const PlayerObject *p) { return (p->anim.ctrlFlags & AC_CYCLE) != 0; }
 
 MatchPlayState &play() { return *Match_playState(); }
@@ -120,6 +129,38 @@ void announce(int code, PlayerObject *p)
 {
   PlayerObject *payload[1] = {p};
   Event_broadcast(code, payload, sizeof payload);
+}
+
+// The controller the referee's incident remembers on the fouled player, when
+// a human of the taker's team still holds it.
+ControlState *rememberedHuman(const PlayerObject *p)
+{
+  const RefereeIncident &inc = *Referee_incident();
+  if (!inc.victim || inc.victim->team != p->team)
+    return nullptr;
+  for (int i = 0; i < CONTROL_SLOTS; i++) {
+    ControlState *s = Control_slot(i);
+    if (s == inc.victimControl && s->player && s->player->team == p->team)
+      return s;
+  }
+  return nullptr;
+}
+
+// A taker of a team with human controllers is given one: at a free kick or
+// a penalty the remembered human's, otherwise the team's next controller in
+// turn.
+void giveController(PlayerObject *p)
+{
+  TeamRecord *t = p->team;
+  if (!t || t->humanCount <= 0 || p->control)
+    return;
+  if (p->action == ACTION_FREE_KICK_TAKER || p->action == ACTION_PENALTY_TAKER) {
+    if (ControlState *s = rememberedHuman(p)) {
+      Team_switchControl(s->player, p);
+      return;
+    }
+  }
+  Control_assignNth(t->controllerTurn++, p);
 }
 
 // Tells the flow the restart is taken; stand-in until tracker issue 21,
@@ -272,6 +313,7 @@ void Action_kickOffTaker(PlayerObject *p)
   case 0: {
     gainBall(p, 0);
     Loco_snapTo(&p->loco, Player_position(p));
+    Team_grabHumanControl(p, nullptr, 0);
     const int32_t side = p->loco.posX < 0 ? -1 : 1;
     if (Animate_isResident(kKickOffAnim)) {
       // He stands where the run-up's root travel brings his foot to the ball.
@@ -288,6 +330,7 @@ void Action_kickOffTaker(PlayerObject *p)
     break;
   }
   case 1:
+    Team_grabHumanControl(p, nullptr, 0);
     if (!arrived(p))
       break;
     if (Animate_isResident(kKickOffAnim)) {
@@ -302,15 +345,22 @@ void Action_kickOffTaker(PlayerObject *p)
       go(p, 3);
     break;
   case 3: {
-    if (since(p) < 60)
+    // A human kicks off with one of his first three buttons (in training he
+    // is waited for as long as he holds the taker, elsewhere 30 seconds at
+    // most); a computer first waits a second.
+    const ControlState *human = p->control;
+    if (!human && since(p) < 60)
       break;
     const int32_t d = Fix_approxLength(ball().position.x - p->loco.posX, ball().position.z - p->loco.posZ);
     if (d > 133 && since(p) < 120)
+      break;
+    if (human && !(human->processed & kKickOffButtons) && (trainingMode() || since(p) < kKickOffHumanWait))
       break;
     Event_broadcast(EV_KICK_OFF_TAKEN);
     PlayerObject *mate = p->team ? Team_nearestPlayer(Player_position(p), p->team, p->currentSlot, nullptr) : nullptr;
     PlaneVector v;
     if (mate) {
+      Team_grabHumanControl(mate, nullptr, 0);
       Fix_vectorApproxAngle(ball().position, Point3{mate->loco.posX, 0, mate->loco.posZ + 16 * forwardSign(p)}, &v);
     } else {
       Fix_polarVector(288, p->loco.heading, &v);
@@ -560,6 +610,7 @@ void Action_setPieceTaker(PlayerObject *p)
   switch (p->actionStep) {
   case 0: {
     play().setPieceTaker = p;
+    giveController(p);
     gainBall(p, 0);
     Point3 spot;
     if (corner) {
@@ -676,6 +727,29 @@ void Action_setPieceTaker(PlayerObject *p)
   }
 }
 
+namespace {
+
+// The penalty taker of a team with human controllers is given one: at a
+// shoot-out the controller of the side's current kicker in its order, in
+// training the team's first (the drill's), else the remembered human's or
+// the team's next in turn. An open aim window follows him.
+void giveShooterController(PlayerObject *p)
+{
+  TeamRecord *t = p->team;
+  if (!t || t->humanCount <= 0 || p->control)
+    return;
+  if (p->action == ACTION_SHOOTOUT_TAKER)
+    Control_assignNth(MatchRecord_get()->shootout.taker[t->index & 1], p);
+  else if (trainingMode())
+    Control_assignNth(0, p);
+  else
+    giveController(p);
+  if (p->control && play().aimWords[0])
+    SetPiece_setHumanAim(p->control);
+}
+
+} // namespace
+
 void Action_penaltyTaker(PlayerObject *p)
 {
   if (!stillOn(p, p->action == ACTION_SHOOTOUT_TAKER ? PHASE_SHOOTOUT_KICK : PHASE_PENALTY))
@@ -731,22 +805,39 @@ void Action_penaltyTaker(PlayerObject *p)
     if (keeper && (keeper->flags & PF_REPOSITIONING) && since(p) < kWalkLimit)
       break;
     p->flags |= PF_AUTO_FACE;
-    if (p->control)
-      SetPiece_setHumanAim(p->control);
+    SetPiece_setHumanAim(p->control);
+    play().aimWords[1] = 0;
     go(p, 5);
     break;
   }
   case 5: {
-    // A computer shoots 60 units after the window opens; a human when his
-    // time runs out (the aim his buttons gave, else the first).
-    const bool open = p->control ? clockNow() <= p->actionArg1 || trainingMode() : since(p) < 60;
-    if (open)
+    // His human's go signal: he moves across to stand on the other side of
+    // the ball and stops tracking it with his head.
+    if (p->intentRaised && (p->intentCode & flight::kRequestCode) == kGoSignal) {
+      int32_t code = 0, argument = 0;
+      flight::takeRequest(p, &code, &argument);
+      const int32_t other = p->loco.target.x < r.x ? 96 : -96;
+      Player_runTo(p, Point3{r.x + other, 0, r.z});
+      p->flags &= ~PF_AUTO_FACE;
+    }
+    giveShooterController(p);
+    // A human shoots when he closes the window with his button, or when his
+    // time runs out (aim state 1); a computer 60 units after it opened.
+    if (p->control) {
+      if (play().aimWords[0] && clockNow() > p->actionArg1 && !trainingMode()) {
+        play().aimWords[0] = 0;
+        play().aimWords[1] = 1;
+      }
+    } else if (since(p) >= 60) {
+      play().aimWords[0] = 0;
+    }
+    if (play().aimWords[0])
       break;
     SetPiece_clearHumanAim();
     gainBall(p, 0);
     PlaneVector v;
     int32_t power = 0, height = 0;
-    Ai_aimShot(p, &v, &power, &height, p->control ? 1 : 7, 1 << 16);
+    Ai_aimShot(p, &v, &power, &height, p->control ? play().aimWords[1] : 7, 1 << 16);
     play().penaltyTaker = p;
     Kick_requestTowards(&p->kick, v, nullptr, power, height, 0, 3, 2, 0);
     // The kick state reports the restart taken once the ball is struck: the
@@ -766,6 +857,7 @@ void Action_goalKickTaker(PlayerObject *p)
   const Point3 r = restartPoint();
   switch (p->actionStep) {
   case 0: {
+    giveController(p);
     gainBall(p, 0);
     const int32_t back = r.z > 0 ? 160 : -160;
     const int32_t side = r.x < 0 ? -140 : 140;
