@@ -21,6 +21,7 @@
 #include "pc/source/match/referee.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/loco.h"
 #include "pc/source/players/player.h"
@@ -118,6 +119,34 @@ protected:
     return Team_get(team)->end == 1 ? g.halfLength - 200 : -(g.halfLength - 200);
   }
 };
+
+// The restart set-up stands every player facing the ball after the takers
+// have been sent to their spots: the kick-off taker still walks to the ball
+// from where the walk-out left him, and kicks off from beside it.
+TEST_F(FlowTest, TheKickOffTakerWalksToTheBallFromTheWalkOut)
+{
+  if (!presenting)
+    Event_registerMatchSubscribers();
+  presenting = true;
+  const PlayerObject *taker = nullptr;
+  int32_t startGap = 0, kickGap = -1;
+  for (int i = 0; i < 3000 && Match_playState()->phase != PHASE_OPEN_PLAY; i++) {
+    step();
+    for (int t = 0; t < 2 && !taker; t++)
+      for (int k = 0; k < 11; k++)
+        if (player(t, k)->action == ACTION_KICK_OFF_TAKER) {
+          taker = player(t, k);
+          startGap = Fix_approxLength(taker->loco.posX, taker->loco.posZ);
+        }
+    if (taker && taker->action == ACTION_KICK_BALL && kickGap < 0)
+      kickGap = Fix_approxLength(taker->loco.posX, taker->loco.posZ);
+  }
+  ASSERT_NE(taker, nullptr);
+  EXPECT_GT(startGap, 500) << "the walk-out leaves him off the pitch";
+  ASSERT_GE(kickGap, 0) << "no kick-off kick";
+  EXPECT_LT(kickGap, 64) << "he kicks off from beside the ball";
+  EXPECT_EQ(Match_playState()->phase, PHASE_OPEN_PLAY);
+}
 
 TEST_F(FlowTest, RingDropsTheSeventhPushAndRunsTheRestInOrder)
 {

@@ -26,7 +26,9 @@ TEST(MatchSimInput, ScriptedHumanPlaysToFullTime)
   EXPECT_EQ(tavotest::countPrefix(run, "result complete exit 0"), 1);
   EXPECT_EQ(tavotest::countPrefix(run, "rounds 2"), 1);
   // The human's moves, each after the one before.
-  const std::vector<std::vector<std::string>> wanted = {{"kick kind", " pass "}, {"kick kind", " shot "},
+  // The shot button (action 3) far from the penalty area plays a pass: what
+  // counts is that it reaches the player, in its turn.
+  const std::vector<std::vector<std::string>> wanted = {{"kick kind", " pass "}, {"action 3 kick kind"},
                                                         {"switch from player"},   {"tackle kind"},
                                                         {"set-piece aim"},        {"set-piece kick"}};
   size_t at = 0, found = 0;

@@ -496,6 +496,11 @@ void Team_faceBall(int team)
   TeamRecord &t = *Team_get(team);
   for (int i = 0; i < onPitch(t); i++) {
     PlayerObject *p = t.players[i];
+    // A restart taker still walking to his spot keeps walking: standing him
+    // where he is would leave him there (a kick-off taker on the walk-out
+    // line, a free-kick taker wherever the foul left him).
+    if ((p->flags & PF_REPOSITIONING) && ((p->action >= ACT_KICK_OFF_TAKER && p->action <= ACT_SHOOTOUT_TAKER) || p->action == 393))
+      continue;
     const Point3 at = Player_position(p);
     Fix_vectorApproxAngle(at, Ball_record()->position, &p->loco.toBall);
     p->loco.heading = p->loco.toBall.heading;
