@@ -102,6 +102,9 @@ void watchPlayers(uint64_t n)
   const PlayerObject *all = Team_allPlayers();
   for (int i = 0; i < 22; i++) {
     const PlayerObject &p = all[i];
+    // A player sent off stands where he left the game, out of it.
+    if (p.playerData && (p.playerData->entryFlags & PD_SENT_OFF))
+      continue;
     const ActionEntry *e = Action_entry(p.action);
     const bool interruptible = e && (e->flags & ACTION_INTERRUPTIBLE);
     if (interruptible || p.action != w.action[i] || p.actionStep != w.step[i]) {
