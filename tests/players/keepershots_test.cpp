@@ -38,6 +38,26 @@ TEST_F(KeeperShots, EveryCellOfTheGoalHasAHandlingSave)
     EXPECT_TRUE(covered[c]) << "no save that handles the ball reaches cell " << c;
 }
 
+TEST_F(KeeperShots, TheHighestSavesReachBallsAsHighAsHeStillGoesFor)
+{
+  // Out of his goal he leaves a ball 171 high or more and goes for anything
+  // lower: the highest handling save must meet such a ball within the
+  // planner's first height window (24), and a save straight up one as high
+  // as the bar, or a shot that passes over a keeper off his line and dips
+  // under the bar goes in untouched.
+  int32_t highest = 0, highestUp = 0;
+  for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
+    const KeeperSaveInfo s = Keeper_saveInfo(e);
+    if (s.flags & 1)
+      continue;
+    highest = std::max(highest, s.strikeHeight);
+    if (Keeper_saveAnim(e, 1) == Keeper_saveAnim(e, 0) && !(s.flags & 2))
+      highestUp = std::max(highestUp, s.strikeHeight);
+  }
+  EXPECT_GE(highest + 24, 170);
+  EXPECT_GE(highestUp + 24, Pitch_geometry()->goalHeight) << "a ball at his head as high as the bar";
+}
+
 TEST_F(KeeperShots, EachClipOfAPairDivesToTheSideItIsPlayedFor)
 {
   // The first clip is played for a point on the side where the keeper's
