@@ -245,6 +245,29 @@ TEST_F(KeeperPlan, ReactionDelayFromTheAttributeRangeAndNoneWithAGuess)
   EXPECT_EQ(Keeper_savePlan(0).reactionDelay, 0);
 }
 
+TEST_F(KeeperPlan, TheSaveSideIsTakenFacingTheBallWhateverWayHeRuns)
+{
+  // Shots either side of him: the side (and so the clip, and the stand
+  // point laid out facing the ball) is the same standing square to the
+  // shot and sprinting across his goal either way, or he runs past the
+  // ball's line and dives away from it.
+  for (const int32_t x : {200, -200}) {
+    int32_t want = -1;
+    for (const int32_t heading : {0, 300, -300, 480}) {
+      keeperAt(0, -hl + 150);
+      keeper->loco.heading = heading;
+      Point3 X;
+      int32_t a = 0;
+      ASSERT_TRUE(shotAt(x, 40, &X, &a));
+      Keeper_computeSave(keeper, X, a);
+      const int32_t side = Keeper_savePlan(0).ballSide;
+      if (heading == 0)
+        want = side;
+      EXPECT_EQ(side, want) << "shot at " << x << ", heading " << heading;
+    }
+  }
+}
+
 TEST_F(KeeperPlan, WithoutHandlingOnlyTheFootSaves)
 {
   Point3 X;

@@ -116,6 +116,19 @@ int32_t windowTail(int32_t anim)
   return t > 0 ? t : 0;
 }
 
+// The side of the keeper on which X lies, judged facing the coming ball:
+// the frame the stand point of a save is laid out in. His running heading
+// would give the other clip when he sprints across his goal, and the
+// stand point for it on the far side of the ball's line.
+int32_t saveSide(const PlayerObject *k, const Point3 &X, const Point3 &V)
+{
+  const Point3 at = Player_position(k);
+  if ((V.x == 0 && V.z == 0) || (at.x == X.x && at.z == X.z))
+    return Player_pointSide(k, X);
+  const int32_t facing = MATH_atan2(-V.x, -V.z) + flip();
+  return ((headingTo(at, X) - facing) & 1023) > 512;
+}
+
 } // namespace
 
 // The table.
@@ -307,7 +320,10 @@ int32_t Keeper_computeSave(PlayerObject *k, const Point3 &X, int32_t a)
     r = Match_randomRange(lo, hi);
   }
   const Point3 at = Player_position(k);
-  const int32_t side = Player_pointSide(k, X);
+  Point3 V;
+  if (!Ball_predictVelocity(a, 0, &V))
+    V = ball().velocity;
+  const int32_t side = saveSide(k, X, V);
   s.sideClass = std::abs(X.x - at.x) < g.goalWidth / 6 ? 2 : !side;
   s.ballSide = side;
   const bool canHandle = Keeper_mayHandle(k) && k->team && Pitch_inPenaltyAreaAt(k->team->end, X);
@@ -315,9 +331,6 @@ int32_t Keeper_computeSave(PlayerObject *k, const Point3 &X, int32_t a)
     r = 0;
   s.reactionDelay = r;
   scheduleFirst(s.breaks, 1, r);
-  Point3 V;
-  if (!Ball_predictVelocity(a, 0, &V))
-    V = ball().velocity;
   const int32_t Vsum = std::abs(V.x >> 16) + std::abs(V.y >> 16) + std::abs(V.z >> 16);
   const int32_t Vspeed = Fix_length3(V);
   const int si = sideIndex(side);
