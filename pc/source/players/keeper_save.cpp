@@ -5,7 +5,9 @@
 // guess of one of the nine cells of the goal.
 #include "pc/source/players/keeper.h"
 
+#include "pc/source/data/fetm.h"
 #include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/referee.h"
@@ -76,9 +78,11 @@ struct KeeperSaveBlock {
   uint32_t arrival;
   Point3 goalPoint;
   int32_t answer;
-  // Not part of the plan: the breaks asked for, the buttons seen last tick.
+  // Not part of the plan: the breaks asked for, the buttons seen last tick,
+  // the team's controller to give its keeper at the next penalty.
   BreakMemo breaks;
   uint32_t lastButtons;
+  int32_t nextController;
 };
 KeeperSaveBlock g_save[2];
 
@@ -644,12 +648,52 @@ int32_t Keeper_penaltyGuess(PlayerObject *k)
   return cell != 5 || s.guess == 5 || pressed ? cell : s.guess;
 }
 
+namespace {
+
+// The controller the incident recorded for one of his team mates, if any.
+ControlState *incidentController(const PlayerObject *k)
+{
+  const RefereeIncident *incident = Referee_incident();
+  if (!incident)
+    return nullptr;
+  for (const void *recorded : {incident->offenderControl, incident->victimControl})
+    for (int n = 0; recorded && n < CONTROL_SLOTS; n++) {
+      ControlState *c = Control_slot(n);
+      if (c == recorded && c->player && c->player->team == k->team)
+        return c;
+    }
+  return nullptr;
+}
+
+// A human team's keeper facing a penalty takes one of its controllers: at a
+// shoot-out the one of the kick's round, in training the drill's (the
+// team's first), the controller of a team mate the incident names, else
+// the team's controllers in turn.
+void giveController(PlayerObject *k, const KeeperSaveBlock &s)
+{
+  if (k->control || !k->team || k->team->humanCount <= 0)
+    return;
+  if (play().phase == PHASE_SHOOTOUT_KICK) {
+    Control_assignNth(int(MatchRecord_get()->shootout.round), k);
+  } else if (FETMglobals()->gameMode == 1) {
+    Control_assignNth(0, k);
+  } else if (ControlState *c = incidentController(k)) {
+    Team_switchControl(c->player, k);
+  } else {
+    Control_assignNth(s.nextController, k);
+  }
+}
+
+} // namespace
+
 void Keeper_penaltyGuard(PlayerObject *k)
 {
   KeeperSaveBlock &s = block(k);
   const Point3 spot{0, 0, (ball().restartPoint.z < 0 ? -1 : 1) * (pitch().halfLength - 6)};
+  giveController(k, s);
   switch (k->actionStep) {
   case 0:
+    s.nextController++;
     k->flags |= PF_REPOSITIONING;
     if (k->team)
       k->team->ballSidePlayer = k;
