@@ -3,7 +3,9 @@
 // of 200 kicks from the spot most go in and some are saved.
 #include "tests/players/keeper_fixture.h"
 
+#include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/record.h"
 #include "pc/source/match/referee.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/players/control.h"
@@ -161,6 +163,72 @@ TEST_F(PenaltyKicks, AHumanShufflesAlongHisLineWithThePad)
   EXPECT_EQ(keeper->loco.posX, x);
   EXPECT_EQ(Keeper_storedGuess(0), 4) << "the pad to the left picks the middle row's first cell";
   keeper->control = nullptr;
+}
+
+// A human team's goalkeeper facing a penalty takes one of its controllers:
+// the team's in turn, penalty by penalty; the one of a team mate the
+// incident names; at a shoot-out the one of the kick's round.
+TEST_F(PenaltyKicks, AHumanTeamsKeeperTakesOneOfItsControllers)
+{
+  clearTheArea();
+  TeamRecord &team = *Team_get(0);
+  PlayerObject *mates[2] = {player(0, 4), player(0, 7)};
+  ControlState *pads[2] = {Control_slot(0), Control_slot(1)};
+  const auto attach = [&]() {
+    keeper->control = nullptr;
+    for (int i = 0; i < 2; i++) {
+      pads[i]->player = mates[i];
+      mates[i]->control = pads[i];
+    }
+    team.humanCount = 2;
+  };
+  const Point3 spot = Pitch_geometry()->penaltySpot[0];
+  keeperAt(0, -hl + 100);
+  const auto guard = [&](int phase) {
+    place(keeper, 0, -hl + 100);
+    placeBall(spot.x, 0, spot.z);
+    Ball_record()->restartPoint = spot;
+    setPhase(phase);
+    Player_setAction(keeper, ACTION_KEEPER_PENALTY_GUARD, 1, 0, 0, 0);
+    Keeper_penaltyGuard(keeper);
+  };
+  struct Case {
+    const char *what;
+    int phase;
+    int incidentMate;  // -1 none
+    uint32_t round;
+    int want;          // the mate whose controller he takes
+  } cases[] = {
+      {"first penalty", PHASE_PENALTY, -1, 0, 0},
+      {"second penalty: the next in turn", PHASE_PENALTY, -1, 0, 1},
+      {"third penalty: round again", PHASE_PENALTY, -1, 0, 0},
+      {"the incident's team mate", PHASE_PENALTY, 1, 0, 1},
+      {"shoot-out, round 1", PHASE_SHOOTOUT_KICK, -1, 1, 1},
+      {"shoot-out, round 2", PHASE_SHOOTOUT_KICK, -1, 2, 0},
+  };
+  for (const Case &c : cases) {
+    attach();
+    RefereeIncident &incident = *Referee_incident();
+    incident.offenderControl = c.incidentMate >= 0 ? pads[c.incidentMate] : nullptr;
+    incident.victimControl = nullptr;
+    MatchRecord_get()->shootout.round = c.round;
+    guard(c.phase);
+    EXPECT_EQ(keeper->control, pads[c.want]) << c.what;
+    EXPECT_EQ(mates[c.want]->control, nullptr) << c.what;
+    EXPECT_EQ(mates[1 - c.want]->control, pads[1 - c.want]) << c.what;
+  }
+  // A computer team's keeper stays without one.
+  attach();
+  team.humanCount = 0;
+  guard(PHASE_PENALTY);
+  EXPECT_EQ(keeper->control, nullptr);
+  for (int i = 0; i < 2; i++) {
+    pads[i]->player = nullptr;
+    mates[i]->control = nullptr;
+  }
+  keeper->control = nullptr;
+  *Referee_incident() = RefereeIncident{};
+  MatchRecord_get()->shootout.round = 0;
 }
 
 TEST_F(PenaltyKicks, MostGoInSomeAreSavedAfterAGuess)

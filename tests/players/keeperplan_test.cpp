@@ -245,6 +245,29 @@ TEST_F(KeeperPlan, ReactionDelayFromTheAttributeRangeAndNoneWithAGuess)
   EXPECT_EQ(Keeper_savePlan(0).reactionDelay, 0);
 }
 
+TEST_F(KeeperPlan, TheSaveSideIsTakenFacingTheBallWhateverWayHeRuns)
+{
+  // Shots either side of him: the side (and so the clip, and the stand
+  // point laid out facing the ball) is the same standing square to the
+  // shot and sprinting across his goal either way, or he runs past the
+  // ball's line and dives away from it.
+  for (const int32_t x : {200, -200}) {
+    int32_t want = -1;
+    for (const int32_t heading : {0, 300, -300, 480}) {
+      keeperAt(0, -hl + 150);
+      keeper->loco.heading = heading;
+      Point3 X;
+      int32_t a = 0;
+      ASSERT_TRUE(shotAt(x, 40, &X, &a));
+      Keeper_computeSave(keeper, X, a);
+      const int32_t side = Keeper_savePlan(0).ballSide;
+      if (heading == 0)
+        want = side;
+      EXPECT_EQ(side, want) << "shot at " << x << ", heading " << heading;
+    }
+  }
+}
+
 TEST_F(KeeperPlan, WithoutHandlingOnlyTheFootSaves)
 {
   Point3 X;
@@ -552,6 +575,45 @@ TEST_F(KeeperReach, AClaimIsRefusedWhenOpponentsCrowdOrTheirManGetsThereFirst)
     place(man, c.x, c.z + off);
     Point3 s1, c1;
     EXPECT_EQ(Keeper_planClaim(keeper, 1, &s1, &t, &c1), off > 1000 ? 1 : 0) << off;
+  }
+}
+
+
+TEST_F(KeeperReach, AClaimTakingOffUnder16FromTheGoalLineIsRefused)
+{
+  // The same cross moved towards the goal line until the take-off lies 16
+  // in front of it: claimed; nearer: refused, for every entry.
+  for (int entry = 0; entry < 3; entry++) {
+    const auto plan = [&](int32_t dz, Point3 *s) {
+      keeperAt(0, -hl + 100);
+      Keeper_initClaim();
+      Ball_placeAt(Point3{1400, 0, -hl + 500 + dz}, 0, 0);
+      Ball_kickLob(player(1, 10), Point3{0, 0, -hl + 330 + dz}, 0, 0, 360 << 16, 1);
+      Ball_extendPrediction(Ball_record(), &Ball_record()->path, 120);
+      Point3 c;
+      int32_t t = 0;
+      return Keeper_planClaim(keeper, entry, s, &t, &c);
+    };
+    int32_t dz = 0, depth = 0;
+    for (int tries = 0; tries < 4 && depth != 16; tries++) {
+      Point3 s;
+      ASSERT_EQ(plan(dz, &s), 1) << "entry " << entry << " moved " << dz;
+      depth = s.z + hl;
+      dz += 16 - depth;
+    }
+    ASSERT_EQ(depth, 16) << "entry " << entry;
+    Point3 s;
+    EXPECT_EQ(plan(dz, &s), 1) << "entry " << entry << " from 16";
+    // The punch's take-off lies on the line from the goal centre, so a
+    // unit's move of the cross may leave it where it was.
+    int refusedAt = 0;
+    for (int32_t in = 1; in <= 3 && !refusedAt; in++) {
+      if (!plan(dz - in, &s))
+        refusedAt = in;
+      else
+        EXPECT_GE(s.z + hl, 16) << "entry " << entry << " moved " << in << " in";
+    }
+    EXPECT_NE(refusedAt, 0) << "entry " << entry << " claimed from under 16";
   }
 }
 

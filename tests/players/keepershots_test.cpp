@@ -38,6 +38,26 @@ TEST_F(KeeperShots, EveryCellOfTheGoalHasAHandlingSave)
     EXPECT_TRUE(covered[c]) << "no save that handles the ball reaches cell " << c;
 }
 
+TEST_F(KeeperShots, TheHighestSavesReachBallsAsHighAsHeStillGoesFor)
+{
+  // Out of his goal he leaves a ball 171 high or more and goes for anything
+  // lower: the highest handling save must meet such a ball within the
+  // planner's first height window (24), and a save straight up one as high
+  // as the bar, or a shot that passes over a keeper off his line and dips
+  // under the bar goes in untouched.
+  int32_t highest = 0, highestUp = 0;
+  for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
+    const KeeperSaveInfo s = Keeper_saveInfo(e);
+    if (s.flags & 1)
+      continue;
+    highest = std::max(highest, s.strikeHeight);
+    if (Keeper_saveAnim(e, 1) == Keeper_saveAnim(e, 0) && !(s.flags & 2))
+      highestUp = std::max(highestUp, s.strikeHeight);
+  }
+  EXPECT_GE(highest + 24, 170);
+  EXPECT_GE(highestUp + 24, Pitch_geometry()->goalHeight) << "a ball at his head as high as the bar";
+}
+
 TEST_F(KeeperShots, EachClipOfAPairDivesToTheSideItIsPlayedFor)
 {
   // The first clip is played for a point on the side where the keeper's
@@ -135,42 +155,73 @@ TEST_F(ShotGrid, LowShotsAtEitherPostAreSavedFromEitherSide)
     }
 }
 
-// Not met yet, so not run by default (run it with
-// --gtest_also_run_disabled_tests to print the grid): from 700 a low shot
-// wide of the keeper reaches the goal line 26 ticks after the kick, his
-// reaction delay and the save's strike leave the planner no time to move,
-// and the cost then prefers the short kneel save to the long low dive that
-// would reach; from 1,100 nearly everything is saved, so the strict order
-// cannot hold, and from 1,600 some top shots go in untouched.
-TEST_F(ShotGrid, DISABLED_LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarOut)
-{
-  const int32_t depths[3] = {700, 1100, 1600};
+// The grid: the shooter at x 300 (cell 9 is low at the near post, 5 the
+// centre, 1 and 3 the top corners), 20 seeds a cell from each distance.
+constexpr int32_t kDepths[3] = {700, 1100, 1600};
+struct Grid {
   Tally tally[3][10];
-  for (int d = 0; d < 3; d++)
-    for (int cell = 1; cell <= 9; cell++)
-      for (uint32_t seed = 1; seed <= 20; seed++)
-        tally[d][cell].n[shotAt(300, depths[d], cell, seed)]++;
   double rate[3] = {};
-  for (int d = 0; d < 3; d++) {
-    int saved = 0, shots = 0;
-    for (int cell = 1; cell <= 9; cell++) {
-      const Tally &t = tally[d][cell];
-      std::printf("distance %4d cell %d catches %2d parries %2d blocks %2d goals %2d misses %2d\n", depths[d], cell,
-                  t.n[CATCH], t.n[PARRY], t.n[BLOCK], t.n[GOAL], t.n[MISS]);
-      saved += t.saved();
-      shots += t.shots();
+  int topCorners(int d) const { return std::max(tally[d][1].saved(), tally[d][3].saved()); }
+};
+
+class ShotGridRun : public ShotGrid {
+protected:
+  void run(Grid &g)
+  {
+    for (int d = 0; d < 3; d++) {
+      int saved = 0, shots = 0;
+      for (int cell = 1; cell <= 9; cell++) {
+        Tally &t = g.tally[d][cell];
+        for (uint32_t seed = 1; seed <= 20; seed++)
+          t.n[shotAt(300, kDepths[d], cell, seed)]++;
+        std::printf("distance %4d cell %d catches %2d parries %2d blocks %2d goals %2d misses %2d\n", kDepths[d], cell,
+                    t.n[CATCH], t.n[PARRY], t.n[BLOCK], t.n[GOAL], t.n[MISS]);
+        saved += t.saved();
+        shots += t.shots();
+      }
+      g.rate[d] = shots ? double(saved) / shots : 0;
+      std::printf("distance %4d saved %d of %d\n", kDepths[d], saved, shots);
     }
-    rate[d] = shots ? double(saved) / shots : 0;
-    std::printf("distance %4d saved %d of %d\n", depths[d], saved, shots);
-    // The shooter stands at +x: cell 9 is low at the near post, 5 the centre,
-    // 1 and 3 the top corners.
-    const int top = std::max(tally[d][1].saved(), tally[d][3].saved());
-    EXPECT_GT(tally[d][9].saved(), top) << depths[d];
-    EXPECT_GT(tally[d][5].saved(), top) << depths[d];
   }
-  EXPECT_GE(rate[1], rate[0]);
-  EXPECT_GE(rate[2], rate[1]);
+};
+
+TEST_F(ShotGridRun, SavesDoNotFallWithDistanceAndTheCentreIsSavedAtLeastAsOftenAsTheTopCorners)
+{
+  Grid g;
+  run(g);
+  for (int d = 0; d < 3; d++)
+    EXPECT_GE(g.tally[d][5].saved(), g.topCorners(d)) << kDepths[d];
+  // From outside the area the low shot at the near post is saved no less
+  // than a top corner.
+  for (int d = 1; d < 3; d++)
+    EXPECT_GE(g.tally[d][9].saved(), g.topCorners(d)) << kDepths[d];
+  EXPECT_GE(g.rate[1], g.rate[0]);
+  EXPECT_GE(g.rate[2], g.rate[1]);
   // The planners re-plan every step but ask for each break once a flight.
+  EXPECT_EQ(Clock_refusedBreaks(), 0);
+}
+
+// Not met, so not run by default (run it with --gtest_also_run_disabled_tests
+// to print the grid). From 700 a low shot wide of him meets his line about
+// 20 time units after his first look: his reaction delay (9-12 at his level)
+// and the strike of any save (12-16) leave no time to move, so every save
+// falls short, and the cost (shortfall + 3 x the angle term + 0.75 x the
+// clip's root travel) prefers the kneel (cost 266: short 158, angle 26,
+// travel 40) to the long low dive that the slide would carry to the ball
+// (293: short 58, angle 41, travel 150): 2 of 20 saved, while the top
+// corner at the near post, met by the high dives, is saved 6 times. From
+// 1,100 and 1,600 he saves all 180, so no cell can be saved more often
+// than another.
+TEST_F(ShotGridRun, DISABLED_LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarOut)
+{
+  Grid g;
+  run(g);
+  for (int d = 0; d < 3; d++) {
+    EXPECT_GT(g.tally[d][9].saved(), g.topCorners(d)) << kDepths[d];
+    EXPECT_GT(g.tally[d][5].saved(), g.topCorners(d)) << kDepths[d];
+  }
+  EXPECT_GE(g.rate[1], g.rate[0]);
+  EXPECT_GE(g.rate[2], g.rate[1]);
   EXPECT_EQ(Clock_refusedBreaks(), 0);
 }
 

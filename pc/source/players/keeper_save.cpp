@@ -5,7 +5,9 @@
 // guess of one of the nine cells of the goal.
 #include "pc/source/players/keeper.h"
 
+#include "pc/source/data/fetm.h"
 #include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/referee.h"
@@ -76,9 +78,11 @@ struct KeeperSaveBlock {
   uint32_t arrival;
   Point3 goalPoint;
   int32_t answer;
-  // Not part of the plan: the breaks asked for, the buttons seen last tick.
+  // Not part of the plan: the breaks asked for, the buttons seen last tick,
+  // the team's controller to give its keeper at the next penalty.
   BreakMemo breaks;
   uint32_t lastButtons;
+  int32_t nextController;
 };
 KeeperSaveBlock g_save[2];
 
@@ -114,6 +118,19 @@ int32_t windowTail(int32_t anim)
   int32_t d = 0, r = 0;
   const int32_t t = Animate_measureSpan(anim, AF_STRIKE, AF_RELEASE, 0, 0, &d, &r);
   return t > 0 ? t : 0;
+}
+
+// The side of the keeper on which X lies, judged facing the coming ball:
+// the frame the stand point of a save is laid out in. His running heading
+// would give the other clip when he sprints across his goal, and the
+// stand point for it on the far side of the ball's line.
+int32_t saveSide(const PlayerObject *k, const Point3 &X, const Point3 &V)
+{
+  const Point3 at = Player_position(k);
+  if ((V.x == 0 && V.z == 0) || (at.x == X.x && at.z == X.z))
+    return Player_pointSide(k, X);
+  const int32_t facing = MATH_atan2(-V.x, -V.z) + flip();
+  return ((headingTo(at, X) - facing) & 1023) > 512;
 }
 
 } // namespace
@@ -307,7 +324,10 @@ int32_t Keeper_computeSave(PlayerObject *k, const Point3 &X, int32_t a)
     r = Match_randomRange(lo, hi);
   }
   const Point3 at = Player_position(k);
-  const int32_t side = Player_pointSide(k, X);
+  Point3 V;
+  if (!Ball_predictVelocity(a, 0, &V))
+    V = ball().velocity;
+  const int32_t side = saveSide(k, X, V);
   s.sideClass = std::abs(X.x - at.x) < g.goalWidth / 6 ? 2 : !side;
   s.ballSide = side;
   const bool canHandle = Keeper_mayHandle(k) && k->team && Pitch_inPenaltyAreaAt(k->team->end, X);
@@ -315,9 +335,6 @@ int32_t Keeper_computeSave(PlayerObject *k, const Point3 &X, int32_t a)
     r = 0;
   s.reactionDelay = r;
   scheduleFirst(s.breaks, 1, r);
-  Point3 V;
-  if (!Ball_predictVelocity(a, 0, &V))
-    V = ball().velocity;
   const int32_t Vsum = std::abs(V.x >> 16) + std::abs(V.y >> 16) + std::abs(V.z >> 16);
   const int32_t Vspeed = Fix_length3(V);
   const int si = sideIndex(side);
@@ -631,12 +648,52 @@ int32_t Keeper_penaltyGuess(PlayerObject *k)
   return cell != 5 || s.guess == 5 || pressed ? cell : s.guess;
 }
 
+namespace {
+
+// The controller the incident recorded for one of his team mates, if any.
+ControlState *incidentController(const PlayerObject *k)
+{
+  const RefereeIncident *incident = Referee_incident();
+  if (!incident)
+    return nullptr;
+  for (const void *recorded : {incident->offenderControl, incident->victimControl})
+    for (int n = 0; recorded && n < CONTROL_SLOTS; n++) {
+      ControlState *c = Control_slot(n);
+      if (c == recorded && c->player && c->player->team == k->team)
+        return c;
+    }
+  return nullptr;
+}
+
+// A human team's keeper facing a penalty takes one of its controllers: at a
+// shoot-out the one of the kick's round, in training the drill's (the
+// team's first), the controller of a team mate the incident names, else
+// the team's controllers in turn.
+void giveController(PlayerObject *k, const KeeperSaveBlock &s)
+{
+  if (k->control || !k->team || k->team->humanCount <= 0)
+    return;
+  if (play().phase == PHASE_SHOOTOUT_KICK) {
+    Control_assignNth(int(MatchRecord_get()->shootout.round), k);
+  } else if (FETMglobals()->gameMode == 1) {
+    Control_assignNth(0, k);
+  } else if (ControlState *c = incidentController(k)) {
+    Team_switchControl(c->player, k);
+  } else {
+    Control_assignNth(s.nextController, k);
+  }
+}
+
+} // namespace
+
 void Keeper_penaltyGuard(PlayerObject *k)
 {
   KeeperSaveBlock &s = block(k);
   const Point3 spot{0, 0, (ball().restartPoint.z < 0 ? -1 : 1) * (pitch().halfLength - 6)};
+  giveController(k, s);
   switch (k->actionStep) {
   case 0:
+    s.nextController++;
     k->flags |= PF_REPOSITIONING;
     if (k->team)
       k->team->ballSidePlayer = k;
