@@ -62,6 +62,10 @@ inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
   b = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
 }
 
+// Rows fetched ahead of the row being drawn: 4 measured quicker than 2, 3
+// or 6 on small scattered triangles and on the match frame.
+constexpr int kAhead = 4;
+
 // Lanes of the first 0 to 3 pixels of a group.
 alignas(16) constexpr int32_t kFirst[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
 
@@ -187,12 +191,13 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   uint8_t *p = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y) * tr.dwidth + x0 : nullptr;
   // The next rows of a small triangle lie under this one: fetch the lines
-  // of the row after next while this one is drawn.
-  __builtin_prefetch(p + 2 * tr.pitch, 1);
-  __builtin_prefetch(p + 2 * tr.pitch + n * bytes_of(F), 1);
+  // of the row kAhead rows on while this one is drawn (a short row takes
+  // less time than a line's trip from memory).
+  __builtin_prefetch(p + kAhead * tr.pitch, 1);
+  __builtin_prefetch(p + kAhead * tr.pitch + n * bytes_of(F), 1);
   if constexpr (DEPTH != D_NONE) {
-    __builtin_prefetch(zp + 2 * tr.dwidth, 1);
-    __builtin_prefetch(zp + 2 * tr.dwidth + n, 1);
+    __builtin_prefetch(zp + kAhead * tr.dwidth, 1);
+    __builtin_prefetch(zp + kAhead * tr.dwidth + n, 1);
   }
 
   // Groups of four, the last one partial too while its four lie inside the
@@ -474,9 +479,9 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   const int64_t py1 = std::min<int64_t>((maxy - 8) >> 4, vw.clipb - 1);
   if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
     return true;
-  // The first two rows' lines, fetched while the rest is set up (each row
-  // fetches the lines of the row after next).
-  for (int64_t y = std::max(py0, rowlo), last = std::min({py1, rowhi, y + 1}); y <= last; ++y) {
+  // The first kAhead rows' lines, fetched while the rest is set up (each
+  // row fetches the lines of the row kAhead rows on).
+  for (int64_t y = std::max(py0, rowlo), last = std::min({py1, rowhi, y + kAhead - 1}); y <= last; ++y) {
     const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
     __builtin_prefetch(row + px0 * (format == F8888 ? 4 : 2), 1);
     __builtin_prefetch(row + px1 * (format == F8888 ? 4 : 2), 1);
