@@ -233,11 +233,13 @@ double llvmpipe_in_child(const scenes::Scene &s, int bits, int threads) {
   return fps;
 }
 
-// Arguments: scene, bits, the driver's thread count.
+// Arguments: scene, bits, the driver's thread count (0: one a core, as
+// llvmpipe's all-core run has).
 void BM_versus_llvmpipe(benchmark::State &state) {
   const scenes::Scene &s = scene_of(static_cast<int>(state.range(0)));
-  const int bits = static_cast<int>(state.range(1)), threads = static_cast<int>(state.range(2));
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int bits = static_cast<int>(state.range(1));
+  const int threads = state.range(2) > 0 ? static_cast<int>(state.range(2)) : std::min(cores, 64);
   const double lp1 = llvmpipe_in_child(s, bits, 0), lpn = llvmpipe_in_child(s, bits, cores);
   if (lp1 <= 0 || lpn <= 0) {
     state.SkipWithError("Mesa's llvmpipe is not available through EGL here");
@@ -264,7 +266,7 @@ void BM_versus_llvmpipe(benchmark::State &state) {
   PLXDRV_restore();
 }
 BENCHMARK(BM_versus_llvmpipe)
-    ->ArgsProduct({{0, 1, 2}, {16, 32}, {1, 4}})
+    ->ArgsProduct({{0, 1, 2}, {16, 32}, {1, 4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -334,18 +334,22 @@ PLX_EXPORT void PLX_ENTRY(clearwindow)() {
   if (!p || g.clipl >= g.clipr || g.clipt >= g.clipb)
     return;
   const uint32_t v = page_encode(g.format, static_cast<uint32_t>(g.states[PLOXEN_STATE_CLEARCOLOUR]));
-  // Fill the first row of the clip rectangle pixel by pixel, copy it to the others.
+  // Fill the first row of the clip rectangle pixel by pixel, copy it to the
+  // others (a row copy is far quicker than a fill of single values); the
+  // depth rows the same way.
   const size_t bytes = static_cast<size_t>(g.clipr - g.clipl) * g.bpp;
   uint8_t *first = p + static_cast<size_t>(g.clipt) * g.pitch + static_cast<size_t>(g.clipl) * g.bpp;
   for (size_t i = 0; i < bytes; i += g.bpp)
     for (int k = 0; k < g.bpp; ++k)
       first[i + k] = static_cast<uint8_t>(v >> (8 * k));
-  for (int y = g.clipt; y < g.clipb; ++y) {
-    if (y > g.clipt)
-      std::memcpy(first + static_cast<size_t>(y - g.clipt) * g.pitch, first, bytes);
-    if (!g.depth.empty())
-      std::fill(g.depth.begin() + static_cast<ptrdiff_t>(y) * g.width + g.clipl,
-                g.depth.begin() + static_cast<ptrdiff_t>(y) * g.width + g.clipr, 1.0f);
+  const size_t dn = static_cast<size_t>(g.clipr - g.clipl);
+  float *dfirst = g.depth.empty() ? nullptr : g.depth.data() + static_cast<size_t>(g.clipt) * g.width + g.clipl;
+  if (dfirst)
+    std::fill(dfirst, dfirst + dn, 1.0f);
+  for (int y = g.clipt + 1; y < g.clipb; ++y) {
+    std::memcpy(first + static_cast<size_t>(y - g.clipt) * g.pitch, first, bytes);
+    if (dfirst)
+      std::memcpy(dfirst + static_cast<size_t>(y - g.clipt) * g.width, dfirst, dn * sizeof(float));
   }
 }
 

@@ -62,14 +62,12 @@ inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
   b = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
 }
 
+// Rows fetched ahead of the row being drawn: 4 measured quicker than 2, 3
+// or 6 on small scattered triangles and on the match frame.
+constexpr int kAhead = 4;
+
 // Lanes of the first 0 to 3 pixels of a group.
 alignas(16) constexpr int32_t kFirst[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
-
-// floor(v) as an integer for |v| below 2^52 (the snapped corners).
-inline int64_t floor_int(double v) {
-  const int64_t i = static_cast<int64_t>(v);
-  return i - (v < static_cast<double>(i));
-}
 
 // What the rows of one triangle read: where it draws, its texture level,
 // its planes in pairs for the vector unit, (z, w), (u, v), (r, g), (b, b),
@@ -187,12 +185,13 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   uint8_t *p = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y) * tr.dwidth + x0 : nullptr;
   // The next rows of a small triangle lie under this one: fetch the lines
-  // of the row after next while this one is drawn.
-  __builtin_prefetch(p + 2 * tr.pitch, 1);
-  __builtin_prefetch(p + 2 * tr.pitch + n * bytes_of(F), 1);
+  // of the row kAhead rows on while this one is drawn (a short row takes
+  // less time than a line's trip from memory).
+  __builtin_prefetch(p + kAhead * tr.pitch, 1);
+  __builtin_prefetch(p + kAhead * tr.pitch + n * bytes_of(F), 1);
   if constexpr (DEPTH != D_NONE) {
-    __builtin_prefetch(zp + 2 * tr.dwidth, 1);
-    __builtin_prefetch(zp + 2 * tr.dwidth + n, 1);
+    __builtin_prefetch(zp + kAhead * tr.dwidth, 1);
+    __builtin_prefetch(zp + kAhead * tr.dwidth + n, 1);
   }
 
   // Groups of four, the last one partial too while its four lie inside the
@@ -401,21 +400,25 @@ template <int F> BlockFn pick_tex(int tex, bool clamp, int depth, bool zwrite, i
 }
 
 // floor_div_fast of a and b by one divisor, both quotients from one
-// division of the pair.
-inline void floor_div_pair(int64_t a, int64_t b, int64_t d, int64_t &qa, int64_t &qb) {
+// division of the pair, with their remainders (0 <= r < d).
+inline void floor_div_pair(int64_t a, int64_t b, int64_t d, int64_t &qa, int64_t &ra, int64_t &qb, int64_t &rb) {
   const __m128d q = _mm_div_pd(_mm_setr_pd(static_cast<double>(a), static_cast<double>(b)),
                                _mm_set1_pd(static_cast<double>(d)));
   qa = _mm_cvttsd_si64(q);
   qb = _mm_cvttsd_si64(_mm_unpackhi_pd(q, q));
-  // Off by at most one either way, as in floor_div_fast.
-  auto fix = [d](int64_t &q, int64_t v) {
-    while (q * d > v)
-      --q;
-    while ((q + 1) * d <= v)
-      ++q;
+  // Off by at most one either way, as in floor_div_fast; the remainder
+  // shows which.
+  auto fix = [d](int64_t &q, int64_t &r, int64_t v) {
+    r = v - q * d;
+    if (__builtin_expect(r < 0 || r >= d, 0)) {
+      while (r < 0)
+        --q, r += d;
+      while (r >= d)
+        ++q, r -= d;
+    }
   };
-  fix(qa, a);
-  fix(qb, b);
+  fix(qa, ra, a);
+  fix(qb, rb, b);
 }
 
 inline __m128d finite_or_zero(__m128d v) {
@@ -448,13 +451,25 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
 
   const PloxenVertex *v[3] = {corners[0], corners[1], corners[2]};
   const uint32_t flat = v[0]->colour;
+  // The corners on the 1/16-pixel grid, x and y of each at once: held
+  // within the guard band, floor(c * 16 + 0.5), as the span loops snap them
+  // (below 2^25 in size, so 32-bit lanes hold them).
   int64_t X[3], Y[3];
-  for (int i = 0; i < 3; ++i) {
-    const double x = v[i]->x, y = v[i]->y;
-    if (!std::isfinite(x) || !std::isfinite(y))
+  {
+    const __m128d lo = _mm_set1_pd(-kGuard), hi = _mm_set1_pd(kGuard), zero = _mm_setzero_pd();
+    int finite = 3;
+    for (int i = 0; i < 3; ++i) {
+      const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v[i]->x))));
+      finite &= _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(xy, xy), zero)); // c - c is NaN for infinities and NaN
+      const __m128d g = _mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_max_pd(xy, lo), hi), _mm_set1_pd(16.0)), _mm_set1_pd(0.5));
+      __m128i q = _mm_cvttpd_epi32(g);
+      const __m128d below = _mm_cmplt_pd(g, _mm_cvtepi32_pd(q));
+      q = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 3, 2, 0)));
+      X[i] = _mm_cvtsi128_si32(q);
+      Y[i] = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1));
+    }
+    if (finite != 3)
       return true;
-    X[i] = floor_int(std::clamp(x, -kGuard, kGuard) * 16.0 + 0.5);
-    Y[i] = floor_int(std::clamp(y, -kGuard, kGuard) * 16.0 + 0.5);
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0 || (vw.cull && area > 0))
@@ -474,9 +489,9 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   const int64_t py1 = std::min<int64_t>((maxy - 8) >> 4, vw.clipb - 1);
   if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
     return true;
-  // The first two rows' lines, fetched while the rest is set up (each row
-  // fetches the lines of the row after next).
-  for (int64_t y = std::max(py0, rowlo), last = std::min({py1, rowhi, y + 1}); y <= last; ++y) {
+  // The first kAhead rows' lines, fetched while the rest is set up (each
+  // row fetches the lines of the row kAhead rows on).
+  for (int64_t y = std::max(py0, rowlo), last = std::min({py1, rowhi, y + kAhead - 1}); y <= last; ++y) {
     const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
     __builtin_prefetch(row + px0 * (format == F8888 ? 4 : 2), 1);
     __builtin_prefetch(row + px1 * (format == F8888 ? 4 : 2), 1);
@@ -520,9 +535,11 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
 
   // Planes in pairs: (z, w), (u, v), (r, g), (b, b).
   __m128d val[4][3];
+  uint32_t cols[3];
   for (int i = 0; i < 3; ++i) {
     const PloxenVertex &p = *v[i];
     const uint32_t col = vw.gouraud ? p.colour : flat;
+    cols[i] = col & 0xFFFFFF;
     const double w = mapping == T_PERSP ? p.w : 1.0;
     const double z = std::isfinite(p.z) ? p.z : 0.0;
     val[0][i] = _mm_setr_pd(z, mapping != T_NONE ? w : 1.0);
@@ -536,7 +553,19 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
   const __m128d fx0 = _mm_set1_pd(fx[0]), fy0 = _mm_set1_pd(fy[0]);
   const __m128d ey1 = _mm_set1_pd(fy[1] - fy[0]), ey2 = _mm_set1_pd(fy[2] - fy[0]);
   const __m128d ex1 = _mm_set1_pd(fx[1] - fx[0]), ex2 = _mm_set1_pd(fx[2] - fx[0]), vinv = _mm_set1_pd(inv);
-  for (int k = 0; k < 4; ++k) {
+  // The colour planes are solved only where they differ from what the solve
+  // gives without them: one colour at the three corners is its own plane
+  // (below), and where red, green and blue are the same at each corner the
+  // blue plane is the red one.
+  const bool onecolour = cols[0] == cols[1] && cols[1] == cols[2];
+  auto grey_at = [](uint32_t c) { return (c >> 16) == (c & 255) && ((c >> 8) & 255) == (c & 255); };
+  const bool greycorners = grey_at(cols[0]) && grey_at(cols[1]) && grey_at(cols[2]);
+  const int solved = onecolour ? 2 : greycorners ? 3 : 4;
+  for (int k = solved; k < 4; ++k) {
+    t.base[k] = val[k][0];
+    t.dx[k] = t.dy[k] = _mm_setzero_pd();
+  }
+  for (int k = 0; k < solved; ++k) {
     const __m128d v0 = val[k][0], d1 = _mm_sub_pd(val[k][1], v0), d2 = _mm_sub_pd(val[k][2], v0);
     const __m128d pdx = finite_or_zero(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, ey2), _mm_mul_pd(d2, ey1)), vinv));
     const __m128d pdy = finite_or_zero(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, ex1), _mm_mul_pd(d1, ex2)), vinv));
@@ -546,6 +575,11 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     t.base[k] = _mm_or_pd(_mm_and_pd(same, v0), _mm_andnot_pd(same, base));
     t.dx[k] = _mm_andnot_pd(same, pdx);
     t.dy[k] = _mm_andnot_pd(same, pdy);
+  }
+  if (solved == 3) {
+    t.base[3] = _mm_unpacklo_pd(t.base[2], t.base[2]);
+    t.dx[3] = _mm_unpacklo_pd(t.dx[2], t.dx[2]);
+    t.dy[3] = _mm_unpacklo_pd(t.dy[2], t.dy[2]);
   }
   if (mapping == T_NONE) {
     // Planes no loop reads: w 1, u and v 0.
@@ -612,9 +646,7 @@ bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo
     e.d = step > 0 ? step : -step;
     const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
     const int64_t dk = step > 0 ? -k : k;
-    floor_div_pair(num, dk, e.d, e.q, e.kq);
-    e.r = num - e.q * e.d;
-    e.kr = dk - e.kq * e.d;
+    floor_div_pair(num, dk, e.d, e.q, e.r, e.kq, e.kr);
   }
   walk.y0 = std::max(walk.y0, rowlo);
   walk.y1 = std::min(walk.y1, rowhi);

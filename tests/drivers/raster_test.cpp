@@ -391,12 +391,20 @@ TEST(Raster, FogOnAnEightBitPageTakesTheNearestIndex) {
 
 // Slivers whose colour planes are steeper than the block loops' set-up
 // takes on trust (their rows are checked one by one), shallower ones beside
-// them and a box wider than the page: the block loops draw them as the span
-// loops do.
+// them, a box wider than the page, and corners held at the guard band, on
+// negative fractions, of one colour or grey: the block loops draw them as
+// the span loops do.
 TEST(Raster, SliverColoursMatchTheSpanLoops) {
   struct Case {
     PloxenVertex a, b, c;
   } cases[] = {
+      // Held at the guard band (edge quotients of 2^50 and more), drawn
+      // first so that the others show over them: one colour, grey corners.
+      {vtx(-5e6f, 150.3f, 0xFF20A040), vtx(5e6f, 140.7f, 0xFF20A040), vtx(150.2f, 5e6f, 0xFF20A040)},
+      {vtx(-1e30f, -1e30f, 0xFF404040), vtx(1e30f, -1e30f, 0xFFC0C0C0), vtx(0.3f, 120.4f, 0xFF808080)},
+      // Corners on negative fractions of a pixel, partly off the page.
+      {vtx(-7.3f, -3.9f, 0xFF903050), vtx(60.6f, -0.47f, 0xFF903050), vtx(-0.53f, 70.2f, 0xFF903050)},
+      {vtx(-2.97f, 80.03f, 0xFF101010), vtx(90.5f, 75.5f, 0xFFF0F0F0), vtx(-11.1f, 133.3f, 0xFF777777)},
       // Long and a few 1/16 pixel high: slopes of thousands of steps a pixel.
       {vtx(2, 10.0f, 0xFF000000), vtx(500, 10.2f, 0xFFFFFFFF), vtx(3, 10.5f, 0xFFFF00FF)},
       {vtx(5, 40.0f, 0xFFFFFFFF), vtx(505, 40.0625f, 0xFF000000), vtx(505, 40.6f, 0xFF00FF00)},
