@@ -409,6 +409,13 @@ TEST_F(FlowTest, BallOutGivesTheRestart)
     }
     if (c.phase == PHASE_THROW_IN) {
       EXPECT_EQ(b.restartPoint.x, g.halfWidth + 40 - 32);
+      // A throw leaves the hands at the throw clip's release frame, which
+      // this fixture without an animation bank lacks: once the thrower is
+      // ready, the restart is released for him.
+      for (int i = 0; i < 3000 && !Match_playState()->setPieceTaker; i++)
+        step();
+      Referee_makeDecision(DEC_PLAY_RESUMES, c.team);
+      untilIdle();
     }
     if (c.phase == PHASE_CORNER) {
       EXPECT_GE(std::abs(b.restartPoint.z), g.halfLength - 64);

@@ -1,5 +1,6 @@
 // The provisional behaviour a blind match runs on, through the match step:
-// restart takers kick after a short wait and report the restart taken, and
+// restart takers kick after a short wait and the restart is reported taken
+// once the ball is struck, and
 // a player in Play goes for a loose ball near him, takes it and plays it on.
 #include "tests/match/behaviour_fixture.h"
 
@@ -83,7 +84,6 @@ TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
     EXPECT_GT(steps, 14);
     EXPECT_LT(steps, 400);
     EXPECT_EQ(g_heard, std::vector<int>{c.event});
-    EXPECT_EQ(decisions(11), 1);
     // A throw leaves the hands at the throw clip's release frame, which this
     // fixture without an animation bank lacks; kicks are released by the
     // kick state from the feet.
@@ -93,6 +93,13 @@ TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
       Match_step(2 << 16, 2 << 16);
     EXPECT_EQ(Ball_record()->lastKicker, taker);
     EXPECT_GT(Ball_record()->speed, 0);
+    // The kick state reports the restart taken once the ball is struck.
+    bool reported = decisions(11) || Match_playState()->phase == PHASE_OPEN_PLAY;
+    for (int i = 0; i < 30 && !reported; i++) {
+      Match_step(2 << 16, 2 << 16);
+      reported = decisions(11) || Match_playState()->phase == PHASE_OPEN_PLAY;
+    }
+    EXPECT_TRUE(reported);
     // He hands over to the kick state, which has let him go back to rest
     // or does at its next update.
     EXPECT_TRUE(taker->action == ACTION_KICK_BALL ||

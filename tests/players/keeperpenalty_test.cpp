@@ -29,6 +29,9 @@ protected:
       Event_registerMatchSubscribers();
     presenting = true;
     Match_resetForRestart(5);
+    // A half that does not end before the foul.
+    Match_settings()->halfLength = 5;
+    Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);
     for (int i = 0; i < 3000 && (Match_playState()->phase != PHASE_OPEN_PLAY || Referee_state()->stepNumber); i++)
       Match_step(2 << 16, 2 << 16);

@@ -163,15 +163,9 @@ void giveController(PlayerObject *p)
   Control_assignNth(t->controllerTurn++, p);
 }
 
-// Tells the flow the restart is taken; stand-in until tracker issue 21,
-// whose flow releases play from the kick itself.
-void reportTaken(PlayerObject *p) { Referee_makeDecision(11, p->team ? p->team->index : 0); }
-
-void kickNow(PlayerObject *p)
-{
-  reportTaken(p);
-  Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0);
-}
+// The restart kick: the kick state tells the flow the restart is taken
+// once the ball is struck, so play opens with the ball on its way.
+void kickNow(PlayerObject *p) { Player_setAction(p, ACTION_KICK_BALL, 1, 0, 0, 0); }
 
 // The taker's end of the restart: event 25 and the ball's owner becomes the
 // restart kicker; throw-ins and corners set the restart's time-out.
@@ -591,7 +585,6 @@ void Action_throwInTaker(PlayerObject *p)
     announce(EV_THROW_IN_TAKEN, p);
     play().kickedTaker = p;
     Loco_setFacingPoint(&p->loco, facePoint);
-    reportTaken(p);
     Ai_distribute(p, 11);
     }
     break;

@@ -27,6 +27,9 @@ bool beyondOffsideLine(const PlayerObject *p)
 void Action_supportRun(PlayerObject *player)
 {
   player->loco.moveFlags |= 1;
+  // His run for the restart's pass is his place: the set-up does not wait
+  // for him to walk to another.
+  player->flags &= ~PF_REPOSITIONING;
   if (player->actionStep != 0)
     return;
   const BallRecord &b = *Ball_record();
