@@ -499,7 +499,9 @@ void Team_faceBall(int team)
     // A restart taker still walking to his spot keeps walking: standing him
     // where he is would leave him there (a kick-off taker on the walk-out
     // line, a free-kick taker wherever the foul left him).
-    if ((p->flags & PF_REPOSITIONING) && ((p->action >= ACT_KICK_OFF_TAKER && p->action <= ACT_SHOOTOUT_TAKER) || p->action == 393))
+    const bool taker = (p->action >= ACTION_KICK_OFF_TAKER && p->action <= ACTION_SHOOTOUT_TAKER) ||
+                       p->action == ACTION_SET_PIECE_TAKER_B;
+    if (taker && (p->flags & PF_REPOSITIONING))
       continue;
     const Point3 at = Player_position(p);
     Fix_vectorApproxAngle(at, Ball_record()->position, &p->loco.toBall);
