@@ -67,23 +67,16 @@ struct RunResult {
   int turnovers = 0;
 };
 
-// The duel lines of one match's report.
-void readDuels(const std::string &out, RunResult *r)
+// A duel or play line of one match's report: tackles, fouls and cards,
+// injuries, shielding or pressing, and the changes of possession.
+void readDuelLine(const std::string &line, RunResult *r)
 {
-  size_t at = 0;
-  while (at < out.size()) {
-    size_t nl = out.find('\n', at);
-    if (nl == std::string::npos)
-      nl = out.size();
-    const std::string line = out.substr(at, nl - at);
-    at = nl + 1;
-    std::sscanf(line.c_str(), "tackles total %d won %d", &r->tackles, &r->won);
-    std::sscanf(line.c_str(), "fouls %d judged %*d cards %d penalties %d free_kicks %d", &r->fouls, &r->cards,
-                &r->penalties, &r->freeKicks);
-    std::sscanf(line.c_str(), "injuries %d serious %d", &r->injuries, &r->serious);
-    std::sscanf(line.c_str(), "shield_press entered %d", &r->shieldPress);
-    std::sscanf(line.c_str(), "play turnovers %d", &r->turnovers);
-  }
+  std::sscanf(line.c_str(), "tackles total %d won %d", &r->tackles, &r->won);
+  std::sscanf(line.c_str(), "fouls %d judged %*d cards %d penalties %d free_kicks %d", &r->fouls, &r->cards,
+              &r->penalties, &r->freeKicks);
+  std::sscanf(line.c_str(), "injuries %d serious %d", &r->injuries, &r->serious);
+  std::sscanf(line.c_str(), "shield_press entered %d", &r->shieldPress);
+  std::sscanf(line.c_str(), "play turnovers %d", &r->turnovers);
 }
 
 // The duel figures of the batch against their bands per match: tackles
@@ -381,7 +374,6 @@ RunResult finishSeed(Child c)
   while (waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-  readDuels(out, &r);
   size_t at = 0;
   while (at < out.size()) {
     size_t nl = out.find('\n', at);
@@ -389,6 +381,7 @@ RunResult finishSeed(Child c)
       nl = out.size();
     const std::string line = out.substr(at, nl - at);
     at = nl + 1;
+    readDuelLine(line, &r);
     if (startsWith(line, "final "))
       r.hash = line.substr(6);
     else if (startsWith(line, "result "))
