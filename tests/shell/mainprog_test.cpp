@@ -204,21 +204,23 @@ TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
   if (tavotest::run_command("command -v xvfb-run").code != 0)
     GTEST_SKIP() << "xvfb-run is not installed";
   // On a (virtual) X display, as ./play.sh starts it: the front end shows
-  // its frames until the program is told to close.
+  // its frames until the program is told to close. Its own range of server
+  // numbers: two xvfb-run -a starting together can take the same one, and
+  // the loser runs without a display.
   const std::string log = ::testing::TempDir() + "xvfb_" + std::to_string(getpid()) + ".log";
   tavotest::CommandRun run = tavotest::run_command(
       "cd " + tavotest::build_dir() +
-      "/game && xvfb-run -a sh -c 'env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER PRINT_CHANNEL=graphics "
+      "/game && xvfb-run -a -n 140 sh -c 'env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER PRINT_CHANNEL=graphics "
       "./tavo2000 > " + log + " 2>&1 & p=$!; sleep 2; kill -0 $p && echo running; kill -TERM $p; wait $p; "
       "echo rc=$?'; cat " + log + "; rm -f " + log);
   const std::vector<std::string> lines = run.lines();
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_GE(lines.size(), 2u) << run.out;
   EXPECT_EQ(lines[0], "running") << "still showing its window after two seconds";
-  EXPECT_EQ(lines[1], "rc=0");
+  EXPECT_EQ(lines[1], "rc=0") << run.out;
   bool closed = false;
   for (const std::string &l : lines)
     closed |= l == "GRAPH_closedisplay - display closed";
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(closed) << run.out;
 }
 
 TEST(MainProgram, ActivationHookOnlyStoresState)
