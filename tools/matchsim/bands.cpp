@@ -12,7 +12,7 @@ const Band kBands[] = {
     {"goals", BAND_MEAN, 1.5, 5, "both scores of the match record"},
     {"goalless", BAND_SHARE, 0, 15, "matches ending 0-0"},
     {"shots", BAND_MATCH, 8, 30, "kicks of the shot type, both teams"},
-    {"on_target", BAND_MATCH, 30, 60, "per cent of the shots: the match record's shots on target"},
+    {"on_target", BAND_MATCH, 30, 60, "per cent of the shots whose next contact is the goalkeeper or the net"},
     {"passes", BAND_MATCH, 100, 600, "kicks of the pass types (ordinary, ground, first-time, volley, throw, roll)"},
     {"completion", BAND_MATCH, 60, 90, "per cent of the passes whose next owner is a team mate, before an opponent "
                                        "or a stoppage"},

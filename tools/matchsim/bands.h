@@ -9,6 +9,11 @@ enum BandScope {
   BAND_MATCH,  // each match's figure
   BAND_MEAN,   // the mean over the batch's matches
   BAND_SHARE,  // the batch's share of matches, in per cent
+  // The mean of the standard batch (matchsim --seeds 1-50: equal teams at
+  // AI level 0, 45-minute halves) within about a quarter either side of the
+  // first results of the full computer game: a change that moves a figure
+  // out of its guard changed the football.
+  BAND_GUARD,
 };
 
 struct Band {

@@ -26,12 +26,15 @@ constexpr int32_t kShotType = 3;
 constexpr int32_t kPassTypes[] = {1, 2, 4, 5, 9, 10};
 
 struct Counts {
-  int shots[2], passes[2], completed[2];
+  int shots[2], onTarget[2], passes[2], completed[2];
   int awarded[6], taken[6];  // kick-off, throw-in, corner, goal kick, free kick, penalty
   uint64_t possession[2], deadTicks, ticks;
   // A pass waiting for its receiver: the kicker's team, or -1.
   int passTeam;
   const PlayerObject *passer;
+  // A shot not yet saved, taken by its goalkeeper or in the net: the
+  // shooter's team, or -1.
+  int shotTeam;
   // Health.
   int stuck, longPhases, deadBalls, exhausted;
 };
@@ -68,8 +71,10 @@ void kicked(int, const void *payload)
   if (t < 0)
     return;
   c.passTeam = -1;
+  c.shotTeam = -1;
   if (k.type == kShotType) {
     c.shots[t]++;
+    c.shotTeam = t;
     return;
   }
   for (int32_t p : kPassTypes)
@@ -87,11 +92,24 @@ void gained(int, const void *payload)
   const PlayerObject *p = nullptr;
   std::memcpy(&p, payload, sizeof p);
   const int t = teamOf(p);
+  // The goalkeeper facing a shot takes it with his own event.
+  if (c.shotTeam >= 0 && !(p && p->formationSlot == 0 && t != c.shotTeam))
+    c.shotTeam = -1;
   if (c.passTeam >= 0 && p != c.passer) {
     if (t == c.passTeam)
       c.completed[t]++;
     c.passTeam = -1;
   }
+}
+
+// A shot is on target when the next thing it meets is the goalkeeper (a save
+// or his taking the ball) or the net, before anybody else has the ball or
+// play stops.
+void onTarget(int, const void *)
+{
+  if (c.shotTeam >= 0)
+    c.onTarget[c.shotTeam]++;
+  c.shotTeam = -1;
 }
 
 template <int Kind> void awarded(int, const void *) { c.awarded[Kind]++; }
@@ -145,10 +163,13 @@ void Football_listen()
 {
   c = Counts{};
   c.passTeam = -1;
+  c.shotTeam = -1;
   w = Watch{};
   w.phase = -1;
   Event_subscribe(EV_BALL_KICKED, 16, kicked);
   Event_subscribe(EV_BALL_GAINED, 8, gained);
+  for (int code : {EV_BALL_DEFLECTED, EV_KEEPER_TAKES_BALL, EV_BALL_GOAL_ZONE})
+    Event_subscribe(code, 0, onTarget);
   Event_subscribe(EV_KICK_OFF_AWARDED, 0, awarded<R_KICK_OFF>);
   Event_subscribe(EV_THROW_IN_AWARDED, 0, awarded<R_THROW_IN>);
   Event_subscribe(EV_CORNER_AWARDED, 0, awarded<R_CORNER>);
@@ -171,6 +192,7 @@ void Football_tick()
   if (!open) {
     c.deadTicks++;
     c.passTeam = -1;
+    c.shotTeam = -1;
   } else if (b.owner && teamOf(b.owner) >= 0) {
     c.possession[teamOf(b.owner)]++;
   }
@@ -207,7 +229,8 @@ void Football_report(std::vector<std::string> *lines)
   auto &add = out;
   add("football goals %d %d", r.score[0], r.score[1]);
   add("football shots %d %d", c.shots[0], c.shots[1]);
-  add("football on_target %d %d", r.teams[0].shotsOnTarget, r.teams[1].shotsOnTarget);
+  add("football on_target %d %d", c.onTarget[0], c.onTarget[1]);
+  add("football record_on_target %d %d", r.teams[0].shotsOnTarget, r.teams[1].shotsOnTarget);
   add("football passes %d %d", c.passes[0], c.passes[1]);
   add("football completed %d %d", c.completed[0], c.completed[1]);
   add("football possession %" PRIu64 " %" PRIu64, c.possession[0], c.possession[1]);

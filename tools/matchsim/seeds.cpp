@@ -284,6 +284,11 @@ void printAggregate(const std::vector<Figures> &all)
       std::snprintf(extra, sizeof extra, " [%g-%g] %s", match->low, match->high, Bands_judge(*match, mean));
       text += extra;
     }
+    if (const Band *guard = Bands_find(l.name, BAND_GUARD)) {
+      char extra[64];
+      std::snprintf(extra, sizeof extra, " guard [%g-%g] %s", guard->low, guard->high, Bands_judge(*guard, mean));
+      text += extra;
+    }
     std::printf("%s\n", text.replace(text.find(l.name) + std::strlen(l.name), 0, " mean").c_str());
   }
   const double share = 100.0 * goalless / n;
