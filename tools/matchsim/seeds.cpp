@@ -221,9 +221,10 @@ void printFigures(uint64_t seed, const Figures &f)
   std::printf("%s\n", line.c_str());
 }
 
-// The batch's means beside the bands of each match and of the means, the
-// share of goalless matches and the order of the restarts.
-void printAggregate(const std::vector<Figures> &all)
+// The batch's means beside the bands of each match and of the means (and,
+// for the standard batch, its guards), the share of goalless matches and the
+// order of the restarts.
+void printAggregate(const std::vector<Figures> &all, bool guarded)
 {
   if (all.empty())
     return;
@@ -284,7 +285,8 @@ void printAggregate(const std::vector<Figures> &all)
       std::snprintf(extra, sizeof extra, " [%g-%g] %s", match->low, match->high, Bands_judge(*match, mean));
       text += extra;
     }
-    if (const Band *guard = Bands_find(l.name, BAND_GUARD)) {
+    const Band *guard = guarded ? Bands_find(l.name, BAND_GUARD) : nullptr;
+    if (guard) {
       char extra[64];
       std::snprintf(extra, sizeof extra, " guard [%g-%g] %s", guard->low, guard->high, Bands_judge(*guard, mean));
       text += extra;
@@ -462,6 +464,9 @@ int seedsRun(int argc, char **argv)
   }
   // The bands are a whole match's: a batch plays 45-minute halves unless
   // told otherwise.
+  // Only the standard batch, the first 50 seeds with nothing else changed,
+  // stands beside the guards.
+  const bool standard = options.empty() && first == 1 && last == 50;
   if (std::find(options.begin(), options.end(), "--half") == options.end()) {
     options.emplace_back("--half");
     options.emplace_back(std::to_string(kBatchHalfMinutes));
@@ -522,7 +527,7 @@ int seedsRun(int argc, char **argv)
       printFigures(s, figures.back());
     }
   }
-  printAggregate(figures);
+  printAggregate(figures, standard);
   const uint64_t n = uint64_t(last) - first + 1;
   std::printf("batch seeds %" PRIu64 " failed %d ticks %" PRIu64 " falls %d health %d\n", n, failed, ticks, falls,
               health);
