@@ -19,6 +19,8 @@ Point3 Ai_aimPoint(int index);
 void Ai_resetOnBallPlan();
 // Counts the on-ball plan's timers down by the step's ticks.
 void Ai_countDownOnBallPlan(int32_t ticks);
+// A kick by the plan's deciding player holds the plan off for 20 time units.
+void Ai_holdOffOnBallPlan(const PlayerObject *kicker);
 // 2 minus the number of opponents close to the passer or the receiver,
 // never below 0; the vector from passer to receiver may be null.
 int32_t Ai_passFreedom(const PlayerObject *passer, const PlayerObject *receiver, const PlaneVector *pass);

@@ -529,6 +529,7 @@ int Kick_fire(KickController *kick)
     int32_t type;
   } payload{p, type};
   Event_broadcast(EV_BALL_KICKED, &payload, sizeof payload);
+  Ai_holdOffOnBallPlan(p);
   Kick_cancel(kick);
   kick->flags |= KICK_FIRED;
   stats.fired++;

@@ -572,6 +572,12 @@ void Ai_countDownOnBallPlan(int32_t ticks)
   plan.timer = plan.timer > ticks ? plan.timer - ticks : 0;
 }
 
+void Ai_holdOffOnBallPlan(const PlayerObject *kicker)
+{
+  if (kicker && kicker == plan.decider)
+    plan.timer = 20;
+}
+
 int32_t Ai_dribbleCount() { return plan.dribbleCount; }
 void Ai_setDribbleCount(int32_t count) { plan.dribbleCount = count; }
 PlaneVector Ai_dribbleStep(const PlayerObject *player)
