@@ -462,11 +462,11 @@ int seedsRun(int argc, char **argv)
     batchUsage();
     return BATCH_USAGE;
   }
-  // The bands are a whole match's: a batch plays 45-minute halves unless
-  // told otherwise.
   // Only the standard batch, the first 50 seeds with nothing else changed,
   // stands beside the guards.
   const bool standard = options.empty() && first == 1 && last == 50;
+  // The bands are a whole match's: a batch plays 45-minute halves unless
+  // told otherwise.
   if (std::find(options.begin(), options.end(), "--half") == options.end()) {
     options.emplace_back("--half");
     options.emplace_back(std::to_string(kBatchHalfMinutes));
