@@ -84,6 +84,27 @@ TEST_F(KeeperShots, EachClipOfAPairDivesToTheSideItIsPlayedFor)
   }
 }
 
+TEST_F(KeeperShots, ASaveIntoATopCornerTakesAsLongAsAKeeperNeedsToRiseThere)
+{
+  // A dive up into a top corner pushes off, jumps and stretches: no keeper
+  // meets the ball there within 0.4 s (24 time units) of starting it, or
+  // every shot under the bar is saved from the edge of the area. Saves of
+  // the other cells may be quicker.
+  int top = 0;
+  for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
+    const KeeperSaveInfo s = Keeper_saveInfo(e);
+    if ((s.flags & 1) || (s.cells[0] != 1 && s.cells[0] != 3 && s.cells[1] != 1 && s.cells[1] != 3))
+      continue;
+    top++;
+    for (const int first : {1, 0}) {
+      int32_t ticks = 0, d = 0, dir = 0;
+      Keeper_saveReach(e, first, &ticks, &d, &dir);
+      EXPECT_GE(ticks, 24) << "entry " << e << " clip " << Keeper_saveAnim(e, first);
+    }
+  }
+  EXPECT_GT(top, 0);
+}
+
 // Outcomes of one shot.
 enum Outcome { CATCH, PARRY, BLOCK, GOAL, MISS, OUTCOMES };
 
@@ -201,18 +222,10 @@ TEST_F(ShotGridRun, SavesDoNotFallWithDistanceAndTheCentreIsSavedAtLeastAsOftenA
   EXPECT_EQ(Clock_refusedBreaks(), 0);
 }
 
-// Not met, so not run by default (run it with --gtest_also_run_disabled_tests
-// to print the grid). From 700 a low shot wide of him meets his line about
-// 20 time units after his first look: his reaction delay (9-12 at his level)
-// and the strike of any save (12-16) leave no time to move, so every save
-// falls short, and the cost (shortfall + 3 x the angle term + 0.75 x the
-// clip's root travel) prefers the kneel (cost 266: short 158, angle 26,
-// travel 40) to the long low dive that the slide would carry to the ball
-// (293: short 58, angle 41, travel 150): 2 of 20 saved, while the top
-// corner at the near post, met by the high dives, is saved 6 times. From
-// 1,100 and 1,600 he saves all 180, so no cell can be saved more often
-// than another.
-TEST_F(ShotGridRun, DISABLED_LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarOut)
+// The order a goalkeeper's saves follow: low at the near post and at him
+// more often than in the top corners, where he has to rise and reach
+// farther, at every distance.
+TEST_F(ShotGridRun, LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromFarOut)
 {
   Grid g;
   run(g);
