@@ -1,6 +1,7 @@
 // The block loops and their triangle set-up (see plx_fast.cpp), included
 // by plx_fast.cpp once for each instruction set it compiles them for, inside
 // a namespace of that set's own; no include guard for that reason.
+// PLX_BLOCK_AVX2 is 1 in the copy compiled for processors with AVX2.
 namespace {
 
 enum { D_NONE, D_LEQUAL, D_ALWAYS };   // depth buffer: none, test z <= depth, no test
@@ -325,6 +326,32 @@ inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, co
 // locals so that they stay in registers; of the two bounds of the side with
 // one sloped edge, only that edge's is stepped (the other stays far out).
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
+#if PLX_BLOCK_AVX2
+  // The four bounds' quotients and remainders side by side in 64-bit lanes,
+  // (lower, lower, upper, upper), all stepped at once as Bound::step steps
+  // one (the far ones have no steps and stay far).
+  auto lanes = [&](auto field) {
+    return _mm256_setr_epi64x(field(w.lower[0]), field(w.lower[1]), field(w.upper[0]), field(w.upper[1]));
+  };
+  __m256i Q = lanes([](const Bound &b) { return b.q; }), R = lanes([](const Bound &b) { return b.r; });
+  const __m256i KQ = lanes([](const Bound &b) { return b.kq; }), KR = lanes([](const Bound &b) { return b.kr; });
+  const __m256i D = lanes([](const Bound &b) { return b.d; }), D1 = _mm256_sub_epi64(D, _mm256_set1_epi64x(1));
+  const int64_t px0 = w.px0, px1 = w.px1;
+  for (int64_t y = w.y0; y <= w.y1; ++y) {
+    const __m128i lower = _mm256_castsi256_si128(Q), upper = _mm256_extracti128_si256(Q, 1);
+    const int64_t l0 = _mm_cvtsi128_si64(lower), l1 = _mm_extract_epi64(lower, 1);
+    const int64_t u0 = _mm_cvtsi128_si64(upper), u1 = _mm_extract_epi64(upper, 1);
+    int64_t lo = l0 > l1 ? l0 : l1, hi = u0 < u1 ? u0 : u1;
+    lo = lo > px0 ? lo : px0;
+    hi = hi < px1 ? hi : px1;
+    if (lo <= hi)
+      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    R = _mm256_add_epi64(R, KR);
+    const __m256i carry = _mm256_cmpgt_epi64(R, D1); // r >= d: all ones
+    Q = _mm256_sub_epi64(_mm256_add_epi64(Q, KQ), carry);
+    R = _mm256_sub_epi64(R, _mm256_and_si256(D, carry));
+  }
+#else
   const bool two = w.twolower;
   // The third sloped edge's bound (with two sloped edges only, one far out
   // that stays so); the fourth is always far out.
@@ -348,6 +375,7 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
     step_bound(q2, r2, s2);
     step_bound(q3, r3, s3);
   }
+#endif
 }
 
 using BlockFn = void (*)(const Tri &, const Walk &);

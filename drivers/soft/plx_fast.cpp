@@ -21,13 +21,15 @@
 #include "drivers/soft/plx_span.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace plx {
 
 // The loops for every x86-64 processor, with SSE2.
 namespace sse2 {
+#define PLX_BLOCK_AVX2 0
 #include "drivers/soft/plx_block.h"
+#undef PLX_BLOCK_AVX2
 } // namespace sse2
 
 // The same loops again for processors with AVX2: the same 128-bit operations
@@ -35,7 +37,9 @@ namespace sse2 {
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,bmi2,popcnt")
 namespace avx2 {
+#define PLX_BLOCK_AVX2 1
 #include "drivers/soft/plx_block.h"
+#undef PLX_BLOCK_AVX2
 } // namespace avx2
 #pragma GCC pop_options
 
