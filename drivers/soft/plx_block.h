@@ -46,6 +46,15 @@ inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
 // or 6 on small scattered triangles and on the match frame.
 constexpr int kAhead = 4;
 
+// a where the lanes of m are all ones, else b.
+inline __m128i blend(__m128i m, __m128i a, __m128i b) {
+#if PLX_BLOCK_AVX2
+  return _mm_blendv_epi8(b, a, m);
+#else
+  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+#endif
+}
+
 // Lanes of the first 0 to 3 pixels of a group.
 alignas(16) constexpr int32_t kFirst[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
 
@@ -221,12 +230,19 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
       else
         off = _mm_add_epi32(_mm_madd_epi16(tv, tr.width), tu); // both below 2^15
       const uint32_t *tx = tr.texels;
+#if PLX_BLOCK_AVX2
+      T = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(off)]));
+      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 1)]), 1);
+      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 2)]), 2);
+      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 3)]), 3);
+#else
       const int o0 = _mm_cvtsi128_si32(off), o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 1)),
                 o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 2)), o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 3));
       T = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tx[o0])),
                                                 _mm_cvtsi32_si128(static_cast<int>(tx[o1]))),
                              _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tx[o2])),
                                                 _mm_cvtsi32_si128(static_cast<int>(tx[o3]))));
+#endif
     }
     __m128i out;
     if constexpr (COL == C_GREY) {
@@ -249,13 +265,13 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     __m128i *q = reinterpret_cast<__m128i *>(p);
     if constexpr (F == F8888) {
       if (bits != 15)
-        out = _mm_or_si128(_mm_and_si128(pass, out), _mm_andnot_si128(pass, _mm_loadu_si128(q)));
+        out = blend(pass, out, _mm_loadu_si128(q));
       _mm_storeu_si128(q, out);
     } else {
       __m128i out16 = pack16<F>(out);
       if (bits != 15) {
         const __m128i pass16 = _mm_packs_epi32(pass, pass);
-        out16 = _mm_or_si128(_mm_and_si128(pass16, out16), _mm_andnot_si128(pass16, _mm_loadl_epi64(q)));
+        out16 = blend(pass16, out16, _mm_loadl_epi64(q));
       }
       _mm_storel_epi64(q, out16);
     }
@@ -264,8 +280,7 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
       if (bits == 15) {
         _mm_storeu_ps(zp + x, Z);
       } else {
-        const __m128 m = _mm_castsi128_ps(pass);
-        _mm_storeu_ps(zp + x, _mm_or_ps(_mm_and_ps(m, Z), _mm_andnot_ps(m, D)));
+        _mm_storeu_ps(zp + x, _mm_castsi128_ps(blend(pass, _mm_castps_si128(Z), _mm_castps_si128(D))));
       }
     }
   }
@@ -496,13 +511,20 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     return true;
   // The first kAhead rows' lines, fetched while the rest is set up (each
   // row fetches the lines of the row kAhead rows on).
-  for (int64_t y = std::max(py0, rowlo), last = std::min({py1, rowhi, y + kAhead - 1}); y <= last; ++y) {
+  {
+    const int64_t y = std::max(py0, rowlo), rows = std::min({py1, rowhi, y + kAhead - 1}) - y + 1;
+    const int bpp = format == F8888 ? 4 : 2;
     const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
-    __builtin_prefetch(row + px0 * (format == F8888 ? 4 : 2), 1);
-    __builtin_prefetch(row + px1 * (format == F8888 ? 4 : 2), 1);
+    for (int64_t i = 0; i < rows; ++i, row += c.pitch) {
+      __builtin_prefetch(row + px0 * bpp, 1);
+      __builtin_prefetch(row + px1 * bpp, 1);
+    }
     if (c.depth) {
-      __builtin_prefetch(c.depth + static_cast<size_t>(y) * c.dwidth + px0, 1);
-      __builtin_prefetch(c.depth + static_cast<size_t>(y) * c.dwidth + px1, 1);
+      const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth;
+      for (int64_t i = 0; i < rows; ++i, drow += c.dwidth) {
+        __builtin_prefetch(drow + px0, 1);
+        __builtin_prefetch(drow + px1, 1);
+      }
     }
   }
 
@@ -566,9 +588,13 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   auto grey_at = [](uint32_t c) { return (c >> 16) == (c & 255) && ((c >> 8) & 255) == (c & 255); };
   const bool greycorners = grey_at(cols[0]) && grey_at(cols[1]) && grey_at(cols[2]);
   const int solved = onecolour ? 2 : greycorners ? 3 : 4;
-  for (int k = solved; k < 4; ++k) {
-    t.base[k] = val[k][0];
-    t.dx[k] = t.dy[k] = _mm_setzero_pd();
+  if (solved < 4) {
+    t.base[3] = val[3][0];
+    t.dx[3] = t.dy[3] = _mm_setzero_pd();
+  }
+  if (solved < 3) {
+    t.base[2] = val[2][0];
+    t.dx[2] = t.dy[2] = _mm_setzero_pd();
   }
   for (int k = 0; k < solved; ++k) {
     const __m128d v0 = val[k][0], d1 = _mm_sub_pd(val[k][1], v0), d2 = _mm_sub_pd(val[k][2], v0);
