@@ -117,7 +117,19 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   const __m128d cx = _mm_set1_pd(x0 + 0.5), cy = _mm_set1_pd(y + 0.5);
   auto at = [&](int i) { return _mm_add_pd(_mm_add_pd(tr.base[i], _mm_mul_pd(tr.dx[i], cx)), _mm_mul_pd(tr.dy[i], cy)); };
   // (z, w, u, v) of the next pixel.
+#if PLX_BLOCK_AVX2
+  // The planes (z, w) and (u, v) side by side, the same operations on each.
+  const __m256d cx4 = _mm256_set1_pd(x0 + 0.5), cy4 = _mm256_set1_pd(y + 0.5);
+  auto at4 = [&](int i) {
+    const double *base = reinterpret_cast<const double *>(&tr.base[i]);
+    const double *dx = reinterpret_cast<const double *>(&tr.dx[i]), *dy = reinterpret_cast<const double *>(&tr.dy[i]);
+    return _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(base), _mm256_mul_pd(_mm256_loadu_pd(dx), cx4)),
+                         _mm256_mul_pd(_mm256_loadu_pd(dy), cy4));
+  };
+  __m128 A = tex ? _mm256_cvtpd_ps(at4(0)) : _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_setzero_ps());
+#else
   __m128 A = _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_cvtpd_ps(tex ? at(1) : _mm_setzero_pd()));
+#endif
   const int n = x1 - x0 + 1;
   int64_t r = 0, gg = 0, b = 0, dr = 0, dg = 0, db = 0;
   __m128i R = _mm_setzero_si128(), G = R, B = R, dR = R, dG = R, dB = R;
@@ -142,10 +154,20 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     dr = tr.dr;
     dg = tr.dg;
     db = tr.db;
+#if PLX_BLOCK_AVX2
+    // (r, g, b, b) at once, each lane as fixed16x2 takes it.
+    __m256d c4 = _mm256_mul_pd(_mm256_add_pd(at4(2), _mm256_set1_pd(0.5)), _mm256_set1_pd(65536.0));
+    c4 = _mm256_min_pd(_mm256_set1_pd(1099511627776.0), _mm256_max_pd(_mm256_set1_pd(-1099511627776.0), c4));
+    const __m128d rg = _mm256_castpd256_pd128(c4), bb = _mm256_extractf128_pd(c4, 1);
+    r = _mm_cvttsd_si64(rg);
+    gg = _mm_cvttsd_si64(_mm_unpackhi_pd(rg, rg));
+    b = _mm_cvttsd_si64(bb);
+#else
     const __m128d half = _mm_set1_pd(0.5);
     int64_t unused;
     fixed16x2(_mm_add_pd(at(2), half), r, gg);
     fixed16x2(_mm_add_pd(at(3), half), b, unused);
+#endif
     constexpr int64_t top = (int64_t{256} << 16) - 1;
     auto inside = [&](int64_t v, int64_t dv) {
       return static_cast<uint64_t>(v) <= static_cast<uint64_t>(top) &&
