@@ -34,14 +34,22 @@ namespace sse2 {
 
 // The same loops again for processors with AVX2: the same 128-bit operations
 // in their three-operand forms, which save the register copies.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2,popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,bmi2,popcnt")
+#endif
 namespace avx2 {
 #define PLX_BLOCK_AVX2 1
 #include "drivers/soft/plx_block.h"
 #undef PLX_BLOCK_AVX2
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool draw_fast(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
   // Both give the same pixels; the setting keeps to SSE2 for comparison.
