@@ -372,6 +372,7 @@ View current_view() {
   vw.clipb = g.clipb;
   vw.format = g.format;
   vw.affine = g.software;
+  vw.sse2only = g.states[PLX_STATE_SSE2ONLY] != 0;
   vw.cull = g.states[PLOXEN_STATE_CULL] != 0;
   vw.gouraud = g.states[PLOXEN_STATE_SHADE] != 0;
   vw.filter = g.states[PLOXEN_STATE_FILTER] != 0;

@@ -247,6 +247,7 @@ struct View {
   int format = 0;
   bool cull = false, gouraud = true, filter = false;
   bool affine = false; // the software class maps textures linearly in screen space
+  bool sse2only = false; // the block loops keep to SSE2 (PLX_STATE_SSE2ONLY)
   int texfilter = 1, fogmode = 0;
   float density = 0;
 };

@@ -10,4 +10,8 @@ enum {
   // Nonzero: every triangle is drawn at once, span by span, as the driver
   // first did; kept for comparison with the queued path.
   PLX_STATE_DIRECT = 501,
+  // Nonzero: the block loops keep to the SSE2 instructions every x86-64
+  // processor has, even where the processor has AVX2 (the pixels are the
+  // same); kept for comparison.
+  PLX_STATE_SSE2ONLY = 502,
 };

@@ -267,17 +267,22 @@ const Scene kScenes[] = {
 class Golden : public ::testing::TestWithParam<Scene> {};
 
 // Each scene through each drawing path: the span loops triangle by triangle,
-// the block loops, and the queue drawn by three threads.
+// the block loops (with the processor's widest instructions and with SSE2
+// alone), and the queue drawn by three threads.
 TEST_P(Golden, MatchesImage) {
   const Scene &s = GetParam();
   const struct {
     const char *path;
-    int direct, threads;
-  } paths[] = {{"span loops", 1, 0}, {"block loops", 0, 1}, {"three threads", 0, 3}};
+    int direct, threads, sse2only;
+  } paths[] = {{"span loops", 1, 0, 0},
+               {"block loops", 0, 1, 0},
+               {"block loops, SSE2 only", 0, 1, 1},
+               {"three threads", 0, 3, 0}};
   for (const auto &p : paths) {
     SCOPED_TRACE(p.path);
     rt::open_page(s.bits, s.depth);
     PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+    PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
     PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
     s.draw();
     rt::expect_golden(s.name, rt::tga(s.x, s.y, GW, GH, s.bits == 8 ? pal8 : nullptr));

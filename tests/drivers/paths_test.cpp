@@ -13,9 +13,10 @@ using rt::vtx;
 
 struct Path {
   const char *name;
-  int direct, threads;
+  int direct, threads, sse2only;
 };
-constexpr Path kPaths[] = {{"span loops", 1, 0}, {"block loops", 0, 1}, {"two threads", 0, 2}, {"five threads", 0, 5}};
+constexpr Path kPaths[] = {{"span loops", 1, 0, 0},   {"block loops", 0, 1, 0},  {"block loops, SSE2 only", 0, 1, 1},
+                           {"two threads", 0, 2, 0}, {"five threads", 0, 5, 0}, {"three threads, SSE2 only", 0, 3, 1}};
 
 std::vector<uint8_t> page_bytes(int w, int h) {
   PloxenLock *lock = PLXDRV_lockwindow();
@@ -44,6 +45,7 @@ TEST(RasterPaths, BenchmarkScenesAreTheSameOnEveryPath) {
         ASSERT_TRUE(scenes::open_page(bits));
         PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, static_cast<intptr_t>(0xFF204060u));
         PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+        PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
         ASSERT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, p.threads), 1);
         const std::vector<uintptr_t> t = scenes::load_textures(s);
         scenes::draw(s, t);
@@ -125,6 +127,7 @@ TEST(RasterPaths, QueuedTrianglesKeepWhatTheyWereDrawnWith) {
       SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
       rt::open_page(bits, true);
       PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+      PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
       PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
       mixed_frame();
       const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);

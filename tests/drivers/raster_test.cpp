@@ -418,10 +418,13 @@ TEST(Raster, SliverColoursMatchTheSpanLoops) {
   };
   for (int bits : {16, 32}) {
     std::vector<uint32_t> ref;
-    for (int direct : {1, 0}) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, direct " + std::to_string(direct));
+    // The span loops, the block loops, the block loops with SSE2 alone.
+    for (int path : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, path " + std::to_string(path));
+      const bool direct = path == 0;
       rt::open_page(bits, true);
       PLXDRV_setstate(PLX_STATE_DIRECT, direct);
+      PLXDRV_setstate(PLX_STATE_SSE2ONLY, path == 2);
       for (Case &c : cases)
         PLXDRV_drawtri(&c.a, &c.b, &c.c);
       const std::vector<uint32_t> px = rt::read(0, 0, rt::kW, rt::kH);

@@ -1,0 +1,780 @@
+// The block loops and their triangle set-up (see plx_fast.cpp), included
+// by plx_fast.cpp once for each instruction set it compiles them for, inside
+// a namespace of that set's own; no include guard for that reason.
+// PLX_BLOCK_AVX2 is 1 in the copy compiled for processors with AVX2.
+namespace {
+
+enum { D_NONE, D_LEQUAL, D_ALWAYS };   // depth buffer: none, test z <= depth, no test
+enum { T_NONE, T_AFFINE, T_PERSP };    // texture mapping
+enum { A_WRAP, A_CLAMP };              // texel addressing (wrap only for power-of-two sizes)
+// Vertex colour: stepped per pixel, stepped with red, green and blue the
+// same (grey light), or one for the triangle.
+enum { C_VARY, C_GREY, C_CONST };
+
+// Texel columns or rows of four coordinates: floor, then wrap or clamp, as
+// texel_coord does for one.
+// top holds the largest column or row.
+template <int ADDR> inline __attribute__((always_inline)) __m128i texel4(__m128 f, __m128i top) {
+  __m128i i = _mm_cvttps_epi32(f);
+  i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(i))));
+  if constexpr (ADDR == A_WRAP) {
+    return _mm_and_si128(i, top);
+  } else {
+    i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
+    const __m128i over = _mm_cmpgt_epi32(i, top);
+    return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, i));
+  }
+}
+
+// Lanes 0, d, 2d, 3d in 32 bits (modulo 2^32, as the span loop's sums are
+// in the lanes).
+inline __m128i offsets(int64_t d) {
+  const uint32_t k = static_cast<uint32_t>(d);
+  return _mm_setr_epi32(0, static_cast<int32_t>(k), static_cast<int32_t>(2 * k), static_cast<int32_t>(3 * k));
+}
+
+// fixed16 of two values at once: NaN stays NaN through the clamp, as in
+// std::clamp, and becomes the processor's "indefinite" integer.
+inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
+  v = _mm_mul_pd(v, _mm_set1_pd(65536.0));
+  v = _mm_min_pd(_mm_set1_pd(1099511627776.0), _mm_max_pd(_mm_set1_pd(-1099511627776.0), v));
+  a = _mm_cvttsd_si64(v);
+  b = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
+}
+
+// Rows fetched ahead of the row being drawn: 4 measured quicker than 2, 3
+// or 6 on small scattered triangles and on the match frame.
+constexpr int kAhead = 4;
+
+// a where the lanes of m are all ones, else b.
+inline __m128i blend(__m128i m, __m128i a, __m128i b) {
+#if PLX_BLOCK_AVX2
+  return _mm_blendv_epi8(b, a, m);
+#else
+  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+#endif
+}
+
+// Lanes of the first 0 to 3 pixels of a group.
+alignas(16) constexpr int32_t kFirst[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+
+// What the rows of one triangle read: where it draws, its texture level,
+// its planes in pairs for the vector unit, (z, w), (u, v), (r, g), (b, b),
+// its steps and the constants of its loops.
+struct Tri {
+  uint8_t *pixels;
+  float *depth;
+  const uint32_t *texels;
+  int pitch, rowpixels, dwidth, tw, th;
+  __m128d base[4], dx[4], dy[4];
+  __m128 step;                // (dz, dw, du, dv)
+  float dz, dw, du, dv;
+  int64_t dr, dg, db;         // colour steps, 16.16
+  __m128i offR, offG, offB;   // lanes 0, d, 2d, 3d of each channel
+  __m128i dR4, dG4, dB4;      // four steps of each channel
+  __m128i tmax, smax;         // the largest texel column and row
+  __m128i shift, width;       // texel rows: shift of a wrapped row, or the width
+  __m128i col;                // a constant colour as 16-bit factors (b, g, r, 0) + 1, twice
+  bool white;                 // a constant colour that keeps every texel
+  bool inrange;               // no row's colours can leave 0..255 (see draw_fast)
+};
+
+// Texels times colour factors ((t * (c + 1)) >> 8 per channel) for four
+// pixels, as 0xFFRRGGBB; lo and hi hold the factors of pixels 0-1 and 2-3 as
+// 16-bit (b, g, r, 0) groups. Without ALPHA the top byte is 0 (16-bit pages
+// drop it).
+template <bool ALPHA = true> inline __m128i modulate(__m128i T, __m128i lo, __m128i hi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(T, zero), lo), 8);
+  const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(T, zero), hi), 8);
+  const __m128i out = _mm_packus_epi16(a, b);
+  return ALPHA ? _mm_or_si128(out, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : out;
+}
+
+// 0xAARRGGBB lanes to a page's 16-bit pixels, in the low half. Red and
+// blue's top bits, masked as 16-bit halves, are placed by one multiply-add
+// (blue + red * 2^11 or 2^10), green's beside them, and the sum, eight times
+// the pixel, is shifted down into a sign-extended low half that packs
+// without saturation.
+template <int F> inline __m128i pack16(__m128i c) {
+  const __m128i rb = _mm_and_si128(c, _mm_set1_epi32(0x00F800F8));
+  __m128i out;
+  if constexpr (F == F565)
+    out = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x08000001)),
+                       _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xFC00)), 2));
+  else
+    out = _mm_or_si128(_mm_madd_epi16(rb, _mm_set1_epi32(0x04000001)),
+                       _mm_srli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xF800)), 3));
+  out = _mm_srai_epi32(_mm_slli_epi32(out, 13), 16);
+  return _mm_packs_epi32(out, out);
+}
+
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
+inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x0, int x1) {
+  constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
+  // The span loop's start values, of only what these loops read: each
+  // plane at the pixel's centre, base + dx * x + dy * y, in that order.
+  const __m128d cx = _mm_set1_pd(x0 + 0.5), cy = _mm_set1_pd(y + 0.5);
+  auto at = [&](int i) { return _mm_add_pd(_mm_add_pd(tr.base[i], _mm_mul_pd(tr.dx[i], cx)), _mm_mul_pd(tr.dy[i], cy)); };
+  // (z, w, u, v) of the next pixel.
+#if PLX_BLOCK_AVX2
+  // The planes (z, w) and (u, v) side by side, the same operations on each.
+  const __m256d cx4 = _mm256_set1_pd(x0 + 0.5), cy4 = _mm256_set1_pd(y + 0.5);
+  auto at4 = [&](int i) {
+    const double *base = reinterpret_cast<const double *>(&tr.base[i]);
+    const double *dx = reinterpret_cast<const double *>(&tr.dx[i]), *dy = reinterpret_cast<const double *>(&tr.dy[i]);
+    return _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(base), _mm256_mul_pd(_mm256_loadu_pd(dx), cx4)),
+                         _mm256_mul_pd(_mm256_loadu_pd(dy), cy4));
+  };
+  __m128 A = tex ? _mm256_cvtpd_ps(at4(0)) : _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_setzero_ps());
+#else
+  __m128 A = _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_cvtpd_ps(tex ? at(1) : _mm_setzero_pd()));
+#endif
+  const int n = x1 - x0 + 1;
+  int64_t r = 0, gg = 0, b = 0, dr = 0, dg = 0, db = 0;
+  __m128i R = _mm_setzero_si128(), G = R, B = R, dR = R, dG = R, dB = R;
+  if constexpr (COL == C_GREY) {
+    // One channel stands for the three (their planes are the same).
+    dr = tr.dr;
+    int64_t unused;
+    fixed16x2(_mm_add_pd(at(2), _mm_set1_pd(0.5)), r, unused);
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    R = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(r)), tr.offR);
+    dR = tr.dR4;
+    if (!tr.inrange && (static_cast<uint64_t>(r) > static_cast<uint64_t>(top) ||
+                        static_cast<uint64_t>(r + dr * (n - 1)) > static_cast<uint64_t>(top))) {
+      keep_in_range(r, dr, n - 1, top);
+      R = _mm_set1_epi32(static_cast<int32_t>(r));
+      dR = _mm_setzero_si128();
+    }
+    gg = b = r;
+    dg = db = dr;
+  }
+  if constexpr (COL == C_VARY) {
+    dr = tr.dr;
+    dg = tr.dg;
+    db = tr.db;
+#if PLX_BLOCK_AVX2
+    // (r, g, b, b) at once, each lane as fixed16x2 takes it.
+    __m256d c4 = _mm256_mul_pd(_mm256_add_pd(at4(2), _mm256_set1_pd(0.5)), _mm256_set1_pd(65536.0));
+    c4 = _mm256_min_pd(_mm256_set1_pd(1099511627776.0), _mm256_max_pd(_mm256_set1_pd(-1099511627776.0), c4));
+    const __m128d rg = _mm256_castpd256_pd128(c4), bb = _mm256_extractf128_pd(c4, 1);
+    r = _mm_cvttsd_si64(rg);
+    gg = _mm_cvttsd_si64(_mm_unpackhi_pd(rg, rg));
+    b = _mm_cvttsd_si64(bb);
+#else
+    const __m128d half = _mm_set1_pd(0.5);
+    int64_t unused;
+    fixed16x2(_mm_add_pd(at(2), half), r, gg);
+    fixed16x2(_mm_add_pd(at(3), half), b, unused);
+#endif
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    auto inside = [&](int64_t v, int64_t dv) {
+      return static_cast<uint64_t>(v) <= static_cast<uint64_t>(top) &&
+             static_cast<uint64_t>(v + dv * (n - 1)) <= static_cast<uint64_t>(top);
+    };
+    R = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(r)), tr.offR);
+    G = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(gg)), tr.offG);
+    B = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(b)), tr.offB);
+    dR = tr.dR4;
+    dG = tr.dG4;
+    dB = tr.dB4;
+    if (!tr.inrange && !(inside(r, dr) && inside(gg, dg) && inside(b, db))) {
+      // A channel that leaves its range is held for the row (keep_in_range).
+      auto hold = [&](int64_t &v, int64_t &dv, __m128i &L, __m128i &dL) {
+        keep_in_range(v, dv, n - 1, top);
+        if (dv == 0) {
+          L = _mm_set1_epi32(static_cast<int32_t>(v));
+          dL = _mm_setzero_si128();
+        }
+      };
+      hold(r, dr, R, dR);
+      hold(gg, dg, G, dG);
+      hold(b, db, B, dB);
+    }
+  }
+  uint8_t *p = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0) * bytes_of(F);
+  float *zp = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y) * tr.dwidth + x0 : nullptr;
+  // The next rows of a small triangle lie under this one: fetch the lines
+  // of the row kAhead rows on while this one is drawn (a short row takes
+  // less time than a line's trip from memory).
+  __builtin_prefetch(p + kAhead * tr.pitch, 1);
+  __builtin_prefetch(p + kAhead * tr.pitch + n * bytes_of(F), 1);
+  if constexpr (DEPTH != D_NONE) {
+    __builtin_prefetch(zp + kAhead * tr.dwidth, 1);
+    __builtin_prefetch(zp + kAhead * tr.dwidth + n, 1);
+  }
+
+  // Groups of four, the last one partial too while its four lie inside the
+  // row (the lanes past the span keep their pixels and depths). Pixels
+  // close to the row's end are finished one at a time.
+  const int end = std::min(n, tr.rowpixels - x0 - 3);
+  int x = 0;
+  for (; x < end; x += 4, p += 4 * bytes_of(F)) {
+    // Depth, 1/w and texture coordinates, stepped one pixel after the other
+    // as the span loop steps them, all four at once, then turned into one
+    // vector of four pixels each.
+    __m128 a0 = A, a1 = _mm_add_ps(a0, tr.step), a2 = _mm_add_ps(a1, tr.step), a3 = _mm_add_ps(a2, tr.step);
+    A = _mm_add_ps(a3, tr.step);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    const __m128 Z = a0;
+
+    __m128i pass = x + 4 <= n ? _mm_set1_epi32(-1) : _mm_load_si128(reinterpret_cast<const __m128i *>(kFirst[n - x]));
+    __m128 D = Z;
+    if constexpr (DEPTH != D_NONE) {
+      D = _mm_loadu_ps(zp + x);
+      if constexpr (DEPTH == D_LEQUAL)
+        pass = _mm_and_si128(pass, _mm_castps_si128(_mm_cmple_ps(Z, D)));
+    }
+    const int bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+    const __m128i cR = R, cG = G, cB = B;
+    if constexpr (COL != C_CONST)
+      R = _mm_add_epi32(R, dR);
+    if constexpr (COL == C_VARY) {
+      G = _mm_add_epi32(G, dG);
+      B = _mm_add_epi32(B, dB);
+    }
+    if (bits == 0)
+      continue;
+
+    __m128i T = _mm_set1_epi32(-1);
+    if constexpr (tex) {
+      __m128 fu = a2, fv = a3;
+      if constexpr (persp) {
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), a1);
+        fu = _mm_mul_ps(fu, inv);
+        fv = _mm_mul_ps(fv, inv);
+      }
+      const __m128i tu = texel4<ADDR>(fu, tr.tmax), tv = texel4<ADDR>(fv, tr.smax);
+      __m128i off;
+      if constexpr (ADDR == A_WRAP)
+        off = _mm_add_epi32(_mm_sll_epi32(tv, tr.shift), tu);
+      else
+        off = _mm_add_epi32(_mm_madd_epi16(tv, tr.width), tu); // both below 2^15
+      const uint32_t *tx = tr.texels;
+#if PLX_BLOCK_AVX2
+      T = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(off)]));
+      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 1)]), 1);
+      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 2)]), 2);
+      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 3)]), 3);
+#else
+      const int o0 = _mm_cvtsi128_si32(off), o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 1)),
+                o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 2)), o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 3));
+      T = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tx[o0])),
+                                                _mm_cvtsi32_si128(static_cast<int>(tx[o1]))),
+                             _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tx[o2])),
+                                                _mm_cvtsi32_si128(static_cast<int>(tx[o3]))));
+#endif
+    }
+    __m128i out;
+    if constexpr (COL == C_GREY) {
+      const __m128i f = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
+      const __m128i ff = _mm_or_si128(f, _mm_slli_epi32(f, 16));
+      out = modulate<F == F8888>(T, _mm_unpacklo_epi32(ff, f), _mm_unpackhi_epi32(ff, f));
+    } else if constexpr (COL == C_VARY) {
+      // Factors (b + 1, g + 1) and (r + 1, 0) of each pixel as 16-bit pairs.
+      const __m128i bg = _mm_add_epi32(_mm_or_si128(_mm_srli_epi32(cB, 16), _mm_and_si128(cG, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+                                       _mm_set1_epi32(0x00010001));
+      const __m128i rr = _mm_add_epi32(_mm_srli_epi32(cR, 16), _mm_set1_epi32(1));
+      out = modulate<F == F8888>(T, _mm_unpacklo_epi32(bg, rr), _mm_unpackhi_epi32(bg, rr));
+    } else {
+      if constexpr (F == F8888)
+        out = tr.white ? _mm_or_si128(T, _mm_set1_epi32(static_cast<int32_t>(0xFF000000u))) : modulate(T, tr.col, tr.col);
+      else
+        out = tr.white ? T : modulate<false>(T, tr.col, tr.col);
+    }
+
+    __m128i *q = reinterpret_cast<__m128i *>(p);
+    if constexpr (F == F8888) {
+      if (bits != 15)
+        out = blend(pass, out, _mm_loadu_si128(q));
+      _mm_storeu_si128(q, out);
+    } else {
+      __m128i out16 = pack16<F>(out);
+      if (bits != 15) {
+        const __m128i pass16 = _mm_packs_epi32(pass, pass);
+        out16 = blend(pass16, out16, _mm_loadl_epi64(q));
+      }
+      _mm_storel_epi64(q, out16);
+    }
+
+    if constexpr (DEPTH != D_NONE && ZWRITE) {
+      if (bits == 15) {
+        _mm_storeu_ps(zp + x, Z);
+      } else {
+        _mm_storeu_ps(zp + x, _mm_castsi128_ps(blend(pass, _mm_castps_si128(Z), _mm_castps_si128(D))));
+      }
+    }
+  }
+  if (x >= n)
+    return;
+
+  // The last pixels one at a time, with the span loop's formulas.
+  alignas(16) float f[4];
+  _mm_store_ps(f, A);
+  float z = f[0], w = f[1], u = f[2], v = f[3];
+  int64_t cr = r + x * dr, cg = gg + x * dg, cb = b + x * db;
+  for (; x < n; ++x, p += bytes_of(F), cr += dr, cg += dg, cb += db) {
+    const float pz = z;
+    float fu = u, fv = v;
+    if constexpr (persp) {
+      const float inv = 1.0f / w;
+      fu *= inv;
+      fv *= inv;
+      w += tr.dw;
+    }
+    z += tr.dz;
+    if constexpr (tex) {
+      u += tr.du;
+      v += tr.dv;
+    }
+    if (DEPTH == D_LEQUAL && !(pz <= zp[x]))
+      continue;
+    uint32_t t = 0xFFFFFFFFu;
+    if constexpr (tex)
+      t = tr.texels[texel_coord(fv, tr.th, true, ADDR == A_CLAMP) * tr.tw + texel_coord(fu, tr.tw, true, ADDR == A_CLAMP)];
+    if constexpr (COL != C_CONST) {
+      const uint32_t vr = static_cast<uint32_t>(cr >> 16) + 1, vg = static_cast<uint32_t>(cg >> 16) + 1,
+                     vb = static_cast<uint32_t>(cb >> 16) + 1;
+      store<F>(p, (((t >> 16) & 255) * vr) >> 8, (((t >> 8) & 255) * vg) >> 8, ((t & 255) * vb) >> 8);
+    } else {
+      const __m128i one = _mm_cvtsi32_si128(static_cast<int>(t));
+      const uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(tr.white ? one : modulate(one, tr.col, tr.col)));
+      store<F>(p, (px >> 16) & 255, (px >> 8) & 255, px & 255);
+    }
+    if (DEPTH != D_NONE && ZWRITE)
+      zp[x] = pz;
+  }
+}
+
+// One step of a bound's quotient and remainder, as Bound::step takes it,
+// its constants held apart.
+struct Step {
+  int64_t kq, kr, d;
+};
+inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, const Step &b) {
+  r += b.kr;
+  const int64_t carry = -static_cast<int64_t>(r >= b.d); // 0 or all ones
+  q += b.kq - carry;
+  r -= b.d & carry;
+}
+
+// The rows of a walk, its bounds' quotients and remainders held in plain
+// locals so that they stay in registers; of the two bounds of the side with
+// one sloped edge, only that edge's is stepped (the other stays far out).
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
+#if PLX_BLOCK_AVX2
+  // The four bounds' quotients and remainders side by side in 64-bit lanes,
+  // (lower, lower, upper, upper), all stepped at once as Bound::step steps
+  // one (the far ones have no steps and stay far).
+  auto lanes = [&](auto field) {
+    return _mm256_setr_epi64x(field(w.lower[0]), field(w.lower[1]), field(w.upper[0]), field(w.upper[1]));
+  };
+  __m256i Q = lanes([](const Bound &b) { return b.q; }), R = lanes([](const Bound &b) { return b.r; });
+  const __m256i KQ = lanes([](const Bound &b) { return b.kq; }), KR = lanes([](const Bound &b) { return b.kr; });
+  const __m256i D = lanes([](const Bound &b) { return b.d; }), D1 = _mm256_sub_epi64(D, _mm256_set1_epi64x(1));
+  const int64_t px0 = w.px0, px1 = w.px1;
+  for (int64_t y = w.y0; y <= w.y1; ++y) {
+    const __m128i lower = _mm256_castsi256_si128(Q), upper = _mm256_extracti128_si256(Q, 1);
+    const int64_t l0 = _mm_cvtsi128_si64(lower), l1 = _mm_extract_epi64(lower, 1);
+    const int64_t u0 = _mm_cvtsi128_si64(upper), u1 = _mm_extract_epi64(upper, 1);
+    int64_t lo = l0 > l1 ? l0 : l1, hi = u0 < u1 ? u0 : u1;
+    lo = lo > px0 ? lo : px0;
+    hi = hi < px1 ? hi : px1;
+    if (lo <= hi)
+      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    R = _mm256_add_epi64(R, KR);
+    const __m256i carry = _mm256_cmpgt_epi64(R, D1); // r >= d: all ones
+    Q = _mm256_sub_epi64(_mm256_add_epi64(Q, KQ), carry);
+    R = _mm256_sub_epi64(R, _mm256_and_si256(D, carry));
+  }
+#else
+  const bool two = w.twolower;
+  // The third sloped edge's bound (with two sloped edges only, one far out
+  // that stays so); the fourth is always far out.
+  const Bound &third = two ? w.lower[1] : w.upper[1];
+  int64_t q0 = w.lower[0].q, q2 = w.upper[0].q, q3 = third.q;
+  int64_t r0 = w.lower[0].r, r2 = w.upper[0].r, r3 = third.r;
+  const Step s0{w.lower[0].kq, w.lower[0].kr, w.lower[0].d}, s2{w.upper[0].kq, w.upper[0].kr, w.upper[0].d},
+      s3{third.kq, third.kr, third.d};
+  const int64_t px0 = w.px0, px1 = w.px1;
+  for (int64_t y = w.y0; y <= w.y1; ++y) {
+    int64_t lo = q0, hi = q2;
+    if (two)
+      lo = lo > q3 ? lo : q3;
+    else
+      hi = hi < q3 ? hi : q3;
+    lo = lo > px0 ? lo : px0;
+    hi = hi < px1 ? hi : px1;
+    if (lo <= hi)
+      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    step_bound(q0, r0, s0);
+    step_bound(q2, r2, s2);
+    step_bound(q3, r3, s3);
+  }
+#endif
+}
+
+using BlockFn = void (*)(const Tri &, const Walk &);
+
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR> BlockFn pick_colour(int colour) {
+  return colour == C_CONST  ? block<F, TEX, DEPTH, ZWRITE, ADDR, C_CONST>
+         : colour == C_GREY ? block<F, TEX, DEPTH, ZWRITE, ADDR, C_GREY>
+                            : block<F, TEX, DEPTH, ZWRITE, ADDR, C_VARY>;
+}
+
+template <int F, int TEX, int ADDR> BlockFn pick_depth(int depth, bool zwrite, int colour) {
+  switch (depth) {
+  case D_NONE: return pick_colour<F, TEX, D_NONE, false, ADDR>(colour);
+  case D_ALWAYS:
+    return zwrite ? pick_colour<F, TEX, D_ALWAYS, true, ADDR>(colour) : pick_colour<F, TEX, D_ALWAYS, false, ADDR>(colour);
+  default:
+    return zwrite ? pick_colour<F, TEX, D_LEQUAL, true, ADDR>(colour) : pick_colour<F, TEX, D_LEQUAL, false, ADDR>(colour);
+  }
+}
+
+template <int F> BlockFn pick_tex(int tex, bool clamp, int depth, bool zwrite, int colour) {
+  if (tex == T_NONE)
+    return pick_depth<F, T_NONE, A_WRAP>(depth, zwrite, colour);
+  if (clamp)
+    return tex == T_PERSP ? pick_depth<F, T_PERSP, A_CLAMP>(depth, zwrite, colour)
+                          : pick_depth<F, T_AFFINE, A_CLAMP>(depth, zwrite, colour);
+  return tex == T_PERSP ? pick_depth<F, T_PERSP, A_WRAP>(depth, zwrite, colour)
+                        : pick_depth<F, T_AFFINE, A_WRAP>(depth, zwrite, colour);
+}
+
+// floor_div_fast of a and b by one divisor, both quotients from one
+// division of the pair, with their remainders (0 <= r < d).
+inline void floor_div_pair(int64_t a, int64_t b, int64_t d, int64_t &qa, int64_t &ra, int64_t &qb, int64_t &rb) {
+  const __m128d q = _mm_div_pd(_mm_setr_pd(static_cast<double>(a), static_cast<double>(b)),
+                               _mm_set1_pd(static_cast<double>(d)));
+  qa = _mm_cvttsd_si64(q);
+  qb = _mm_cvttsd_si64(_mm_unpackhi_pd(q, q));
+  // Off by at most one either way, as in floor_div_fast; the remainder
+  // shows which.
+  auto fix = [d](int64_t &q, int64_t &r, int64_t v) {
+    r = v - q * d;
+    if (__builtin_expect(r < 0 || r >= d, 0)) {
+      while (r < 0)
+        --q, r += d;
+      while (r >= d)
+        ++q, r -= d;
+    }
+  };
+  fix(qa, ra, a);
+  fix(qb, rb, b);
+}
+
+inline __m128d finite_or_zero(__m128d v) {
+  // v * 0 is NaN for infinities and NaN.
+  const __m128d z = _mm_mul_pd(v, _mm_setzero_pd());
+  return _mm_and_pd(v, _mm_cmpord_pd(z, z));
+}
+
+bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
+  const Ctx &c = vw.ctx;
+  if (c.blend != 0 || c.fog || c.alphatest || c.dither)
+    return false;
+  int format;
+  switch (vw.format) {
+  case PLOXEN_TEXTURE_ARGB_8888: format = F8888; break;
+  case PLOXEN_TEXTURE_RGB_565: format = F565; break;
+  case PLOXEN_TEXTURE_RGB_555: format = F555; break;
+  default: return false;
+  }
+  const int depth = !c.depth ? D_NONE : !c.depthtest ? D_ALWAYS : c.compare == 3 ? D_LEQUAL : -1;
+  if (depth < 0)
+    return false;
+  const Texture *tex = vw.tex;
+  if (tex && (vw.filter || vw.texfilter == 2))
+    return false; // bilinear
+  if (!c.pixels || vw.clipl >= vw.clipr || vw.clipt >= vw.clipb)
+    return true;
+
+  const PloxenVertex *v[3] = {corners[0], corners[1], corners[2]};
+  const uint32_t flat = v[0]->colour;
+  // The corners on the 1/16-pixel grid, x and y of each at once: held
+  // within the guard band, floor(c * 16 + 0.5), as the span loops snap them
+  // (below 2^25 in size, so 32-bit lanes hold them).
+  int64_t X[3], Y[3];
+  {
+    const __m128d lo = _mm_set1_pd(-kGuard), hi = _mm_set1_pd(kGuard), zero = _mm_setzero_pd();
+    int finite = 3;
+    for (int i = 0; i < 3; ++i) {
+      const __m128d xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(&v[i]->x))));
+      finite &= _mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(xy, xy), zero)); // c - c is NaN for infinities and NaN
+      const __m128d g = _mm_add_pd(_mm_mul_pd(_mm_min_pd(_mm_max_pd(xy, lo), hi), _mm_set1_pd(16.0)), _mm_set1_pd(0.5));
+      __m128i q = _mm_cvttpd_epi32(g);
+      const __m128d below = _mm_cmplt_pd(g, _mm_cvtepi32_pd(q));
+      q = _mm_add_epi32(q, _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 3, 2, 0)));
+      X[i] = _mm_cvtsi128_si32(q);
+      Y[i] = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1));
+    }
+    if (finite != 3)
+      return true;
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0 || (vw.cull && area > 0))
+    return true;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+  // The box of pixel centres, inside the clip (floor and ceiling of /16 by shifts).
+  const int64_t minx = std::min({X[0], X[1], X[2]}), maxx = std::max({X[0], X[1], X[2]});
+  const int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
+  const int64_t px0 = std::max<int64_t>(-((8 - minx) >> 4), vw.clipl);
+  const int64_t px1 = std::min<int64_t>((maxx - 8) >> 4, vw.clipr - 1);
+  const int64_t py0 = std::max<int64_t>(-((8 - miny) >> 4), vw.clipt);
+  const int64_t py1 = std::min<int64_t>((maxy - 8) >> 4, vw.clipb - 1);
+  if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
+    return true;
+  // The first kAhead rows' lines, fetched while the rest is set up (each
+  // row fetches the lines of the row kAhead rows on).
+  {
+    const int64_t y = std::max(py0, rowlo), rows = std::min({py1, rowhi, y + kAhead - 1}) - y + 1;
+    const int bpp = format == F8888 ? 4 : 2;
+    const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
+    for (int64_t i = 0; i < rows; ++i, row += c.pitch) {
+      __builtin_prefetch(row + px0 * bpp, 1);
+      __builtin_prefetch(row + px1 * bpp, 1);
+    }
+    if (c.depth) {
+      const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth;
+      for (int64_t i = 0; i < rows; ++i, drow += c.dwidth) {
+        __builtin_prefetch(drow + px0, 1);
+        __builtin_prefetch(drow + px1, 1);
+      }
+    }
+  }
+
+  // Texture level and mapping, as the span loops choose them.
+  const double fx[3] = {X[0] / 16.0, X[1] / 16.0, X[2] / 16.0};
+  const double fy[3] = {Y[0] / 16.0, Y[1] / 16.0, Y[2] / 16.0};
+  const double det = static_cast<double>(area) / 256.0;
+  Tri t;
+  t.texels = nullptr;
+  t.tw = t.th = 0;
+  int mapping = T_NONE;
+  if (tex) {
+    int level = 0;
+    if (tex->levels > 1 && vw.texfilter == 3) {
+      const double du1 = v[1]->u - v[0]->u, dv1 = v[1]->v - v[0]->v;
+      const double du2 = v[2]->u - v[0]->u, dv2 = v[2]->v - v[0]->v;
+      const double texarea = std::fabs(du1 * dv2 - du2 * dv1) * tex->width * tex->height;
+      const double ratio = texarea / det;
+      if (std::isfinite(ratio) && ratio > 0) {
+        const double lod = 0.5 * std::log2(ratio);
+        level = static_cast<int>(std::clamp(std::floor(lod + 0.5), 0.0, static_cast<double>(tex->levels - 1)));
+      }
+    }
+    t.texels = tex->argb.data() + tex->off[level];
+    t.tw = tex->lw[level];
+    t.th = tex->lh[level];
+    const bool pow2 = (t.tw & (t.tw - 1)) == 0 && (t.th & (t.th - 1)) == 0;
+    if (!c.clamp && !pow2)
+      return false;
+    bool wok = true;
+    for (const PloxenVertex *p : v)
+      wok = wok && std::isfinite(p->w) && p->w > 0;
+    mapping = !vw.affine && wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w) ? T_PERSP : T_AFFINE;
+  }
+
+  // Planes in pairs: (z, w), (u, v), (r, g), (b, b).
+  __m128d val[4][3];
+  uint32_t cols[3];
+  for (int i = 0; i < 3; ++i) {
+    const PloxenVertex &p = *v[i];
+    const uint32_t col = vw.gouraud ? p.colour : flat;
+    cols[i] = col & 0xFFFFFF;
+    const double w = mapping == T_PERSP ? p.w : 1.0;
+    const double z = std::isfinite(p.z) ? p.z : 0.0;
+    val[0][i] = _mm_setr_pd(z, mapping != T_NONE ? w : 1.0);
+    val[1][i] = mapping == T_NONE ? _mm_setzero_pd()
+                                  : finite_or_zero(_mm_mul_pd(_mm_mul_pd(_mm_setr_pd(p.u, p.v), _mm_setr_pd(t.tw, t.th)),
+                                                              _mm_set1_pd(w)));
+    val[2][i] = _mm_setr_pd((col >> 16) & 255, (col >> 8) & 255);
+    val[3][i] = _mm_set1_pd(col & 255);
+  }
+  const double inv = 1.0 / det;
+  const __m128d fx0 = _mm_set1_pd(fx[0]), fy0 = _mm_set1_pd(fy[0]);
+  const __m128d ey1 = _mm_set1_pd(fy[1] - fy[0]), ey2 = _mm_set1_pd(fy[2] - fy[0]);
+  const __m128d ex1 = _mm_set1_pd(fx[1] - fx[0]), ex2 = _mm_set1_pd(fx[2] - fx[0]), vinv = _mm_set1_pd(inv);
+  // The colour planes are solved only where they differ from what the solve
+  // gives without them: one colour at the three corners is its own plane
+  // (below), and where red, green and blue are the same at each corner the
+  // blue plane is the red one.
+  const bool onecolour = cols[0] == cols[1] && cols[1] == cols[2];
+  auto grey_at = [](uint32_t c) { return (c >> 16) == (c & 255) && ((c >> 8) & 255) == (c & 255); };
+  const bool greycorners = grey_at(cols[0]) && grey_at(cols[1]) && grey_at(cols[2]);
+  const int solved = onecolour ? 2 : greycorners ? 3 : 4;
+  if (solved < 4) {
+    t.base[3] = val[3][0];
+    t.dx[3] = t.dy[3] = _mm_setzero_pd();
+  }
+  if (solved < 3) {
+    t.base[2] = val[2][0];
+    t.dx[2] = t.dy[2] = _mm_setzero_pd();
+  }
+  for (int k = 0; k < solved; ++k) {
+    const __m128d v0 = val[k][0], d1 = _mm_sub_pd(val[k][1], v0), d2 = _mm_sub_pd(val[k][2], v0);
+    const __m128d pdx = finite_or_zero(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, ey2), _mm_mul_pd(d2, ey1)), vinv));
+    const __m128d pdy = finite_or_zero(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, ex1), _mm_mul_pd(d1, ex2)), vinv));
+    const __m128d base = _mm_sub_pd(_mm_sub_pd(v0, _mm_mul_pd(pdx, fx0)), _mm_mul_pd(pdy, fy0));
+    // A value the same at the three corners is its own plane.
+    const __m128d same = _mm_and_pd(_mm_cmpeq_pd(val[k][0], val[k][1]), _mm_cmpeq_pd(val[k][1], val[k][2]));
+    t.base[k] = _mm_or_pd(_mm_and_pd(same, v0), _mm_andnot_pd(same, base));
+    t.dx[k] = _mm_andnot_pd(same, pdx);
+    t.dy[k] = _mm_andnot_pd(same, pdy);
+  }
+  if (solved == 3) {
+    t.base[3] = _mm_unpacklo_pd(t.base[2], t.base[2]);
+    t.dx[3] = _mm_unpacklo_pd(t.dx[2], t.dx[2]);
+    t.dy[3] = _mm_unpacklo_pd(t.dy[2], t.dy[2]);
+  }
+  if (mapping == T_NONE) {
+    // Planes no loop reads: w 1, u and v 0.
+    t.base[0] = _mm_setr_pd(_mm_cvtsd_f64(t.base[0]), 1.0);
+    t.dx[0] = _mm_setr_pd(_mm_cvtsd_f64(t.dx[0]), 0.0);
+    t.dy[0] = _mm_setr_pd(_mm_cvtsd_f64(t.dy[0]), 0.0);
+    t.base[1] = t.dx[1] = t.dy[1] = _mm_setzero_pd();
+  }
+  alignas(16) float st[4];
+  _mm_store_ps(st, _mm_movelh_ps(_mm_cvtpd_ps(t.dx[0]), _mm_cvtpd_ps(t.dx[1])));
+  t.dz = st[0];
+  t.dw = st[1];
+  t.du = st[2];
+  t.dv = st[3];
+  t.step = _mm_load_ps(st);
+  int64_t unused;
+  fixed16x2(t.dx[2], t.dr, t.dg);
+  fixed16x2(t.dx[3], t.db, unused);
+  const bool constant = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(t.dx[2], _mm_setzero_pd()),
+                                                              _mm_cmpeq_pd(t.dy[2], _mm_setzero_pd())),
+                                                   _mm_and_pd(_mm_cmpeq_pd(t.dx[3], _mm_setzero_pd()),
+                                                              _mm_cmpeq_pd(t.dy[3], _mm_setzero_pd())))) == 3;
+
+  // The edge walk, as the span loops walk it.
+  int64_t EA[3], EB[3], EC[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    EA[i] = -dy;
+    EB[i] = dx;
+    const bool topleft = dy < 0 || (dy == 0 && dx > 0);
+    EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
+  }
+  constexpr int64_t kFar = int64_t{1} << 40;
+  // Field by field: an aggregate of the whole walk is cleared first by a
+  // block store that costs more than the fields.
+  Walk walk;
+  for (int i = 0; i < 2; ++i) {
+    walk.lower[i].q = -kFar;
+    walk.upper[i].q = kFar;
+    walk.lower[i].r = walk.upper[i].r = walk.lower[i].kq = walk.upper[i].kq = 0;
+    walk.lower[i].kr = walk.upper[i].kr = 0;
+    walk.lower[i].d = walk.upper[i].d = 1;
+  }
+  walk.y0 = py0;
+  walk.y1 = py1;
+  walk.px0 = px0;
+  walk.px1 = px1;
+  int nl = 0, nu = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int64_t step = 16 * EA[i];
+    const int64_t e0 = EA[i] * 8 + EB[i] * (16 * py0 + 8) + EC[i];
+    const int64_t k = 16 * EB[i];
+    if (step == 0) {
+      if (k > 0)
+        walk.y0 = std::max(walk.y0, py0 + ceil_div(-e0, k));
+      else if (k < 0)
+        walk.y1 = std::min(walk.y1, py0 + floor_div(e0, -k));
+      else if (e0 < 0)
+        return true;
+      continue;
+    }
+    Bound &e = step > 0 ? walk.lower[nl++] : walk.upper[nu++];
+    e.d = step > 0 ? step : -step;
+    const int64_t num = step > 0 ? -e0 + e.d - 1 : e0;
+    const int64_t dk = step > 0 ? -k : k;
+    floor_div_pair(num, dk, e.d, e.q, e.r, e.kq, e.kr);
+  }
+  walk.y0 = std::max(walk.y0, rowlo);
+  walk.y1 = std::min(walk.y1, rowhi);
+  if (walk.y0 > walk.y1)
+    return true;
+  // Sloped edges: one on each side and a third on one of them, or one on
+  // each side beside a horizontal edge (its side's second bound stays far).
+  walk.twolower = nl == 2;
+  for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
+    e->skip(walk.y0 - py0);
+
+  // The loops' constants.
+  t.pixels = c.pixels;
+  t.depth = c.depth;
+  t.pitch = c.pitch;
+  t.rowpixels = c.pitch / (format == F8888 ? 4 : 2);
+  t.dwidth = c.dwidth;
+  t.offR = offsets(t.dr);
+  t.offG = offsets(t.dg);
+  t.offB = offsets(t.db);
+  auto four = [](int64_t d) { return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d) * 4u)); };
+  t.dR4 = four(t.dr);
+  t.dG4 = four(t.dg);
+  t.dB4 = four(t.db);
+  t.tmax = _mm_set1_epi32(t.tw - 1);
+  t.smax = _mm_set1_epi32(t.th - 1);
+  t.shift = _mm_cvtsi32_si128(t.tw > 0 ? __builtin_ctz(static_cast<unsigned>(t.tw)) : 0);
+  t.width = _mm_set1_epi32(t.tw);
+  t.col = _mm_setzero_si128();
+  t.white = false;
+  if (constant) {
+    // The value every row starts from (its planes have no slope).
+    int64_t r, gg, b;
+    const __m128d half = _mm_set1_pd(0.5);
+    fixed16x2(_mm_add_pd(t.base[2], half), r, gg);
+    fixed16x2(_mm_add_pd(t.base[3], half), b, unused);
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    const int cr = static_cast<int>(std::clamp<int64_t>(r, 0, top) >> 16) + 1;
+    const int cg = static_cast<int>(std::clamp<int64_t>(gg, 0, top) >> 16) + 1;
+    const int cb = static_cast<int>(std::clamp<int64_t>(b, 0, top) >> 16) + 1;
+    t.col = _mm_setr_epi16(static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 0,
+                           static_cast<short>(cb), static_cast<short>(cg), static_cast<short>(cr), 0);
+    t.white = cr == 256 && cg == 256 && cb == 256;
+  }
+  const bool zwrite = c.depthwrite;
+  // Grey: the blue plane (b, b) and the red and green one (r, g) are the same.
+  const __m128d rg = t.base[2], bb = t.base[3];
+  const bool grey = !constant && _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rg, bb), _mm_cmpeq_pd(t.dx[2], t.dx[3])),
+                                                            _mm_cmpeq_pd(t.dy[2], t.dy[3]))) == 3;
+  const int colour = constant ? C_CONST : grey ? C_GREY : C_VARY;
+  // Every pixel of a row lies inside the triangle, where the exact colour
+  // planes stay within the corner colours, 0..255, so the rows' values
+  // (+ 0.5 for rounding) keep half a step, 32,767 in 16.16, from either end
+  // of the range. What the rows compute differs from the exact planes by
+  // the planes' double rounding (below 2^-12 for slopes up to 2^16 a pixel
+  // at corners within 2^20) and by the truncated step, under one 16.16 unit
+  // a pixel: rows of up to 2^14 pixels stay inside, so the rows' check
+  // (keep_in_range) would find nothing to hold. Steeper slopes (slivers)
+  // and wider boxes are checked row by row.
+  {
+    const __m128d lim = _mm_set1_pd(65536.0), sign = _mm_set1_pd(-0.0);
+    const __m128d steep = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[2]), lim),
+                                              _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[2]), lim)),
+                                    _mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[3]), lim),
+                                              _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[3]), lim)));
+    t.inrange = _mm_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+  }
+  BlockFn fn;
+  switch (format) {
+  case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, colour); break;
+  case F565: fn = pick_tex<F565>(mapping, c.clamp, depth, zwrite, colour); break;
+  default: fn = pick_tex<F555>(mapping, c.clamp, depth, zwrite, colour); break;
+  }
+  fn(t, walk);
+  return true;
+}
+
+} // namespace
