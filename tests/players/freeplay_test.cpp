@@ -1,5 +1,8 @@
 // Free play through the real switch and ball: the holder loses the state
-// with the ball out of reach, and pushes it on never slower than 2.0.
+// with the ball out of reach, and pushes it on never slower than 2.0; the
+// called player kicks as called; a goalkeeper out of his area is no longer
+// the active one.
+#include "pc/source/match/pitch.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/animctl.h"
 #include "pc/source/players/animate.h"
@@ -64,6 +67,53 @@ TEST_F(FreePlay, ATouchWithoutAnActionWindowLeavesTheBallRolling)
   EXPECT_EQ(b.velocity.x, 0);
   EXPECT_EQ(b.velocity.z, 3 << 16);
   EXPECT_EQ(b.dribbler, p);
+}
+
+// Before any decision of his own, the team mate a human called plays the
+// kick he was called for, unless his animation may not be broken off; and
+// an active goalkeeper who has carried the ball out of his area is active
+// no longer (his team mates stand off the pitch: nobody to pass to).
+TEST_F(FreePlay, TheCalledPlayerKicksAndTheKeeperOutOfHisAreaIsNoLongerActive)
+{
+  BallRecord &b = *Ball_record();
+  const int32_t own = team(0).end == 0 ? -1 : 1;
+  const struct {
+    bool called, busy;
+    int expected;
+  } calls[] = {{true, false, ACTION_KICK_BALL}, {true, true, ACTION_FREE_PLAY}, {false, false, ACTION_FREE_PLAY}};
+  for (const auto &c : calls) {
+    SetUp();
+    for (int i = 0; i < team(0).playerCount; i++)
+      if (player(0, i) != p)
+        placePlayer(player(0, i), Pitch_geometry()->halfWidth + 400, 300 * i);
+    b.position = Point3{0, 0, p->loco.posZ - 30 * own};
+    Ball_setOwner(p, 0);
+    Player_setAction(p, ACTION_FREE_PLAY, 0, 1, 0, 0);
+    p->actionArg1 = 1;
+    team(0).calledPlayer = c.called ? p : nullptr;
+    team(0).calledKickKind = 5;
+    if (c.busy)
+      p->anim.ctrlFlags |= AC_BUSY;
+    else
+      p->anim.ctrlFlags &= ~AC_BUSY;
+    p->actionHandler(p);
+    EXPECT_EQ(p->action, c.expected) << c.called << c.busy;
+  }
+  // The goalkeeper with the ball at his feet, just inside and just outside
+  // his area.
+  const PitchGeometry &g = *Pitch_geometry();
+  PlayerObject *k = team(0).goalkeeper;
+  ASSERT_NE(k, nullptr);
+  for (int32_t depth : {g.halfLength - 860, g.halfLength - 870}) {
+    SetUp();
+    placePlayer(k, 0, own * depth);
+    b.position = Point3{0, 0, own * (depth - 30)};
+    Ball_setOwner(k, 0);
+    Player_setAction(k, ACTION_FREE_PLAY, 0, 1, 0, 0);
+    team(0).lastReleasingKeeper = k;
+    k->actionHandler(k);
+    EXPECT_EQ(team(0).lastReleasingKeeper, depth > g.halfLength - 864 ? k : nullptr) << depth;
+  }
 }
 
 } // namespace

@@ -98,6 +98,16 @@ void Action_freePlay(PlayerObject *p)
     Player_resetAction(p);
     return;
   }
+  // A goalkeeper who carries the ball out of his area holds it as any
+  // outfield player would: he is no longer the team's active goalkeeper.
+  if (team && team->lastReleasingKeeper == p && !Pitch_inPenaltyAreaAt(team->end, Player_position(p)))
+    Action_takeBall(p);
+  // The team mate a human called plays the kick he was called for.
+  if (team && team->calledPlayer == p && !(p->anim.ctrlFlags & AC_BUSY)) {
+    Kick_setupKind(p, team->calledKickKind, b.position.y);
+    Player_setAction(p, ACTION_KICK_BALL, 0, 0, 0, 0);
+    return;
+  }
   PlayerObject *key = team && team->otherTeam ? team->otherTeam->ballSidePlayer : nullptr;
   if (key && Player_yieldsBallTo(p, key)) {
     Ball_releaseOwner(p);
