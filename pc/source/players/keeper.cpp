@@ -695,15 +695,6 @@ int Keeper_wallSignal(const PlayerObject *k)
   return (phase == PHASE_FREE_KICK || phase == PHASE_CORNER) && (id == 167 || id == 168) ? 1 : 0;
 }
 
-void Action_takeBall(PlayerObject *p)
-{
-  if (p->team && p->team->humanCount > 0)
-    Team_grabHumanControl(p, nullptr, 0);
-  if (p->team)
-    p->team->lastReleasingKeeper = nullptr;
-  Ball_setOwner(p, 0);
-}
-
 void Keeper_contactWindow(PlayerObject *k, int32_t animation, int32_t *state, int32_t *touching, int32_t *ended)
 {
   *state = *touching = *ended = 0;

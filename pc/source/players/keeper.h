@@ -66,9 +66,6 @@ int Keeper_wallSignal(const PlayerObject *player);
 // 1 past it or when another requested animation runs (an abort).
 void Keeper_contactWindow(PlayerObject *player, int32_t animation, int32_t *state, int32_t *touching,
                           int32_t *ended);
-// Gives the player the ball formally: a controller when his team has
-// humans, no active goalkeeper, the ball at his feet.
-void Action_takeBall(PlayerObject *player);
 
 // Holding the ball: the per-team hold records, the distribution mode (0
 // none; 1, 12..15 throw; 4 kick; 11 drop; 16 forced by the deadline), the
