@@ -2,7 +2,8 @@
 // time of AI level 0, only the key player acting on a loose ball, giving way
 // to the key player (with the level's small chance near the ball), the
 // jockey line inside the goal lines, the challenge score's fixed answers,
-// and the marker running to his marking point.
+// the time limits by zone, level and holding time, and the marker running to
+// his marking point.
 #include "tests/match/behaviour_fixture.h"
 
 #include "pc/source/match/pitch.h"
@@ -198,6 +199,51 @@ TEST_F(Jockey, ChallengeScoreFixedAnswers)
   EXPECT_EQ(Jockey_angleTolerance(0), 85);
   EXPECT_EQ(Jockey_angleTolerance(1391), 1391 / 16 + 85);
   EXPECT_EQ(Jockey_angleTolerance(1392), 171);
+}
+
+// The limit by where the flight target lies, read in each defending team's
+// own frame, by AI level and by how long the holder has had the ball.
+TEST_F(Jockey, TimeLimitsByZoneLevelAndHoldingTime)
+{
+  const int32_t H = g().halfLength;
+  const int keep0 = Team_get(0)->skillLevel;
+  struct Zone {
+    int32_t towardsOwnGoal;  // the point's distance from the half-way line, + towards his own goal
+    int32_t base;            // the jockey row's entry, less 32
+  };
+  const Zone zones[] = {{H - 300, 48}, {H / 2, 98}, {0, 118}, {-H / 2, 148}, {-(H - 100), 148}};
+  for (int t = 0; t < 2; t++) {
+    PlayerObject *d = player(t, 4);
+    const int32_t own = (Team_get(t)->end & 1) ? 1 : -1;  // the sign of his own goal's z
+    d->jockeyStart = own * (H - 288);                     // no point lies far beyond it
+    for (int lvl = 0; lvl < 3; lvl++) {
+      Team_get(t)->skillLevel = lvl;
+      Ball_record()->possessionChangeTick = Match_clock()->matchTicks - 50;
+      for (const Zone &z : zones)
+        EXPECT_EQ(Jockey_timeLimits(d, Point3{300, 0, own * z.towardsOwnGoal}, 1), z.base + 16 * lvl)
+            << "team " << t << " level " << lvl << " at " << z.towardsOwnGoal;
+    }
+    // Level 0 holds 480 and 420 time units: past the second the limit drops
+    // by 50, past the first it is 0.
+    Team_get(t)->skillLevel = 0;
+    const Point3 middle{0, 0, 0};
+    const struct {
+      int32_t held, limit;
+    } held[] = {{420, 118}, {421, 68}, {480, 68}, {481, 0}};
+    for (const auto &c : held) {
+      Ball_record()->possessionChangeTick = Match_clock()->matchTicks - c.held;
+      EXPECT_EQ(Jockey_timeLimits(d, middle, 1), c.limit) << "team " << t << " held " << c.held;
+    }
+    // A point 480 or more beyond his jockey line towards his own goal: 80 less.
+    Ball_record()->possessionChangeTick = Match_clock()->matchTicks - 50;
+    d->jockeyStart = 0;
+    EXPECT_EQ(Jockey_timeLimits(d, Point3{0, 0, own * 479}, 1), 118) << "team " << t;
+    EXPECT_EQ(Jockey_timeLimits(d, Point3{0, 0, own * 480}, 1), 38) << "team " << t;
+    // The other rows of the table.
+    EXPECT_EQ(Jockey_timeLimits(d, middle, 0), 220 - 32) << "team " << t;
+    EXPECT_EQ(Jockey_timeLimits(d, middle, 2), 100 - 32) << "team " << t;
+  }
+  Team_get(0)->skillLevel = keep0;
 }
 
 TEST_F(Jockey, TheMarkerRunsToTheMarkingPoint)

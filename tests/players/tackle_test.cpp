@@ -4,6 +4,7 @@
 // modules read, the injury roll and the foul the referee is told of.
 #include "tests/match/behaviour_fixture.h"
 
+#include "pc/source/match/flow.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/players/control.h"
@@ -293,6 +294,14 @@ TEST_F(Tackles, TryRefusals)
   EXPECT_EQ(Tackle_try(p, 2), 0);
   p->playerData->entryFlags &= ~PD_INJURED;
   EXPECT_NE(p->action, ACTION_TACKLE);
+  // A card being shown refuses it, even in open play; the same tackle
+  // starts once the booking is over.
+  Referee_state()->stepNumber = STEP_BOOKING;
+  EXPECT_EQ(Tackle_try(p, 0), 0);
+  EXPECT_NE(p->action, ACTION_TACKLE);
+  Referee_state()->stepNumber = 0;
+  EXPECT_EQ(Tackle_try(p, 0), 1);
+  EXPECT_EQ(p->action, ACTION_TACKLE);
 }
 
 // The roll over half lengths with match option bit 0 (full chance) on and

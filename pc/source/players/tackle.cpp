@@ -5,6 +5,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/mrandom.h"
@@ -454,8 +455,9 @@ int Tackle_chooseEntry(PlayerObject *player, PlayerObject *target, int kind)
 
 int Tackle_try(PlayerObject *player, int kind)
 {
+  // No tackle while the referee shows a card, whatever the play phase says.
   if (!player || (kind == 2 && injured(player)) || Ball_record()->owner == player || !openPlay() ||
-      player->reactionDelay > 0 || player->action == ACTION_TACKLE)
+      Referee_isShowingCard() || player->reactionDelay > 0 || player->action == ACTION_TACKLE)
     return 0;
   const int entry = Tackle_chooseEntry(player, Tackle_target(player, kind), kind);
   if (entry < 0)
