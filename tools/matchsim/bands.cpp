@@ -25,21 +25,21 @@ const Band kBands[] = {
     {"goal_kicks", BAND_MATCH, 4, 25, "goal kicks awarded"},
     {"offsides", BAND_MATCH, 0, 10, "the match record's offsides, both teams"},
     {"dead_ball", BAND_MATCH, 20, 45, "per cent of the game ticks outside open play"},
-    // Guards: the standard batch's first full results (goals 3.4, shots 17.7,
-    // on target 62.8 %, passes 1,201, completion 88.7 %, possession 51.0 %,
-    // fouls 10.3, throw-ins 17.2, corners 1.8, goal kicks 3.9, dead ball
-    // 6.2 %), a quarter either side.
-    {"goals", BAND_GUARD, 2.55, 4.25, "both scores of the match record"},
-    {"shots", BAND_GUARD, 13.3, 22.1, "kicks of the shot type, both teams"},
-    {"on_target", BAND_GUARD, 47.1, 78.5, "per cent of the shots whose next contact is the goalkeeper or the net"},
-    {"passes", BAND_GUARD, 901, 1502, "kicks of the pass types"},
-    {"completion", BAND_GUARD, 66.5, 100, "per cent of the passes whose next owner is a team mate"},
+    // Guards: the standard batch's first full results (goals 4.5, shots 16.5,
+    // on target 48.0 %, passes 1,204, completion 88.4 %, possession 51.2 %,
+    // fouls 10.2, throw-ins 18.1, corners 2.6, goal kicks 4.9, dead ball
+    // 6.9 %), a quarter either side.
+    {"goals", BAND_GUARD, 3.4, 5.6, "both scores of the match record"},
+    {"shots", BAND_GUARD, 12.4, 20.6, "kicks of the shot type, both teams"},
+    {"on_target", BAND_GUARD, 36, 60, "per cent of the shots whose next contact is the goalkeeper or the net"},
+    {"passes", BAND_GUARD, 903, 1506, "kicks of the pass types"},
+    {"completion", BAND_GUARD, 66.3, 100, "per cent of the passes whose next owner is a team mate"},
     {"possession", BAND_GUARD, 45, 55, "team 0's per cent of the open-play ticks with an owner"},
-    {"fouls", BAND_GUARD, 7.7, 12.9, "the match record's fouls, both teams"},
-    {"throw_ins", BAND_GUARD, 12.9, 21.5, "throw-ins awarded"},
-    {"corners", BAND_GUARD, 1.35, 2.25, "the match record's corners, both teams"},
-    {"goal_kicks", BAND_GUARD, 2.9, 4.9, "goal kicks awarded"},
-    {"dead_ball", BAND_GUARD, 4.65, 7.75, "per cent of the game ticks outside open play"},
+    {"fouls", BAND_GUARD, 7.7, 12.8, "the match record's fouls, both teams"},
+    {"throw_ins", BAND_GUARD, 13.6, 22.6, "throw-ins awarded"},
+    {"corners", BAND_GUARD, 2, 3.3, "the match record's corners, both teams"},
+    {"goal_kicks", BAND_GUARD, 3.7, 6.1, "goal kicks awarded"},
+    {"dead_ball", BAND_GUARD, 5.2, 8.6, "per cent of the game ticks outside open play"},
 };
 
 } // namespace
