@@ -52,6 +52,7 @@ protected:
       PlayerObject *kicker;
       int32_t type;
     } kick{striker(), s == SHOT ? 3 : 1};
+    auto gains = [](PlayerObject *who) { Event_broadcast(EV_BALL_GAINED, &who, sizeof who); };
     PlayerObject *who = nullptr;
     switch (s) {
     case SHOT:
@@ -59,17 +60,11 @@ protected:
       Event_broadcast(EV_BALL_KICKED, &kick, sizeof kick);
       return;
     case KEEPER_GAINS:
-      who = keeper();
-      Event_broadcast(EV_BALL_GAINED, &who, sizeof who);
-      return;
+      return gains(keeper());
     case DEFENDER_GAINS:
-      who = defender();
-      Event_broadcast(EV_BALL_GAINED, &who, sizeof who);
-      return;
+      return gains(defender());
     case MATE_GAINS:
-      who = mate();
-      Event_broadcast(EV_BALL_GAINED, &who, sizeof who);
-      return;
+      return gains(mate());
     case KEEPER_TAKES: {
       struct {
         PlayerObject *keeper;

@@ -2,7 +2,7 @@
 // range, each played twice in its own process (the session's state is
 // per process), once on the fast path and once on the threaded manual-tick
 // path, side by side, with a line per match and the totals. Several seeds
-// are played at once (--jobs, the machine's cores by default); lines still
+// are played at once (--jobs, half the machine's cores by default); lines still
 // come in seed order. A match that
 // does not end normally, a seed whose two runs differ, or a health counter
 // above 0 fails the batch.
