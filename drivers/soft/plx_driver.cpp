@@ -276,6 +276,8 @@ PLX_EXPORT int32_t PLX_ENTRY(init)() {
 
 PLX_EXPORT void PLX_ENTRY(restore)() {
   flush_queue();
+  // The drawing threads end with the display instead of at program exit.
+  stop_workers();
   free_pages();
   g.initialised = false;
 }

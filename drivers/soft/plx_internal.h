@@ -81,6 +81,8 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
 // Draws the triangles held back so far; every entry point that reads or
 // replaces pages, textures or the display calls it first.
 void flush_queue();
+// Ends the worker threads; the next flush that needs them starts them again.
+void stop_workers();
 void draw_line(const PloxenVertex *a, const PloxenVertex *b);
 void draw_point(const PloxenVertex *a);
 

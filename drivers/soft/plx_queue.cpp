@@ -160,6 +160,8 @@ const View &cached_view() {
 
 bool queue_pending() { return !tris.empty(); }
 
+void stop_workers() { pool.stop(); }
+
 void flush_queue() {
   havecached = false;
   if (!tris.empty()) {

@@ -3,6 +3,7 @@
 // span loops drawing each triangle at once, the block loops, and the queue
 // of triangles drawn band by band on worker threads.
 #include <cstring>
+#include <filesystem>
 
 #include "bench/raster_scenes.h"
 #include "tests/drivers/raster_util.h"
@@ -145,6 +146,29 @@ TEST(RasterPaths, ThreadCountIsChecked) {
   EXPECT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, 65), 0);
   EXPECT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, 8), 1);
   EXPECT_EQ(PLXDRV_getstate(PLX_STATE_THREADS), 8);
+}
+
+size_t thread_count() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<size_t>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+}
+
+// Drawing threads outliving the display would still run at program exit,
+// where the leak checker and the libraries' own teardown meet them.
+TEST(RasterPaths, TheDrawingThreadsEndWithTheDisplay) {
+  PLXDRV_restore();  // an earlier test's display
+  const size_t before = thread_count();
+  const scenes::Scene s = scenes::fill();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(scenes::open_page(16));
+    PLXDRV_setstate(PLX_STATE_DIRECT, 0);
+    ASSERT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, 6), 1);
+    scenes::draw(s, scenes::load_textures(s));
+    PLXDRV_pageflip();
+    EXPECT_EQ(thread_count(), before + 5);
+    PLXDRV_restore();
+    EXPECT_EQ(thread_count(), before);
+  }
 }
 
 } // namespace

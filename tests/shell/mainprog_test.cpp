@@ -206,11 +206,16 @@ TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
   // On a (virtual) X display, as ./play.sh starts it: the front end shows
   // its frames until the program is told to close. Its own range of server
   // numbers: two xvfb-run -a starting together can take the same one, and
-  // the loser runs without a display.
+  // the loser runs without a display. On X the window is presented through
+  // the system's GL library, whose thirty threads live until the library
+  // unloads, after the leak checker's exit check; its thread tracer has
+  // crashed stopping them (a sanitizer fault, "Tracer caught signal 11"), so
+  // this run leaves leaks to the headless runs of the same program.
   const std::string log = ::testing::TempDir() + "xvfb_" + std::to_string(getpid()) + ".log";
   tavotest::CommandRun run = tavotest::run_command(
       "cd " + tavotest::build_dir() +
       "/game && xvfb-run -a -n 140 sh -c 'env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER PRINT_CHANNEL=graphics "
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
       "./tavo2000 > " + log + " 2>&1 & p=$!; sleep 2; kill -0 $p && echo running; kill -TERM $p; wait $p; "
       "echo rc=$?'; cat " + log + "; rm -f " + log);
   const std::vector<std::string> lines = run.lines();
