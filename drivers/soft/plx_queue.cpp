@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int kBandRows = 32;
 constexpr int kMaxThreads = 64;
+constexpr char kWorkerName[] = "plx draw";
 
 struct Queued {
   PloxenVertex v[3];
@@ -96,7 +98,11 @@ struct Pool {
       return;
     stop();
     for (int i = 0; i < n; ++i)
-      workers.emplace_back([this, first = job] { work(first); });
+      workers.emplace_back([this, first = job] {
+        // Named, so that a debugger's or the system's thread list shows them.
+        pthread_setname_np(pthread_self(), kWorkerName);
+        work(first);
+      });
   }
   void draw_all(int threads) {
     resize(threads - 1);

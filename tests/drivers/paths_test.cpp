@@ -4,6 +4,8 @@
 // of triangles drawn band by band on worker threads.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bench/raster_scenes.h"
 #include "tests/drivers/raster_util.h"
@@ -148,16 +150,23 @@ TEST(RasterPaths, ThreadCountIsChecked) {
   EXPECT_EQ(PLXDRV_getstate(PLX_STATE_THREADS), 8);
 }
 
+// The driver's drawing threads (named so; the sanitizers start threads of
+// their own).
 size_t thread_count() {
-  const std::filesystem::directory_iterator tasks("/proc/self/task");
-  return static_cast<size_t>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
+  size_t n = 0;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    n += name == "plx draw";
+  }
+  return n;
 }
 
 // Drawing threads outliving the display would still run at program exit,
 // where the leak checker and the libraries' own teardown meet them.
 TEST(RasterPaths, TheDrawingThreadsEndWithTheDisplay) {
   PLXDRV_restore();  // an earlier test's display
-  const size_t before = thread_count();
+  EXPECT_EQ(thread_count(), 0u);
   const scenes::Scene s = scenes::fill();
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(scenes::open_page(16));
@@ -165,9 +174,9 @@ TEST(RasterPaths, TheDrawingThreadsEndWithTheDisplay) {
     ASSERT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, 6), 1);
     scenes::draw(s, scenes::load_textures(s));
     PLXDRV_pageflip();
-    EXPECT_EQ(thread_count(), before + 5);
+    EXPECT_EQ(thread_count(), 5u);
     PLXDRV_restore();
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count(), 0u);
   }
 }
 
