@@ -42,6 +42,11 @@ inline void fixed16x2(__m128d v, int64_t &a, int64_t &b) {
   b = _mm_cvttsd_si64(_mm_unpackhi_pd(v, v));
 }
 
+// fixed16 of a value already scaled by 2^16 (the low lane).
+inline int64_t fixed16_scaled(__m128d v) {
+  return _mm_cvttsd_si64(_mm_min_pd(_mm_set1_pd(1099511627776.0), _mm_max_pd(_mm_set1_pd(-1099511627776.0), v)));
+}
+
 // Rows fetched ahead of the row being drawn: 4 measured quicker than 2, 3
 // or 6 on small scattered triangles and on the match frame.
 constexpr int kAhead = 4;
@@ -109,6 +114,26 @@ template <int F> inline __m128i pack16(__m128i c) {
   return _mm_packs_epi32(out, out);
 }
 
+// The colours of a row that may leave 0..255 (a sliver's rounding): its
+// lanes start from r, g and b, and a channel that leaves the range is held
+// for the row (keep_in_range).
+inline __attribute__((always_inline)) void row_colours(int64_t &r, int64_t &gg, int64_t &b, int64_t &dr, int64_t &dg,
+                                                 int64_t &db, int n, __m128i &R, __m128i &G, __m128i &B, __m128i &dR,
+                                                 __m128i &dG, __m128i &dB, const Tri &tr) {
+  constexpr int64_t top = (int64_t{256} << 16) - 1;
+  auto start = [&](int64_t &v, int64_t &dv, __m128i &L, __m128i &dL, const __m128i &off) {
+    L = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(v)), off);
+    keep_in_range(v, dv, n - 1, top);
+    if (dv == 0) {
+      L = _mm_set1_epi32(static_cast<int32_t>(v));
+      dL = _mm_setzero_si128();
+    }
+  };
+  start(r, dr, R, dR, tr.offR);
+  start(gg, dg, G, dG, tr.offG);
+  start(b, db, B, dB, tr.offB);
+}
+
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
 inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x0, int x1) {
   constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
@@ -154,43 +179,33 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     dr = tr.dr;
     dg = tr.dg;
     db = tr.db;
-#if PLX_BLOCK_AVX2
-    // (r, g, b, b) at once, each lane as fixed16x2 takes it.
-    __m256d c4 = _mm256_mul_pd(_mm256_add_pd(at4(2), _mm256_set1_pd(0.5)), _mm256_set1_pd(65536.0));
-    c4 = _mm256_min_pd(_mm256_set1_pd(1099511627776.0), _mm256_max_pd(_mm256_set1_pd(-1099511627776.0), c4));
-    const __m128d rg = _mm256_castpd256_pd128(c4), bb = _mm256_extractf128_pd(c4, 1);
-    r = _mm_cvttsd_si64(rg);
-    gg = _mm_cvttsd_si64(_mm_unpackhi_pd(rg, rg));
-    b = _mm_cvttsd_si64(bb);
-#else
-    const __m128d half = _mm_set1_pd(0.5);
-    int64_t unused;
-    fixed16x2(_mm_add_pd(at(2), half), r, gg);
-    fixed16x2(_mm_add_pd(at(3), half), b, unused);
-#endif
-    constexpr int64_t top = (int64_t{256} << 16) - 1;
-    auto inside = [&](int64_t v, int64_t dv) {
-      return static_cast<uint64_t>(v) <= static_cast<uint64_t>(top) &&
-             static_cast<uint64_t>(v + dv * (n - 1)) <= static_cast<uint64_t>(top);
-    };
-    R = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(r)), tr.offR);
-    G = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(gg)), tr.offG);
-    B = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(b)), tr.offB);
     dR = tr.dR4;
     dG = tr.dG4;
     dB = tr.dB4;
-    if (!tr.inrange && !(inside(r, dr) && inside(gg, dg) && inside(b, db))) {
-      // A channel that leaves its range is held for the row (keep_in_range).
-      auto hold = [&](int64_t &v, int64_t &dv, __m128i &L, __m128i &dL) {
-        keep_in_range(v, dv, n - 1, top);
-        if (dv == 0) {
-          L = _mm_set1_epi32(static_cast<int32_t>(v));
-          dL = _mm_setzero_si128();
-        }
-      };
-      hold(r, dr, R, dR);
-      hold(gg, dg, G, dG);
-      hold(b, db, B, dB);
+    // (r, g, b, b) in 16.16. Rows whose values stay in 0..255 (tr.inrange)
+    // convert them in 32-bit lanes at once (below 2^24, far from the clamp);
+    // others as fixed16x2 takes them.
+#if PLX_BLOCK_AVX2
+    const __m256d c4 = _mm256_mul_pd(_mm256_add_pd(at4(2), _mm256_set1_pd(0.5)), _mm256_set1_pd(65536.0));
+    const __m128d rg = _mm256_castpd256_pd128(c4), bb = _mm256_extractf128_pd(c4, 1);
+    const __m128i c = _mm256_cvttpd_epi32(c4);
+#else
+    const __m128d half = _mm_set1_pd(0.5), k16 = _mm_set1_pd(65536.0);
+    const __m128d rg = _mm_mul_pd(_mm_add_pd(at(2), half), k16), bb = _mm_mul_pd(_mm_add_pd(at(3), half), k16);
+    const __m128i c = _mm_unpacklo_epi64(_mm_cvttpd_epi32(rg), _mm_cvttpd_epi32(bb));
+#endif
+    if (tr.inrange) [[likely]] {
+      R = _mm_add_epi32(_mm_shuffle_epi32(c, 0x00), tr.offR);
+      G = _mm_add_epi32(_mm_shuffle_epi32(c, 0x55), tr.offG);
+      B = _mm_add_epi32(_mm_shuffle_epi32(c, 0xAA), tr.offB);
+      r = _mm_cvtsi128_si32(c);
+      gg = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0x55));
+      b = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 0xAA));
+    } else {
+      r = fixed16_scaled(rg);
+      gg = fixed16_scaled(_mm_unpackhi_pd(rg, rg));
+      b = fixed16_scaled(bb);
+      row_colours(r, gg, b, dr, dg, db, n, R, G, B, dR, dG, dB, tr);
     }
   }
   uint8_t *p = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0) * bytes_of(F);
