@@ -60,8 +60,8 @@ inline __m128i blend(__m128i m, __m128i a, __m128i b) {
 #endif
 }
 
-// Lanes of the first 0 to 3 pixels of a group.
-alignas(16) constexpr int32_t kFirst[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+// Lanes of the first 0 to 4 pixels of a group.
+alignas(16) constexpr int32_t kFirst[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
 
 // What the rows of one triangle read: where it draws, its texture level,
 // its planes in pairs for the vector unit, (z, w), (u, v), (r, g), (b, b),
@@ -134,9 +134,18 @@ inline __attribute__((always_inline)) void row_colours(int64_t &r, int64_t &gg, 
   start(b, db, B, dB, tr.offB);
 }
 
-template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
-inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x0, int x1) {
-  constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
+// What a row starts from at its first pixel x0 (n pixels): (z, w, u, v)
+// and the colour lanes with their steps, in 16.16 also as scalars for the
+// pixels finished one at a time.
+struct RowStart {
+  __m128 A;
+  __m128i R, G, B, dR, dG, dB;
+  int64_t r, gg, b, dr, dg, db;
+};
+
+template <int TEX, int COL>
+inline __attribute__((always_inline)) RowStart start_row(const Tri &tr, int y, int x0, int n) {
+  constexpr bool tex = TEX != T_NONE;
   // The span loop's start values, of only what these loops read: each
   // plane at the pixel's centre, base + dx * x + dy * y, in that order.
   const __m128d cx = _mm_set1_pd(x0 + 0.5), cy = _mm_set1_pd(y + 0.5);
@@ -151,11 +160,10 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
     return _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(base), _mm256_mul_pd(_mm256_loadu_pd(dx), cx4)),
                          _mm256_mul_pd(_mm256_loadu_pd(dy), cy4));
   };
-  __m128 A = tex ? _mm256_cvtpd_ps(at4(0)) : _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_setzero_ps());
+  const __m128 A = tex ? _mm256_cvtpd_ps(at4(0)) : _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_setzero_ps());
 #else
-  __m128 A = _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_cvtpd_ps(tex ? at(1) : _mm_setzero_pd()));
+  const __m128 A = _mm_movelh_ps(_mm_cvtpd_ps(at(0)), _mm_cvtpd_ps(tex ? at(1) : _mm_setzero_pd()));
 #endif
-  const int n = x1 - x0 + 1;
   int64_t r = 0, gg = 0, b = 0, dr = 0, dg = 0, db = 0;
   __m128i R = _mm_setzero_si128(), G = R, B = R, dR = R, dG = R, dB = R;
   if constexpr (COL == C_GREY) {
@@ -208,6 +216,18 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
       row_colours(r, gg, b, dr, dg, db, n, R, G, B, dR, dG, dB, tr);
     }
   }
+  return RowStart{A, R, G, B, dR, dG, dB, r, gg, b, dr, dg, db};
+}
+
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
+inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x0, int x1) {
+  constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
+  const int n = x1 - x0 + 1;
+  const RowStart rs = start_row<TEX, COL>(tr, y, x0, n);
+  __m128 A = rs.A;
+  __m128i R = rs.R, G = rs.G, B = rs.B;
+  const __m128i dR = rs.dR, dG = rs.dG, dB = rs.dB;
+  const int64_t r = rs.r, gg = rs.gg, b = rs.b, dr = rs.dr, dg = rs.dg, db = rs.db;
   uint8_t *p = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0) * bytes_of(F);
   float *zp = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y) * tr.dwidth + x0 : nullptr;
   // The next rows of a small triangle lie under this one: fetch the lines
@@ -362,6 +382,181 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
   }
 }
 
+#if PLX_BLOCK_AVX2
+// texel4 on eight coordinates.
+template <int ADDR> inline __attribute__((always_inline)) __m256i texel8(__m256 f, __m256i top) {
+  __m256i i = _mm256_cvttps_epi32(f);
+  i = _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(i), _CMP_LT_OS)));
+  if constexpr (ADDR == A_WRAP) {
+    return _mm256_and_si256(i, top);
+  } else {
+    i = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i), i);
+    const __m256i over = _mm256_cmpgt_epi32(i, top);
+    return _mm256_blendv_epi8(i, top, over);
+  }
+}
+
+inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+inline __m256i pair_of(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
+inline __m128i upper(__m256i v) { return _mm256_extracti128_si256(v, 1); }
+
+// Two rows at once, y in the low four lanes of each vector and y + 1 in the
+// high four, each from its own first pixel and stepped as block_row steps
+// it, so that every lane computes what block_row computes for its pixel;
+// groups run to the longer row's end, the shorter one's lanes past its end
+// masked. Only for rows whose colours cannot leave their range and whose
+// groups all lie inside the page's rows (no pixel finished one at a time).
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
+inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int x0a, int na, int x0b, int nb) {
+  constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
+  const RowStart sa = start_row<TEX, COL>(tr, y, x0a, na), sb = start_row<TEX, COL>(tr, y + 1, x0b, nb);
+  __m256 A = _mm256_insertf128_ps(_mm256_castps128_ps256(sa.A), sb.A, 1);
+  __m256i R = pair_of(sa.R, sb.R), G = pair_of(sa.G, sb.G), B = pair_of(sa.B, sb.B);
+  const __m256i dR = pair_of(sa.dR, sb.dR), dG = pair_of(sa.dG, sb.dG), dB = pair_of(sa.dB, sb.dB);
+  const __m256 step = _mm256_insertf128_ps(_mm256_castps128_ps256(tr.step), tr.step, 1);
+  uint8_t *pa = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0a) * bytes_of(F);
+  uint8_t *pb = tr.pixels + static_cast<size_t>(y + 1) * tr.pitch + static_cast<size_t>(x0b) * bytes_of(F);
+  float *za = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y) * tr.dwidth + x0a : nullptr;
+  float *zb = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y + 1) * tr.dwidth + x0b : nullptr;
+  // The lines of the rows kAhead on, as block_row fetches them for each.
+  __builtin_prefetch(pa + kAhead * tr.pitch, 1);
+  __builtin_prefetch(pa + kAhead * tr.pitch + na * bytes_of(F), 1);
+  __builtin_prefetch(pb + kAhead * tr.pitch, 1);
+  __builtin_prefetch(pb + kAhead * tr.pitch + nb * bytes_of(F), 1);
+  if constexpr (DEPTH != D_NONE) {
+    __builtin_prefetch(za + kAhead * tr.dwidth, 1);
+    __builtin_prefetch(za + kAhead * tr.dwidth + na, 1);
+    __builtin_prefetch(zb + kAhead * tr.dwidth, 1);
+    __builtin_prefetch(zb + kAhead * tr.dwidth + nb, 1);
+  }
+  const int n = na > nb ? na : nb;
+  const __m256i top_u = both(tr.tmax), top_v = both(tr.smax), width = both(tr.width);
+  for (int x = 0; x < n; x += 4) {
+    __m256 a0 = A, a1 = _mm256_add_ps(a0, step), a2 = _mm256_add_ps(a1, step), a3 = _mm256_add_ps(a2, step);
+    A = _mm256_add_ps(a3, step);
+    {
+      // _MM_TRANSPOSE4_PS in each half.
+      const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpacklo_ps(a2, a3);
+      const __m256 t2 = _mm256_unpackhi_ps(a0, a1), t3 = _mm256_unpackhi_ps(a2, a3);
+      a0 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+      a1 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+      a2 = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+      a3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+    }
+    const __m256 Z = a0;
+    const int la = na - x < 0 ? 0 : na - x < 4 ? na - x : 4, lb = nb - x < 0 ? 0 : nb - x < 4 ? nb - x : 4;
+    __m256i pass = pair_of(_mm_load_si128(reinterpret_cast<const __m128i *>(kFirst[la])),
+                           _mm_load_si128(reinterpret_cast<const __m128i *>(kFirst[lb])));
+    __m256 D = Z;
+    if constexpr (DEPTH != D_NONE) {
+      D = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(za + x)), _mm_loadu_ps(zb + x), 1);
+      if constexpr (DEPTH == D_LEQUAL)
+        pass = _mm256_and_si256(pass, _mm256_castps_si256(_mm256_cmp_ps(Z, D, _CMP_LE_OS)));
+    }
+    const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+    const __m256i cR = R, cG = G, cB = B;
+    if constexpr (COL != C_CONST)
+      R = _mm256_add_epi32(R, dR);
+    if constexpr (COL == C_VARY) {
+      G = _mm256_add_epi32(G, dG);
+      B = _mm256_add_epi32(B, dB);
+    }
+    if (bits == 0)
+      continue;
+
+    __m256i T = _mm256_set1_epi32(-1);
+    if constexpr (tex) {
+      __m256 fu = a2, fv = a3;
+      if constexpr (persp) {
+        const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), a1);
+        fu = _mm256_mul_ps(fu, inv);
+        fv = _mm256_mul_ps(fv, inv);
+      }
+      const __m256i tu = texel8<ADDR>(fu, top_u), tv = texel8<ADDR>(fv, top_v);
+      __m256i off;
+      if constexpr (ADDR == A_WRAP)
+        off = _mm256_add_epi32(_mm256_sll_epi32(tv, tr.shift), tu);
+      else
+        off = _mm256_add_epi32(_mm256_madd_epi16(tv, width), tu);
+      const uint32_t *tx = tr.texels;
+      auto fetch4 = [tx](__m128i o) {
+        __m128i t = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(o)]));
+        t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(o, 1)]), 1);
+        t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(o, 2)]), 2);
+        return _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(o, 3)]), 3);
+      };
+      T = pair_of(fetch4(_mm256_castsi256_si128(off)), fetch4(upper(off)));
+    }
+    __m256i out;
+    const __m256i zero = _mm256_setzero_si256();
+    auto modulate8 = [&](__m256i lo, __m256i hi) {
+      const __m256i a = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(T, zero), lo), 8);
+      const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(T, zero), hi), 8);
+      const __m256i o = _mm256_packus_epi16(a, b);
+      return F == F8888 ? _mm256_or_si256(o, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) : o;
+    };
+    if constexpr (COL == C_GREY) {
+      const __m256i f = _mm256_add_epi32(_mm256_srli_epi32(cR, 16), _mm256_set1_epi32(1));
+      const __m256i ff = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+      out = modulate8(_mm256_unpacklo_epi32(ff, f), _mm256_unpackhi_epi32(ff, f));
+    } else if constexpr (COL == C_VARY) {
+      const __m256i bg = _mm256_add_epi32(
+          _mm256_or_si256(_mm256_srli_epi32(cB, 16), _mm256_and_si256(cG, _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
+          _mm256_set1_epi32(0x00010001));
+      const __m256i rr = _mm256_add_epi32(_mm256_srli_epi32(cR, 16), _mm256_set1_epi32(1));
+      out = modulate8(_mm256_unpacklo_epi32(bg, rr), _mm256_unpackhi_epi32(bg, rr));
+    } else {
+      const __m256i white = F == F8888 ? _mm256_or_si256(T, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) : T;
+      out = tr.white ? white : modulate8(both(tr.col), both(tr.col));
+    }
+
+    // Each row's half: stored where it draws a pixel, blended where not all four.
+    const int bitsa = bits & 15, bitsb = bits >> 4;
+    const __m128i passa = _mm256_castsi256_si128(pass), passb = upper(pass);
+    if constexpr (F == F8888) {
+      auto put = [](uint8_t *p, int m, __m128i pm, __m128i o) {
+        __m128i *q = reinterpret_cast<__m128i *>(p);
+        _mm_storeu_si128(q, m == 15 ? o : blend(pm, o, _mm_loadu_si128(q)));
+      };
+      if (bitsa)
+        put(pa + x * 4, bitsa, passa, _mm256_castsi256_si128(out));
+      if (bitsb)
+        put(pb + x * 4, bitsb, passb, upper(out));
+    } else {
+      // pack16 of both halves at once.
+      const __m256i c = out;
+      const __m256i rb = _mm256_and_si256(c, _mm256_set1_epi32(0x00F800F8));
+      __m256i o16;
+      if constexpr (F == F565)
+        o16 = _mm256_or_si256(_mm256_madd_epi16(rb, _mm256_set1_epi32(0x08000001)),
+                              _mm256_srli_epi32(_mm256_and_si256(c, _mm256_set1_epi32(0xFC00)), 2));
+      else
+        o16 = _mm256_or_si256(_mm256_madd_epi16(rb, _mm256_set1_epi32(0x04000001)),
+                              _mm256_srli_epi32(_mm256_and_si256(c, _mm256_set1_epi32(0xF800)), 3));
+      o16 = _mm256_srai_epi32(_mm256_slli_epi32(o16, 13), 16);
+      o16 = _mm256_packs_epi32(o16, o16);
+      auto put = [](uint8_t *p, int m, __m128i pm, __m128i o) {
+        __m128i *q = reinterpret_cast<__m128i *>(p);
+        _mm_storel_epi64(q, m == 15 ? o : blend(_mm_packs_epi32(pm, pm), o, _mm_loadl_epi64(q)));
+      };
+      if (bitsa)
+        put(pa + x * 2, bitsa, passa, _mm256_castsi256_si128(o16));
+      if (bitsb)
+        put(pb + x * 2, bitsb, passb, upper(o16));
+    }
+    if constexpr (DEPTH != D_NONE && ZWRITE) {
+      auto put = [](float *zp, int m, __m128i pm, __m128 z, __m128 d) {
+        _mm_storeu_ps(zp, m == 15 ? z : _mm_castsi128_ps(blend(pm, _mm_castps_si128(z), _mm_castps_si128(d))));
+      };
+      if (bitsa)
+        put(za + x, bitsa, passa, _mm256_castps256_ps128(Z), _mm256_castps256_ps128(D));
+      if (bitsb)
+        put(zb + x, bitsb, passb, _mm256_extractf128_ps(Z, 1), _mm256_extractf128_ps(D, 1));
+    }
+  }
+}
+#endif
+
 // One step of a bound's quotient and remainder, as Bound::step takes it,
 // its constants held apart.
 struct Step {
@@ -389,19 +584,42 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   const __m256i KQ = lanes([](const Bound &b) { return b.kq; }), KR = lanes([](const Bound &b) { return b.kr; });
   const __m256i D = lanes([](const Bound &b) { return b.d; }), D1 = _mm256_sub_epi64(D, _mm256_set1_epi64x(1));
   const int64_t px0 = w.px0, px1 = w.px1;
-  for (int64_t y = w.y0; y <= w.y1; ++y) {
+  // This row's span, and the bounds stepped to the next row.
+  auto span = [&](int64_t &lo, int64_t &hi) {
     const __m128i lower = _mm256_castsi256_si128(Q), upper = _mm256_extracti128_si256(Q, 1);
     const int64_t l0 = _mm_cvtsi128_si64(lower), l1 = _mm_extract_epi64(lower, 1);
     const int64_t u0 = _mm_cvtsi128_si64(upper), u1 = _mm_extract_epi64(upper, 1);
-    int64_t lo = l0 > l1 ? l0 : l1, hi = u0 < u1 ? u0 : u1;
+    lo = l0 > l1 ? l0 : l1;
+    hi = u0 < u1 ? u0 : u1;
     lo = lo > px0 ? lo : px0;
     hi = hi < px1 ? hi : px1;
-    if (lo <= hi)
-      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
     R = _mm256_add_epi64(R, KR);
     const __m256i carry = _mm256_cmpgt_epi64(R, D1); // r >= d: all ones
     Q = _mm256_sub_epi64(_mm256_add_epi64(Q, KQ), carry);
     R = _mm256_sub_epi64(R, _mm256_and_si256(D, carry));
+  };
+  // Rows two at a time where both draw and their groups need no pixel
+  // finished one at a time (short rows gain most: one row's start-up and
+  // loop for two).
+  for (int64_t y = w.y0; y <= w.y1;) {
+    int64_t lo[2], hi[2];
+    const int rows = y < w.y1 ? 2 : 1;
+    for (int k = 0; k < rows; ++k)
+      span(lo[k], hi[k]);
+    if (rows == 2 && lo[0] <= hi[0] && lo[1] <= hi[1] && t.inrange) {
+      const int64_t groups = (std::max(hi[0] - lo[0], hi[1] - lo[1]) + 4) >> 2;
+      if (lo[0] + 4 * groups <= t.rowpixels && lo[1] + 4 * groups <= t.rowpixels) {
+        block_pair<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo[0]),
+                                                     static_cast<int>(hi[0] - lo[0] + 1), static_cast<int>(lo[1]),
+                                                     static_cast<int>(hi[1] - lo[1] + 1));
+        y += 2;
+        continue;
+      }
+    }
+    for (int k = 0; k < rows; ++k, ++y)
+      if (lo[k] <= hi[k])
+        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo[k]),
+                                                    static_cast<int>(hi[k]));
   }
 #else
   const bool two = w.twolower;

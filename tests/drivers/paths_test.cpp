@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "bench/raster_scenes.h"
@@ -138,6 +139,57 @@ TEST(RasterPaths, QueuedTrianglesKeepWhatTheyWereDrawnWith) {
         ref = page;
       else
         EXPECT_EQ(differing(page, ref), 0u);
+    }
+  }
+}
+
+// Small triangles of every kind the block loops draw (untextured, wrapped
+// and clamped textures, affine and perspective, white, one colour, grey and
+// varying light, depth written or not, no depth test), scattered so that
+// neighbouring rows differ in length and some reach the page's right edge.
+TEST(RasterPaths, SmallTrianglesOfEveryKindAreTheSameOnEveryPath) {
+  std::vector<uint32_t> texels(16 * 16);
+  for (int i = 0; i < 256; ++i)
+    texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010307u);
+  const uint32_t colours[4][3] = {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+                                  {0xFF80C040u, 0xFF80C040u, 0xFF80C040u},
+                                  {0xFF808080u, 0xFF202020u, 0xFFF0F0F0u},
+                                  {0xFFFF0000u, 0xFF00FF80u, 0xFF4060FFu}};
+  for (int bits : {15, 16, 32}) {
+    std::vector<uint8_t> ref;
+    for (const Path &p : kPaths) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
+      rt::open_page(bits, true);
+      PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+      PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
+      PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
+      const uintptr_t wrapped = rt::texture8888(16, 16, texels);
+      const uintptr_t clamped = rt::texture8888(12, 10, texels);
+      std::mt19937 rng(7);
+      auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+      for (int kind = 0; kind < 96; ++kind) {
+        const int tex = kind % 3, colour = kind / 3 % 4, depth = kind / 12 % 4, persp = kind / 48;
+        PLXDRV_settexture(tex == 0 ? 0 : tex == 1 ? wrapped : clamped);
+        PLXDRV_setstate(PLOXEN_STATE_ADDRESS, tex == 2);
+        PLXDRV_setstate(PLOXEN_STATE_DEPTHCOMPARE, depth == 3 ? 7 : 3);
+        PLXDRV_setstate(PLOXEN_STATE_DEPTHWRITE, depth != 1);
+        for (int i = 0; i < 12; ++i) {
+          const float x = i < 3 ? uni(rt::kW - 12.0f, rt::kW + 2.0f) : uni(0, rt::kW - 10.0f), y = uni(0, rt::kH - 10.0f);
+          PloxenVertex v[3];
+          for (int k = 0; k < 3; ++k) {
+            const float w = persp ? uni(0.3f, 2.0f) : 1.0f;
+            v[k] = vtx(x + uni(0, 11), y + uni(0, 11), colours[colour][k], uni(-1, 2) * w, uni(-1, 2) * w,
+                       uni(0.1f, 0.9f), w);
+          }
+          PLXDRV_drawtri(&v[0], &v[1], &v[2]);
+        }
+      }
+      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
+      if (ref.empty())
+        ref = page;
+      else
+        EXPECT_EQ(differing(page, ref), 0u);
+      PLXDRV_restore();
     }
   }
 }
