@@ -65,6 +65,14 @@ TEST(RasterPaths, BenchmarkScenesAreTheSameOnEveryPath) {
     }
 }
 
+// A fresh page with a depth buffer, drawn on the given path.
+void open_on_path(int bits, const Path &p) {
+  rt::open_page(bits, true);
+  PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
+  PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
+  PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
+}
+
 // Held-back triangles keep the states, clip, texture and texels they were
 // drawn with, and come before later lines, clears and triangles drawn at
 // once, whatever changes after them.
@@ -129,10 +137,7 @@ TEST(RasterPaths, QueuedTrianglesKeepWhatTheyWereDrawnWith) {
     std::vector<uint8_t> ref;
     for (const Path &p : kPaths) {
       SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
-      rt::open_page(bits, true);
-      PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
-      PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
-      PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
+      open_on_path(bits, p);
       mixed_frame();
       const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
       if (ref.empty())
@@ -159,10 +164,7 @@ TEST(RasterPaths, SmallTrianglesOfEveryKindAreTheSameOnEveryPath) {
     std::vector<uint8_t> ref;
     for (const Path &p : kPaths) {
       SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
-      rt::open_page(bits, true);
-      PLXDRV_setstate(PLX_STATE_DIRECT, p.direct);
-      PLXDRV_setstate(PLX_STATE_SSE2ONLY, p.sse2only);
-      PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
+      open_on_path(bits, p);
       const uintptr_t wrapped = rt::texture8888(16, 16, texels);
       const uintptr_t clamped = rt::texture8888(12, 10, texels);
       std::mt19937 rng(7);
