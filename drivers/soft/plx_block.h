@@ -84,6 +84,17 @@ struct Tri {
   bool inrange;               // no row's colours can leave 0..255 (see draw_fast)
 };
 
+#if PLX_BLOCK_AVX2
+// The texels at four offsets, by insertion (measured quicker than the
+// hardware gather).
+inline __attribute__((always_inline)) __m128i texels4(const uint32_t *tx, __m128i off) {
+  __m128i t = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(off)]));
+  t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(off, 1)]), 1);
+  t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(off, 2)]), 2);
+  return _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(off, 3)]), 3);
+}
+#endif
+
 // Texels times colour factors ((t * (c + 1)) >> 8 per channel) for four
 // pixels, as 0xFFRRGGBB; lo and hi hold the factors of pixels 0-1 and 2-3 as
 // 16-bit (b, g, r, 0) groups. Without ALPHA the top byte is 0 (16-bit pages
@@ -288,10 +299,7 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
         off = _mm_add_epi32(_mm_madd_epi16(tv, tr.width), tu); // both below 2^15
       const uint32_t *tx = tr.texels;
 #if PLX_BLOCK_AVX2
-      T = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(off)]));
-      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 1)]), 1);
-      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 2)]), 2);
-      T = _mm_insert_epi32(T, static_cast<int>(tx[_mm_extract_epi32(off, 3)]), 3);
+      T = texels4(tx, off);
 #else
       const int o0 = _mm_cvtsi128_si32(off), o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 1)),
                 o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 2)), o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 3));
@@ -479,13 +487,7 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int 
       else
         off = _mm256_add_epi32(_mm256_madd_epi16(tv, width), tu);
       const uint32_t *tx = tr.texels;
-      auto fetch4 = [tx](__m128i o) {
-        __m128i t = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(o)]));
-        t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(o, 1)]), 1);
-        t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(o, 2)]), 2);
-        return _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(o, 3)]), 3);
-      };
-      T = pair_of(fetch4(_mm256_castsi256_si128(off)), fetch4(upper(off)));
+      T = pair_of(texels4(tx, _mm256_castsi256_si128(off)), texels4(tx, upper(off)));
     }
     __m256i out;
     const __m256i zero = _mm256_setzero_si256();
