@@ -63,6 +63,18 @@ inline __m128i blend(__m128i m, __m128i a, __m128i b) {
 // Lanes of the first 0 to 4 pixels of a group.
 alignas(16) constexpr int32_t kFirst[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
 
+#if PLX_BLOCK_AVX2
+// What the two-row loops read of a triangle in both halves, made once for
+// all its pairs of rows.
+struct Pair {
+  __m256 step;
+  __m256i offR, offG, offB; // lanes 0, d, 2d, 3d of each channel
+  __m256i dR, dG, dB;       // four steps of each channel
+  __m256i top_u, top_v, width, col;
+  __m256i lane, four, one, ones16, high16, alpha; // constants of the loop
+};
+#endif
+
 // What the rows of one triangle read: where it draws, its texture level,
 // its planes in pairs for the vector unit, (z, w), (u, v), (r, g), (b, b),
 // its steps and the constants of its loops.
@@ -70,7 +82,8 @@ struct Tri {
   uint8_t *pixels;
   float *depth;
   const uint32_t *texels;
-  int pitch, rowpixels, dwidth, tw, th;
+  ptrdiff_t pitch, dwidth;    // in bytes and in depth values
+  int rowpixels, tw, th;
   __m128d base[4], dx[4], dy[4];
   __m128 step;                // (dz, dw, du, dv)
   float dz, dw, du, dv;
@@ -82,16 +95,21 @@ struct Tri {
   __m128i col;                // a constant colour as 16-bit factors (b, g, r, 0) + 1, twice
   bool white;                 // a constant colour that keeps every texel
   bool inrange;               // no row's colours can leave 0..255 (see draw_fast)
+#if PLX_BLOCK_AVX2
+  Pair pair;                  // made by the row walk (block)
+#endif
 };
 
 #if PLX_BLOCK_AVX2
 // The texels at four offsets, by insertion (measured quicker than the
-// hardware gather).
+// hardware gather). The offsets are never negative: as unsigned they index
+// without a sign extension.
 inline __attribute__((always_inline)) __m128i texels4(const uint32_t *tx, __m128i off) {
-  __m128i t = _mm_cvtsi32_si128(static_cast<int>(tx[_mm_cvtsi128_si32(off)]));
-  t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(off, 1)]), 1);
-  t = _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(off, 2)]), 2);
-  return _mm_insert_epi32(t, static_cast<int>(tx[_mm_extract_epi32(off, 3)]), 3);
+  auto at = [tx](int o) { return static_cast<int>(tx[static_cast<uint32_t>(o)]); };
+  __m128i t = _mm_cvtsi32_si128(at(_mm_cvtsi128_si32(off)));
+  t = _mm_insert_epi32(t, at(_mm_extract_epi32(off, 1)), 1);
+  t = _mm_insert_epi32(t, at(_mm_extract_epi32(off, 2)), 2);
+  return _mm_insert_epi32(t, at(_mm_extract_epi32(off, 3)), 3);
 }
 #endif
 
@@ -301,8 +319,10 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
 #if PLX_BLOCK_AVX2
       T = texels4(tx, off);
 #else
-      const int o0 = _mm_cvtsi128_si32(off), o1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 1)),
-                o2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 2)), o3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(off, 3));
+      const uint32_t o0 = static_cast<uint32_t>(_mm_cvtsi128_si32(off)),
+                     o1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(off, 1))),
+                     o2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(off, 2))),
+                     o3 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(off, 3)));
       T = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tx[o0])),
                                                 _mm_cvtsi32_si128(static_cast<int>(tx[o1]))),
                              _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tx[o2])),
@@ -408,6 +428,30 @@ inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 inline __m256i pair_of(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
 inline __m128i upper(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 
+// The two-row loops' constants of a triangle. The loops read them from
+// memory where they use them: held in registers across the rows they were
+// spilled and rebuilt for every pair.
+inline void pair_constants(Tri &tr) {
+  Pair &pc = tr.pair;
+  pc.step = _mm256_broadcast_ps(&tr.step);
+  pc.offR = both(tr.offR);
+  pc.offG = both(tr.offG);
+  pc.offB = both(tr.offB);
+  pc.dR = both(tr.dR4);
+  pc.dG = both(tr.dG4);
+  pc.dB = both(tr.dB4);
+  pc.top_u = both(tr.tmax);
+  pc.top_v = both(tr.smax);
+  pc.width = both(tr.width);
+  pc.col = both(tr.col);
+  pc.lane = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  pc.four = _mm256_set1_epi32(4);
+  pc.one = _mm256_set1_epi32(1);
+  pc.ones16 = _mm256_set1_epi32(0x00010001);
+  pc.high16 = _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u));
+  pc.alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+}
+
 // Two rows at once, y in the low four lanes of each vector and y + 1 in the
 // high four, each from its own first pixel and stepped as block_row steps
 // it, so that every lane computes what block_row computes for its pixel;
@@ -415,17 +459,44 @@ inline __m128i upper(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 // masked. Only for rows whose colours cannot leave their range and whose
 // groups all lie inside the page's rows (no pixel finished one at a time).
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
-inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int x0a, int na, int x0b, int nb) {
+inline __attribute__((always_inline)) void block_pair(const Tri &tr, int64_t y, int64_t x0a, int na, int64_t x0b,
+                                                      int nb) {
   constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
-  const RowStart sa = start_row<TEX, COL>(tr, y, x0a, na), sb = start_row<TEX, COL>(tr, y + 1, x0b, nb);
-  __m256 A = _mm256_insertf128_ps(_mm256_castps128_ps256(sa.A), sb.A, 1);
-  __m256i R = pair_of(sa.R, sb.R), G = pair_of(sa.G, sb.G), B = pair_of(sa.B, sb.B);
-  const __m256i dR = pair_of(sa.dR, sb.dR), dG = pair_of(sa.dG, sb.dG), dB = pair_of(sa.dB, sb.dB);
-  const __m256 step = _mm256_insertf128_ps(_mm256_castps128_ps256(tr.step), tr.step, 1);
-  uint8_t *pa = tr.pixels + static_cast<size_t>(y) * tr.pitch + static_cast<size_t>(x0a) * bytes_of(F);
-  uint8_t *pb = tr.pixels + static_cast<size_t>(y + 1) * tr.pitch + static_cast<size_t>(x0b) * bytes_of(F);
-  float *za = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y) * tr.dwidth + x0a : nullptr;
-  float *zb = DEPTH != D_NONE ? tr.depth + static_cast<size_t>(y + 1) * tr.dwidth + x0b : nullptr;
+  const Pair &pc = tr.pair;
+  // Each row's start as start_row takes it: the planes (z, w, u, v) and
+  // (r, g, b, b) at its first pixel's centre, base + dx * x + dy * y in that
+  // order, the colours in 16.16 (in range, so a 32-bit conversion holds them).
+  const __m256d cxa = _mm256_set1_pd(x0a + 0.5), cya = _mm256_set1_pd(y + 0.5);
+  const __m256d cxb = _mm256_set1_pd(x0b + 0.5), cyb = _mm256_set1_pd(y + 1.5);
+  auto plane4 = [&](int i, __m256d cx, __m256d cy) {
+    const double *base = reinterpret_cast<const double *>(&tr.base[i]);
+    const double *dx = reinterpret_cast<const double *>(&tr.dx[i]), *dy = reinterpret_cast<const double *>(&tr.dy[i]);
+    return _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(base), _mm256_mul_pd(_mm256_loadu_pd(dx), cx)),
+                         _mm256_mul_pd(_mm256_loadu_pd(dy), cy));
+  };
+  __m256 A = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(plane4(0, cxa, cya))),
+                                  _mm256_cvtpd_ps(plane4(0, cxb, cyb)), 1);
+  __m256i R = _mm256_setzero_si256(), G = R, B = R;
+  if constexpr (COL != C_CONST) {
+    const __m256d half = _mm256_set1_pd(0.5), k16 = _mm256_set1_pd(65536.0);
+    auto colours = [&](__m256d cx, __m256d cy) {
+      return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(plane4(2, cx, cy), half), k16));
+    };
+    const __m256i c = pair_of(colours(cxa, cya), colours(cxb, cyb));
+    R = _mm256_add_epi32(_mm256_shuffle_epi32(c, 0x00), pc.offR);
+    if constexpr (COL == C_VARY) {
+      G = _mm256_add_epi32(_mm256_shuffle_epi32(c, 0x55), pc.offG);
+      B = _mm256_add_epi32(_mm256_shuffle_epi32(c, 0xAA), pc.offB);
+    }
+  }
+  uint8_t *const rowa = tr.pixels + y * tr.pitch;
+  uint8_t *pa = rowa + x0a * bytes_of(F), *pb = rowa + tr.pitch + x0b * bytes_of(F);
+  float *za = nullptr, *zb = nullptr;
+  if constexpr (DEPTH != D_NONE) {
+    za = tr.depth + y * tr.dwidth;
+    zb = za + tr.dwidth + x0b;
+    za += x0a;
+  }
   // The lines of the rows kAhead on, as block_row fetches them for each.
   __builtin_prefetch(pa + kAhead * tr.pitch, 1);
   __builtin_prefetch(pa + kAhead * tr.pitch + na * bytes_of(F), 1);
@@ -438,10 +509,10 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int 
     __builtin_prefetch(zb + kAhead * tr.dwidth + nb, 1);
   }
   const int n = na > nb ? na : nb;
-  const __m256i top_u = both(tr.tmax), top_v = both(tr.smax), width = both(tr.width);
+  __m256i left = pair_of(_mm_set1_epi32(na), _mm_set1_epi32(nb));
   for (int x = 0; x < n; x += 4) {
-    __m256 a0 = A, a1 = _mm256_add_ps(a0, step), a2 = _mm256_add_ps(a1, step), a3 = _mm256_add_ps(a2, step);
-    A = _mm256_add_ps(a3, step);
+    __m256 a0 = A, a1 = _mm256_add_ps(a0, pc.step), a2 = _mm256_add_ps(a1, pc.step), a3 = _mm256_add_ps(a2, pc.step);
+    A = _mm256_add_ps(a3, pc.step);
     {
       // _MM_TRANSPOSE4_PS in each half.
       const __m256 t0 = _mm256_unpacklo_ps(a0, a1), t1 = _mm256_unpacklo_ps(a2, a3);
@@ -452,9 +523,9 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int 
       a3 = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
     }
     const __m256 Z = a0;
-    const int la = na - x < 0 ? 0 : na - x < 4 ? na - x : 4, lb = nb - x < 0 ? 0 : nb - x < 4 ? nb - x : 4;
-    __m256i pass = pair_of(_mm_load_si128(reinterpret_cast<const __m128i *>(kFirst[la])),
-                           _mm_load_si128(reinterpret_cast<const __m128i *>(kFirst[lb])));
+    // The lanes still inside each row: pixels left above the lane's place.
+    __m256i pass = _mm256_cmpgt_epi32(left, pc.lane);
+    left = _mm256_sub_epi32(left, pc.four);
     __m256 D = Z;
     if constexpr (DEPTH != D_NONE) {
       D = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(za + x)), _mm_loadu_ps(zb + x), 1);
@@ -464,10 +535,10 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int 
     const int bits = _mm256_movemask_ps(_mm256_castsi256_ps(pass));
     const __m256i cR = R, cG = G, cB = B;
     if constexpr (COL != C_CONST)
-      R = _mm256_add_epi32(R, dR);
+      R = _mm256_add_epi32(R, pc.dR);
     if constexpr (COL == C_VARY) {
-      G = _mm256_add_epi32(G, dG);
-      B = _mm256_add_epi32(B, dB);
+      G = _mm256_add_epi32(G, pc.dG);
+      B = _mm256_add_epi32(B, pc.dB);
     }
     if (bits == 0)
       continue;
@@ -480,12 +551,12 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int 
         fu = _mm256_mul_ps(fu, inv);
         fv = _mm256_mul_ps(fv, inv);
       }
-      const __m256i tu = texel8<ADDR>(fu, top_u), tv = texel8<ADDR>(fv, top_v);
+      const __m256i tu = texel8<ADDR>(fu, pc.top_u), tv = texel8<ADDR>(fv, pc.top_v);
       __m256i off;
       if constexpr (ADDR == A_WRAP)
         off = _mm256_add_epi32(_mm256_sll_epi32(tv, tr.shift), tu);
       else
-        off = _mm256_add_epi32(_mm256_madd_epi16(tv, width), tu);
+        off = _mm256_add_epi32(_mm256_madd_epi16(tv, pc.width), tu);
       const uint32_t *tx = tr.texels;
       T = pair_of(texels4(tx, _mm256_castsi256_si128(off)), texels4(tx, upper(off)));
     }
@@ -495,21 +566,20 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int y, int 
       const __m256i a = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(T, zero), lo), 8);
       const __m256i b = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(T, zero), hi), 8);
       const __m256i o = _mm256_packus_epi16(a, b);
-      return F == F8888 ? _mm256_or_si256(o, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) : o;
+      return F == F8888 ? _mm256_or_si256(o, pc.alpha) : o;
     };
     if constexpr (COL == C_GREY) {
-      const __m256i f = _mm256_add_epi32(_mm256_srli_epi32(cR, 16), _mm256_set1_epi32(1));
+      const __m256i f = _mm256_add_epi32(_mm256_srli_epi32(cR, 16), pc.one);
       const __m256i ff = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
       out = modulate8(_mm256_unpacklo_epi32(ff, f), _mm256_unpackhi_epi32(ff, f));
     } else if constexpr (COL == C_VARY) {
       const __m256i bg = _mm256_add_epi32(
-          _mm256_or_si256(_mm256_srli_epi32(cB, 16), _mm256_and_si256(cG, _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u)))),
-          _mm256_set1_epi32(0x00010001));
-      const __m256i rr = _mm256_add_epi32(_mm256_srli_epi32(cR, 16), _mm256_set1_epi32(1));
+          _mm256_or_si256(_mm256_srli_epi32(cB, 16), _mm256_and_si256(cG, pc.high16)), pc.ones16);
+      const __m256i rr = _mm256_add_epi32(_mm256_srli_epi32(cR, 16), pc.one);
       out = modulate8(_mm256_unpacklo_epi32(bg, rr), _mm256_unpackhi_epi32(bg, rr));
     } else {
-      const __m256i white = F == F8888 ? _mm256_or_si256(T, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u))) : T;
-      out = tr.white ? white : modulate8(both(tr.col), both(tr.col));
+      const __m256i white = F == F8888 ? _mm256_or_si256(T, pc.alpha) : T;
+      out = tr.white ? white : modulate8(pc.col, pc.col);
     }
 
     // Each row's half: stored where it draws a pixel, blended where not all four.
@@ -574,7 +644,7 @@ inline __attribute__((always_inline)) void step_bound(int64_t &q, int64_t &r, co
 // The rows of a walk, its bounds' quotients and remainders held in plain
 // locals so that they stay in registers; of the two bounds of the side with
 // one sloped edge, only that edge's is stepped (the other stays far out).
-template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(const Tri &t, const Walk &w) {
+template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(Tri &t, const Walk &w) {
 #if PLX_BLOCK_AVX2
   // The four bounds' quotients and remainders side by side in 64-bit lanes,
   // (lower, lower, upper, upper), all stepped at once as Bound::step steps
@@ -602,26 +672,44 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   };
   // Rows two at a time where both draw and their groups need no pixel
   // finished one at a time (short rows gain most: one row's start-up and
-  // loop for two).
-  for (int64_t y = w.y0; y <= w.y1;) {
-    int64_t lo[2], hi[2];
-    const int rows = y < w.y1 ? 2 : 1;
-    for (int k = 0; k < rows; ++k)
-      span(lo[k], hi[k]);
-    if (rows == 2 && lo[0] <= hi[0] && lo[1] <= hi[1] && t.inrange) {
-      const int64_t groups = (std::max(hi[0] - lo[0], hi[1] - lo[1]) + 4) >> 2;
-      if (lo[0] + 4 * groups <= t.rowpixels && lo[1] + 4 * groups <= t.rowpixels) {
-        block_pair<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo[0]),
-                                                     static_cast<int>(hi[0] - lo[0] + 1), static_cast<int>(lo[1]),
-                                                     static_cast<int>(hi[1] - lo[1] + 1));
-        y += 2;
-        continue;
+  // loop for two). A row that draws nothing (at a top or bottom corner) is
+  // passed over, so that the rows after it still pair. The groups of a row
+  // lie inside the page's row where the box leaves room right of it for the
+  // longest row's last group.
+  int64_t y = w.y0;
+  if (t.inrange) {
+    pair_constants(t);
+    const bool fits = 2 * px1 - px0 + 4 <= t.rowpixels;
+    int64_t lo0, hi0; // row y's span
+    span(lo0, hi0);
+    while (y < w.y1) {
+      int64_t lo1, hi1;
+      span(lo1, hi1);
+      if (lo0 <= hi0) {
+        const int64_t n0 = hi0 - lo0 + 1, n1 = hi1 - lo1 + 1;
+        if (lo1 <= hi1 && (fits || std::max(lo0, lo1) + ((std::max(n0, n1) + 3) & ~int64_t{3}) <= t.rowpixels)) {
+          block_pair<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, y, lo0, static_cast<int>(n0), lo1, static_cast<int>(n1));
+          y += 2;
+          if (y > w.y1)
+            return;
+          span(lo0, hi0);
+          continue;
+        }
+        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo0), static_cast<int>(hi0));
       }
+      ++y;
+      lo0 = lo1;
+      hi0 = hi1;
     }
-    for (int k = 0; k < rows; ++k, ++y)
-      if (lo[k] <= hi[k])
-        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo[k]),
-                                                    static_cast<int>(hi[k]));
+    if (lo0 <= hi0)
+      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo0), static_cast<int>(hi0));
+    return;
+  }
+  for (; y <= w.y1; ++y) {
+    int64_t lo, hi;
+    span(lo, hi);
+    if (lo <= hi)
+      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
   }
 #else
   const bool two = w.twolower;
@@ -650,7 +738,7 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
 #endif
 }
 
-using BlockFn = void (*)(const Tri &, const Walk &);
+using BlockFn = void (*)(Tri &, const Walk &);
 
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR> BlockFn pick_colour(int colour) {
   return colour == C_CONST  ? block<F, TEX, DEPTH, ZWRITE, ADDR, C_CONST>
