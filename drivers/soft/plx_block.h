@@ -347,27 +347,16 @@ inline __attribute__((always_inline)) void block_row(const Tri &tr, int y, int x
         out = tr.white ? T : modulate<false>(T, tr.col, tr.col);
     }
 
+    // Blended with what the group covers and stored whole (the lanes left
+    // as they were lie inside the row): a branch on which lanes pass costs
+    // more than the blend.
     __m128i *q = reinterpret_cast<__m128i *>(p);
-    if constexpr (F == F8888) {
-      if (bits != 15)
-        out = blend(pass, out, _mm_loadu_si128(q));
-      _mm_storeu_si128(q, out);
-    } else {
-      __m128i out16 = pack16<F>(out);
-      if (bits != 15) {
-        const __m128i pass16 = _mm_packs_epi32(pass, pass);
-        out16 = blend(pass16, out16, _mm_loadl_epi64(q));
-      }
-      _mm_storel_epi64(q, out16);
-    }
-
-    if constexpr (DEPTH != D_NONE && ZWRITE) {
-      if (bits == 15) {
-        _mm_storeu_ps(zp + x, Z);
-      } else {
-        _mm_storeu_ps(zp + x, _mm_castsi128_ps(blend(pass, _mm_castps_si128(Z), _mm_castps_si128(D))));
-      }
-    }
+    if constexpr (F == F8888)
+      _mm_storeu_si128(q, blend(pass, out, _mm_loadu_si128(q)));
+    else
+      _mm_storel_epi64(q, blend(_mm_packs_epi32(pass, pass), pack16<F>(out), _mm_loadl_epi64(q)));
+    if constexpr (DEPTH != D_NONE && ZWRITE)
+      _mm_storeu_ps(zp + x, _mm_castsi128_ps(blend(pass, _mm_castps_si128(Z), _mm_castps_si128(D))));
   }
   if (x >= n)
     return;
@@ -582,18 +571,14 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int64_t y, 
       out = tr.white ? white : modulate8(pc.col, pc.col);
     }
 
-    // Each row's half: stored where it draws a pixel, blended where not all four.
-    const int bitsa = bits & 15, bitsb = bits >> 4;
-    const __m128i passa = _mm256_castsi256_si128(pass), passb = upper(pass);
+    // Both rows' groups blended with what they cover and stored whole: the
+    // lanes left as they were are pixels of the same rows (no group passes a
+    // row's end), and a branch on which lanes pass costs more than the blend.
     if constexpr (F == F8888) {
-      auto put = [](uint8_t *p, int m, __m128i pm, __m128i o) {
-        __m128i *q = reinterpret_cast<__m128i *>(p);
-        _mm_storeu_si128(q, m == 15 ? o : blend(pm, o, _mm_loadu_si128(q)));
-      };
-      if (bitsa)
-        put(pa + x * 4, bitsa, passa, _mm256_castsi256_si128(out));
-      if (bitsb)
-        put(pb + x * 4, bitsb, passb, upper(out));
+      __m128i *qa = reinterpret_cast<__m128i *>(pa + x * 4), *qb = reinterpret_cast<__m128i *>(pb + x * 4);
+      const __m256i o = _mm256_blendv_epi8(pair_of(_mm_loadu_si128(qa), _mm_loadu_si128(qb)), out, pass);
+      _mm_storeu_si128(qa, _mm256_castsi256_si128(o));
+      _mm_storeu_si128(qb, upper(o));
     } else {
       // pack16 of both halves at once.
       const __m256i c = out;
@@ -607,23 +592,16 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int64_t y, 
                               _mm256_srli_epi32(_mm256_and_si256(c, _mm256_set1_epi32(0xF800)), 3));
       o16 = _mm256_srai_epi32(_mm256_slli_epi32(o16, 13), 16);
       o16 = _mm256_packs_epi32(o16, o16);
-      auto put = [](uint8_t *p, int m, __m128i pm, __m128i o) {
-        __m128i *q = reinterpret_cast<__m128i *>(p);
-        _mm_storel_epi64(q, m == 15 ? o : blend(_mm_packs_epi32(pm, pm), o, _mm_loadl_epi64(q)));
-      };
-      if (bitsa)
-        put(pa + x * 2, bitsa, passa, _mm256_castsi256_si128(o16));
-      if (bitsb)
-        put(pb + x * 2, bitsb, passb, upper(o16));
+      __m128i *qa = reinterpret_cast<__m128i *>(pa + x * 2), *qb = reinterpret_cast<__m128i *>(pb + x * 2);
+      const __m256i o = _mm256_blendv_epi8(pair_of(_mm_loadl_epi64(qa), _mm_loadl_epi64(qb)), o16,
+                                           _mm256_packs_epi32(pass, pass));
+      _mm_storel_epi64(qa, _mm256_castsi256_si128(o));
+      _mm_storel_epi64(qb, upper(o));
     }
     if constexpr (DEPTH != D_NONE && ZWRITE) {
-      auto put = [](float *zp, int m, __m128i pm, __m128 z, __m128 d) {
-        _mm_storeu_ps(zp, m == 15 ? z : _mm_castsi128_ps(blend(pm, _mm_castps_si128(z), _mm_castps_si128(d))));
-      };
-      if (bitsa)
-        put(za + x, bitsa, passa, _mm256_castps256_ps128(Z), _mm256_castps256_ps128(D));
-      if (bitsb)
-        put(zb + x, bitsb, passb, _mm256_extractf128_ps(Z, 1), _mm256_extractf128_ps(D, 1));
+      const __m256 z = _mm256_blendv_ps(D, Z, _mm256_castsi256_ps(pass));
+      _mm_storeu_ps(za + x, _mm256_castps256_ps128(z));
+      _mm_storeu_ps(zb + x, _mm256_extractf128_ps(z, 1));
     }
   }
 }
@@ -656,6 +634,13 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   const __m256i KQ = lanes([](const Bound &b) { return b.kq; }), KR = lanes([](const Bound &b) { return b.kr; });
   const __m256i D = lanes([](const Bound &b) { return b.d; }), D1 = _mm256_sub_epi64(D, _mm256_set1_epi64x(1));
   const int64_t px0 = w.px0, px1 = w.px1;
+  // The bounds stepped to the next row.
+  auto next = [&] {
+    R = _mm256_add_epi64(R, KR);
+    const __m256i carry = _mm256_cmpgt_epi64(R, D1); // r >= d: all ones
+    Q = _mm256_sub_epi64(_mm256_add_epi64(Q, KQ), carry);
+    R = _mm256_sub_epi64(R, _mm256_and_si256(D, carry));
+  };
   // This row's span, and the bounds stepped to the next row.
   auto span = [&](int64_t &lo, int64_t &hi) {
     const __m128i lower = _mm256_castsi256_si128(Q), upper = _mm256_extracti128_si256(Q, 1);
@@ -665,10 +650,24 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
     hi = u0 < u1 ? u0 : u1;
     lo = lo > px0 ? lo : px0;
     hi = hi < px1 ? hi : px1;
-    R = _mm256_add_epi64(R, KR);
-    const __m256i carry = _mm256_cmpgt_epi64(R, D1); // r >= d: all ones
-    Q = _mm256_sub_epi64(_mm256_add_epi64(Q, KQ), carry);
-    R = _mm256_sub_epi64(R, _mm256_and_si256(D, carry));
+    next();
+  };
+  // The spans of this row and the next, as span takes each, side by side:
+  // (lo, lo of the next, hi, hi of the next); the bounds stepped two rows.
+  const __m256i P = _mm256_setr_epi64x(px0, px0, px1, px1);
+  auto spans = [&](__m256i &Q1, __m256i &R1) {
+    const __m256i Q0 = Q;
+    next();
+    Q1 = Q;
+    R1 = R;
+    next();
+    // (lower 0, upper 0) and (lower 1, upper 1) of both rows: the larger
+    // lower and the smaller upper, then the same against the box.
+    const __m256i X = _mm256_unpacklo_epi64(Q0, Q1), Y = _mm256_unpackhi_epi64(Q0, Q1);
+    const __m256i gt = _mm256_cmpgt_epi64(X, Y);
+    const __m256i L = _mm256_blend_epi32(_mm256_blendv_epi8(Y, X, gt), _mm256_blendv_epi8(X, Y, gt), 0xF0);
+    const __m256i gp = _mm256_cmpgt_epi64(L, P);
+    return _mm256_blend_epi32(_mm256_blendv_epi8(P, L, gp), _mm256_blendv_epi8(L, P, gp), 0xF0);
   };
   // Rows two at a time where both draw and their groups need no pixel
   // finished one at a time (short rows gain most: one row's start-up and
@@ -680,29 +679,32 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   if (t.inrange) {
     pair_constants(t);
     const bool fits = 2 * px1 - px0 + 4 <= t.rowpixels;
-    int64_t lo0, hi0; // row y's span
-    span(lo0, hi0);
     while (y < w.y1) {
-      int64_t lo1, hi1;
-      span(lo1, hi1);
+      __m256i Q1, R1; // the bounds at row y + 1
+      const __m256i S = spans(Q1, R1);
+      const __m128i los = _mm256_castsi256_si128(S), his = _mm256_extracti128_si256(S, 1);
+      const int64_t lo0 = _mm_cvtsi128_si64(los), hi0 = _mm_cvtsi128_si64(his);
       if (lo0 <= hi0) {
+        const int64_t lo1 = _mm_extract_epi64(los, 1), hi1 = _mm_extract_epi64(his, 1);
         const int64_t n0 = hi0 - lo0 + 1, n1 = hi1 - lo1 + 1;
         if (lo1 <= hi1 && (fits || std::max(lo0, lo1) + ((std::max(n0, n1) + 3) & ~int64_t{3}) <= t.rowpixels)) {
           block_pair<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, y, lo0, static_cast<int>(n0), lo1, static_cast<int>(n1));
           y += 2;
-          if (y > w.y1)
-            return;
-          span(lo0, hi0);
           continue;
         }
         block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo0), static_cast<int>(hi0));
       }
+      // Row y + 1 pairs with the one after it: the walk goes back to it.
       ++y;
-      lo0 = lo1;
-      hi0 = hi1;
+      Q = Q1;
+      R = R1;
     }
-    if (lo0 <= hi0)
-      block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo0), static_cast<int>(hi0));
+    if (y == w.y1) {
+      int64_t lo, hi;
+      span(lo, hi);
+      if (lo <= hi)
+        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+    }
     return;
   }
   for (; y <= w.y1; ++y) {
