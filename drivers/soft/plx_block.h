@@ -771,16 +771,21 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   {
     const int64_t y = std::max(py0, rowlo), rows = std::min({py1, rowhi, y + kAhead - 1}) - y + 1;
     const int bpp = format == F8888 ? 4 : 2;
-    const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
-    for (int64_t i = 0; i < rows; ++i, row += c.pitch) {
-      __builtin_prefetch(row + px0 * bpp, 1);
-      __builtin_prefetch(row + px1 * bpp, 1);
-    }
+    const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch + px0 * bpp;
+    const int64_t across = (px1 - px0) * bpp;
     if (c.depth) {
-      const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth;
-      for (int64_t i = 0; i < rows; ++i, drow += c.dwidth) {
-        __builtin_prefetch(drow + px0, 1);
-        __builtin_prefetch(drow + px1, 1);
+      // Both buffers in one loop.
+      const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth + px0;
+      for (int64_t i = 0; i < rows; ++i, row += c.pitch, drow += c.dwidth) {
+        __builtin_prefetch(row, 1);
+        __builtin_prefetch(row + across, 1);
+        __builtin_prefetch(drow, 1);
+        __builtin_prefetch(drow + (px1 - px0), 1);
+      }
+    } else {
+      for (int64_t i = 0; i < rows; ++i, row += c.pitch) {
+        __builtin_prefetch(row, 1);
+        __builtin_prefetch(row + across, 1);
       }
     }
   }
@@ -817,6 +822,63 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     mapping = !vw.affine && wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w) ? T_PERSP : T_AFFINE;
   }
 
+  const double inv = 1.0 / det;
+#if PLX_BLOCK_AVX2
+  // Planes two pairs at a time, (z, w, u, v) and (r, g, b, b), each lane
+  // solved in the double operations of the pair solve below; one colour at
+  // the three corners, or grey ones, come out of it as the shortcuts there
+  // give them, so every plane is solved.
+  {
+    const __m256d ones = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d scale = _mm256_setr_pd(1.0, 1.0, t.tw, t.th);
+    // w is 1 but for perspective; u and v are 0 without a texture.
+    const __m256d notw = mapping == T_PERSP ? zero : _mm256_castsi256_pd(_mm256_setr_epi64x(0, -1, 0, 0));
+    const __m256d keep = mapping == T_NONE ? _mm256_castsi256_pd(_mm256_setr_epi64x(-1, -1, 0, 0))
+                                           : _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d A[3], B[3];
+    for (int i = 0; i < 3; ++i) {
+      const PloxenVertex &p = *v[i];
+      const uint32_t col = vw.gouraud ? p.colour : flat;
+      // Bytes (b, g, r, a) as lanes, to (r, g, b, b).
+      B[i] = _mm256_cvtepi32_pd(_mm_shuffle_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(col))),
+                                                  _MM_SHUFFLE(0, 0, 1, 2)));
+      const __m128i zw = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.z));
+      const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.u));
+      __m256d a = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_unpacklo_epi64(zw, uv)));
+      a = _mm256_blendv_pd(a, ones, notw);
+      // z * 1 and w * 1 are themselves; u and v scaled by the size, then by w.
+      const __m256d s = _mm256_mul_pd(a, scale);
+      a = _mm256_blend_pd(s, _mm256_mul_pd(s, _mm256_permute4x64_pd(a, 0x55)), 0xC);
+      // x * 0 is NaN for infinities and NaN: those lanes become 0 (z too).
+      const __m256d nz = _mm256_mul_pd(a, zero);
+      A[i] = _mm256_and_pd(_mm256_and_pd(a, _mm256_cmp_pd(nz, nz, _CMP_ORD_Q)), keep);
+    }
+    const __m256d fx0 = _mm256_set1_pd(fx[0]), fy0 = _mm256_set1_pd(fy[0]);
+    const __m256d ey1 = _mm256_set1_pd(fy[1] - fy[0]), ey2 = _mm256_set1_pd(fy[2] - fy[0]);
+    const __m256d ex1 = _mm256_set1_pd(fx[1] - fx[0]), ex2 = _mm256_set1_pd(fx[2] - fx[0]), vinv = _mm256_set1_pd(inv);
+    auto finite4 = [zero](__m256d x) {
+      const __m256d nz = _mm256_mul_pd(x, zero);
+      return _mm256_and_pd(x, _mm256_cmp_pd(nz, nz, _CMP_ORD_Q));
+    };
+    auto solve = [&](const __m256d *P, int k) {
+      const __m256d v0 = P[0], d1 = _mm256_sub_pd(P[1], v0), d2 = _mm256_sub_pd(P[2], v0);
+      const __m256d pdx = finite4(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, ey2), _mm256_mul_pd(d2, ey1)), vinv));
+      const __m256d pdy = finite4(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, ex1), _mm256_mul_pd(d1, ex2)), vinv));
+      const __m256d base = _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(pdx, fx0)), _mm256_mul_pd(pdy, fy0));
+      const __m256d same = _mm256_and_pd(_mm256_cmp_pd(P[0], P[1], _CMP_EQ_OQ), _mm256_cmp_pd(P[1], P[2], _CMP_EQ_OQ));
+      const __m256d b = _mm256_blendv_pd(base, v0, same), x = _mm256_andnot_pd(same, pdx),
+                    y = _mm256_andnot_pd(same, pdy);
+      t.base[k] = _mm256_castpd256_pd128(b);
+      t.base[k + 1] = _mm256_extractf128_pd(b, 1);
+      t.dx[k] = _mm256_castpd256_pd128(x);
+      t.dx[k + 1] = _mm256_extractf128_pd(x, 1);
+      t.dy[k] = _mm256_castpd256_pd128(y);
+      t.dy[k + 1] = _mm256_extractf128_pd(y, 1);
+    };
+    solve(A, 0);
+    solve(B, 2);
+  }
+#else
   // Planes in pairs: (z, w), (u, v), (r, g), (b, b).
   __m128d val[4][3];
   uint32_t cols[3];
@@ -833,7 +895,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     val[2][i] = _mm_setr_pd((col >> 16) & 255, (col >> 8) & 255);
     val[3][i] = _mm_set1_pd(col & 255);
   }
-  const double inv = 1.0 / det;
   const __m128d fx0 = _mm_set1_pd(fx[0]), fy0 = _mm_set1_pd(fy[0]);
   const __m128d ey1 = _mm_set1_pd(fy[1] - fy[0]), ey2 = _mm_set1_pd(fy[2] - fy[0]);
   const __m128d ex1 = _mm_set1_pd(fx[1] - fx[0]), ex2 = _mm_set1_pd(fx[2] - fx[0]), vinv = _mm_set1_pd(inv);
@@ -869,6 +930,7 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     t.dx[3] = _mm_unpacklo_pd(t.dx[2], t.dx[2]);
     t.dy[3] = _mm_unpacklo_pd(t.dy[2], t.dy[2]);
   }
+#endif
   if (mapping == T_NONE) {
     // Planes no loop reads: w 1, u and v 0.
     t.base[0] = _mm_setr_pd(_mm_cvtsd_f64(t.base[0]), 1.0);
