@@ -953,16 +953,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
                                                    _mm_and_pd(_mm_cmpeq_pd(t.dx[3], _mm_setzero_pd()),
                                                               _mm_cmpeq_pd(t.dy[3], _mm_setzero_pd())))) == 3;
 
-  // The edge walk, as the span loops walk it.
-  int64_t EA[3], EB[3], EC[3];
-  for (int i = 0; i < 3; ++i) {
-    const int j = (i + 1) % 3;
-    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-    EA[i] = -dy;
-    EB[i] = dx;
-    const bool topleft = dy < 0 || (dy == 0 && dx > 0);
-    EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
-  }
   constexpr int64_t kFar = int64_t{1} << 40;
   // Field by field: an aggregate of the whole walk is cleared first by a
   // block store that costs more than the fields.
@@ -978,6 +968,88 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   walk.y1 = py1;
   walk.px0 = px0;
   walk.px1 = px1;
+#if PLX_BLOCK_AVX2
+  // The three edges side by side in 64-bit lanes (the fourth repeats the
+  // first). Corners within the guard band, below 2^24 in 1/16 pixels, and
+  // rows within the page keep the coefficients below 2^26 and the
+  // numerators below 2^51: they convert to doubles exactly, and the floor of
+  // a rounded quotient of such integers is the exact floor (the quotient is
+  // at least 1/d from the next integer, more than half its last place), so
+  // the quotients and remainders are those of floor_div_pair.
+  static_assert(kGuard <= (1 << 20), "corners within 2^24 in 1/16 pixels");
+  {
+    const __m128i xs = _mm_setr_epi32(static_cast<int>(X[0]), static_cast<int>(X[1]), static_cast<int>(X[2]),
+                                      static_cast<int>(X[0]));
+    const __m128i ys = _mm_setr_epi32(static_cast<int>(Y[0]), static_cast<int>(Y[1]), static_cast<int>(Y[2]),
+                                      static_cast<int>(Y[0]));
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi64x(-1);
+    const __m256i vx = _mm256_cvtepi32_epi64(xs), vy = _mm256_cvtepi32_epi64(ys);
+    const __m256i dx = _mm256_sub_epi64(_mm256_cvtepi32_epi64(_mm_shuffle_epi32(xs, _MM_SHUFFLE(1, 0, 2, 1))), vx);
+    const __m256i dy = _mm256_sub_epi64(_mm256_cvtepi32_epi64(_mm_shuffle_epi32(ys, _MM_SHUFFLE(1, 0, 2, 1))), vy);
+    const __m256i ea = _mm256_sub_epi64(zero, dy), eb = dx;
+    const __m256i topleft = _mm256_or_si256(_mm256_cmpgt_epi64(zero, dy), _mm256_and_si256(_mm256_cmpeq_epi64(dy, zero),
+                                                                                          _mm256_cmpgt_epi64(dx, zero)));
+    // -(a x + b y), less one off the top and left edges; the products of
+    // 32-bit values.
+    const __m256i ec = _mm256_sub_epi64(_mm256_andnot_si256(topleft, ones),
+                                        _mm256_add_epi64(_mm256_mul_epi32(ea, vx), _mm256_mul_epi32(eb, vy)));
+    const __m256i step = _mm256_slli_epi64(ea, 4), k = _mm256_slli_epi64(eb, 4);
+    const __m256i e0 = _mm256_add_epi64(
+        _mm256_add_epi64(_mm256_slli_epi64(ea, 3), _mm256_mul_epi32(eb, _mm256_set1_epi64x(16 * py0 + 8))), ec);
+    const __m256i pos = _mm256_cmpgt_epi64(step, zero), flat0 = _mm256_cmpeq_epi64(step, zero);
+    // Horizontal edges divide by 1 (their lanes are not read).
+    const __m256i d = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_sub_epi64(zero, step), step, pos),
+                                         _mm256_set1_epi64x(1), flat0);
+    const __m256i num = _mm256_blendv_epi8(e0, _mm256_sub_epi64(_mm256_add_epi64(d, ones), e0), pos);
+    const __m256i dk = _mm256_blendv_epi8(k, _mm256_sub_epi64(zero, k), pos);
+    // Integers below 2^51 to doubles and back by the exponent of 1.5 * 2^52.
+    const __m256i magic = _mm256_set1_epi64x(0x4338000000000000);
+    const __m256d big = _mm256_castsi256_pd(magic);
+    auto real = [&](__m256i x) { return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(x, magic)), big); };
+    auto whole = [&](__m256d x) { return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(x, big)), magic); };
+    const __m256d dd = real(d), nd = real(num), kd = real(dk);
+    const __m256d q = _mm256_floor_pd(_mm256_div_pd(nd, dd)), kq = _mm256_floor_pd(_mm256_div_pd(kd, dd));
+    alignas(32) int64_t Q[4], R[4], KQ[4], KR[4], Dv[4], S[4], E0[4], K[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(Q), whole(q));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(R), whole(_mm256_sub_pd(nd, _mm256_mul_pd(q, dd))));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(KQ), whole(kq));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(KR), whole(_mm256_sub_pd(kd, _mm256_mul_pd(kq, dd))));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(Dv), d);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(S), step);
+    int nl = 0, nu = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (S[i] == 0) {
+        // Rare: the coefficients of the horizontal edge.
+        _mm256_store_si256(reinterpret_cast<__m256i *>(E0), e0);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(K), k);
+        if (K[i] > 0)
+          walk.y0 = std::max(walk.y0, py0 + ceil_div(-E0[i], K[i]));
+        else if (K[i] < 0)
+          walk.y1 = std::min(walk.y1, py0 + floor_div(E0[i], -K[i]));
+        else if (E0[i] < 0)
+          return true;
+        continue;
+      }
+      Bound &e = S[i] > 0 ? walk.lower[nl++] : walk.upper[nu++];
+      e.q = Q[i];
+      e.r = R[i];
+      e.kq = KQ[i];
+      e.kr = KR[i];
+      e.d = Dv[i];
+    }
+    walk.twolower = nl == 2;
+  }
+#else
+  // The edge walk, as the span loops walk it.
+  int64_t EA[3], EB[3], EC[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    EA[i] = -dy;
+    EB[i] = dx;
+    const bool topleft = dy < 0 || (dy == 0 && dx > 0);
+    EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
+  }
   int nl = 0, nu = 0;
   for (int i = 0; i < 3; ++i) {
     const int64_t step = 16 * EA[i];
@@ -998,13 +1070,14 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const int64_t dk = step > 0 ? -k : k;
     floor_div_pair(num, dk, e.d, e.q, e.r, e.kq, e.kr);
   }
+  walk.twolower = nl == 2;
+#endif
   walk.y0 = std::max(walk.y0, rowlo);
   walk.y1 = std::min(walk.y1, rowhi);
   if (walk.y0 > walk.y1)
     return true;
   // Sloped edges: one on each side and a third on one of them, or one on
   // each side beside a horizontal edge (its side's second bound stays far).
-  walk.twolower = nl == 2;
   for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
     e->skip(walk.y0 - py0);
 

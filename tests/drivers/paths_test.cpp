@@ -240,6 +240,38 @@ TEST(RasterPaths, NonFiniteCornerValuesAreTheSameOnEveryPath) {
   }
 }
 
+// Triangles reaching far off the page, out to the guard band and past it,
+// with edges of every steepness across the page: the largest edge
+// coefficients and bounds the set-up divides.
+TEST(RasterPaths, FarReachingTrianglesAreTheSameOnEveryPath) {
+  for (int bits : {16, 32}) {
+    std::vector<uint8_t> ref;
+    for (const Path &p : kPaths) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
+      open_on_path(bits, p);
+      std::mt19937 rng(5);
+      auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+      for (int i = 0; i < 40; ++i) {
+        const float far = i % 4 == 0 ? 3e6f : i % 4 == 1 ? 1e6f : i % 4 == 2 ? 6e4f : 2e3f;
+        PLXDRV_clip(static_cast<int>(uni(0, 300)), static_cast<int>(uni(0, 250)), static_cast<int>(uni(400, rt::kW)),
+                    static_cast<int>(uni(300, rt::kH)));
+        PloxenVertex v[3] = {vtx(uni(0, rt::kW), uni(0, rt::kH), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF)),
+                             vtx(uni(-far, far), uni(-far, far), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF)),
+                             vtx(uni(-far, far), uni(-far, far), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF))};
+        for (PloxenVertex &c : v)
+          c.z = uni(0.1f, 0.9f);
+        PLXDRV_drawtri(&v[0], &v[1], &v[2]);
+      }
+      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
+      if (ref.empty())
+        ref = page;
+      else
+        EXPECT_EQ(differing(page, ref), 0u);
+      PLXDRV_restore();
+    }
+  }
+}
+
 TEST(RasterPaths, ThreadCountIsChecked) {
   rt::open_page(16, true);
   EXPECT_EQ(PLXDRV_setstate(PLX_STATE_THREADS, -1), 0);
