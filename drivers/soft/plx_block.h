@@ -706,6 +706,29 @@ inline __m128d finite_or_zero(__m128d v) {
   return _mm_and_pd(v, _mm_cmpord_pd(z, z));
 }
 
+// The loop of every combination of page format (8888, 565, 555), mapping,
+// clamp, depth test, depth write and colour, picked once: a triangle's is
+// one load, not a tree of branches.
+struct Loops {
+  BlockFn fn[3][3][2][3][2][3];
+};
+inline const Loops &loops() {
+  static const Loops table = [] {
+    Loops l{};
+    for (int m = 0; m < 3; ++m)
+      for (int cl = 0; cl < 2; ++cl)
+        for (int d = 0; d < 3; ++d)
+          for (int zw = 0; zw < 2; ++zw)
+            for (int co = 0; co < 3; ++co) {
+              l.fn[0][m][cl][d][zw][co] = pick_tex<F8888>(m, cl, d, zw, co);
+              l.fn[1][m][cl][d][zw][co] = pick_tex<F565>(m, cl, d, zw, co);
+              l.fn[2][m][cl][d][zw][co] = pick_tex<F555>(m, cl, d, zw, co);
+            }
+    return l;
+  }();
+  return table;
+}
+
 bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
   const Ctx &c = vw.ctx;
   if (c.blend != 0 || c.fog || c.alphatest || c.dither)
@@ -824,6 +847,7 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
 
   const double inv = 1.0 / det;
 #if PLX_BLOCK_AVX2
+  __m256d colx, coly; // the colour slopes, (r, g, b, b)
   // Planes two pairs at a time, (z, w, u, v) and (r, g, b, b), each lane
   // solved in the double operations of the pair solve below; one colour at
   // the three corners, or grey ones, come out of it as the shortcuts there
@@ -860,14 +884,15 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
       const __m256d nz = _mm256_mul_pd(x, zero);
       return _mm256_and_pd(x, _mm256_cmp_pd(nz, nz, _CMP_ORD_Q));
     };
-    auto solve = [&](const __m256d *P, int k) {
+    auto solve = [&](const __m256d *P, int k, __m256d &x, __m256d &y) {
       const __m256d v0 = P[0], d1 = _mm256_sub_pd(P[1], v0), d2 = _mm256_sub_pd(P[2], v0);
       const __m256d pdx = finite4(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, ey2), _mm256_mul_pd(d2, ey1)), vinv));
       const __m256d pdy = finite4(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, ex1), _mm256_mul_pd(d1, ex2)), vinv));
       const __m256d base = _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(pdx, fx0)), _mm256_mul_pd(pdy, fy0));
       const __m256d same = _mm256_and_pd(_mm256_cmp_pd(P[0], P[1], _CMP_EQ_OQ), _mm256_cmp_pd(P[1], P[2], _CMP_EQ_OQ));
-      const __m256d b = _mm256_blendv_pd(base, v0, same), x = _mm256_andnot_pd(same, pdx),
-                    y = _mm256_andnot_pd(same, pdy);
+      const __m256d b = _mm256_blendv_pd(base, v0, same);
+      x = _mm256_andnot_pd(same, pdx);
+      y = _mm256_andnot_pd(same, pdy);
       t.base[k] = _mm256_castpd256_pd128(b);
       t.base[k + 1] = _mm256_extractf128_pd(b, 1);
       t.dx[k] = _mm256_castpd256_pd128(x);
@@ -875,8 +900,9 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
       t.dy[k] = _mm256_castpd256_pd128(y);
       t.dy[k + 1] = _mm256_extractf128_pd(y, 1);
     };
-    solve(A, 0);
-    solve(B, 2);
+    __m256d ax, ay;
+    solve(A, 0, ax, ay);
+    solve(B, 2, colx, coly);
   }
 #else
   // Planes in pairs: (z, w), (u, v), (r, g), (b, b).
@@ -946,24 +972,41 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.dv = st[3];
   t.step = _mm_load_ps(st);
   int64_t unused;
+#if PLX_BLOCK_AVX2
+  // fixed16x2 of the four colour slopes at once.
+  {
+    const __m256d f = _mm256_min_pd(_mm256_set1_pd(1099511627776.0),
+                                    _mm256_max_pd(_mm256_set1_pd(-1099511627776.0),
+                                                  _mm256_mul_pd(colx, _mm256_set1_pd(65536.0))));
+    const __m128d lo = _mm256_castpd256_pd128(f);
+    t.dr = _mm_cvttsd_si64(lo);
+    t.dg = _mm_cvttsd_si64(_mm_unpackhi_pd(lo, lo));
+    t.db = _mm_cvttsd_si64(_mm256_extractf128_pd(f, 1));
+  }
+  const __m256d zero4 = _mm256_setzero_pd();
+  const bool constant =
+      _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(colx, zero4, _CMP_EQ_OQ), _mm256_cmp_pd(coly, zero4, _CMP_EQ_OQ))) ==
+      15;
+#else
   fixed16x2(t.dx[2], t.dr, t.dg);
   fixed16x2(t.dx[3], t.db, unused);
   const bool constant = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(t.dx[2], _mm_setzero_pd()),
                                                               _mm_cmpeq_pd(t.dy[2], _mm_setzero_pd())),
                                                    _mm_and_pd(_mm_cmpeq_pd(t.dx[3], _mm_setzero_pd()),
                                                               _mm_cmpeq_pd(t.dy[3], _mm_setzero_pd())))) == 3;
+#endif
 
   constexpr int64_t kFar = int64_t{1} << 40;
   // Field by field: an aggregate of the whole walk is cleared first by a
   // block store that costs more than the fields.
+  // Only the second bound of each side can stay far: the edges' steps sum
+  // to 0 and are not all 0 (the area is not), so each side has an edge.
   Walk walk;
-  for (int i = 0; i < 2; ++i) {
-    walk.lower[i].q = -kFar;
-    walk.upper[i].q = kFar;
-    walk.lower[i].r = walk.upper[i].r = walk.lower[i].kq = walk.upper[i].kq = 0;
-    walk.lower[i].kr = walk.upper[i].kr = 0;
-    walk.lower[i].d = walk.upper[i].d = 1;
-  }
+  walk.lower[1].q = -kFar;
+  walk.upper[1].q = kFar;
+  walk.lower[1].r = walk.upper[1].r = walk.lower[1].kq = walk.upper[1].kq = 0;
+  walk.lower[1].kr = walk.upper[1].kr = 0;
+  walk.lower[1].d = walk.upper[1].d = 1;
   walk.y0 = py0;
   walk.y1 = py1;
   walk.px0 = px0;
@@ -1087,6 +1130,20 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.pitch = c.pitch;
   t.rowpixels = c.pitch / (format == F8888 ? 4 : 2);
   t.dwidth = c.dwidth;
+#if PLX_BLOCK_AVX2
+  // Lanes 0, d, 2d, 3d and four steps, from one broadcast of each.
+  {
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i r = _mm_set1_epi32(static_cast<int32_t>(t.dr)), g = _mm_set1_epi32(static_cast<int32_t>(t.dg)),
+                  b = _mm_set1_epi32(static_cast<int32_t>(t.db));
+    t.offR = _mm_mullo_epi32(r, lanes);
+    t.offG = _mm_mullo_epi32(g, lanes);
+    t.offB = _mm_mullo_epi32(b, lanes);
+    t.dR4 = _mm_slli_epi32(r, 2);
+    t.dG4 = _mm_slli_epi32(g, 2);
+    t.dB4 = _mm_slli_epi32(b, 2);
+  }
+#else
   t.offR = offsets(t.dr);
   t.offG = offsets(t.dg);
   t.offB = offsets(t.db);
@@ -1094,6 +1151,7 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.dR4 = four(t.dr);
   t.dG4 = four(t.dg);
   t.dB4 = four(t.db);
+#endif
   t.tmax = _mm_set1_epi32(t.tw - 1);
   t.smax = _mm_set1_epi32(t.th - 1);
   t.shift = _mm_cvtsi32_si128(t.tw > 0 ? __builtin_ctz(static_cast<unsigned>(t.tw)) : 0);
@@ -1116,9 +1174,19 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   }
   const bool zwrite = c.depthwrite;
   // Grey: the blue plane (b, b) and the red and green one (r, g) are the same.
+#if PLX_BLOCK_AVX2
+  // (r, g) against (b, b): the low lanes of (r, g, b, b) against blue in every lane.
+  const __m256d cb = _mm256_set_m128d(t.base[3], t.base[2]);
+  const __m256d eq = _mm256_and_pd(
+      _mm256_and_pd(_mm256_cmp_pd(cb, _mm256_permute4x64_pd(cb, 0xAA), _CMP_EQ_OQ),
+                    _mm256_cmp_pd(colx, _mm256_permute4x64_pd(colx, 0xAA), _CMP_EQ_OQ)),
+      _mm256_cmp_pd(coly, _mm256_permute4x64_pd(coly, 0xAA), _CMP_EQ_OQ));
+  const bool grey = !constant && (_mm256_movemask_pd(eq) & 3) == 3;
+#else
   const __m128d rg = t.base[2], bb = t.base[3];
   const bool grey = !constant && _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rg, bb), _mm_cmpeq_pd(t.dx[2], t.dx[3])),
                                                             _mm_cmpeq_pd(t.dy[2], t.dy[3]))) == 3;
+#endif
   const int colour = constant ? C_CONST : grey ? C_GREY : C_VARY;
   // Every pixel of a row lies inside the triangle, where the exact colour
   // planes stay within the corner colours, 0..255, so the rows' values
@@ -1130,20 +1198,22 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // (keep_in_range) would find nothing to hold. Steeper slopes (slivers)
   // and wider boxes are checked row by row.
   {
+#if PLX_BLOCK_AVX2
+    const __m256d lim = _mm256_set1_pd(65536.0), sign = _mm256_set1_pd(-0.0);
+    const __m256d steep = _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, colx), lim, _CMP_GT_OS),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(sign, coly), lim, _CMP_GT_OS));
+    t.inrange = _mm256_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+#else
     const __m128d lim = _mm_set1_pd(65536.0), sign = _mm_set1_pd(-0.0);
     const __m128d steep = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[2]), lim),
                                               _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[2]), lim)),
                                     _mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[3]), lim),
                                               _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[3]), lim)));
     t.inrange = _mm_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+#endif
   }
-  BlockFn fn;
-  switch (format) {
-  case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, colour); break;
-  case F565: fn = pick_tex<F565>(mapping, c.clamp, depth, zwrite, colour); break;
-  default: fn = pick_tex<F555>(mapping, c.clamp, depth, zwrite, colour); break;
-  }
-  fn(t, walk);
+  const int page = format == F8888 ? 0 : format == F565 ? 1 : 2;
+  loops().fn[page][mapping][c.clamp][depth][zwrite][colour](t, walk);
   return true;
 }
 
