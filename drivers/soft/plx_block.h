@@ -755,6 +755,35 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // within the guard band, floor(c * 16 + 0.5), as the span loops snap them
   // (below 2^25 in size, so 32-bit lanes hold them).
   int64_t X[3], Y[3];
+#if PLX_BLOCK_AVX2
+  {
+    // (x0, y0, x1, y1) and (x2, y2) twice, each lane snapped as below.
+    auto xy = [](const PloxenVertex *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p->x)); };
+    const __m128i c2 = xy(v[2]);
+    const __m256d lo = _mm256_set1_pd(-kGuard), hi = _mm256_set1_pd(kGuard), zero = _mm256_setzero_pd();
+    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    __m128i q[2];
+    int finite = 15;
+    for (int k = 0; k < 2; ++k) {
+      const __m256d c = _mm256_cvtps_pd(_mm_castsi128_ps(k == 0 ? _mm_unpacklo_epi64(xy(v[0]), xy(v[1]))
+                                                                : _mm_unpacklo_epi64(c2, c2)));
+      finite &= _mm256_movemask_pd(_mm256_cmp_pd(_mm256_sub_pd(c, c), zero, _CMP_EQ_OQ));
+      const __m256d g = _mm256_add_pd(_mm256_mul_pd(_mm256_min_pd(_mm256_max_pd(c, lo), hi), _mm256_set1_pd(16.0)),
+                                      _mm256_set1_pd(0.5));
+      const __m128i t0 = _mm256_cvttpd_epi32(g);
+      const __m256d below = _mm256_cmp_pd(g, _mm256_cvtepi32_pd(t0), _CMP_LT_OS);
+      q[k] = _mm_add_epi32(t0, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(below), pick)));
+    }
+    if (finite != 15)
+      return true;
+    X[0] = _mm_cvtsi128_si32(q[0]);
+    Y[0] = _mm_extract_epi32(q[0], 1);
+    X[1] = _mm_extract_epi32(q[0], 2);
+    Y[1] = _mm_extract_epi32(q[0], 3);
+    X[2] = _mm_cvtsi128_si32(q[1]);
+    Y[2] = _mm_extract_epi32(q[1], 1);
+  }
+#else
   {
     const __m128d lo = _mm_set1_pd(-kGuard), hi = _mm_set1_pd(kGuard), zero = _mm_setzero_pd();
     int finite = 3;
@@ -771,6 +800,7 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     if (finite != 3)
       return true;
   }
+#endif
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0 || (vw.cull && area > 0))
     return true;
@@ -839,10 +869,10 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const bool pow2 = (t.tw & (t.tw - 1)) == 0 && (t.th & (t.th - 1)) == 0;
     if (!c.clamp && !pow2)
       return false;
-    bool wok = true;
-    for (const PloxenVertex *p : v)
-      wok = wok && std::isfinite(p->w) && p->w > 0;
-    mapping = !vw.affine && wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w) ? T_PERSP : T_AFFINE;
+    // Finite and above 0 at every corner, tested together.
+    const float w0 = v[0]->w, w1 = v[1]->w, w2 = v[2]->w;
+    const bool wok = (w0 > 0) & (w0 < INFINITY) & (w1 > 0) & (w1 < INFINITY) & (w2 > 0) & (w2 < INFINITY);
+    mapping = !vw.affine && wok && !(w0 == w1 && w1 == w2) ? T_PERSP : T_AFFINE;
   }
 
   const double inv = 1.0 / det;
