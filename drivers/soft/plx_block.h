@@ -729,6 +729,29 @@ inline const Loops &loops() {
   return table;
 }
 
+#if PLX_BLOCK_AVX2
+// Where each edge's bound goes in a walk, as bytes into it, by which of the
+// three edges bound the left side (bit i for edge i): the left side's
+// bounds, then the right side's, in edge order.
+static_assert(offsetof(Bound, r) == offsetof(Bound, q) + 8 && offsetof(Bound, d) == offsetof(Bound, q) + 16 &&
+                  offsetof(Bound, kq) == offsetof(Bound, q) + 24,
+              "q, r, d and kq stored as one 32-byte row");
+struct Places {
+  uint8_t at[8][3];
+};
+constexpr Places places() {
+  Places p{};
+  for (int m = 0; m < 8; ++m) {
+    size_t nl = 0, nu = 0;
+    for (int i = 0; i < 3; ++i)
+      p.at[m][i] = static_cast<uint8_t>(m >> i & 1 ? offsetof(Walk, lower) + sizeof(Bound) * (nl++ & 1)
+                                                   : offsetof(Walk, upper) + sizeof(Bound) * (nu++ & 1));
+  }
+  return p;
+}
+constexpr Places kPlaces = places();
+#endif
+
 bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
   const Ctx &c = vw.ctx;
   if (c.blend != 0 || c.fog || c.alphatest || c.dither)
@@ -829,17 +852,23 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     if (c.depth) {
       // Both buffers in one loop.
       const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth + px0;
-      for (int64_t i = 0; i < rows; ++i, row += c.pitch, drow += c.dwidth) {
+      // At least one row (the rows are not empty).
+      int64_t n = rows;
+      do {
         __builtin_prefetch(row, 1);
         __builtin_prefetch(row + across, 1);
         __builtin_prefetch(drow, 1);
         __builtin_prefetch(drow + (px1 - px0), 1);
-      }
+        row += c.pitch;
+        drow += c.dwidth;
+      } while (--n > 0);
     } else {
-      for (int64_t i = 0; i < rows; ++i, row += c.pitch) {
+      int64_t n = rows;
+      do {
         __builtin_prefetch(row, 1);
         __builtin_prefetch(row + across, 1);
-      }
+        row += c.pitch;
+      } while (--n > 0);
     }
   }
 
@@ -1082,35 +1111,56 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     auto whole = [&](__m256d x) { return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(x, big)), magic); };
     const __m256d dd = real(d), nd = real(num), kd = real(dk);
     const __m256d q = _mm256_floor_pd(_mm256_div_pd(nd, dd)), kq = _mm256_floor_pd(_mm256_div_pd(kd, dd));
-    alignas(32) int64_t Q[4], R[4], KQ[4], KR[4], Dv[4], S[4], E0[4], K[4];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(Q), whole(q));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(R), whole(_mm256_sub_pd(nd, _mm256_mul_pd(q, dd))));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(KQ), whole(kq));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(KR), whole(_mm256_sub_pd(kd, _mm256_mul_pd(kq, dd))));
-    _mm256_store_si256(reinterpret_cast<__m256i *>(Dv), d);
-    _mm256_store_si256(reinterpret_cast<__m256i *>(S), step);
-    int nl = 0, nu = 0;
-    for (int i = 0; i < 3; ++i) {
-      if (S[i] == 0) {
-        // Rare: the coefficients of the horizontal edge.
-        _mm256_store_si256(reinterpret_cast<__m256i *>(E0), e0);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(K), k);
-        if (K[i] > 0)
-          walk.y0 = std::max(walk.y0, py0 + ceil_div(-E0[i], K[i]));
-        else if (K[i] < 0)
-          walk.y1 = std::min(walk.y1, py0 + floor_div(E0[i], -K[i]));
-        else if (E0[i] < 0)
-          return true;
-        continue;
+    const __m256i vq = whole(q), vr = whole(_mm256_sub_pd(nd, _mm256_mul_pd(q, dd)));
+    const __m256i vkq = whole(kq), vkr = whole(_mm256_sub_pd(kd, _mm256_mul_pd(kq, dd)));
+    const int right = _mm256_movemask_pd(_mm256_castsi256_pd(pos)) & 7;
+    if (__builtin_expect((_mm256_movemask_pd(_mm256_castsi256_pd(flat0)) & 7) == 0, 1)) {
+      // Three sloped edges: each one's (q, r, d, kq) a row of a 4 x 4
+      // transpose of the lanes, stored whole, and its kr.
+      const __m256i t0 = _mm256_unpacklo_epi64(vq, vr), t1 = _mm256_unpackhi_epi64(vq, vr);
+      const __m256i t2 = _mm256_unpacklo_epi64(d, vkq), t3 = _mm256_unpackhi_epi64(d, vkq);
+      const __m256i rows[3] = {_mm256_permute2x128_si256(t0, t2, 0x20), _mm256_permute2x128_si256(t1, t3, 0x20),
+                               _mm256_permute2x128_si256(t0, t2, 0x31)};
+      alignas(32) int64_t KR[4];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(KR), vkr);
+      char *const at = reinterpret_cast<char *>(&walk);
+      for (int i = 0; i < 3; ++i) {
+        Bound *e = reinterpret_cast<Bound *>(at + kPlaces.at[right][i]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&e->q), rows[i]);
+        e->kr = KR[i];
       }
-      Bound &e = S[i] > 0 ? walk.lower[nl++] : walk.upper[nu++];
-      e.q = Q[i];
-      e.r = R[i];
-      e.kq = KQ[i];
-      e.kr = KR[i];
-      e.d = Dv[i];
+      walk.twolower = __builtin_popcount(static_cast<unsigned>(right)) == 2;
+    } else {
+      alignas(32) int64_t Q[4], R[4], KQ[4], KR[4], Dv[4], S[4], E0[4], K[4];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(Q), vq);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(R), vr);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(KQ), vkq);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(KR), vkr);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(Dv), d);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(S), step);
+      int nl = 0, nu = 0;
+      for (int i = 0; i < 3; ++i) {
+        if (S[i] == 0) {
+          // Rare: the coefficients of the horizontal edge.
+          _mm256_store_si256(reinterpret_cast<__m256i *>(E0), e0);
+          _mm256_store_si256(reinterpret_cast<__m256i *>(K), k);
+          if (K[i] > 0)
+            walk.y0 = std::max(walk.y0, py0 + ceil_div(-E0[i], K[i]));
+          else if (K[i] < 0)
+            walk.y1 = std::min(walk.y1, py0 + floor_div(E0[i], -K[i]));
+          else if (E0[i] < 0)
+            return true;
+          continue;
+        }
+        Bound &e = S[i] > 0 ? walk.lower[nl++] : walk.upper[nu++];
+        e.q = Q[i];
+        e.r = R[i];
+        e.kq = KQ[i];
+        e.kr = KR[i];
+        e.d = Dv[i];
+      }
+      walk.twolower = nl == 2;
     }
-    walk.twolower = nl == 2;
   }
 #else
   // The edge walk, as the span loops walk it.
