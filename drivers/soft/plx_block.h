@@ -779,13 +779,13 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // (below 2^25 in size, so 32-bit lanes hold them).
   int64_t X[3], Y[3];
 #if PLX_BLOCK_AVX2
+  __m128i q[2]; // (X0, Y0, X1, Y1) and (X2, Y2) twice
   {
     // (x0, y0, x1, y1) and (x2, y2) twice, each lane snapped as below.
     auto xy = [](const PloxenVertex *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p->x)); };
     const __m128i c2 = xy(v[2]);
     const __m256d lo = _mm256_set1_pd(-kGuard), hi = _mm256_set1_pd(kGuard), zero = _mm256_setzero_pd();
     const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    __m128i q[2];
     int finite = 15;
     for (int k = 0; k < 2; ++k) {
       const __m256d c = _mm256_cvtps_pd(_mm_castsi128_ps(k == 0 ? _mm_unpacklo_epi64(xy(v[0]), xy(v[1]))
@@ -834,12 +834,31 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     area = -area;
   }
   // The box of pixel centres, inside the clip (floor and ceiling of /16 by shifts).
+#if PLX_BLOCK_AVX2
+  // x and y at once in 32-bit lanes (the corners are below 2^25).
+  int64_t px0, px1, py0, py1;
+  {
+    const __m128i mn = _mm_min_epi32(q[0], q[1]), mx = _mm_max_epi32(q[0], q[1]);
+    const __m128i lo = _mm_min_epi32(mn, _mm_shuffle_epi32(mn, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i hi = _mm_max_epi32(mx, _mm_shuffle_epi32(mx, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i eight = _mm_set1_epi32(8);
+    const __m128i first = _mm_max_epi32(_mm_sub_epi32(_mm_setzero_si128(), _mm_srai_epi32(_mm_sub_epi32(eight, lo), 4)),
+                                        _mm_setr_epi32(vw.clipl, vw.clipt, 0, 0));
+    const __m128i last = _mm_min_epi32(_mm_srai_epi32(_mm_sub_epi32(hi, eight), 4),
+                                       _mm_setr_epi32(vw.clipr - 1, vw.clipb - 1, 0, 0));
+    px0 = _mm_cvtsi128_si32(first);
+    py0 = _mm_extract_epi32(first, 1);
+    px1 = _mm_cvtsi128_si32(last);
+    py1 = _mm_extract_epi32(last, 1);
+  }
+#else
   const int64_t minx = std::min({X[0], X[1], X[2]}), maxx = std::max({X[0], X[1], X[2]});
   const int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
   const int64_t px0 = std::max<int64_t>(-((8 - minx) >> 4), vw.clipl);
   const int64_t px1 = std::min<int64_t>((maxx - 8) >> 4, vw.clipr - 1);
   const int64_t py0 = std::max<int64_t>(-((8 - miny) >> 4), vw.clipt);
   const int64_t py1 = std::min<int64_t>((maxy - 8) >> 4, vw.clipb - 1);
+#endif
   if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
     return true;
   // The first kAhead rows' lines, fetched while the rest is set up (each
