@@ -917,10 +917,12 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const bool pow2 = (t.tw & (t.tw - 1)) == 0 && (t.th & (t.th - 1)) == 0;
     if (!c.clamp && !pow2)
       return false;
-    // Finite and above 0 at every corner, tested together.
-    const float w0 = v[0]->w, w1 = v[1]->w, w2 = v[2]->w;
-    const bool wok = (w0 > 0) & (w0 < INFINITY) & (w1 > 0) & (w1 < INFINITY) & (w2 > 0) & (w2 < INFINITY);
-    mapping = !vw.affine && wok && !(w0 == w1 && w1 == w2) ? T_PERSP : T_AFFINE;
+    // w finite and above 0 at every corner, and whether it is one value:
+    // the corners' w in lanes (w0, w1, w2, w0), against (w1, w2, w0, w0).
+    const __m128 w = _mm_setr_ps(v[0]->w, v[1]->w, v[2]->w, v[0]->w);
+    const bool wok = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w, _mm_setzero_ps()), _mm_cmplt_ps(w, _mm_set1_ps(INFINITY)))) == 15;
+    const bool one = (_mm_movemask_ps(_mm_cmpeq_ps(w, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 2, 1)))) & 3) == 3;
+    mapping = !vw.affine && wok && !one ? T_PERSP : T_AFFINE;
   }
 
   const double inv = 1.0 / det;
