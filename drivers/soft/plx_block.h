@@ -827,6 +827,9 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0 || (vw.cull && area > 0))
     return true;
+#if PLX_BLOCK_AVX2
+  const bool flipped = area < 0; // corners 1 and 2 swapped, not in q
+#endif
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -1092,8 +1095,8 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   walk.px0 = px0;
   walk.px1 = px1;
 #if PLX_BLOCK_AVX2
-  // The three edges side by side in 64-bit lanes (the fourth repeats the
-  // first). Corners within the guard band, below 2^24 in 1/16 pixels, and
+  // The three edges side by side in 64-bit lanes (the fourth is not
+  // read). Corners within the guard band, below 2^24 in 1/16 pixels, and
   // rows within the page keep the coefficients below 2^26 and the
   // numerators below 2^51: they convert to doubles exactly, and the floor of
   // a rounded quotient of such integers is the exact floor (the quotient is
@@ -1101,10 +1104,14 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // the quotients and remainders are those of floor_div_pair.
   static_assert(kGuard <= (1 << 20), "corners within 2^24 in 1/16 pixels");
   {
-    const __m128i xs = _mm_setr_epi32(static_cast<int>(X[0]), static_cast<int>(X[1]), static_cast<int>(X[2]),
-                                      static_cast<int>(X[0]));
-    const __m128i ys = _mm_setr_epi32(static_cast<int>(Y[0]), static_cast<int>(Y[1]), static_cast<int>(Y[2]),
-                                      static_cast<int>(Y[0]));
+    // (X0, X1, X2, X2) and the same of Y from the snapped lanes, in the
+    // corners' order.
+    __m128i xs = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(q[0]), _mm_castsi128_ps(q[1]), _MM_SHUFFLE(0, 0, 2, 0)));
+    __m128i ys = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(q[0]), _mm_castsi128_ps(q[1]), _MM_SHUFFLE(1, 1, 3, 1)));
+    if (flipped) {
+      xs = _mm_shuffle_epi32(xs, _MM_SHUFFLE(3, 1, 2, 0));
+      ys = _mm_shuffle_epi32(ys, _MM_SHUFFLE(3, 1, 2, 0));
+    }
     const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi64x(-1);
     const __m256i vx = _mm256_cvtepi32_epi64(xs), vy = _mm256_cvtepi32_epi64(ys);
     const __m256i dx = _mm256_sub_epi64(_mm256_cvtepi32_epi64(_mm_shuffle_epi32(xs, _MM_SHUFFLE(1, 0, 2, 1))), vx);
