@@ -796,6 +796,52 @@ inline __m128d finite_or_zero(__m128d v) {
   return _mm_and_pd(v, _mm_cmpord_pd(z, z));
 }
 
+// The loop of every combination of page format (8888, 565, 555), mapping,
+// clamp, depth test, depth write and colour, picked once: a triangle's is
+// one load, not a tree of branches.
+struct Loops {
+  BlockFn fn[3][3][2][3][2][3];
+};
+inline const Loops &loops() {
+  static const Loops table = [] {
+    Loops l{};
+    for (int m = 0; m < 3; ++m)
+      for (int cl = 0; cl < 2; ++cl)
+        for (int d = 0; d < 3; ++d)
+          for (int zw = 0; zw < 2; ++zw)
+            for (int co = 0; co < 3; ++co) {
+              l.fn[0][m][cl][d][zw][co] = pick_tex<F8888>(m, cl, d, zw, co);
+              l.fn[1][m][cl][d][zw][co] = pick_tex<F565>(m, cl, d, zw, co);
+              l.fn[2][m][cl][d][zw][co] = pick_tex<F555>(m, cl, d, zw, co);
+            }
+    return l;
+  }();
+  return table;
+}
+
+#if PLX_BLOCK_AVX2
+// Where each edge's bound goes in a walk, as bytes into it, by which of the
+// three edges bound the left side (bit i for edge i): the left side's
+// bounds, then the right side's, in edge order.
+static_assert(offsetof(Bound, r) == offsetof(Bound, q) + 8 && offsetof(Bound, d) == offsetof(Bound, q) + 16 &&
+                  offsetof(Bound, kq) == offsetof(Bound, q) + 24,
+              "q, r, d and kq stored as one 32-byte row");
+struct Places {
+  uint8_t at[8][3];
+};
+constexpr Places places() {
+  Places p{};
+  for (int m = 0; m < 8; ++m) {
+    size_t nl = 0, nu = 0;
+    for (int i = 0; i < 3; ++i)
+      p.at[m][i] = static_cast<uint8_t>(m >> i & 1 ? offsetof(Walk, lower) + sizeof(Bound) * (nl++ & 1)
+                                                   : offsetof(Walk, upper) + sizeof(Bound) * (nu++ & 1));
+  }
+  return p;
+}
+constexpr Places kPlaces = places();
+#endif
+
 bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int64_t rowhi) {
   const Ctx &c = vw.ctx;
   if (c.blend != 0 || c.fog || c.alphatest || c.dither)
@@ -822,6 +868,35 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // within the guard band, floor(c * 16 + 0.5), as the span loops snap them
   // (below 2^25 in size, so 32-bit lanes hold them).
   int64_t X[3], Y[3];
+#if PLX_BLOCK_AVX2
+  __m128i q[2]; // (X0, Y0, X1, Y1) and (X2, Y2) twice
+  {
+    // (x0, y0, x1, y1) and (x2, y2) twice, each lane snapped as below.
+    auto xy = [](const PloxenVertex *p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p->x)); };
+    const __m128i c2 = xy(v[2]);
+    const __m256d lo = _mm256_set1_pd(-kGuard), hi = _mm256_set1_pd(kGuard), zero = _mm256_setzero_pd();
+    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    int finite = 15;
+    for (int k = 0; k < 2; ++k) {
+      const __m256d c = _mm256_cvtps_pd(_mm_castsi128_ps(k == 0 ? _mm_unpacklo_epi64(xy(v[0]), xy(v[1]))
+                                                                : _mm_unpacklo_epi64(c2, c2)));
+      finite &= _mm256_movemask_pd(_mm256_cmp_pd(_mm256_sub_pd(c, c), zero, _CMP_EQ_OQ));
+      const __m256d g = _mm256_add_pd(_mm256_mul_pd(_mm256_min_pd(_mm256_max_pd(c, lo), hi), _mm256_set1_pd(16.0)),
+                                      _mm256_set1_pd(0.5));
+      const __m128i t0 = _mm256_cvttpd_epi32(g);
+      const __m256d below = _mm256_cmp_pd(g, _mm256_cvtepi32_pd(t0), _CMP_LT_OS);
+      q[k] = _mm_add_epi32(t0, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(below), pick)));
+    }
+    if (finite != 15)
+      return true;
+    X[0] = _mm_cvtsi128_si32(q[0]);
+    Y[0] = _mm_extract_epi32(q[0], 1);
+    X[1] = _mm_extract_epi32(q[0], 2);
+    Y[1] = _mm_extract_epi32(q[0], 3);
+    X[2] = _mm_cvtsi128_si32(q[1]);
+    Y[2] = _mm_extract_epi32(q[1], 1);
+  }
+#else
   {
     const __m128d lo = _mm_set1_pd(-kGuard), hi = _mm_set1_pd(kGuard), zero = _mm_setzero_pd();
     int finite = 3;
@@ -838,9 +913,13 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     if (finite != 3)
       return true;
   }
+#endif
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0 || (vw.cull && area > 0))
     return true;
+#if PLX_BLOCK_AVX2
+  const bool flipped = area < 0; // corners 1 and 2 swapped, not in q
+#endif
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
@@ -848,12 +927,31 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     area = -area;
   }
   // The box of pixel centres, inside the clip (floor and ceiling of /16 by shifts).
+#if PLX_BLOCK_AVX2
+  // x and y at once in 32-bit lanes (the corners are below 2^25).
+  int64_t px0, px1, py0, py1;
+  {
+    const __m128i mn = _mm_min_epi32(q[0], q[1]), mx = _mm_max_epi32(q[0], q[1]);
+    const __m128i lo = _mm_min_epi32(mn, _mm_shuffle_epi32(mn, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i hi = _mm_max_epi32(mx, _mm_shuffle_epi32(mx, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128i eight = _mm_set1_epi32(8);
+    const __m128i first = _mm_max_epi32(_mm_sub_epi32(_mm_setzero_si128(), _mm_srai_epi32(_mm_sub_epi32(eight, lo), 4)),
+                                        _mm_setr_epi32(vw.clipl, vw.clipt, 0, 0));
+    const __m128i last = _mm_min_epi32(_mm_srai_epi32(_mm_sub_epi32(hi, eight), 4),
+                                       _mm_setr_epi32(vw.clipr - 1, vw.clipb - 1, 0, 0));
+    px0 = _mm_cvtsi128_si32(first);
+    py0 = _mm_extract_epi32(first, 1);
+    px1 = _mm_cvtsi128_si32(last);
+    py1 = _mm_extract_epi32(last, 1);
+  }
+#else
   const int64_t minx = std::min({X[0], X[1], X[2]}), maxx = std::max({X[0], X[1], X[2]});
   const int64_t miny = std::min({Y[0], Y[1], Y[2]}), maxy = std::max({Y[0], Y[1], Y[2]});
   const int64_t px0 = std::max<int64_t>(-((8 - minx) >> 4), vw.clipl);
   const int64_t px1 = std::min<int64_t>((maxx - 8) >> 4, vw.clipr - 1);
   const int64_t py0 = std::max<int64_t>(-((8 - miny) >> 4), vw.clipt);
   const int64_t py1 = std::min<int64_t>((maxy - 8) >> 4, vw.clipb - 1);
+#endif
   if (px0 > px1 || std::max(py0, rowlo) > std::min(py1, rowhi))
     return true;
   // The first kAhead rows' lines, fetched while the rest is set up (each
@@ -861,17 +959,28 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   {
     const int64_t y = std::max(py0, rowlo), rows = std::min({py1, rowhi, y + kAhead - 1}) - y + 1;
     const int bpp = format == F8888 ? 4 : 2;
-    const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch;
-    for (int64_t i = 0; i < rows; ++i, row += c.pitch) {
-      __builtin_prefetch(row + px0 * bpp, 1);
-      __builtin_prefetch(row + px1 * bpp, 1);
-    }
+    const uint8_t *row = c.pixels + static_cast<size_t>(y) * c.pitch + px0 * bpp;
+    const int64_t across = (px1 - px0) * bpp;
     if (c.depth) {
-      const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth;
-      for (int64_t i = 0; i < rows; ++i, drow += c.dwidth) {
-        __builtin_prefetch(drow + px0, 1);
-        __builtin_prefetch(drow + px1, 1);
-      }
+      // Both buffers in one loop.
+      const float *drow = c.depth + static_cast<size_t>(y) * c.dwidth + px0;
+      // At least one row (the rows are not empty).
+      int64_t n = rows;
+      do {
+        __builtin_prefetch(row, 1);
+        __builtin_prefetch(row + across, 1);
+        __builtin_prefetch(drow, 1);
+        __builtin_prefetch(drow + (px1 - px0), 1);
+        row += c.pitch;
+        drow += c.dwidth;
+      } while (--n > 0);
+    } else {
+      int64_t n = rows;
+      do {
+        __builtin_prefetch(row, 1);
+        __builtin_prefetch(row + across, 1);
+        row += c.pitch;
+      } while (--n > 0);
     }
   }
 
@@ -901,12 +1010,74 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const bool pow2 = (t.tw & (t.tw - 1)) == 0 && (t.th & (t.th - 1)) == 0;
     if (!c.clamp && !pow2)
       return false;
-    bool wok = true;
-    for (const PloxenVertex *p : v)
-      wok = wok && std::isfinite(p->w) && p->w > 0;
-    mapping = !vw.affine && wok && !(v[0]->w == v[1]->w && v[1]->w == v[2]->w) ? T_PERSP : T_AFFINE;
+    // w finite and above 0 at every corner, and whether it is one value:
+    // the corners' w in lanes (w0, w1, w2, w0), against (w1, w2, w0, w0).
+    const __m128 w = _mm_setr_ps(v[0]->w, v[1]->w, v[2]->w, v[0]->w);
+    const bool wok = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(w, _mm_setzero_ps()), _mm_cmplt_ps(w, _mm_set1_ps(INFINITY)))) == 15;
+    const bool one = (_mm_movemask_ps(_mm_cmpeq_ps(w, _mm_shuffle_ps(w, w, _MM_SHUFFLE(0, 0, 2, 1)))) & 3) == 3;
+    mapping = !vw.affine && wok && !one ? T_PERSP : T_AFFINE;
   }
 
+  const double inv = 1.0 / det;
+#if PLX_BLOCK_AVX2
+  __m256d colx, coly; // the colour slopes, (r, g, b, b)
+  // Planes two pairs at a time, (z, w, u, v) and (r, g, b, b), each lane
+  // solved in the double operations of the pair solve below; one colour at
+  // the three corners, or grey ones, come out of it as the shortcuts there
+  // give them, so every plane is solved.
+  {
+    const __m256d ones = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d scale = _mm256_setr_pd(1.0, 1.0, t.tw, t.th);
+    // w is 1 but for perspective; u and v are 0 without a texture.
+    const __m256d notw = mapping == T_PERSP ? zero : _mm256_castsi256_pd(_mm256_setr_epi64x(0, -1, 0, 0));
+    const __m256d keep = mapping == T_NONE ? _mm256_castsi256_pd(_mm256_setr_epi64x(-1, -1, 0, 0))
+                                           : _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    __m256d A[3], B[3];
+    for (int i = 0; i < 3; ++i) {
+      const PloxenVertex &p = *v[i];
+      const uint32_t col = vw.gouraud ? p.colour : flat;
+      // Bytes (b, g, r, a) as lanes, to (r, g, b, b).
+      B[i] = _mm256_cvtepi32_pd(_mm_shuffle_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(col))),
+                                                  _MM_SHUFFLE(0, 0, 1, 2)));
+      const __m128i zw = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.z));
+      const __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&p.u));
+      __m256d a = _mm256_cvtps_pd(_mm_castsi128_ps(_mm_unpacklo_epi64(zw, uv)));
+      a = _mm256_blendv_pd(a, ones, notw);
+      // z * 1 and w * 1 are themselves; u and v scaled by the size, then by w.
+      const __m256d s = _mm256_mul_pd(a, scale);
+      a = _mm256_blend_pd(s, _mm256_mul_pd(s, _mm256_permute4x64_pd(a, 0x55)), 0xC);
+      // x * 0 is NaN for infinities and NaN: those lanes become 0 (z too).
+      const __m256d nz = _mm256_mul_pd(a, zero);
+      A[i] = _mm256_and_pd(_mm256_and_pd(a, _mm256_cmp_pd(nz, nz, _CMP_ORD_Q)), keep);
+    }
+    const __m256d fx0 = _mm256_set1_pd(fx[0]), fy0 = _mm256_set1_pd(fy[0]);
+    const __m256d ey1 = _mm256_set1_pd(fy[1] - fy[0]), ey2 = _mm256_set1_pd(fy[2] - fy[0]);
+    const __m256d ex1 = _mm256_set1_pd(fx[1] - fx[0]), ex2 = _mm256_set1_pd(fx[2] - fx[0]), vinv = _mm256_set1_pd(inv);
+    auto finite4 = [zero](__m256d x) {
+      const __m256d nz = _mm256_mul_pd(x, zero);
+      return _mm256_and_pd(x, _mm256_cmp_pd(nz, nz, _CMP_ORD_Q));
+    };
+    auto solve = [&](const __m256d *P, int k, __m256d &x, __m256d &y) {
+      const __m256d v0 = P[0], d1 = _mm256_sub_pd(P[1], v0), d2 = _mm256_sub_pd(P[2], v0);
+      const __m256d pdx = finite4(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, ey2), _mm256_mul_pd(d2, ey1)), vinv));
+      const __m256d pdy = finite4(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, ex1), _mm256_mul_pd(d1, ex2)), vinv));
+      const __m256d base = _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(pdx, fx0)), _mm256_mul_pd(pdy, fy0));
+      const __m256d same = _mm256_and_pd(_mm256_cmp_pd(P[0], P[1], _CMP_EQ_OQ), _mm256_cmp_pd(P[1], P[2], _CMP_EQ_OQ));
+      const __m256d b = _mm256_blendv_pd(base, v0, same);
+      x = _mm256_andnot_pd(same, pdx);
+      y = _mm256_andnot_pd(same, pdy);
+      t.base[k] = _mm256_castpd256_pd128(b);
+      t.base[k + 1] = _mm256_extractf128_pd(b, 1);
+      t.dx[k] = _mm256_castpd256_pd128(x);
+      t.dx[k + 1] = _mm256_extractf128_pd(x, 1);
+      t.dy[k] = _mm256_castpd256_pd128(y);
+      t.dy[k + 1] = _mm256_extractf128_pd(y, 1);
+    };
+    __m256d ax, ay;
+    solve(A, 0, ax, ay);
+    solve(B, 2, colx, coly);
+  }
+#else
   // Planes in pairs: (z, w), (u, v), (r, g), (b, b).
   __m128d val[4][3];
   uint32_t cols[3];
@@ -923,7 +1094,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     val[2][i] = _mm_setr_pd((col >> 16) & 255, (col >> 8) & 255);
     val[3][i] = _mm_set1_pd(col & 255);
   }
-  const double inv = 1.0 / det;
   const __m128d fx0 = _mm_set1_pd(fx[0]), fy0 = _mm_set1_pd(fy[0]);
   const __m128d ey1 = _mm_set1_pd(fy[1] - fy[0]), ey2 = _mm_set1_pd(fy[2] - fy[0]);
   const __m128d ex1 = _mm_set1_pd(fx[1] - fx[0]), ex2 = _mm_set1_pd(fx[2] - fx[0]), vinv = _mm_set1_pd(inv);
@@ -959,6 +1129,7 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     t.dx[3] = _mm_unpacklo_pd(t.dx[2], t.dx[2]);
     t.dy[3] = _mm_unpacklo_pd(t.dy[2], t.dy[2]);
   }
+#endif
   if (mapping == T_NONE) {
     // Planes no loop reads: w 1, u and v 0.
     t.base[0] = _mm_setr_pd(_mm_cvtsd_f64(t.base[0]), 1.0);
@@ -974,13 +1145,142 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.dv = st[3];
   t.step = _mm_load_ps(st);
   int64_t unused;
+#if PLX_BLOCK_AVX2
+  // fixed16x2 of the four colour slopes at once.
+  {
+    const __m256d f = _mm256_min_pd(_mm256_set1_pd(1099511627776.0),
+                                    _mm256_max_pd(_mm256_set1_pd(-1099511627776.0),
+                                                  _mm256_mul_pd(colx, _mm256_set1_pd(65536.0))));
+    const __m128d lo = _mm256_castpd256_pd128(f);
+    t.dr = _mm_cvttsd_si64(lo);
+    t.dg = _mm_cvttsd_si64(_mm_unpackhi_pd(lo, lo));
+    t.db = _mm_cvttsd_si64(_mm256_extractf128_pd(f, 1));
+  }
+  const __m256d zero4 = _mm256_setzero_pd();
+  const bool constant =
+      _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(colx, zero4, _CMP_EQ_OQ), _mm256_cmp_pd(coly, zero4, _CMP_EQ_OQ))) ==
+      15;
+#else
   fixed16x2(t.dx[2], t.dr, t.dg);
   fixed16x2(t.dx[3], t.db, unused);
   const bool constant = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(t.dx[2], _mm_setzero_pd()),
                                                               _mm_cmpeq_pd(t.dy[2], _mm_setzero_pd())),
                                                    _mm_and_pd(_mm_cmpeq_pd(t.dx[3], _mm_setzero_pd()),
                                                               _mm_cmpeq_pd(t.dy[3], _mm_setzero_pd())))) == 3;
+#endif
 
+  constexpr int64_t kFar = int64_t{1} << 40;
+  // Field by field: an aggregate of the whole walk is cleared first by a
+  // block store that costs more than the fields.
+  // Only the second bound of each side can stay far: the edges' steps sum
+  // to 0 and are not all 0 (the area is not), so each side has an edge.
+  Walk walk;
+  walk.lower[1].q = -kFar;
+  walk.upper[1].q = kFar;
+  walk.lower[1].r = walk.upper[1].r = walk.lower[1].kq = walk.upper[1].kq = 0;
+  walk.lower[1].kr = walk.upper[1].kr = 0;
+  walk.lower[1].d = walk.upper[1].d = 1;
+  walk.y0 = py0;
+  walk.y1 = py1;
+  walk.px0 = px0;
+  walk.px1 = px1;
+#if PLX_BLOCK_AVX2
+  // The three edges side by side in 64-bit lanes (the fourth is not
+  // read). Corners within the guard band, below 2^24 in 1/16 pixels, and
+  // rows within the page keep the coefficients below 2^26 and the
+  // numerators below 2^51: they convert to doubles exactly, and the floor of
+  // a rounded quotient of such integers is the exact floor (the quotient is
+  // at least 1/d from the next integer, more than half its last place), so
+  // the quotients and remainders are those of floor_div_pair.
+  static_assert(kGuard <= (1 << 20), "corners within 2^24 in 1/16 pixels");
+  {
+    // (X0, X1, X2, X2) and the same of Y from the snapped lanes, in the
+    // corners' order.
+    __m128i xs = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(q[0]), _mm_castsi128_ps(q[1]), _MM_SHUFFLE(0, 0, 2, 0)));
+    __m128i ys = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(q[0]), _mm_castsi128_ps(q[1]), _MM_SHUFFLE(1, 1, 3, 1)));
+    if (flipped) {
+      xs = _mm_shuffle_epi32(xs, _MM_SHUFFLE(3, 1, 2, 0));
+      ys = _mm_shuffle_epi32(ys, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi64x(-1);
+    const __m256i vx = _mm256_cvtepi32_epi64(xs), vy = _mm256_cvtepi32_epi64(ys);
+    const __m256i dx = _mm256_sub_epi64(_mm256_cvtepi32_epi64(_mm_shuffle_epi32(xs, _MM_SHUFFLE(1, 0, 2, 1))), vx);
+    const __m256i dy = _mm256_sub_epi64(_mm256_cvtepi32_epi64(_mm_shuffle_epi32(ys, _MM_SHUFFLE(1, 0, 2, 1))), vy);
+    const __m256i ea = _mm256_sub_epi64(zero, dy), eb = dx;
+    const __m256i topleft = _mm256_or_si256(_mm256_cmpgt_epi64(zero, dy), _mm256_and_si256(_mm256_cmpeq_epi64(dy, zero),
+                                                                                          _mm256_cmpgt_epi64(dx, zero)));
+    // -(a x + b y), less one off the top and left edges; the products of
+    // 32-bit values.
+    const __m256i ec = _mm256_sub_epi64(_mm256_andnot_si256(topleft, ones),
+                                        _mm256_add_epi64(_mm256_mul_epi32(ea, vx), _mm256_mul_epi32(eb, vy)));
+    const __m256i step = _mm256_slli_epi64(ea, 4), k = _mm256_slli_epi64(eb, 4);
+    const __m256i e0 = _mm256_add_epi64(
+        _mm256_add_epi64(_mm256_slli_epi64(ea, 3), _mm256_mul_epi32(eb, _mm256_set1_epi64x(16 * py0 + 8))), ec);
+    const __m256i pos = _mm256_cmpgt_epi64(step, zero), flat0 = _mm256_cmpeq_epi64(step, zero);
+    // Horizontal edges divide by 1 (their lanes are not read).
+    const __m256i d = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_sub_epi64(zero, step), step, pos),
+                                         _mm256_set1_epi64x(1), flat0);
+    const __m256i num = _mm256_blendv_epi8(e0, _mm256_sub_epi64(_mm256_add_epi64(d, ones), e0), pos);
+    const __m256i dk = _mm256_blendv_epi8(k, _mm256_sub_epi64(zero, k), pos);
+    // Integers below 2^51 to doubles and back by the exponent of 1.5 * 2^52.
+    const __m256i magic = _mm256_set1_epi64x(0x4338000000000000);
+    const __m256d big = _mm256_castsi256_pd(magic);
+    auto real = [&](__m256i x) { return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(x, magic)), big); };
+    auto whole = [&](__m256d x) { return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(x, big)), magic); };
+    const __m256d dd = real(d), nd = real(num), kd = real(dk);
+    const __m256d q = _mm256_floor_pd(_mm256_div_pd(nd, dd)), kq = _mm256_floor_pd(_mm256_div_pd(kd, dd));
+    const __m256i vq = whole(q), vr = whole(_mm256_sub_pd(nd, _mm256_mul_pd(q, dd)));
+    const __m256i vkq = whole(kq), vkr = whole(_mm256_sub_pd(kd, _mm256_mul_pd(kq, dd)));
+    const int right = _mm256_movemask_pd(_mm256_castsi256_pd(pos)) & 7;
+    if (__builtin_expect((_mm256_movemask_pd(_mm256_castsi256_pd(flat0)) & 7) == 0, 1)) {
+      // Three sloped edges: each one's (q, r, d, kq) a row of a 4 x 4
+      // transpose of the lanes, stored whole, and its kr.
+      const __m256i t0 = _mm256_unpacklo_epi64(vq, vr), t1 = _mm256_unpackhi_epi64(vq, vr);
+      const __m256i t2 = _mm256_unpacklo_epi64(d, vkq), t3 = _mm256_unpackhi_epi64(d, vkq);
+      const __m256i rows[3] = {_mm256_permute2x128_si256(t0, t2, 0x20), _mm256_permute2x128_si256(t1, t3, 0x20),
+                               _mm256_permute2x128_si256(t0, t2, 0x31)};
+      alignas(32) int64_t KR[4];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(KR), vkr);
+      char *const at = reinterpret_cast<char *>(&walk);
+      for (int i = 0; i < 3; ++i) {
+        Bound *e = reinterpret_cast<Bound *>(at + kPlaces.at[right][i]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(&e->q), rows[i]);
+        e->kr = KR[i];
+      }
+      walk.twolower = __builtin_popcount(static_cast<unsigned>(right)) == 2;
+    } else {
+      alignas(32) int64_t Q[4], R[4], KQ[4], KR[4], Dv[4], S[4], E0[4], K[4];
+      _mm256_store_si256(reinterpret_cast<__m256i *>(Q), vq);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(R), vr);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(KQ), vkq);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(KR), vkr);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(Dv), d);
+      _mm256_store_si256(reinterpret_cast<__m256i *>(S), step);
+      int nl = 0, nu = 0;
+      for (int i = 0; i < 3; ++i) {
+        if (S[i] == 0) {
+          // Rare: the coefficients of the horizontal edge.
+          _mm256_store_si256(reinterpret_cast<__m256i *>(E0), e0);
+          _mm256_store_si256(reinterpret_cast<__m256i *>(K), k);
+          if (K[i] > 0)
+            walk.y0 = std::max(walk.y0, py0 + ceil_div(-E0[i], K[i]));
+          else if (K[i] < 0)
+            walk.y1 = std::min(walk.y1, py0 + floor_div(E0[i], -K[i]));
+          else if (E0[i] < 0)
+            return true;
+          continue;
+        }
+        Bound &e = S[i] > 0 ? walk.lower[nl++] : walk.upper[nu++];
+        e.q = Q[i];
+        e.r = R[i];
+        e.kq = KQ[i];
+        e.kr = KR[i];
+        e.d = Dv[i];
+      }
+      walk.twolower = nl == 2;
+    }
+  }
+#else
   // The edge walk, as the span loops walk it.
   int64_t EA[3], EB[3], EC[3];
   for (int i = 0; i < 3; ++i) {
@@ -991,21 +1291,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const bool topleft = dy < 0 || (dy == 0 && dx > 0);
     EC[i] = -(EA[i] * X[i] + EB[i] * Y[i]) + (topleft ? 0 : -1);
   }
-  constexpr int64_t kFar = int64_t{1} << 40;
-  // Field by field: an aggregate of the whole walk is cleared first by a
-  // block store that costs more than the fields.
-  Walk walk;
-  for (int i = 0; i < 2; ++i) {
-    walk.lower[i].q = -kFar;
-    walk.upper[i].q = kFar;
-    walk.lower[i].r = walk.upper[i].r = walk.lower[i].kq = walk.upper[i].kq = 0;
-    walk.lower[i].kr = walk.upper[i].kr = 0;
-    walk.lower[i].d = walk.upper[i].d = 1;
-  }
-  walk.y0 = py0;
-  walk.y1 = py1;
-  walk.px0 = px0;
-  walk.px1 = px1;
   int nl = 0, nu = 0;
   for (int i = 0; i < 3; ++i) {
     const int64_t step = 16 * EA[i];
@@ -1026,13 +1311,14 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const int64_t dk = step > 0 ? -k : k;
     floor_div_pair(num, dk, e.d, e.q, e.r, e.kq, e.kr);
   }
+  walk.twolower = nl == 2;
+#endif
   walk.y0 = std::max(walk.y0, rowlo);
   walk.y1 = std::min(walk.y1, rowhi);
   if (walk.y0 > walk.y1)
     return true;
   // Sloped edges: one on each side and a third on one of them, or one on
   // each side beside a horizontal edge (its side's second bound stays far).
-  walk.twolower = nl == 2;
   for (Bound *e : {&walk.lower[0], &walk.lower[1], &walk.upper[0], &walk.upper[1]})
     e->skip(walk.y0 - py0);
 
@@ -1042,6 +1328,20 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.pitch = c.pitch;
   t.rowpixels = c.pitch / (format == F8888 ? 4 : 2);
   t.dwidth = c.dwidth;
+#if PLX_BLOCK_AVX2
+  // Lanes 0, d, 2d, 3d and four steps, from one broadcast of each.
+  {
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i r = _mm_set1_epi32(static_cast<int32_t>(t.dr)), g = _mm_set1_epi32(static_cast<int32_t>(t.dg)),
+                  b = _mm_set1_epi32(static_cast<int32_t>(t.db));
+    t.offR = _mm_mullo_epi32(r, lanes);
+    t.offG = _mm_mullo_epi32(g, lanes);
+    t.offB = _mm_mullo_epi32(b, lanes);
+    t.dR4 = _mm_slli_epi32(r, 2);
+    t.dG4 = _mm_slli_epi32(g, 2);
+    t.dB4 = _mm_slli_epi32(b, 2);
+  }
+#else
   t.offR = offsets(t.dr);
   t.offG = offsets(t.dg);
   t.offB = offsets(t.db);
@@ -1049,6 +1349,7 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.dR4 = four(t.dr);
   t.dG4 = four(t.dg);
   t.dB4 = four(t.db);
+#endif
   t.tmax = _mm_set1_epi32(t.tw - 1);
   t.smax = _mm_set1_epi32(t.th - 1);
   t.shift = _mm_cvtsi32_si128(t.tw > 0 ? __builtin_ctz(static_cast<unsigned>(t.tw)) : 0);
@@ -1071,9 +1372,19 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   }
   const bool zwrite = c.depthwrite;
   // Grey: the blue plane (b, b) and the red and green one (r, g) are the same.
+#if PLX_BLOCK_AVX2
+  // (r, g) against (b, b): the low lanes of (r, g, b, b) against blue in every lane.
+  const __m256d cb = _mm256_set_m128d(t.base[3], t.base[2]);
+  const __m256d eq = _mm256_and_pd(
+      _mm256_and_pd(_mm256_cmp_pd(cb, _mm256_permute4x64_pd(cb, 0xAA), _CMP_EQ_OQ),
+                    _mm256_cmp_pd(colx, _mm256_permute4x64_pd(colx, 0xAA), _CMP_EQ_OQ)),
+      _mm256_cmp_pd(coly, _mm256_permute4x64_pd(coly, 0xAA), _CMP_EQ_OQ));
+  const bool grey = !constant && (_mm256_movemask_pd(eq) & 3) == 3;
+#else
   const __m128d rg = t.base[2], bb = t.base[3];
   const bool grey = !constant && _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(rg, bb), _mm_cmpeq_pd(t.dx[2], t.dx[3])),
                                                             _mm_cmpeq_pd(t.dy[2], t.dy[3]))) == 3;
+#endif
   const int colour = constant ? C_CONST : grey ? C_GREY : C_VARY;
   // Every pixel of a row lies inside the triangle, where the exact colour
   // planes stay within the corner colours, 0..255, so the rows' values
@@ -1085,20 +1396,22 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // (keep_in_range) would find nothing to hold. Steeper slopes (slivers)
   // and wider boxes are checked row by row.
   {
+#if PLX_BLOCK_AVX2
+    const __m256d lim = _mm256_set1_pd(65536.0), sign = _mm256_set1_pd(-0.0);
+    const __m256d steep = _mm256_or_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, colx), lim, _CMP_GT_OS),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(sign, coly), lim, _CMP_GT_OS));
+    t.inrange = _mm256_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+#else
     const __m128d lim = _mm_set1_pd(65536.0), sign = _mm_set1_pd(-0.0);
     const __m128d steep = _mm_or_pd(_mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[2]), lim),
                                               _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[2]), lim)),
                                     _mm_or_pd(_mm_cmpgt_pd(_mm_andnot_pd(sign, t.dx[3]), lim),
                                               _mm_cmpgt_pd(_mm_andnot_pd(sign, t.dy[3]), lim)));
     t.inrange = _mm_movemask_pd(steep) == 0 && px1 - px0 < (int64_t{1} << 14);
+#endif
   }
-  BlockFn fn;
-  switch (format) {
-  case F8888: fn = pick_tex<F8888>(mapping, c.clamp, depth, zwrite, colour); break;
-  case F565: fn = pick_tex<F565>(mapping, c.clamp, depth, zwrite, colour); break;
-  default: fn = pick_tex<F555>(mapping, c.clamp, depth, zwrite, colour); break;
-  }
-  fn(t, walk);
+  const int page = format == F8888 ? 0 : format == F565 ? 1 : 2;
+  loops().fn[page][mapping][c.clamp][depth][zwrite][colour](t, walk);
   return true;
 }
 

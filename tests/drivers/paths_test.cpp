@@ -2,6 +2,7 @@
 // The rasterizer's drawing paths give the same page pixel for pixel: the
 // span loops drawing each triangle at once, the block loops, and the queue
 // of triangles drawn band by band on worker threads.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,81 @@ TEST(RasterPaths, SmallTrianglesOfEveryKindAreTheSameOnEveryPath) {
           }
           PLXDRV_drawtri(&v[0], &v[1], &v[2]);
         }
+      }
+      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
+      if (ref.empty())
+        ref = page;
+      else
+        EXPECT_EQ(differing(page, ref), 0u);
+      PLXDRV_restore();
+    }
+  }
+}
+
+// Corners whose depth, texture position or w is not finite, or whose
+// texture position overflows once scaled by the size and w: those planes
+// are flat (0) on every path, the others drawn as usual.
+TEST(RasterPaths, NonFiniteCornerValuesAreTheSameOnEveryPath) {
+  std::vector<uint32_t> texels(16 * 16);
+  for (int i = 0; i < 256; ++i)
+    texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030107u);
+  const float inf = INFINITY, nan = NAN, big = 3e38f;
+  const float odd[] = {nan, inf, -inf, big, -big};
+  for (int bits : {16, 32}) {
+    std::vector<uint8_t> ref;
+    for (const Path &p : kPaths) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
+      open_on_path(bits, p);
+      const uintptr_t tex = rt::texture8888(16, 16, texels);
+      std::mt19937 rng(11);
+      auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+      for (int kind = 0; kind < 120; ++kind) {
+        // Which value is odd (z, u, v or w), which corner, textured or not.
+        const int what = kind % 4, corner = kind / 4 % 3, textured = kind / 12 % 2;
+        const float value = odd[kind / 24 % 5];
+        PLXDRV_settexture(textured ? tex : 0);
+        const float x = uni(0, rt::kW - 20.0f), y = uni(0, rt::kH - 20.0f);
+        PloxenVertex v[3];
+        for (int k = 0; k < 3; ++k) {
+          const float w = uni(0.5f, 2.0f);
+          v[k] = vtx(x + uni(0, 18), y + uni(0, 18), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF),
+                     uni(-1, 2) * w, uni(-1, 2) * w, uni(0.1f, 0.9f), w);
+        }
+        float *field[] = {&v[corner].z, &v[corner].u, &v[corner].v, &v[corner].w};
+        *field[what] = value;
+        PLXDRV_drawtri(&v[0], &v[1], &v[2]);
+      }
+      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
+      if (ref.empty())
+        ref = page;
+      else
+        EXPECT_EQ(differing(page, ref), 0u);
+      PLXDRV_restore();
+    }
+  }
+}
+
+// Triangles reaching far off the page, out to the guard band and past it,
+// with edges of every steepness across the page: the largest edge
+// coefficients and bounds the set-up divides.
+TEST(RasterPaths, FarReachingTrianglesAreTheSameOnEveryPath) {
+  for (int bits : {16, 32}) {
+    std::vector<uint8_t> ref;
+    for (const Path &p : kPaths) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
+      open_on_path(bits, p);
+      std::mt19937 rng(5);
+      auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+      for (int i = 0; i < 40; ++i) {
+        const float far = i % 4 == 0 ? 3e6f : i % 4 == 1 ? 1e6f : i % 4 == 2 ? 6e4f : 2e3f;
+        PLXDRV_clip(static_cast<int>(uni(0, 300)), static_cast<int>(uni(0, 250)), static_cast<int>(uni(400, rt::kW)),
+                    static_cast<int>(uni(300, rt::kH)));
+        PloxenVertex v[3] = {vtx(uni(0, rt::kW), uni(0, rt::kH), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF)),
+                             vtx(uni(-far, far), uni(-far, far), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF)),
+                             vtx(uni(-far, far), uni(-far, far), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF))};
+        for (PloxenVertex &c : v)
+          c.z = uni(0.1f, 0.9f);
+        PLXDRV_drawtri(&v[0], &v[1], &v[2]);
       }
       const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
       if (ref.empty())
