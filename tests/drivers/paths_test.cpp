@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -74,6 +75,23 @@ void open_on_path(int bits, const Path &p) {
   PLXDRV_setstate(PLX_STATE_THREADS, p.threads);
 }
 
+// draw() on a fresh page of each path in turn: every page the same as the
+// first path's.
+void expect_same_on_every_path(int bits, const std::function<void()> &draw) {
+  std::vector<uint8_t> ref;
+  for (const Path &p : kPaths) {
+    SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
+    open_on_path(bits, p);
+    draw();
+    const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
+    if (ref.empty())
+      ref = page;
+    else
+      EXPECT_EQ(differing(page, ref), 0u);
+    PLXDRV_restore();
+  }
+}
+
 // Held-back triangles keep the states, clip, texture and texels they were
 // drawn with, and come before later lines, clears and triangles drawn at
 // once, whatever changes after them.
@@ -134,19 +152,8 @@ void mixed_frame() {
 }
 
 TEST(RasterPaths, QueuedTrianglesKeepWhatTheyWereDrawnWith) {
-  for (int bits : {15, 16, 24, 32}) {
-    std::vector<uint8_t> ref;
-    for (const Path &p : kPaths) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
-      open_on_path(bits, p);
-      mixed_frame();
-      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
-      if (ref.empty())
-        ref = page;
-      else
-        EXPECT_EQ(differing(page, ref), 0u);
-    }
-  }
+  for (int bits : {15, 16, 24, 32})
+    expect_same_on_every_path(bits, mixed_frame);
 }
 
 // Small triangles of every kind the block loops draw (untextured, wrapped
@@ -161,11 +168,8 @@ TEST(RasterPaths, SmallTrianglesOfEveryKindAreTheSameOnEveryPath) {
                                   {0xFF80C040u, 0xFF80C040u, 0xFF80C040u},
                                   {0xFF808080u, 0xFF202020u, 0xFFF0F0F0u},
                                   {0xFFFF0000u, 0xFF00FF80u, 0xFF4060FFu}};
-  for (int bits : {15, 16, 32}) {
-    std::vector<uint8_t> ref;
-    for (const Path &p : kPaths) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
-      open_on_path(bits, p);
+  for (int bits : {15, 16, 32})
+    expect_same_on_every_path(bits, [&] {
       const uintptr_t wrapped = rt::texture8888(16, 16, texels);
       const uintptr_t clamped = rt::texture8888(12, 10, texels);
       std::mt19937 rng(7);
@@ -177,7 +181,8 @@ TEST(RasterPaths, SmallTrianglesOfEveryKindAreTheSameOnEveryPath) {
         PLXDRV_setstate(PLOXEN_STATE_DEPTHCOMPARE, depth == 3 ? 7 : 3);
         PLXDRV_setstate(PLOXEN_STATE_DEPTHWRITE, depth != 1);
         for (int i = 0; i < 12; ++i) {
-          const float x = i < 3 ? uni(rt::kW - 12.0f, rt::kW + 2.0f) : uni(0, rt::kW - 10.0f), y = uni(0, rt::kH - 10.0f);
+          const float x = i < 3 ? uni(rt::kW - 12.0f, rt::kW + 2.0f) : uni(0, rt::kW - 10.0f);
+          const float y = uni(0, rt::kH - 10.0f);
           PloxenVertex v[3];
           for (int k = 0; k < 3; ++k) {
             const float w = persp ? uni(0.3f, 2.0f) : 1.0f;
@@ -187,14 +192,7 @@ TEST(RasterPaths, SmallTrianglesOfEveryKindAreTheSameOnEveryPath) {
           PLXDRV_drawtri(&v[0], &v[1], &v[2]);
         }
       }
-      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
-      if (ref.empty())
-        ref = page;
-      else
-        EXPECT_EQ(differing(page, ref), 0u);
-      PLXDRV_restore();
-    }
-  }
+    });
 }
 
 // Corners whose depth, texture position or w is not finite, or whose
@@ -206,11 +204,8 @@ TEST(RasterPaths, NonFiniteCornerValuesAreTheSameOnEveryPath) {
     texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030107u);
   const float inf = INFINITY, nan = NAN, big = 3e38f;
   const float odd[] = {nan, inf, -inf, big, -big};
-  for (int bits : {16, 32}) {
-    std::vector<uint8_t> ref;
-    for (const Path &p : kPaths) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
-      open_on_path(bits, p);
+  for (int bits : {16, 32})
+    expect_same_on_every_path(bits, [&] {
       const uintptr_t tex = rt::texture8888(16, 16, texels);
       std::mt19937 rng(11);
       auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -230,46 +225,31 @@ TEST(RasterPaths, NonFiniteCornerValuesAreTheSameOnEveryPath) {
         *field[what] = value;
         PLXDRV_drawtri(&v[0], &v[1], &v[2]);
       }
-      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
-      if (ref.empty())
-        ref = page;
-      else
-        EXPECT_EQ(differing(page, ref), 0u);
-      PLXDRV_restore();
-    }
-  }
+    });
 }
 
 // Triangles reaching far off the page, out to the guard band and past it,
 // with edges of every steepness across the page: the largest edge
 // coefficients and bounds the set-up divides.
 TEST(RasterPaths, FarReachingTrianglesAreTheSameOnEveryPath) {
-  for (int bits : {16, 32}) {
-    std::vector<uint8_t> ref;
-    for (const Path &p : kPaths) {
-      SCOPED_TRACE(std::to_string(bits) + " bits, " + p.name);
-      open_on_path(bits, p);
+  for (int bits : {16, 32})
+    expect_same_on_every_path(bits, [&] {
       std::mt19937 rng(5);
       auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
       for (int i = 0; i < 40; ++i) {
         const float far = i % 4 == 0 ? 3e6f : i % 4 == 1 ? 1e6f : i % 4 == 2 ? 6e4f : 2e3f;
         PLXDRV_clip(static_cast<int>(uni(0, 300)), static_cast<int>(uni(0, 250)), static_cast<int>(uni(400, rt::kW)),
                     static_cast<int>(uni(300, rt::kH)));
-        PloxenVertex v[3] = {vtx(uni(0, rt::kW), uni(0, rt::kH), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF)),
-                             vtx(uni(-far, far), uni(-far, far), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF)),
-                             vtx(uni(-far, far), uni(-far, far), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF))};
+        auto colour = [&] { return 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF); };
+        PloxenVertex v[3];
+        v[0] = vtx(uni(0, rt::kW), uni(0, rt::kH), colour());
+        v[1] = vtx(uni(-far, far), uni(-far, far), colour());
+        v[2] = vtx(uni(-far, far), uni(-far, far), colour());
         for (PloxenVertex &c : v)
           c.z = uni(0.1f, 0.9f);
         PLXDRV_drawtri(&v[0], &v[1], &v[2]);
       }
-      const std::vector<uint8_t> page = page_bytes(rt::kW, rt::kH);
-      if (ref.empty())
-        ref = page;
-      else
-        EXPECT_EQ(differing(page, ref), 0u);
-      PLXDRV_restore();
-    }
-  }
+    });
 }
 
 TEST(RasterPaths, ThreadCountIsChecked) {
