@@ -107,7 +107,9 @@ inline __attribute__((always_inline)) int texel_coord(float f, int size, bool po
     f = 1e9f;
   int i = static_cast<int>(f);
 #endif
-  i -= f < static_cast<float>(i);
+  // Unsigned: below the range (INT_MIN, then one less) it wraps to INT_MAX
+  // as the vector loops' 32-bit lanes do, rather than overflowing.
+  i = static_cast<int>(static_cast<unsigned>(i) - static_cast<unsigned>(f < static_cast<float>(i)));
   if (clampmode)
     return i < 0 ? 0 : i >= size ? size - 1 : i;
   if (pow2)
