@@ -67,7 +67,9 @@ alignas(16) constexpr int32_t kFirst[5][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, 
 // What the two-row loops read of a triangle in both halves, made once for
 // all its pairs of rows.
 struct Pair {
-  __m256 step;
+  __m256 step, onef;
+  __m256d cbase, cdx, cdy;  // the colour planes (r, g, b, b) times 2^16
+  __m256d half16, oned;     // 0.5 times 2^16, and 1
   __m256i offR, offG, offB; // lanes 0, d, 2d, 3d of each channel
   __m256i dR, dG, dB;       // four steps of each channel
   __m256i top_u, top_v, width, col;
@@ -83,6 +85,7 @@ struct Tri {
   float *depth;
   const uint32_t *texels;
   ptrdiff_t pitch, dwidth;    // in bytes and in depth values
+  ptrdiff_t ahead, zahead;    // kAhead rows of pixels in bytes, of depth values
   int rowpixels, tw, th;
   __m128d base[4], dx[4], dy[4];
   __m128 step;                // (dz, dw, du, dv)
@@ -417,12 +420,29 @@ inline __m256i both(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 inline __m256i pair_of(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
 inline __m128i upper(__m256i v) { return _mm256_extracti128_si256(v, 1); }
 
+// The set-up stores each bound's q, r, d and kq as one 256-bit row, and the
+// row walk loads them so.
+static_assert(offsetof(Bound, r) == offsetof(Bound, q) + 8 && offsetof(Bound, d) == offsetof(Bound, q) + 16 &&
+                  offsetof(Bound, kq) == offsetof(Bound, q) + 24,
+              "q, r, d and kq stored as one 32-byte row");
+
 // The two-row loops' constants of a triangle. The loops read them from
 // memory where they use them: held in registers across the rows they were
 // spilled and rebuilt for every pair.
 inline void pair_constants(Tri &tr) {
   Pair &pc = tr.pair;
   pc.step = _mm256_broadcast_ps(&tr.step);
+  pc.onef = _mm256_set1_ps(1.0f);
+  // The colours' start (p + 0.5) * 2^16 is, exactly, p * 2^16 + 2^15, and
+  // p * 2^16 the same sums of the planes times 2^16: the scaled planes save
+  // the row a multiply.
+  const __m256d k16 = _mm256_set1_pd(65536.0);
+  auto planes = [&](const __m128d *p) { return _mm256_set_m128d(p[3], p[2]); };
+  pc.cbase = _mm256_mul_pd(planes(tr.base), k16);
+  pc.cdx = _mm256_mul_pd(planes(tr.dx), k16);
+  pc.cdy = _mm256_mul_pd(planes(tr.dy), k16);
+  pc.half16 = _mm256_set1_pd(32768.0);
+  pc.oned = _mm256_set1_pd(1.0);
   pc.offR = both(tr.offR);
   pc.offG = both(tr.offG);
   pc.offB = both(tr.offB);
@@ -448,54 +468,58 @@ inline void pair_constants(Tri &tr) {
 // masked. Only for rows whose colours cannot leave their range and whose
 // groups all lie inside the page's rows (no pixel finished one at a time).
 template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL>
-inline __attribute__((always_inline)) void block_pair(const Tri &tr, int64_t y, int64_t x0a, int na, int64_t x0b,
-                                                      int nb) {
+inline __attribute__((always_inline)) void block_pair(const Tri &tr, uint8_t *row, float *zrow, double cy, int64_t x0a,
+                                                      int na, double cxa, int64_t x0b, int nb, double cxb) {
   constexpr bool tex = TEX != T_NONE, persp = TEX == T_PERSP;
   const Pair &pc = tr.pair;
   // Each row's start as start_row takes it: the planes (z, w, u, v) and
   // (r, g, b, b) at its first pixel's centre, base + dx * x + dy * y in that
   // order, the colours in 16.16 (in range, so a 32-bit conversion holds them).
-  const __m256d cxa = _mm256_set1_pd(x0a + 0.5), cya = _mm256_set1_pd(y + 0.5);
-  const __m256d cxb = _mm256_set1_pd(x0b + 0.5), cyb = _mm256_set1_pd(y + 1.5);
+  // row and zrow are row y's, cy its centre, cxa and cxb the centres of the
+  // first pixels.
+  const __m256d cxa4 = _mm256_set1_pd(cxa), cya4 = _mm256_set1_pd(cy);
+  const __m256d cxb4 = _mm256_set1_pd(cxb), cyb4 = _mm256_add_pd(cya4, pc.oned);
   auto plane4 = [&](int i, __m256d cx, __m256d cy) {
     const double *base = reinterpret_cast<const double *>(&tr.base[i]);
     const double *dx = reinterpret_cast<const double *>(&tr.dx[i]), *dy = reinterpret_cast<const double *>(&tr.dy[i]);
     return _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(base), _mm256_mul_pd(_mm256_loadu_pd(dx), cx)),
                          _mm256_mul_pd(_mm256_loadu_pd(dy), cy));
   };
-  __m256 A = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(plane4(0, cxa, cya))),
-                                  _mm256_cvtpd_ps(plane4(0, cxb, cyb)), 1);
+  __m256 A = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(plane4(0, cxa4, cya4))),
+                                  _mm256_cvtpd_ps(plane4(0, cxb4, cyb4)), 1);
   __m256i R = _mm256_setzero_si256(), G = R, B = R;
   if constexpr (COL != C_CONST) {
-    const __m256d half = _mm256_set1_pd(0.5), k16 = _mm256_set1_pd(65536.0);
     auto colours = [&](__m256d cx, __m256d cy) {
-      return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(plane4(2, cx, cy), half), k16));
+      return _mm256_cvttpd_epi32(_mm256_add_pd(
+          _mm256_add_pd(_mm256_add_pd(pc.cbase, _mm256_mul_pd(pc.cdx, cx)), _mm256_mul_pd(pc.cdy, cy)), pc.half16));
     };
-    const __m256i c = pair_of(colours(cxa, cya), colours(cxb, cyb));
+    const __m256i c = pair_of(colours(cxa4, cya4), colours(cxb4, cyb4));
     R = _mm256_add_epi32(_mm256_shuffle_epi32(c, 0x00), pc.offR);
     if constexpr (COL == C_VARY) {
       G = _mm256_add_epi32(_mm256_shuffle_epi32(c, 0x55), pc.offG);
       B = _mm256_add_epi32(_mm256_shuffle_epi32(c, 0xAA), pc.offB);
     }
   }
-  uint8_t *const rowa = tr.pixels + y * tr.pitch;
-  uint8_t *pa = rowa + x0a * bytes_of(F), *pb = rowa + tr.pitch + x0b * bytes_of(F);
+  uint8_t *pa = row + x0a * bytes_of(F), *pb = row + tr.pitch + x0b * bytes_of(F);
   float *za = nullptr, *zb = nullptr;
   if constexpr (DEPTH != D_NONE) {
-    za = tr.depth + y * tr.dwidth;
-    zb = za + tr.dwidth + x0b;
-    za += x0a;
+    za = zrow + x0a;
+    zb = zrow + tr.dwidth + x0b;
   }
   // The lines of the rows kAhead on, as block_row fetches them for each.
-  __builtin_prefetch(pa + kAhead * tr.pitch, 1);
-  __builtin_prefetch(pa + kAhead * tr.pitch + na * bytes_of(F), 1);
-  __builtin_prefetch(pb + kAhead * tr.pitch, 1);
-  __builtin_prefetch(pb + kAhead * tr.pitch + nb * bytes_of(F), 1);
+  {
+    uint8_t *const qa = pa + tr.ahead, *const qb = pb + tr.ahead;
+    __builtin_prefetch(qa, 1);
+    __builtin_prefetch(qa + na * bytes_of(F), 1);
+    __builtin_prefetch(qb, 1);
+    __builtin_prefetch(qb + nb * bytes_of(F), 1);
+  }
   if constexpr (DEPTH != D_NONE) {
-    __builtin_prefetch(za + kAhead * tr.dwidth, 1);
-    __builtin_prefetch(za + kAhead * tr.dwidth + na, 1);
-    __builtin_prefetch(zb + kAhead * tr.dwidth, 1);
-    __builtin_prefetch(zb + kAhead * tr.dwidth + nb, 1);
+    float *const qa = za + tr.zahead, *const qb = zb + tr.zahead;
+    __builtin_prefetch(qa, 1);
+    __builtin_prefetch(qa + na, 1);
+    __builtin_prefetch(qb, 1);
+    __builtin_prefetch(qb + nb, 1);
   }
   const int n = na > nb ? na : nb;
   __m256i left = pair_of(_mm_set1_epi32(na), _mm_set1_epi32(nb));
@@ -536,7 +560,7 @@ inline __attribute__((always_inline)) void block_pair(const Tri &tr, int64_t y, 
     if constexpr (tex) {
       __m256 fu = a2, fv = a3;
       if constexpr (persp) {
-        const __m256 inv = _mm256_div_ps(_mm256_set1_ps(1.0f), a1);
+        const __m256 inv = _mm256_div_ps(pc.onef, a1);
         fu = _mm256_mul_ps(fu, inv);
         fv = _mm256_mul_ps(fv, inv);
       }
@@ -627,12 +651,18 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   // The four bounds' quotients and remainders side by side in 64-bit lanes,
   // (lower, lower, upper, upper), all stepped at once as Bound::step steps
   // one (the far ones have no steps and stay far).
-  auto lanes = [&](auto field) {
-    return _mm256_setr_epi64x(field(w.lower[0]), field(w.lower[1]), field(w.upper[0]), field(w.upper[1]));
-  };
-  __m256i Q = lanes([](const Bound &b) { return b.q; }), R = lanes([](const Bound &b) { return b.r; });
-  const __m256i KQ = lanes([](const Bound &b) { return b.kq; }), KR = lanes([](const Bound &b) { return b.kr; });
-  const __m256i D = lanes([](const Bound &b) { return b.d; }), D1 = _mm256_sub_epi64(D, _mm256_set1_epi64x(1));
+  // Each bound's (q, r, d, kq) is loaded as one row and the four rows
+  // transposed: built from single fields through the stack, each vector
+  // waited for four stores to reach memory.
+  auto row = [&](const Bound &b) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&b.q)); };
+  const __m256i r0 = row(w.lower[0]), r1 = row(w.lower[1]), r2 = row(w.upper[0]), r3 = row(w.upper[1]);
+  const __m256i t0 = _mm256_unpacklo_epi64(r0, r1), t1 = _mm256_unpackhi_epi64(r0, r1);
+  const __m256i t2 = _mm256_unpacklo_epi64(r2, r3), t3 = _mm256_unpackhi_epi64(r2, r3);
+  __m256i Q = _mm256_permute2x128_si256(t0, t2, 0x20), R = _mm256_permute2x128_si256(t1, t3, 0x20);
+  const __m256i D = _mm256_permute2x128_si256(t0, t2, 0x31), KQ = _mm256_permute2x128_si256(t1, t3, 0x31);
+  const __m256i KR = pair_of(_mm_insert_epi64(_mm_cvtsi64_si128(w.lower[0].kr), w.lower[1].kr, 1),
+                             _mm_insert_epi64(_mm_cvtsi64_si128(w.upper[0].kr), w.upper[1].kr, 1));
+  const __m256i D1 = _mm256_sub_epi64(D, _mm256_set1_epi64x(1));
   const int64_t px0 = w.px0, px1 = w.px1;
   // The bounds stepped to the next row.
   auto next = [&] {
@@ -655,19 +685,23 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   // The spans of this row and the next, as span takes each, side by side:
   // (lo, lo of the next, hi, hi of the next); the bounds stepped two rows.
   const __m256i P = _mm256_setr_epi64x(px0, px0, px1, px1);
-  auto spans = [&](__m256i &Q1, __m256i &R1) {
+  auto spans = [&] {
     const __m256i Q0 = Q;
     next();
-    Q1 = Q;
-    R1 = R;
+    const __m256i Q1 = Q;
     next();
     // (lower 0, upper 0) and (lower 1, upper 1) of both rows: the larger
     // lower and the smaller upper, then the same against the box.
     const __m256i X = _mm256_unpacklo_epi64(Q0, Q1), Y = _mm256_unpackhi_epi64(Q0, Q1);
+    // Blends by the compares' 64-bit lanes (a byte blend took one more
+    // operation to widen each mask).
+    auto pick = [&](__m256i a, __m256i b, __m256i m) {
+      return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), _mm256_castsi256_pd(m)));
+    };
     const __m256i gt = _mm256_cmpgt_epi64(X, Y);
-    const __m256i L = _mm256_blend_epi32(_mm256_blendv_epi8(Y, X, gt), _mm256_blendv_epi8(X, Y, gt), 0xF0);
+    const __m256i L = _mm256_blend_epi32(pick(Y, X, gt), pick(X, Y, gt), 0xF0);
     const __m256i gp = _mm256_cmpgt_epi64(L, P);
-    return _mm256_blend_epi32(_mm256_blendv_epi8(P, L, gp), _mm256_blendv_epi8(L, P, gp), 0xF0);
+    return _mm256_blend_epi32(pick(P, L, gp), pick(L, P, gp), 0xF0);
   };
   // Rows two at a time where both draw and their groups need no pixel
   // finished one at a time (short rows gain most: one row's start-up and
@@ -675,35 +709,54 @@ template <int F, int TEX, int DEPTH, bool ZWRITE, int ADDR, int COL> void block(
   // passed over, so that the rows after it still pair. The groups of a row
   // lie inside the page's row where the box leaves room right of it for the
   // longest row's last group.
+  // The spans of a batch of rows are taken first and the rows drawn after:
+  // walked beside the loops, the bounds were spilled and reloaded around
+  // every pair.
   int64_t y = w.y0;
   if (t.inrange) {
     pair_constants(t);
     const bool fits = 2 * px1 - px0 + 4 <= t.rowpixels;
-    while (y < w.y1) {
-      __m256i Q1, R1; // the bounds at row y + 1
-      const __m256i S = spans(Q1, R1);
-      const __m128i los = _mm256_castsi256_si128(S), his = _mm256_extracti128_si256(S, 1);
-      const int64_t lo0 = _mm_cvtsi128_si64(los), hi0 = _mm_cvtsi128_si64(his);
-      if (lo0 <= hi0) {
-        const int64_t lo1 = _mm_extract_epi64(los, 1), hi1 = _mm_extract_epi64(his, 1);
-        const int64_t n0 = hi0 - lo0 + 1, n1 = hi1 - lo1 + 1;
-        if (lo1 <= hi1 && (fits || std::max(lo0, lo1) + ((std::max(n0, n1) + 3) & ~int64_t{3}) <= t.rowpixels)) {
-          block_pair<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, y, lo0, static_cast<int>(n0), lo1, static_cast<int>(n1));
-          y += 2;
+    constexpr int kBatch = 32;
+    // Each row's span, and the centre of its first pixel.
+    alignas(16) int64_t los[kBatch], his[kBatch];
+    alignas(16) double cxs[kBatch];
+    // Integers below 2^51 to doubles by the exponent of 1.5 * 2^52.
+    const __m128i magic = _mm_set1_epi64x(0x4338000000000000);
+    const __m128d big = _mm_castsi128_pd(magic), half = _mm_set1_pd(0.5);
+    while (y <= w.y1) {
+      const int rows = static_cast<int>(std::min<int64_t>(kBatch, w.y1 - y + 1));
+      // Two rows at a time; the odd one past the last row is not read.
+      for (int i = 0; i < rows; i += 2) {
+        const __m256i S = spans();
+        const __m128i lo = _mm256_castsi256_si128(S);
+        _mm_store_si128(reinterpret_cast<__m128i *>(los + i), lo);
+        _mm_store_si128(reinterpret_cast<__m128i *>(his + i), _mm256_extracti128_si256(S, 1));
+        _mm_store_pd(cxs + i, _mm_add_pd(_mm_sub_pd(_mm_castsi128_pd(_mm_add_epi64(lo, magic)), big), half));
+      }
+      uint8_t *const row = t.pixels + y * t.pitch;
+      float *const zrow = DEPTH != D_NONE ? t.depth + y * t.dwidth : nullptr;
+      const double cy = static_cast<double>(y) + 0.5;
+      for (int i = 0; i < rows;) {
+        const int64_t lo0 = los[i], hi0 = his[i];
+        if (lo0 > hi0) {
+          ++i;
           continue;
         }
-        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo0), static_cast<int>(hi0));
+        if (i + 1 < rows) {
+          const int64_t lo1 = los[i + 1], hi1 = his[i + 1];
+          const int64_t n0 = hi0 - lo0 + 1, n1 = hi1 - lo1 + 1;
+          if (lo1 <= hi1 && (fits || std::max(lo0, lo1) + ((std::max(n0, n1) + 3) & ~int64_t{3}) <= t.rowpixels)) {
+            float *const z = DEPTH != D_NONE ? zrow + i * t.dwidth : nullptr;
+            block_pair<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, row + i * t.pitch, z, cy + i, lo0, static_cast<int>(n0),
+                                                         cxs[i], lo1, static_cast<int>(n1), cxs[i + 1]);
+            i += 2;
+            continue;
+          }
+        }
+        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y + i), static_cast<int>(lo0), static_cast<int>(hi0));
+        ++i;
       }
-      // Row y + 1 pairs with the one after it: the walk goes back to it.
-      ++y;
-      Q = Q1;
-      R = R1;
-    }
-    if (y == w.y1) {
-      int64_t lo, hi;
-      span(lo, hi);
-      if (lo <= hi)
-        block_row<F, TEX, DEPTH, ZWRITE, ADDR, COL>(t, static_cast<int>(y), static_cast<int>(lo), static_cast<int>(hi));
+      y += rows;
     }
     return;
   }
@@ -823,9 +876,6 @@ inline const Loops &loops() {
 // Where each edge's bound goes in a walk, as bytes into it, by which of the
 // three edges bound the left side (bit i for edge i): the left side's
 // bounds, then the right side's, in edge order.
-static_assert(offsetof(Bound, r) == offsetof(Bound, q) + 8 && offsetof(Bound, d) == offsetof(Bound, q) + 16 &&
-                  offsetof(Bound, kq) == offsetof(Bound, q) + 24,
-              "q, r, d and kq stored as one 32-byte row");
 struct Places {
   uint8_t at[8][3];
 };
@@ -1175,11 +1225,17 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   // Only the second bound of each side can stay far: the edges' steps sum
   // to 0 and are not all 0 (the area is not), so each side has an edge.
   Walk walk;
+#if PLX_BLOCK_AVX2
+  // (q, r, d, kq) as the rows the loops load (see block).
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(&walk.lower[1].q), _mm256_setr_epi64x(-kFar, 0, 1, 0));
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(&walk.upper[1].q), _mm256_setr_epi64x(kFar, 0, 1, 0));
+#else
   walk.lower[1].q = -kFar;
   walk.upper[1].q = kFar;
   walk.lower[1].r = walk.upper[1].r = walk.lower[1].kq = walk.upper[1].kq = 0;
-  walk.lower[1].kr = walk.upper[1].kr = 0;
   walk.lower[1].d = walk.upper[1].d = 1;
+#endif
+  walk.lower[1].kr = walk.upper[1].kr = 0;
   walk.y0 = py0;
   walk.y1 = py1;
   walk.px0 = px0;
@@ -1328,6 +1384,8 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
   t.pitch = c.pitch;
   t.rowpixels = c.pitch / (format == F8888 ? 4 : 2);
   t.dwidth = c.dwidth;
+  t.ahead = kAhead * t.pitch;
+  t.zahead = kAhead * t.dwidth;
 #if PLX_BLOCK_AVX2
   // Lanes 0, d, 2d, 3d and four steps, from one broadcast of each.
   {
