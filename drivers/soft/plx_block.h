@@ -1116,12 +1116,11 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
       const __m256d b = _mm256_blendv_pd(base, v0, same);
       x = _mm256_andnot_pd(same, pdx);
       y = _mm256_andnot_pd(same, pdy);
-      t.base[k] = _mm256_castpd256_pd128(b);
-      t.base[k + 1] = _mm256_extractf128_pd(b, 1);
-      t.dx[k] = _mm256_castpd256_pd128(x);
-      t.dx[k + 1] = _mm256_extractf128_pd(x, 1);
-      t.dy[k] = _mm256_castpd256_pd128(y);
-      t.dy[k + 1] = _mm256_extractf128_pd(y, 1);
+      // Stored whole: the rows load both pairs at once, and a load across
+      // two stores waits for them to reach memory.
+      _mm256_storeu_pd(reinterpret_cast<double *>(&t.base[k]), b);
+      _mm256_storeu_pd(reinterpret_cast<double *>(&t.dx[k]), x);
+      _mm256_storeu_pd(reinterpret_cast<double *>(&t.dy[k]), y);
     };
     __m256d ax, ay;
     solve(A, 0, ax, ay);
@@ -1180,13 +1179,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     t.dy[3] = _mm_unpacklo_pd(t.dy[2], t.dy[2]);
   }
 #endif
-  if (mapping == T_NONE) {
-    // Planes no loop reads: w 1, u and v 0.
-    t.base[0] = _mm_setr_pd(_mm_cvtsd_f64(t.base[0]), 1.0);
-    t.dx[0] = _mm_setr_pd(_mm_cvtsd_f64(t.dx[0]), 0.0);
-    t.dy[0] = _mm_setr_pd(_mm_cvtsd_f64(t.dy[0]), 0.0);
-    t.base[1] = t.dx[1] = t.dy[1] = _mm_setzero_pd();
-  }
   alignas(16) float st[4];
   _mm_store_ps(st, _mm_movelh_ps(_mm_cvtpd_ps(t.dx[0]), _mm_cvtpd_ps(t.dx[1])));
   t.dz = st[0];
