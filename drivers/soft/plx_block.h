@@ -1282,7 +1282,8 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
     const int right = _mm256_movemask_pd(_mm256_castsi256_pd(pos)) & 7;
     if (__builtin_expect((_mm256_movemask_pd(_mm256_castsi256_pd(flat0)) & 7) == 0, 1)) {
       // Three sloped edges: each one's (q, r, d, kq) a row of a 4 x 4
-      // transpose of the lanes, stored whole, and its kr.
+      // transpose of the lanes, stored whole, and its kr. (The AVX2 walk
+      // steps all four bounds, so it does not read which side has two.)
       const __m256i t0 = _mm256_unpacklo_epi64(vq, vr), t1 = _mm256_unpackhi_epi64(vq, vr);
       const __m256i t2 = _mm256_unpacklo_epi64(d, vkq), t3 = _mm256_unpackhi_epi64(d, vkq);
       const __m256i rows[3] = {_mm256_permute2x128_si256(t0, t2, 0x20), _mm256_permute2x128_si256(t1, t3, 0x20),
@@ -1295,7 +1296,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(&e->q), rows[i]);
         e->kr = KR[i];
       }
-      walk.twolower = __builtin_popcount(static_cast<unsigned>(right)) == 2;
     } else {
       alignas(32) int64_t Q[4], R[4], KQ[4], KR[4], Dv[4], S[4], E0[4], K[4];
       _mm256_store_si256(reinterpret_cast<__m256i *>(Q), vq);
@@ -1325,7 +1325,6 @@ bool draw(const View &vw, const PloxenVertex *const *corners, int64_t rowlo, int
         e.kr = KR[i];
         e.d = Dv[i];
       }
-      walk.twolower = nl == 2;
     }
   }
 #else
