@@ -167,6 +167,41 @@ const char *HOST_currentdir()
   return p.current.c_str();
 }
 
+const char *HOST_startpath(const char *path)
+{
+  if (!path || !*path || path[0] == '/')
+    return path;
+  // The process's own working folder: the library's current folder is kept
+  // apart from it, so it stays the folder the program was started in.
+  static std::mutex lock;
+  static std::vector<std::string> *kept = new std::vector<std::string>; // pointers handed out stay valid
+  static std::string start;
+  std::lock_guard<std::mutex> lk(lock);
+  if (start.empty()) {
+    char *cwd = getcwd(nullptr, 0);
+    start = cwd ? strip_slash(cwd) : std::string();
+    std::free(cwd);
+  }
+  if (start.empty())
+    return path;
+  kept->reserve(64);
+  if (kept->size() == kept->capacity())
+    return path; // more path arguments than any tool takes
+  kept->push_back(start == "/" ? "/" + std::string(path) : start + "/" + path);
+  return kept->back().c_str();
+}
+
+void HOST_startargs(int argc, char **argv, const char *options, uint32_t positions)
+{
+  const std::string opts = std::string(" ") + (options ? options : "") + " ";
+  for (int i = 1; i < argc; i++) {
+    if (i < 32 && (positions >> i & 1))
+      argv[i] = const_cast<char *>(HOST_startpath(argv[i]));
+    else if (argv[i][0] == '-' && i + 1 < argc && opts.find(" " + std::string(argv[i]) + " ") != std::string::npos)
+      argv[i + 1] = const_cast<char *>(HOST_startpath(argv[i + 1]));
+  }
+}
+
 bool HOST_setcurrentdir(const char *path)
 {
   char host[4096];

@@ -36,6 +36,15 @@ std::string HOST_homefolder(const char *homeenv, unsigned uid);
 // The library's current folder (a path of this machine, no trailing slash).
 const char *HOST_currentdir();
 bool HOST_setcurrentdir(const char *path);
+// A path given on a tool's command line, made absolute against the folder
+// the program was started in (the library's current folder is the install
+// folder, so a relative name would land there). Absolute and empty paths and
+// null come back as they are. The text lives to the end of the program.
+const char *HOST_startpath(const char *path);
+// The same for a command line, at the top of a tool's main: the value after
+// each option named in options (space separated, "--journal --sheet") and
+// every argument whose index has its bit set in positions.
+void HOST_startargs(int argc, char **argv, const char *options, uint32_t positions);
 
 // The virtual drive table: letter -> root folder (NULL unmaps). C: is mapped
 // to the install folder from the start.

@@ -151,6 +151,7 @@ bool HOST_threadended(const HostThread *t)
 
 uint64_t HOST_threadid(const HostThread *t) { return t ? t->tid.load() : 0; }
 uint64_t HOST_currentthreadid() { return current_tid(); }
+bool HOST_isfirstthread() { return current_tid() == uint64_t(getpid()); }
 HostWaitable *HOST_threadwaitable(HostThread *t) { return t ? &t->w : nullptr; }
 
 void HOST_threadsetpriority(HostThread *t, int level)

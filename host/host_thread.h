@@ -25,6 +25,9 @@ void HOST_threadclose(HostThread *t);
 bool HOST_threadended(const HostThread *t);
 uint64_t HOST_threadid(const HostThread *t);
 uint64_t HOST_currentthreadid();
+// True on the process's first thread (its thread id is the process id; a
+// forked child's only thread counts as its first).
+bool HOST_isfirstthread();
 HostWaitable *HOST_threadwaitable(HostThread *t);
 // Priority levels -3 (idle) .. 3 (time critical). Raising above normal needs
 // privileges most users lack, so it is best effort; the level is remembered.

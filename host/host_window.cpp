@@ -6,8 +6,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -68,6 +70,44 @@ SDL_Rect fit(int pw, int ph, int ww, int wh)
 }
 
 } // namespace
+
+bool HOST_displaycheck(char *why, size_t size)
+{
+  if (why && size)
+    why[0] = 0;
+  // A headless run asked for needs no display.
+  if (env_on("TAVO2000_HEADLESS") || ws.video)
+    return true;
+  const char *asked = std::getenv("SDL_VIDEODRIVER");
+  std::string error;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    // With no display SDL falls back to a driver that shows nothing: that
+    // counts only when it was asked for.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+    if (!invisible || (asked && driver && !std::strcmp(asked, driver))) {
+      ws.video = true;
+      return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  } else {
+    error = SDL_GetError();
+  }
+  if (why && size) {
+    const char *x11 = std::getenv("DISPLAY"), *wl = std::getenv("WAYLAND_DISPLAY");
+    std::string named;
+    if (x11 && *x11)
+      named = std::string("DISPLAY=") + x11;
+    if (wl && *wl)
+      named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wl;
+    if (named.empty())
+      named = "DISPLAY is not set";
+    if (!error.empty())
+      named += ": " + error;
+    std::snprintf(why, size, "no display could be opened (%s)", named.c_str());
+  }
+  return false;
+}
 
 void *HOST_windowcreate(const char *title, int width, int height, bool fullscreen, bool resizable)
 {

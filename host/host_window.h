@@ -7,6 +7,7 @@
 // asks. Under SDL's dummy video driver (headless runs and tests) the window
 // exists with a memory surface, so presenting and reading back work the same.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Pixel formats of a presented page (the driver interface's format codes).
@@ -21,6 +22,10 @@ enum {
 
 // Opens video and makes the window (client area width x height); null when
 // SDL cannot. Only one game window exists at a time.
+// Opens the video system when a window will be wanted: false, with why
+// naming the display that could not be opened, when there is none. A run
+// with TAVO2000_HEADLESS set needs none and always passes.
+bool HOST_displaycheck(char *why, size_t size);
 void *HOST_windowcreate(const char *title, int width, int height, bool fullscreen, bool resizable);
 void HOST_windowdestroy(void *window);
 // The client size and the client area's screen position.

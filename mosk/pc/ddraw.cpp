@@ -43,6 +43,9 @@ void DDRAW_unlock(DisplayContext *) {}
 int DDRAW_relock(DisplayContext *c) { return fail(c); }
 int DDRAW_locktest(void *) { return 0; }
 void DDRAW_flip(DisplayContext *, int) {}
+// No surface of this layer exists to fill or copy.
+int DDRAW_fill(void *, int, int, int, int, uint32_t) { return 0; }
+int DDRAW_blit(void *, int, int, int, int, void *, int, int, int, int, int) { return 0; }
 
 void *makesurface(DisplayContext *c, int, int, int, int, int, int, void *)
 {

@@ -25,6 +25,15 @@ void DDRAW_unlock(DisplayContext *context);
 int DDRAW_relock(DisplayContext *context);
 int DDRAW_locktest(void *surface);
 void DDRAW_flip(DisplayContext *context, int wait);
+// Colour fill and copy between surfaces of this layer: 1 when done, 0 when
+// there is no such surface (always here). Copy flags: bit 0 rotates by 90
+// degrees, bit 1 by 180, both by 270; bit 2 mirrors left to right, bit 3 top
+// to bottom; bit 4 uses the source colour key.
+enum { DDRAW_BLIT_ROT90 = 1, DDRAW_BLIT_ROT180 = 2, DDRAW_BLIT_MIRRORX = 4, DDRAW_BLIT_MIRRORY = 8,
+       DDRAW_BLIT_KEYSRC = 16 };
+int DDRAW_fill(void *surface, int x, int y, int width, int height, uint32_t colour);
+int DDRAW_blit(void *source, int sx, int sy, int swidth, int sheight, void *destination, int dx, int dy,
+               int dwidth, int dheight, int flags);
 void *makesurface(DisplayContext *context, int width, int height, int unused, int mips, int format, int caps,
                   void *palette);
 void setwinpalette(DisplayContext *context);

@@ -17,8 +17,6 @@ static int buttons_zero(int) { return 0; }
 SysHooks SYS_hooks = {return_zero, return_zero, return_zero, buttons_zero, SYS_abort};
 SysAbortDisplayHook SYS_abortdisplayhook = nullptr;
 
-// Static initialisation runs on the thread that starts the program.
-static const uint64_t main_thread_id = HOST_currentthreadid();
 static std::atomic<bool> abort_in_progress{false};
 static thread_local uint32_t last_error = 0;
 // The library's own error code: nothing in this system sets it.
@@ -26,7 +24,8 @@ static uint32_t library_error = 0;
 
 void (*SYS_abortleavelock)(SyncLock *) = nullptr;
 
-bool SYS_ismainthread() { return HOST_currentthreadid() == main_thread_id; }
+// The thread that starts the program (static initialisation runs on it).
+bool SYS_ismainthread() { return HOST_isfirstthread(); }
 
 void SYS_installabort() { SYS_errorhook = SYS_abort; }
 
@@ -43,18 +42,22 @@ int SYS_abort(const char *format, ...)
     std::vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
   }
+  // Only the window's own thread (the main thread) touches the window: from
+  // any other thread the text goes to standard error and the program ends
+  // at once, without a box.
+  if (!SYS_ismainthread()) {
+    std::fprintf(stderr, "Abort Message: %s\n", text);
+    std::fflush(stderr);
+    HOST_quickexit(SYS_EXIT_ABORT);
+  }
   SyncLock *held = SYS_abortdisplayhook ? SYS_abortdisplayhook() : nullptr;
-  // Only the window's own thread (the main thread) touches the window.
-  if (SYS_ismainthread())
-    HOST_showcursor(true);
+  HOST_showcursor(true);
   static const char *const ok_cancel[] = {"OK", "Cancel"};
   HOST_messagebox("Abort Message", text, HOST_BOX_ERROR, ok_cancel, 2, 0);
   if (held && SYS_abortleavelock)
     SYS_abortleavelock(held);
   // A fatal report is a failure: the exit code says so.
-  if (SYS_ismainthread())
-    HOST_exit(SYS_EXIT_ABORT);
-  HOST_quickexit(SYS_EXIT_ABORT);
+  HOST_exit(SYS_EXIT_ABORT);
 }
 
 int SYS_assert(const char *path, int line, const char *expression)

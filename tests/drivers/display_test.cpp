@@ -263,6 +263,9 @@ TEST_F(DisplayTest, DeviceHandOverIsRefusedAndReleaseCounts)
   EXPECT_EQ(DDRAW_handover(&GRAPH_context, nullptr), changes + 1);
   EXPECT_EQ(DDRAW_create(&GRAPH_context), 0);
   EXPECT_EQ(makesurface(&GRAPH_context, 8, 8, 0, 0, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(DDRAW_fill(&object, 0, 0, 8, 8, 0xFFFF), 0);
+  EXPECT_EQ(DDRAW_blit(&object, 0, 0, 8, 8, &object, 0, 0, 8, 8, DDRAW_BLIT_MIRRORX), 0);
+  EXPECT_EQ(object, 0);
 }
 
 TEST(ShapeTypes, CodesAndDepths)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <string>
@@ -34,14 +35,17 @@ TEST(SysDeathTest, AbortShowsTheMessageAndExitsWithCode3)
               "Abort Message: FILE_load - unable to open file x.dat");
 }
 
-TEST(SysDeathTest, AbortOnAnotherThreadAlsoExitsWithCode3)
+TEST(SysDeathTest, AbortOnAnotherThreadWritesToStandardErrorWithoutABox)
 {
+  // A box from a thread that does not own the window would end the program
+  // with the answerer's code 9 here.
   EXPECT_EXIT(
       {
+        HOST_setboxanswerer([](const char *, const char *, int) -> int { std::_Exit(9); });
         std::thread t([] { SYS_abort("%s", "from a worker"); });
         t.join();
       },
-      testing::ExitedWithCode(SYS_EXIT_ABORT), "from a worker");
+      testing::ExitedWithCode(SYS_EXIT_ABORT), "Abort Message: from a worker");
 }
 
 TEST(SysDeathTest, AReportMadeDuringTheAbortBoxReturnsAtOnce)

@@ -208,3 +208,29 @@ TEST_F(Pads, OnlyMachinesWithARowTakePartInTheSides)
 }
 
 } // namespace
+
+TEST_F(Pads, KeyboardWordMatchesTheFramesWord)
+{
+  // Read straight from the keys, the keyboard gives the word the frame gives
+  // pad 0 (the same key to bit mapping, the same new-press tracking).
+  const auto press = [](int a, int b, bool down) {
+    HOST_injectkey(a, down);
+    if (b)
+      HOST_injectkey(b, down);
+    HOST_inputpump();
+  };
+  const int keys_down[][2] = {{HOST_KEY_S, 0}, {HOST_KEY_UP, HOST_KEY_D}, {HOST_KEY_RETURN, 0},
+                              {HOST_KEY_LEFT, HOST_KEY_A}};
+  for (const auto &k : keys_down) {
+    press(k[0], k[1], true);
+    uint32_t framed = read(0);
+    EXPECT_NE(framed, 0u) << k[0];
+    EXPECT_EQ(FEPADreadKeyboard(3), framed) << k[0];
+    EXPECT_EQ(FEPADreadKeyboard(3), framed & 0xFF) << "held: no new press";
+    press(k[0], k[1], false);
+    read(0);
+    EXPECT_EQ(FEPADreadKeyboard(3), 0u);
+  }
+  EXPECT_EQ(FEPADreadKeyboard(-1), 0u);
+  EXPECT_EQ(FEPADreadKeyboard(9), 0u);
+}

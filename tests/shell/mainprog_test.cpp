@@ -5,6 +5,7 @@
 #include "tests/support/test_support.h"
 
 #include "host/host_settings.h"
+#include "mosk/pc/sys.h"
 
 #include "pc/source/shell/dispobj.h"
 #include "mosk/pc/graph.h"
@@ -283,3 +284,21 @@ TEST(MainProgram, InstallLanguagesMapToTextLanguages)
 }
 
 } // namespace
+
+TEST(MainProgram, NoDisplayEndsAtOnceSayingSo)
+{
+  // Unset, or naming a display that is not there: the program says which
+  // display it could not open and how to run headless, and fails at once.
+  const struct {
+    const char *env, *named;
+  } rows[] = {{"", "DISPLAY is not set"}, {"DISPLAY=:97", "DISPLAY=:97"}};
+  for (const auto &r : rows) {
+    tavotest::CommandRun run = tavotest::run_command(
+        "cd " + tavotest::build_dir() + "/game && timeout 60 env -u TAVO2000_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY "
+        "-u SDL_VIDEODRIVER " + std::string(r.env) + " ./tavo2000 2>&1");
+    EXPECT_EQ(run.code, SYS_EXIT_FATAL) << r.env << "\n" << run.out;
+    EXPECT_NE(run.out.find("no display could be opened"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(r.named), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("TAVO2000_HEADLESS=1"), std::string::npos) << run.out;
+  }
+}

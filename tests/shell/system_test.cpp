@@ -360,6 +360,17 @@ TEST_F(System, WrongCrcIsTriedThreeTimes)
               "Device Error\n\n.*/bad.dat: it is damaged");
   EXPECT_EXIT(SYSloadFile("absent.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2),
               "Device Error\n\n.*/absent.dat: it is missing or cannot be read");
+  // With an archive mounted, a missing member is named with its archive.
+  const std::string member = "there.dat";
+  const BigMember m[] = {{member.c_str(), "x", 1}};
+  std::vector<uint8_t> image;
+  ASSERT_NE(BIG_write(m, 1, 1, image), 0);
+  write_host(root + "/pack.big", image);
+  const int32_t archive = SYSmountArchive("pack.big");
+  ASSERT_NE(archive, 0);
+  EXPECT_EXIT(SYSloadFile("absent.dat", nullptr, 0, 0, 1, 0), testing::ExitedWithCode(2),
+              "Device Error\n\nabsent.dat in the archive .*/pack.big: it is missing or cannot be read");
+  SYSunmountArchive(archive);
   // A read that fails once is made again, and the second attempt counts.
   write_host(root + "/flaky.dat", with_trailer(bytes("flaky data")));
   HOST_failreads(0, EIO);

@@ -3,6 +3,7 @@
 //   databuild list
 //   databuild run STAGE --content DIR --out GAMEDIR [--manifest FILE]
 //   databuild check --manifest FILE
+#include "host/host_file.h"
 #include "tools/data/databuild.h"
 
 #include "mosk/cmn/big.h"
@@ -129,6 +130,8 @@ static int usage()
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  HOST_startargs(argc, argv, "--content --out --manifest", 0);
   if (argc < 2)
     return usage();
   std::string cmd = argv[1];

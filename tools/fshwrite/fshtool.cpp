@@ -5,6 +5,7 @@
 //   extract  each entry (or the named one) as DIR/NAME.tga, converted to
 //            32 bits by the game's conversion and written by its capture
 // The bank is checked first, as the game checks it; a bad bank is refused.
+#include "host/host_file.h"
 #include "mosk/cmn/depthconv.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/shape.h"
@@ -101,6 +102,8 @@ int extract_entry(const char *name, Shape *s, const std::string &dir)
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  HOST_startargs(argc, argv, nullptr, 1u << 2 | 1u << 4);
   if (argc < 3)
     return usage();
   const std::string cmd = argv[1];

@@ -23,6 +23,7 @@
 //                                     restores slot N and plays the campaign on to its end
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
 // the install tree's data/cmn/fe beside this tool's folder).
+#include "host/host_file.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbrec.h"
@@ -409,6 +410,12 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  uint32_t positions = 0;
+  for (int i = 1; i + 1 < argc && i + 1 < 32; i++)
+    if (std::strcmp(argv[i], "validate") == 0 || std::strcmp(argv[i], "rebuild") == 0)
+      positions |= 1u << (i + 1);
+  HOST_startargs(argc, argv, "--db --results", positions);
   std::string dir = defaultDir();
   int a = 1;
   if (a + 1 < argc && std::strcmp(argv[a], "--db") == 0) {

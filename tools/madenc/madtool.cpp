@@ -6,6 +6,7 @@
 // madtool frames FILE DIR: the same, and every decoded frame is shown at
 // its size into a 32-bit memory window by the game's frame display and
 // captured as DIR/frameNNNN.tga (DIR is made when missing).
+#include "host/host_file.h"
 #include "host/host_time.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/stream.h"
@@ -178,6 +179,8 @@ int info(const char *path, const char *dir)
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  HOST_startargs(argc, argv, nullptr, 1u << 2 | 1u << 3);
   if (argc == 3 && std::strcmp(argv[1], "info") == 0)
     return info(argv[2], nullptr);
   if (argc == 4 && std::strcmp(argv[1], "frames") == 0)

@@ -42,6 +42,7 @@
 //                           --scripted-ball leads
 //                           the ball along a fixed figure of eight in open
 //                           play (the team-shape test).
+#include "host/host_file.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/pitch.h"
@@ -213,6 +214,8 @@ int ballTrace(int argc, char **)
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  HOST_startargs(argc, argv, "--journal --replay --events --input --data", 0);
   if (argc < 2) {
     usage(stderr);
     return 2;

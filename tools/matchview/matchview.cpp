@@ -309,6 +309,8 @@ int playJournal(uint64_t from)
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  HOST_startargs(argc, argv, "--journal --frames --sheet", 0);
   const char *journal = nullptr, *frames = nullptr, *seedText = nullptr, *halfText = nullptr;
   uint64_t every = 30, from = 0, seed = 0, half = 0;
   for (int i = 1; i < argc; i++) {

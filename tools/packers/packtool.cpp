@@ -2,6 +2,7 @@
 //   packtool pack -k KIND in out    KIND: quordel quordel-rt huff huffd1 huffd2 pairs runs
 //   packtool unpack in out          any packed kind the game reads
 //   packtool info in                kind, header and unpacked size
+#include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/unpack.h"
 #include "tools/packers/packers.h"
@@ -47,6 +48,8 @@ bool write_file(const char *path, const std::vector<uint8_t> &data)
 
 int main(int argc, char **argv)
 {
+  // Paths on the command line are the caller's, not the install folder's.
+  HOST_startargs(argc, argv, nullptr, argc > 1 && std::strcmp(argv[1], "pack") == 0 ? (1u << 4 | 1u << 5) : (1u << 2 | 1u << 3));
   MEM_initdefault();
   if (argc < 3)
     return usage();

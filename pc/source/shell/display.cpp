@@ -4,6 +4,7 @@
 #include "host/host_file.h"
 #include "host/host_settings.h"
 #include "host/host_sys.h"
+#include "host/host_window.h"
 #include "mosk/cmn/asyncfile.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
@@ -142,6 +143,13 @@ void SYSresetDisplay() { ds = DisplayState{}; }
 
 void SYSinitDisplay()
 {
+  // Without a display the program would show nothing: it says so at once
+  // and ends as a failure, unless a headless run was asked for.
+  char why[256];
+  if (!HOST_displaycheck(why, sizeof why)) {
+    std::fprintf(stderr, "tavo2000: %s\nTo run without a window, set TAVO2000_HEADLESS=1.\n", why);
+    HOST_exit(SYS_EXIT_FATAL);
+  }
   SYSselectDriver();
   SYSreadResolution();
   SYSstartLibrary();

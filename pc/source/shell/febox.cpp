@@ -48,7 +48,9 @@ uint32_t lineId(int line) { return FE4CC("TX00") | (uint32_t('0' + line) << 24);
 uint32_t buttonId(int b) { return FE4CC("BN00") | (uint32_t('0' + b) << 24); }
 uint32_t captionId(int b) { return FE4CC("BT00") | (uint32_t('0' + b) << 24); }
 
-void align(LayoutPanelElement *e)
+} // namespace
+
+void FEPANELalign(LayoutPanelElement *e)
 {
   Dispobj *d = e->display;
   if (!d)
@@ -72,6 +74,8 @@ void align(LayoutPanelElement *e)
     d->y = e->y + e->height - th - rootY;
 }
 
+namespace {
+
 void setBox(LayoutPanelElement *e, const FEobj *o)
 {
   e->x = o->x;
@@ -81,7 +85,9 @@ void setBox(LayoutPanelElement *e, const FEobj *o)
   e->align = o->align;
 }
 
-void relate(LayoutPanelElement *e, const FEobj *o, Dispobj *root)
+} // namespace
+
+void FEPANELrelate(LayoutPanelElement *e, const FEobj *o, Dispobj *root)
 {
   e->id = o->id;
   if (e->display && e->display != root && root) {
@@ -89,6 +95,14 @@ void relate(LayoutPanelElement *e, const FEobj *o, Dispobj *root)
     e->display->y -= DISPOBJgetScreenY(root);
   }
 }
+
+void FEPANELcaptionId(LayoutPanelElement *e)
+{
+  if (e && (e->id & 0xFFFF) == FE4CC("BN"))
+    e->id = (e->id & 0xFFFF0000u) | FE4CC("BT");
+}
+
+namespace {
 
 void addText(LayoutPanelElement *e, const FEobj *o, Dispobj *root, int dy)
 {
@@ -207,8 +221,8 @@ LayoutPanel *FEPANELcreate(const char *name)
     LayoutPanelElement *e = &panel->elements[next];
     if (o->type == FEOBJ_TEXTBOX) {
       addText(e, o, root, 0);
-      relate(e, o, root);
-      align(e);
+      FEPANELrelate(e, o, root);
+      FEPANELalign(e);
       next++;
     } else if (o->type == FEOBJ_PICTURE && o->id == FE4CC("CLIP")) {
       setBox(e, o);
@@ -217,7 +231,7 @@ LayoutPanel *FEPANELcreate(const char *name)
         e->display->parent = root;
         e->display->flags |= 0x2;
       }
-      relate(e, o, root);
+      FEPANELrelate(e, o, root);
       if (e->display)
         root = e->display;
       next++;
@@ -225,21 +239,20 @@ LayoutPanel *FEPANELcreate(const char *name)
       if (o->modelName && o->modelName[0])
         continue;
       addPicture(e, o, root);
-      relate(e, o, root);
+      FEPANELrelate(e, o, root);
       next++;
     } else if (o->type == FEOBJ_BUTTON) {
       if (o->layoutFlags & FELF_OWNPICTURE) {
         addPicture(e, o, root);
-        relate(e, o, root);
+        FEPANELrelate(e, o, root);
         next++;
       }
       if (o->textId && next <= elements) {
         e = &panel->elements[next];
         addText(e, o, root, 4);
-        relate(e, o, root);
-        align(e);
-        if ((e->id & 0xFFFF) == FE4CC("BN"))
-          e->id = (e->id & 0xFFFF0000u) | FE4CC("BT");
+        FEPANELrelate(e, o, root);
+        FEPANELalign(e);
+        FEPANELcaptionId(e);
         next++;
       }
     }
@@ -302,7 +315,7 @@ int setTextCommon(LayoutPanel *panel, uint32_t id, const char *text)
   e->display->width = e->width;
   e->display->height = e->height;
   DISPOBJsetText(e->display, text ? text : "");
-  align(e);
+  FEPANELalign(e);
   return 1;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct Dispobj;
+struct FEobj;
 
 struct LayoutPanelElement {
   uint32_t id;
@@ -31,6 +32,14 @@ void FEPANELfreeSlots();
 LayoutPanel *FEPANELcreate(const char *name);
 void FEPANELdraw(LayoutPanel *panel);
 void FEPANELdestroy(LayoutPanel *panel);
+// An element's id from its layout object; a display not the root becomes
+// relative to the root.
+void FEPANELrelate(LayoutPanelElement *element, const FEobj *object, Dispobj *root);
+// Places an element's display inside its box by the align bits (0x02/0x04
+// across, 0x20/0x40 down; 0x80 leaves it to the text's own layout).
+void FEPANELalign(LayoutPanelElement *element);
+// A button's caption: its id "BN" nn becomes "BT" nn.
+void FEPANELcaptionId(LayoutPanelElement *element);
 LayoutPanelElement *FEPANELfind(LayoutPanel *panel, uint32_t id);
 Dispobj *FEPANELgetDisplay(LayoutPanel *panel, uint32_t id);
 int FEPANELsetTextId(LayoutPanel *panel, uint32_t id, int textId);

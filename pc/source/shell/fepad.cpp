@@ -7,6 +7,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/shell/fesys_standin.h"
+#include "pc/source/shell/input.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/vcoord_standin.h"
 
@@ -198,6 +199,31 @@ uint32_t FEPADreadPad(int pad)
     p.frames[pad].count++;
   }
   return result;
+}
+
+uint32_t FEPADreadKeyboard(int pad)
+{
+  FePad &p = fp();
+  if (pad < 0 || pad >= FEPAD_PADS)
+    return 0;
+  // The keyboard's own device state, read now rather than from the frame:
+  // directions in bits 0-3, buttons from bit 4 on.
+  uint8_t st[MPLY_PADSTATE] = {};
+  INPUTreaderKeyboard(0, st);
+  int w = get16(st + 14);
+  // The pad word's layout of the synchronisation layer: directions, then
+  // buttons 0, 1, 9 and 3.
+  int dirs = w & 0xF;
+  int buttons = (w >> 4 & 1) | (w >> 5 & 1) << 1 | (w >> 13 & 1) << 2 | (w >> 7 & 1) << 3;
+  int mode = MPLYcommand(MPLY_GET_PHASE, nullptr, 0);
+  uint32_t word = 0;
+  if (mode == 0)
+    word = uint32_t(dirs | buttons << 4);
+  else if (mode == 1)
+    word = uint32_t((dirs & 3) | buttons << 4);
+  uint32_t fresh = word & ~p.last[pad];
+  p.last[pad] = word;
+  return word | fresh << 16;
 }
 
 void FEPADreadPointer(PointerState *pointer)

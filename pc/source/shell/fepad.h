@@ -30,6 +30,9 @@ struct FEPadFrame {
 
 int FEPADenumerate(int *kinds);
 uint32_t FEPADreadPad(int pad);
+// The same button word built straight from the keyboard's keys, not from
+// the synchronisation layer's frame (new presses tracked with the pad's).
+uint32_t FEPADreadKeyboard(int pad);
 void FEPADreadPointer(PointerState *pointer);
 uint32_t FEPADmouseButtons();
 void FEPADgetPointerPos(int *x, int *y);

@@ -22,6 +22,7 @@ namespace {
 struct DataState {
   int attempts = 0;
   int archivemounted = 0;
+  char archivepath[SYS_PATHMAX] = {}; // the mounted archive, as a path of this machine
 };
 DataState data;
 
@@ -218,11 +219,16 @@ void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags,
   if (fatal) {
     // The box names the file and what went wrong with it.
     char host[4096];
-    const char *shown = havepath ? path : name;
-    if (havepath && HOST_translatepath(path, host, sizeof host))
-      shown = host;
-    char text[4096 + 128];
-    std::snprintf(text, sizeof text, "Device Error\n\n%s: %s", shown, why);
+    char text[4096 + SYS_PATHMAX + 128];
+    if (data.archivemounted) {
+      // A member of the mounted archive is no file of the current folder.
+      std::snprintf(text, sizeof text, "Device Error\n\n%s in the archive %s: %s", name, data.archivepath, why);
+    } else {
+      const char *shown = havepath ? path : name;
+      if (havepath && HOST_translatepath(path, host, sizeof host))
+        shown = host;
+      std::snprintf(text, sizeof text, "Device Error\n\n%s: %s", shown, why);
+    }
     SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
   }
   return nullptr;
@@ -248,8 +254,11 @@ int32_t SYSmountArchive(const char *name)
   int32_t archive = 0;
   if (!SYSmakeDataPath(path, sizeof path, name) || !FILESYS_mountwait(path, 16, 100, &archive))
     return 0;
-  if (archive)
+  if (archive) {
     data.archivemounted = 1;
+    if (!HOST_translatepath(path, data.archivepath, sizeof data.archivepath))
+      std::snprintf(data.archivepath, sizeof data.archivepath, "%s", path);
+  }
   return archive;
 }
 
