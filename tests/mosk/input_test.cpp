@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include <climits>
 
 namespace {
@@ -239,6 +242,33 @@ TEST(AppState, OneInstancePerLockName)
   SysScreenSize size{-1, -1};
   EXPECT_EQ(SYS_screensize(&size), 0);
   EXPECT_EQ(SYS_true(), 1);
+}
+
+TEST(AppState, LockWithoutARuntimeFolderIsPrivateAndFollowsNoLink)
+{
+  namespace fs = std::filesystem;
+  const std::string tmp = tavotest::temp_root() + "/tmp", dir = tmp + "/tavo2000-" + std::to_string(getuid());
+  const std::string elsewhere = tavotest::temp_root() + "/elsewhere";
+  fs::create_directories(tmp);
+  fs::create_directories(elsewhere);
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.c_str(), 1);
+  // A link in place of the folder is not followed.
+  fs::create_directory_symlink(elsewhere, dir);
+  EXPECT_EQ(SYS_oneinstance("tavotest-linkdir"), 0);
+  EXPECT_FALSE(fs::exists(elsewhere + "/tavotest-linkdir.lock"));
+  fs::remove(dir);
+  // Made fresh: the user's own folder, closed to others, holding the lock.
+  EXPECT_EQ(SYS_oneinstance("tavotest-fresh"), 0);
+  EXPECT_EQ(SYS_oneinstance(nullptr), 1) << "held";
+  ASSERT_TRUE(fs::is_directory(fs::symlink_status(dir)));
+  EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(fs::exists(dir + "/tavotest-fresh.lock"));
+  // A link in place of the lock file is not followed either.
+  fs::create_symlink(elsewhere + "/victim", dir + "/tavotest-file.lock");
+  EXPECT_EQ(SYS_oneinstance("tavotest-file"), 0);
+  EXPECT_FALSE(fs::exists(elsewhere + "/victim"));
+  unsetenv("TMPDIR");
 }
 
 } // namespace

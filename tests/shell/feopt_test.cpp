@@ -2,6 +2,7 @@
 // The options record and its file: defaults, the 48-byte file, rejected
 // files, the language switch at start-up and the range repair.
 #include "mosk/cmn/crc.h"
+#include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"
@@ -188,8 +189,23 @@ TEST_F(Options, CopiesBackupAndProgress)
     FEOPTunlockNextLevel();
   EXPECT_EQ(FEOPTgetProgressLevel(), 11);
   EXPECT_EQ(FEOPTgetConfigSetting(), 1);
+  // The reset works on the real blocks: the match settings and the set-up
+  // block's facts where they live.
+  Match_settings()->halfLength = 45;
+  Match_settings()->teams[1].squadSize = 18;
+  Match_settings()->staminaOn = 0;
+  FETMglobals()->nextTeams[0] = 1318;
+  FETMglobals()->nextTeams[1] = 1335;
+  FEPADsetSide(0, 1, 0);
+  FEOPTsetSetupFlag(0);
   FEOPTresetGameSetup();
   EXPECT_EQ(FEOPTgetSetupFlag(), 1);
+  EXPECT_EQ(Match_settings()->halfLength, 0);
+  EXPECT_EQ(Match_settings()->teams[1].squadSize, 0);
+  EXPECT_EQ(Match_settings()->staminaOn, 1);
+  EXPECT_EQ(FETMglobals()->nextTeams[0], 0xFFFF);
+  EXPECT_EQ(FETMglobals()->nextTeams[1], 0xFFFF);
+  EXPECT_EQ(FEPADgetSide(0, 1), FEPAD_SIDE_NONE);
   // One game mode for the whole program: the reset's start-up value, the
   // tournament manager's and the screens' reads are the same word.
   EXPECT_EQ(FETMglobals()->gameMode, 22);

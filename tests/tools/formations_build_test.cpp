@@ -36,13 +36,13 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 }
 
 // Builds the stage from the text; the run's output and exit code.
-tavotest::CommandRun build(const std::string &text, const std::string &name)
+tavotest::CommandRun build(const std::string &text, const std::string &name, const char *options = "")
 {
   const std::string content = tavotest::temp_root() + "/" + name, out = content + "-out";
   fs::create_directories(content + "/formations");
   std::ofstream(content + "/formations/templates.txt") << text;
   return tavotest::run_command(tavotest::build_dir() + "/tools/databuild run formations --content " + content +
-                               " --out " + out + " 2>&1");
+                               " --out " + out + " " + options + " 2>&1");
 }
 
 bool built(const std::string &name)
@@ -60,7 +60,11 @@ TEST(FormationBuild, TheShippedSourceBuildsTheMatchsTemplateFile)
       tavotest::read_file(tavotest::temp_root() + "/good-out/data/cmn/be/formdata.kpr");
   EXPECT_EQ(file.size(), 131u * 104u);
   EXPECT_EQ(file, tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/be/formdata.kpr"));
-  EXPECT_NE(r.out.find("template 130"), std::string::npos);  // every template is printed
+  // Quiet unless asked: every template's picture only with --verbose.
+  EXPECT_EQ(r.out, "");
+  const tavotest::CommandRun v = build(shipped(), "verbose", "--verbose");
+  ASSERT_EQ(v.code, 0) << v.out;
+  EXPECT_NE(v.out.find("template 130"), std::string::npos);
 }
 
 TEST(FormationBuild, ABrokenSourceIsRefusedWithTheLineNamed)

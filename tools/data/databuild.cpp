@@ -123,7 +123,7 @@ bool db_readmanifest(const std::string &path, std::vector<Placeholder> &entries)
 static int usage()
 {
   std::fprintf(stderr, "usage: databuild list\n"
-                       "       databuild run STAGE --content DIR --out GAMEDIR [--manifest FILE]\n"
+                       "       databuild run STAGE --content DIR --out GAMEDIR [--manifest FILE] [--verbose]\n"
                        "       databuild check --manifest FILE\n");
   return 2;
 }
@@ -146,6 +146,10 @@ int main(int argc, char **argv)
   }
   for (; i < argc; i++) {
     std::string a = argv[i];
+    if (a == "--verbose") {
+      ctx.verbose = true;
+      continue;
+    }
     if (i + 1 >= argc)
       return usage();
     if (a == "--content")
@@ -177,7 +181,7 @@ int main(int argc, char **argv)
     return usage();
   for (int s = 0; s < databuild_stagecount; s++)
     if (stage == databuild_stages[s].name)
-      return databuild_stages[s].run(ctx);
+      return databuild_stages[s].run(ctx); // the build names each stage as it runs it
   std::fprintf(stderr, "databuild: no stage named %s\n", stage.c_str());
   return 2;
 }

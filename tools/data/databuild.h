@@ -12,6 +12,7 @@ struct BuildContext {
   std::string content; // the content/ folder
   std::string out;     // the install tree (data/ is written below it)
   std::string manifest; // the placeholder manifest
+  bool verbose = false;  // --verbose: stages also print what they built (the formation pictures)
 };
 
 // One stage: its name (the command-line word), a line of help, and the

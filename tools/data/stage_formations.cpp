@@ -243,7 +243,8 @@ int db_stage_formations(const BuildContext &ctx)
   }
   std::vector<uint8_t> bytes(t.size() * sizeof(ZoneRecord));
   std::memcpy(bytes.data(), t.data(), bytes.size());
-  for (size_t i = 0; i < t.size(); i++)
-    printTemplate(int(i), t[i]);
+  if (ctx.verbose)
+    for (size_t i = 0; i < t.size(); i++)
+      printTemplate(int(i), t[i]);
   return db_writefile(ctx.out + "/data/cmn/be/formdata.kpr", bytes) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "pc/source/shell/feopt.h"
 
+#include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/session_standin.h"
 
 #include "mosk/cmn/crc.h"
@@ -7,8 +8,9 @@
 #include "mosk/pc/file.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/display.h"
+#include "pc/source/shell/standins.h" // the title archive
 #include "pc/source/shell/fepad.h"
-#include "pc/source/shell/standins.h"
+#include "pc/source/data/fetm.h"
 
 #include <cstring>
 
@@ -304,14 +306,27 @@ int FEOPTgetConfigSetting() { return opt.config & 0x0F; }
 uint16_t FEOPTgetLastTeam(int which) { return opt.teams[which & 1]; }
 void FEOPTsetLastTeam(int which, uint16_t team) { opt.teams[which & 1] = team; }
 
+namespace {
+// The set-up flag of the game set-up block (the block's other facts live
+// with their owners: the game mode and the next match's teams in the
+// tournament globals, the controller-side rows with the pads).
+uint8_t setup_flag = 0;
+} // namespace
+
 void FEOPTresetGameSetup()
 {
-  std::memset(&FEgameSetup, 0, sizeof FEgameSetup);
-  std::memset(&FEmatchSettings, 0, sizeof FEmatchSettings);
-  FETMglobals()->gameMode = 22;
-  FEgameSetup.setupflag = 1;
-  FEmatchSettings.startfield = 1;
+  // The game set-up block: every fact back to its unset value, then the
+  // start-up game mode and the set-up flag.
+  FetmGlobals *g = FETMglobals();
+  g->gameMode = 22;
+  g->nextTeams[0] = g->nextTeams[1] = 0xFFFF;
+  FEPADclearSides();
+  setup_flag = 1;
+  // The match settings, cleared whole; stamina is on unless the options
+  // say otherwise.
+  *Match_settings() = MatchSettings{};
+  Match_settings()->staminaOn = 1;
 }
 
-void FEOPTsetSetupFlag(int value) { FEgameSetup.setupflag = uint8_t(value); }
-int FEOPTgetSetupFlag() { return FEgameSetup.setupflag; }
+void FEOPTsetSetupFlag(int value) { setup_flag = uint8_t(value); }
+int FEOPTgetSetupFlag() { return setup_flag; }

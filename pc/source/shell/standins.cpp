@@ -9,9 +9,6 @@ std::string titlelog;
 
 } // namespace
 
-StandinGameSetup FEgameSetup;
-StandinMatchSettings FEmatchSettings;
-
 void DISPOBJcloseTitleArchive()
 {
   // 'c' and the options language the archive is closed under.
