@@ -232,6 +232,25 @@ TEST(TextCompilerTest, SourceErrorsNameTheLine)
   TextSource parsed;
   std::string error;
   ASSERT_TRUE(TEXTC_parse("\xEF\xBB\xBFid\tENG\tFRE\r\n1\t\tx\r\n", parsed, error)) << error;
+  // A translation's format directives are the English text's, in order.
+  const struct {
+    const char *source, *error;
+  } formats[] = {
+      {"id\tENG\tGER\n1\t%s won %d\t%d gewinnt %s\n", "line 2: text 1 in GER: format directives %d %s differ from the English %s %d"},
+      {"id\tENG\tFRE\tGER\n7\t%d points\t%d points\t%s Punkte\n", "line 2: text 7 in GER:"},
+      {"id\tENG\tFRE\n7\tfifty\t50 % des\n", "line 2: text 7 in FRE: format directives % d differ from the English none"},
+      {"id\tFRE\tENG\n7\t%s a %d\t%s has\n", "line 2: text 7 in FRE:"},
+  };
+  for (const auto &c : formats) {
+    TextSource p;
+    EXPECT_FALSE(TEXTC_parse(c.source, p, error)) << c.source;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.source << " -> " << error;
+  }
+  for (const char *good : {"id\tENG\tGER\n1\t%s: 100%% %5.2f\t%s: 100%% %5.2f!\n", "id\tENG\tGER\n1\t%s\t\n",
+                           "id\tGER\tFRE\n1\t%s\t%d\n"}) {
+    TextSource p;
+    EXPECT_TRUE(TEXTC_parse(good, p, error)) << good << " -> " << error;
+  }
   TextTableOptions only;
   only.languages = {"SWE"};
   std::vector<uint8_t> out;

@@ -191,3 +191,14 @@ TEST(DataBuilder, BuildsTheSameBytesEveryTime)
   EXPECT_EQ(said.find("exit=0"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(out + "/data/test/fixture.big"));
 }
+
+TEST(TextStage, ATranslationWithOtherFormatDirectivesIsRefused)
+{
+  const std::string content = tavotest::temp_root() + "/textcontent", out = content + "-out";
+  fs::create_directories(content + "/text");
+  std::ofstream(content + "/text/test.txt") << "id\tENG\tGER\n5\t%s scored %d\t%s traf\n";
+  std::ofstream(content + "/text/testdense.txt") << "id\tENG\tFRE\n0\ta\tb\n";
+  const std::string r = run(tavotest::build_dir() + "/tools/databuild run texts --content " + content + " --out " + out);
+  EXPECT_NE(r.find("text 5 in GER: format directives %s differ from the English %s %d"), std::string::npos) << r;
+  EXPECT_FALSE(fs::exists(out + "/data/test/test.loc"));
+}

@@ -2,6 +2,7 @@
 #include "tools/textc/textc.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,36 @@ void align4(std::vector<uint8_t> &out)
 {
   while (out.size() % 4)
     out.push_back(0);
+}
+
+// The printf conversions of a text in order ("%s", "%5.2d", ...); "%%" is
+// a plain percent sign. A translation whose list differs from the English
+// one would hand the wrong arguments to the program's formatting.
+std::vector<std::string> format_directives(const std::string &text)
+{
+  std::vector<std::string> list;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '%')
+      continue;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < text.size() && text[j] && std::strchr("-+ #0123456789.*hlLqjzt'", text[j]))
+      j++;
+    list.push_back(text.substr(i, j < text.size() ? j + 1 - i : j - i));
+    i = j;
+  }
+  return list;
+}
+
+std::string joined(const std::vector<std::string> &list)
+{
+  std::string s;
+  for (const std::string &d : list)
+    s += (s.empty() ? "" : " ") + d;
+  return s.empty() ? "none" : s;
 }
 
 } // namespace
@@ -168,6 +199,20 @@ bool TEXTC_parse(const std::string &source, TextSource &out, std::string &error)
       if (!TEXTC_towindows1252(text, coded))
         return fail("the " + out.languages[c - 1] + " text is not UTF-8 or holds a character outside Windows-1252");
       row.push_back(coded);
+    }
+    // Each translation takes the English text's arguments in the same order
+    // (an empty text, not translated yet, takes none).
+    const auto eng = std::find(out.languages.begin(), out.languages.end(), "ENG");
+    if (eng != out.languages.end()) {
+      const std::vector<std::string> want = format_directives(row[size_t(eng - out.languages.begin())]);
+      for (size_t c = 0; c < row.size(); c++) {
+        if (row[c].empty())
+          continue;
+        const std::vector<std::string> got = format_directives(row[c]);
+        if (got != want)
+          return fail("text " + idtext + " in " + out.languages[c] + ": format directives " + joined(got) +
+                      " differ from the English " + joined(want));
+      }
     }
     out.ids.push_back(uint16_t(id));
     out.texts.push_back(std::move(row));
