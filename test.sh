@@ -14,6 +14,7 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 passed=0
 failed=0
 summary=()
+times=()
 
 # Runs ctest and adds its counts to the totals.
 run_ctest() {
@@ -38,6 +39,7 @@ status=0
 tavo_install_packages
 
 for stage in "${stages[@]}"; do
+  stage_start=$SECONDS
   case "$stage" in
   normal)
     tavo_build "$TAVO_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_WERROR=ON
@@ -88,8 +90,12 @@ for stage in "${stages[@]}"; do
     exit 2
     ;;
   esac
+  times+=("$(printf '%-7s %4d:%02d' "$stage" $(((SECONDS - stage_start) / 60)) $(((SECONDS - stage_start) % 60)))")
 done
 
 printf '%s\n' "${summary[@]}"
+echo "stage times (build and run, minutes:seconds):"
+printf '  %s\n' "${times[@]}"
+echo "  total   $(printf '%4d:%02d' $((SECONDS / 60)) $((SECONDS % 60)))"
 echo "total: $passed passed, $failed failed"
 exit $status
