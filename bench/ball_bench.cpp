@@ -2,7 +2,7 @@
 // by sixteen) in ticks per second, for a ball in flight and one in the net,
 // and a full 180-tick prediction of a fresh flight.
 #include "pc/source/match/ball.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 

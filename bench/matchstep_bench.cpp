@@ -19,7 +19,7 @@
 #include "pc/source/shell/system.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/passeval.h"
 #include "pc/source/players/player.h"

@@ -3,7 +3,7 @@
 // seated without the built football database.
 #pragma once
 #include "pc/source/data/kqdbrec.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <cstdint>
 

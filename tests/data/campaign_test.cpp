@@ -10,7 +10,7 @@
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/kqdb.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/shell/dispobj.h"

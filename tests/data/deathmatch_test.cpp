@@ -2,7 +2,7 @@
 // computer matches decided at random, restarts and the final's rules.
 #include "mosk/cmn/random.h"
 #include "pc/source/data/deathmatch.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <gtest/gtest.h>
 

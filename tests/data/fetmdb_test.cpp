@@ -12,7 +12,7 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/main_standin.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"
 #include "tests/support/test_support.h"
 #include "tools/textc/textc.h"

@@ -5,7 +5,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/data/matchsetup.h"
 #include "pc/source/data/weather.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/main_standin.h"

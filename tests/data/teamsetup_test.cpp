@@ -8,7 +8,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/matchday_standin.h"
 #include "pc/source/data/teamsetup.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
 

@@ -6,7 +6,7 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournsim.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "tests/data/kqdb_fixture.h"
 #include "tests/data/tourn_fixture.h"
 

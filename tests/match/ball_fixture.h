@@ -3,7 +3,7 @@
 #pragma once
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"

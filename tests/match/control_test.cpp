@@ -303,17 +303,17 @@ TEST_F(Control, ContextMatrix)
          Ball_record()->owner = o;
        }, 0, 10},
       {"keeper holding", [](PlayerObject *m, PlayerObject *, PlayerObject *, PlayerObject *) {
-         m->action = ACT_KEEPER_HOLD_BALL;
+         m->action = ACTION_KEEPER_HOLD_BALL;
        }, 0, 7},
       {"penalty taker aiming", [](PlayerObject *m, PlayerObject *, PlayerObject *, PlayerObject *) {
-         m->action = ACT_PENALTY_TAKER;
+         m->action = ACTION_PENALTY_TAKER;
          Match_playState()->aimWords[0] = 1;
        }, 0, 8},
       {"penalty taker waiting", [](PlayerObject *m, PlayerObject *, PlayerObject *, PlayerObject *) {
-         m->action = ACT_PENALTY_TAKER;
+         m->action = ACTION_PENALTY_TAKER;
        }, 0, -1},
       {"kick-off taker", [](PlayerObject *m, PlayerObject *, PlayerObject *, PlayerObject *) {
-         m->action = ACT_KICK_OFF_TAKER;
+         m->action = ACTION_KICK_OFF_TAKER;
        }, 0, -1},
       {"kick under way", [](PlayerObject *m, PlayerObject *, PlayerObject *, PlayerObject *) {
          m->kick.flags |= KICK_PENDING;
@@ -334,7 +334,7 @@ TEST_F(Control, ContextMatrix)
     team(0).designatedReceiver = nullptr;
     team(0).chaser = team(1).chaser = nullptr;
     Keeper_setHumanController(keeper, nullptr);
-    me->action = ACT_PLAY;
+    me->action = ACTION_PLAY;
     me->kick.flags = 0;
     me->flags &= ~PF_CONTEXT_MARK;
     c.setup(me, mate, opponent, keeper);
@@ -452,7 +452,7 @@ TEST_F(Control, TapsThroughThePipeline)
        {{10}, {11}, {12}, {}, {4}, {}, {43}, {42}}},
       {"other restart", 0, [](PlayerObject *) { Match_playState()->phase = PHASE_THROW_IN; }, 10,
        {{62}, {14}, {64}, {}, {63}, {}, {}, {}}},
-      {"keeper holding", 0, [](PlayerObject *m) { m->action = ACT_KEEPER_HOLD_BALL; }, 7,
+      {"keeper holding", 0, [](PlayerObject *m) { m->action = ACTION_KEEPER_HOLD_BALL; }, 7,
        {{44}, {46}, {46}, {50}, {}, {}, {}, {}}},
       {"stoppage", 0, [](PlayerObject *) { Match_playState()->phase = PHASE_CELEBRATION; }, 5,
        {{30}, {31}, {32}, {}, {33}, {}, {}, {}}},  // taps only
@@ -468,7 +468,7 @@ TEST_F(Control, TapsThroughThePipeline)
       team(0).chaser = team(1).chaser = team(0).calledPlayer = team(0).designatedReceiver = nullptr;
       me->anim.ctrlFlags &= ~AC_BUSY;
       me->flags |= PF_ACTION_INTERRUPTIBLE;
-      me->action = ACT_PLAY;
+      me->action = ACTION_PLAY;
       s->pendingCount = 0;
       c.setup(me);
       step(0, 2);  // the new context's buttons wait for release
@@ -572,10 +572,10 @@ TEST_F(Control, ActionsThatDoNothing)
     EXPECT_EQ(Ball_record()->position.x, ball.x) << code;
     EXPECT_EQ(Ball_record()->position.z, ball.z) << code;
   }
-  for (int action : {int(ACT_PLAY), int(ACTION_CHASE_BALL), int(ACTION_FIRST_TIME)}) {
+  for (int action : {int(ACTION_PLAY), int(ACTION_CHASE_BALL), int(ACTION_FIRST_TIME)}) {
     me->action = action;
     Control_dispatch(s, 13, nullptr);
-    if (action == ACT_PLAY || action == ACTION_CHASE_BALL)
+    if (action == ACTION_PLAY || action == ACTION_CHASE_BALL)
       EXPECT_EQ(me->action, action) << "code 13 leaves " << action;
     else
       EXPECT_NE(me->action, ACTION_FIRST_TIME);

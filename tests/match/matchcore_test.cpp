@@ -9,7 +9,7 @@
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"

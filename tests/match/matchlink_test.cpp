@@ -10,7 +10,7 @@
 #include "pc/source/comm/mply.h"
 #include "pc/source/match/fecontrl_standin.h"
 #include "pc/source/match/matchlink.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/febox.h"

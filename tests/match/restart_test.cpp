@@ -1,6 +1,7 @@
 // Restart roles by play phase, the free-kick wall and the walk to the
 // restart places, all through the play-phase change of the match core.
 #include "tests/match/team_fixture.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/zone.h"
 
 #include "pc/source/match/shootout.h"
@@ -53,19 +54,19 @@ TEST_F(Restart, RolesByPhase)
     int otherKeeper;   // team 1's goalkeeper, or -1 when not checked
   };
   const Case cases[] = {
-      {PHASE_KICK_OFF, 0, 0, ACT_KICK_OFF_TAKER, ACT_PLAY, -1},
-      {PHASE_THROW_IN, 2040, 500, ACT_THROW_IN_TAKER, ACT_WAIT, -1},
-      {PHASE_CORNER, 2040, 2832, ACT_CORNER_TAKER, ACT_WAIT, -1},
-      {PHASE_GOAL_KICK, 300, -2600, ACT_GOAL_KICK_TAKER, ACT_WAIT, -1},
-      {PHASE_PENALTY, 0, 2256, ACT_PENALTY_TAKER, ACT_IDLE, ACT_KEEPER_PENALTY_GUARD},
-      {PHASE_FREE_KICK, 0, 1850, ACT_FREE_KICK_TAKER, ACT_IDLE, -1},
-      {PHASE_SHOOTOUT_KICK, 0, 2256, ACT_SHOOTOUT_TAKER, ACT_IDLE, ACT_KEEPER_PENALTY_GUARD},
-      {PHASE_PLACED, 0, 0, 0, ACT_WAIT, -1},
-      {10, 0, 0, 0, ACT_WAIT, -1},
-      {12, 0, 0, 0, ACT_STOPPAGE_WALK_A, -1},
-      {13, 0, 0, 0, ACT_CELEBRATE, -1},
-      {14, 0, 0, 0, ACT_STOPPAGE_WALK_B, -1},
-      {20, 0, 0, 0, ACT_WAIT, -1},
+      {PHASE_KICK_OFF, 0, 0, ACTION_KICK_OFF_TAKER, ACTION_PLAY, -1},
+      {PHASE_THROW_IN, 2040, 500, ACTION_THROW_IN_TAKER, ACTION_WAIT, -1},
+      {PHASE_CORNER, 2040, 2832, ACTION_CORNER_TAKER, ACTION_WAIT, -1},
+      {PHASE_GOAL_KICK, 300, -2600, ACTION_GOAL_KICK_TAKER, ACTION_WAIT, -1},
+      {PHASE_PENALTY, 0, 2256, ACTION_PENALTY_TAKER, ACTION_IDLE, ACTION_KEEPER_PENALTY_GUARD},
+      {PHASE_FREE_KICK, 0, 1850, ACTION_FREE_KICK_TAKER, ACTION_IDLE, -1},
+      {PHASE_SHOOTOUT_KICK, 0, 2256, ACTION_SHOOTOUT_TAKER, ACTION_IDLE, ACTION_KEEPER_PENALTY_GUARD},
+      {PHASE_PLACED, 0, 0, 0, ACTION_WAIT, -1},
+      {10, 0, 0, 0, ACTION_WAIT, -1},
+      {12, 0, 0, 0, ACTION_STOPPAGE_WALK_A, -1},
+      {13, 0, 0, 0, ACTION_CELEBRATE, -1},
+      {14, 0, 0, 0, ACTION_STOPPAGE_WALK_B, -1},
+      {20, 0, 0, 0, ACTION_WAIT, -1},
   };
   for (const Case &c : cases) {
     startMatch();
@@ -81,7 +82,7 @@ TEST_F(Restart, RolesByPhase)
     int rest = 0, others = 0;
     for (int i = 1; i < 11; i++) {
       const PlayerObject *p = player(0, i);
-      if (p->action == c.takerAction || p->action == ACT_KICK_OFF_PARTNER)
+      if (p->action == c.takerAction || p->action == ACTION_KICK_OFF_PARTNER)
         continue;
       others++;
       rest += p->action == c.restAction;
@@ -99,20 +100,20 @@ TEST_F(Restart, TakersAreTheSpecialists)
   const uint16_t *r = team(0).teamData.specialists;
   restartAt(2040, 2832);
   Match_setPlayPhase(PHASE_CORNER, 0);
-  EXPECT_EQ(withAction(0, ACT_CORNER_TAKER)->squadIndex, r[1]);
+  EXPECT_EQ(withAction(0, ACTION_CORNER_TAKER)->squadIndex, r[1]);
   restartAt(-2040, 2832);
   Match_setPlayPhase(PHASE_CORNER, 0);
-  EXPECT_EQ(withAction(0, ACT_CORNER_TAKER)->squadIndex, r[0]);
+  EXPECT_EQ(withAction(0, ACTION_CORNER_TAKER)->squadIndex, r[0]);
   restartAt(0, 2256);
   Match_setPlayPhase(PHASE_PENALTY, 0);
-  EXPECT_EQ(withAction(0, ACT_PENALTY_TAKER)->squadIndex, r[3]);
+  EXPECT_EQ(withAction(0, ACTION_PENALTY_TAKER)->squadIndex, r[3]);
   restartAt(0, 1850);
   Match_setPlayPhase(PHASE_FREE_KICK, 0);
-  EXPECT_EQ(withAction(0, ACT_FREE_KICK_TAKER)->squadIndex, r[2]);
+  EXPECT_EQ(withAction(0, ACTION_FREE_KICK_TAKER)->squadIndex, r[2]);
   // In his own area the nearest player takes it.
   restartAt(300, -2300);
   Match_setPlayPhase(PHASE_FREE_KICK, 0);
-  PlayerObject *taker = withAction(0, ACT_FREE_KICK_TAKER);
+  PlayerObject *taker = withAction(0, ACTION_FREE_KICK_TAKER);
   ASSERT_NE(taker, nullptr);
   EXPECT_EQ(taker, Team_nearestByTarget(Point3{300, 0, -2300}, &team(0), 0, nullptr));
 }
@@ -124,14 +125,14 @@ TEST_F(Restart, KickOffOfALonePlayerAndGoalKickWithoutKeeper)
   Match_setPlayPhase(PHASE_THROW_IN, 1);
   restartAt(0, 0);
   Match_setPlayPhase(PHASE_KICK_OFF, 0);
-  EXPECT_EQ(player(0, 0)->action, ACT_KICK_OFF_TAKER);
-  EXPECT_EQ(countAction(0, ACT_KICK_OFF_PARTNER), 0);
+  EXPECT_EQ(player(0, 0)->action, ACTION_KICK_OFF_TAKER);
+  EXPECT_EQ(countAction(0, ACTION_KICK_OFF_PARTNER), 0);
 
   startMatch();
   ASSERT_EQ(Team_removePlayer(0, 0), 1);
   restartAt(300, -2600);
   Match_setPlayPhase(PHASE_GOAL_KICK, 0);
-  EXPECT_EQ(countAction(0, ACT_GOAL_KICK_TAKER), 0);
+  EXPECT_EQ(countAction(0, ACTION_GOAL_KICK_TAKER), 0);
 }
 
 TEST_F(Restart, WallSizeByPlace)
@@ -152,7 +153,7 @@ TEST_F(Restart, WallSizeByPlace)
     restartAt(c.x, c.z);
     Match_setPlayPhase(PHASE_FREE_KICK, 0);
     EXPECT_EQ(wallSize(), c.size) << c.x << " " << c.z;
-    EXPECT_EQ(countAction(1, ACT_WALL_PLAYER), c.size);
+    EXPECT_EQ(countAction(1, ACTION_WALL_PLAYER), c.size);
     EXPECT_EQ(bool(Match_playState()->matchFlags & (1u << 21)), c.size > 0);
     for (int i = 0; i < 11; i++) {
       EXPECT_FALSE(player(1, i)->flags & PF_RESERVED);
@@ -181,7 +182,7 @@ TEST_F(Restart, PlayersRunToTheirRestartPlaces)
       Point3 home;
       Zone_positionFor(PHASE_THROW_IN, p, &home);
       const Point3 &target = Player_runTarget(p);
-      if (p->action == ACT_THROW_IN_TAKER) {
+      if (p->action == ACTION_THROW_IN_TAKER) {
         // The taker goes to his spot 64 outside the touch line.
         EXPECT_EQ(target.x, 2040 + 64);
         EXPECT_EQ(target.z, 500);

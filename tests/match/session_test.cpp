@@ -19,7 +19,7 @@
 #include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"

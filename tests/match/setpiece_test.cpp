@@ -5,6 +5,7 @@
 #include "tests/match/team_fixture.h"
 
 #include "pc/source/match/setpiece.h"
+#include "pc/source/players/action.h"
 
 #include "mosk/cmn/math.h"
 
@@ -62,7 +63,7 @@ TEST_F(SetPieceTest, ThrowInHeadingStaysTowardsThePitch)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    PlayerObject *p = humanTaker(PHASE_THROW_IN, ACT_THROW_IN_TAKER, c.x, 500);
+    PlayerObject *p = humanTaker(PHASE_THROW_IN, ACTION_THROW_IN_TAKER, c.x, 500);
     ASSERT_EQ(Match_playState()->aimMode, AIM_HUMAN);
     int32_t lo = 1024, hi = -1024;
     for (int i = 0; i < 400; i++) {
@@ -79,7 +80,7 @@ TEST_F(SetPieceTest, ThrowInHeadingStaysTowardsThePitch)
 
 TEST_F(SetPieceTest, PowerGaugeOfAScoreTwentyTaker)
 {
-  PlayerObject *p = humanTaker(PHASE_FREE_KICK, ACT_FREE_KICK_TAKER, 0, 1000);
+  PlayerObject *p = humanTaker(PHASE_FREE_KICK, ACTION_FREE_KICK_TAKER, 0, 1000);
   SetPieceAim &a = *SetPiece_aim();
   a.gaugePeriod = 20;
   a.gaugeLimit = 100;
@@ -193,7 +194,7 @@ TEST_F(SetPieceTest, AnalogueStickMovesTheAimPoint)
 // turn or raise it until the hold is released.
 TEST_F(SetPieceTest, KeeperMadeToHoldKeepsHisAim)
 {
-  PlayerObject *keeper = humanTaker(PHASE_GOAL_KICK, ACT_KEEPER_HOLD_BALL, 0, -2600);
+  PlayerObject *keeper = humanTaker(PHASE_GOAL_KICK, ACTION_KEEPER_HOLD_BALL, 0, -2600);
   SetPiece_aim()->heading = 0;
   SetPiece_aim()->elevation = 40;
   keeper->team->keeperHoldState = 1;
@@ -255,7 +256,7 @@ TEST_F(SetPieceTest, TakerSetUpAndTemplates)
   EXPECT_EQ(Match_playState()->setPieceTaker, taker);
 
   // A human throw-in aims 240 inside the touch line at the exit's z.
-  PlayerObject *thrower = humanTaker(PHASE_THROW_IN, ACT_THROW_IN_TAKER, -Pitch_geometry()->halfWidth, 700);
+  PlayerObject *thrower = humanTaker(PHASE_THROW_IN, ACTION_THROW_IN_TAKER, -Pitch_geometry()->halfWidth, 700);
   EXPECT_EQ(Match_playState()->aimPoint.x, -(Pitch_geometry()->halfWidth - 240));
   EXPECT_EQ(Match_playState()->aimPoint.z, 700);
   EXPECT_EQ(SetPiece_aim()->receiver, nullptr);
@@ -270,9 +271,9 @@ TEST_F(SetPieceTest, TakerSetUpAndTemplates)
     int32_t x, z;
     int id;
   } cases[] = {
-      {ACT_THROW_IN_TAKER, -2000, 0, 1}, {ACT_THROW_IN_TAKER, 2000, 0, 0}, {ACT_CORNER_TAKER, -2000, -2800, 8},
-      {ACT_CORNER_TAKER, -2000, 2800, 7}, {ACT_CORNER_TAKER, 2000, -2800, 9}, {ACT_CORNER_TAKER, 2000, 2800, 6},
-      {ACT_GOAL_KICK_TAKER, 0, -2600, 2}, {ACT_FREE_KICK_TAKER, 0, 0, 4},
+      {ACTION_THROW_IN_TAKER, -2000, 0, 1}, {ACTION_THROW_IN_TAKER, 2000, 0, 0}, {ACTION_CORNER_TAKER, -2000, -2800, 8},
+      {ACTION_CORNER_TAKER, -2000, 2800, 7}, {ACTION_CORNER_TAKER, 2000, -2800, 9}, {ACTION_CORNER_TAKER, 2000, 2800, 6},
+      {ACTION_GOAL_KICK_TAKER, 0, -2600, 2}, {ACTION_FREE_KICK_TAKER, 0, 0, 4},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.id);
@@ -283,7 +284,7 @@ TEST_F(SetPieceTest, TakerSetUpAndTemplates)
   }
   // A free kick's template aims at the centre of the goal it attacks.
   PlayerObject *p = player(0, 5);
-  p->action = ACT_FREE_KICK_TAKER;
+  p->action = ACTION_FREE_KICK_TAKER;
   placePlayer(p, 500, Pitch_geometry()->halfLength - 500);
   SetPiece_aimFromTemplate(p);
   EXPECT_EQ(SetPiece_aim()->heading, MATH_atan2(-500, 500));

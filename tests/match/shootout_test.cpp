@@ -5,6 +5,7 @@
 #include "tests/match/team_fixture.h"
 
 #include "pc/source/match/shootout.h"
+#include "pc/source/players/action.h"
 
 #include <algorithm>
 #include <vector>
@@ -188,7 +189,7 @@ TEST_F(ShootoutTest, TheRestartGivesTheKickToTheCurrentTaker)
   PlayerObject *taker = Shootout_currentTaker(0);
   ASSERT_NE(taker, nullptr);
   Match_setPlayPhase(PHASE_SHOOTOUT_KICK, 0);
-  EXPECT_EQ(taker->action, ACT_SHOOTOUT_TAKER);
+  EXPECT_EQ(taker->action, ACTION_SHOOTOUT_TAKER);
 }
 
 } // namespace

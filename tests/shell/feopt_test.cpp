@@ -2,7 +2,7 @@
 // The options record and its file: defaults, the 48-byte file, rejected
 // files, the language switch at start-up and the range repair.
 #include "mosk/cmn/crc.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feopt.h"

@@ -11,7 +11,7 @@
 #include "mosk/pc/graph.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys_standin.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/matchday_standin.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <cstdio>
 #include <cstdlib>

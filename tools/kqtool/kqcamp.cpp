@@ -11,7 +11,7 @@
 #include "pc/source/data/tourn.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/shell/text.h"

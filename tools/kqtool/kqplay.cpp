@@ -16,7 +16,7 @@
 #include "pc/source/data/tournimage.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"

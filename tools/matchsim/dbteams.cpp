@@ -8,7 +8,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/matchday_standin.h"
 #include "pc/source/data/weather.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -31,7 +31,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 #include "pc/source/match/matchloop.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"

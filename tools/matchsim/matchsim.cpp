@@ -44,7 +44,7 @@
 //                           play (the team-shape test).
 #include "host/host_file.h"
 #include "pc/source/match/ball.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "tools/matchsim/matchrun.h"

@@ -4,7 +4,7 @@
 #include "mosk/cmn/random.h"
 #include "pc/source/data/weather.h"
 #include "pc/source/data/kqdbteam.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <algorithm>
 #include <cstring>

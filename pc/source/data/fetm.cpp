@@ -17,7 +17,7 @@
 #include "pc/source/data/tournplayoff.h"
 #include "pc/source/data/tournstage.h"
 #include "pc/source/data/tournstand.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"

@@ -12,7 +12,7 @@
 #include "pc/source/data/tournsim.h"
 #include "pc/source/data/tournstage.h"
 #include "pc/source/data/tournstand.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 
 #include <algorithm>

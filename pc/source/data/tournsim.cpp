@@ -13,7 +13,7 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournstand.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <cstdio>
 

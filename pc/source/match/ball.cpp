@@ -3,7 +3,7 @@
 
 #include "mosk/cmn/math.h"
 #include "pc/source/match/event.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/training.h"
 #include "pc/source/match/pitch.h"

@@ -6,7 +6,7 @@
 
 #include "mosk/cmn/math.h"
 #include "pc/source/match/balltables.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"

@@ -75,7 +75,6 @@ void Standin_resetPlayers() {}
 
 
 
-int Team_boostSetting(int) { return 1; }
 uint32_t FECONTRL_getControllerPad(int32_t slot) { return uint32_t(slot & 0xFF) + 1; }
 
 

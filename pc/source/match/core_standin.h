@@ -28,8 +28,6 @@ void CoreStandin_noteArg(const char *name, int arg);
 
 // Player behaviour services the player module calls.
 void Standin_resetPlayers();
-// The team's boost setting for computer players (stand-in: on).
-int Team_boostSetting(int team);
 // The pad code of a controller slot.
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 

@@ -8,7 +8,7 @@
 #include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchtype.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"

@@ -9,7 +9,7 @@
 #include "pc/source/match/decision.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/record.h"
@@ -17,6 +17,7 @@
 #include "pc/source/match/shootout.h"
 #include "pc/source/match/referee.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/keeper.h"
@@ -255,7 +256,7 @@ void stepFoulWhistle()
 {
   if (rs.subStep == 0) {
     Match_setPlayPhase(PHASE_STOPPAGE, play().restartTeam);
-    allPlayers(ACT_STOPPAGE_WALK_B);
+    allPlayers(ACTION_STOPPAGE_WALK_B);
     broadcastPlayer(EV_FOUL_STOPPAGE, incident.offender);
     play().presentationPlayer = incident.offender;
     figureToIncident();
@@ -350,7 +351,7 @@ void stepPause()
 {
   if (rs.subStep == 0) {
     Match_setPlayPhase(PHASE_STOPPAGE, play().restartTeam);
-    allPlayers(ACT_STOPPAGE_WALK_B);
+    allPlayers(ACTION_STOPPAGE_WALK_B);
     figureToIncident();
     rs.stepTimer = 0;
     rs.subStep = 1;
@@ -389,7 +390,7 @@ void stepSubstitutions()
 void stepPlayersIdle()
 {
   if (rs.subStep == 0) {
-    allPlayers(ACT_STOPPAGE_WALK_B);
+    allPlayers(ACTION_STOPPAGE_WALK_B);
     rs.stepTimer = 0;
     rs.subStep = 1;
     return;
@@ -440,7 +441,7 @@ void randomEvent()
     return;
   const int team = who->team->index;
   Team_playAnimation(team, 403, 406);
-  Team_setAllPlayerStates(team, ACT_IDLE, 255, 255);
+  Team_setAllPlayerStates(team, ACTION_IDLE, 255, 255);
   TeamRecord &t = *Team_get(team);
   for (int i = 0; i < t.playerCount; i++)
     t.players[i]->reactionDelay = 0;

@@ -5,7 +5,7 @@
 // the mirroring of its zone records to the end it defends. Slots: 0 the
 // goalkeeper, 1..5 defence, 6..10 midfield, 11..15 attack.
 #pragma once
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <cstdint>
 

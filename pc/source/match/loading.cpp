@@ -8,7 +8,7 @@
 #include "mosk/pc/window.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/loading_standin.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/shell/dispobj.h"

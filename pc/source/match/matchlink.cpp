@@ -7,7 +7,7 @@
 #include "pc/source/match/fecontrl_standin.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/febox.h"

@@ -12,7 +12,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/goal.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/display.h"

@@ -10,7 +10,7 @@
 #include "pc/source/match/goal.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"

@@ -7,6 +7,7 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/action.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/player.h"
 
@@ -234,7 +235,7 @@ void SetPiece_updateAim(PlayerObject *taker)
   HumanControl *control = taker->control;
   if (!control)
     return;
-  const bool throwIn = taker->action == ACT_THROW_IN_TAKER, keeper = taker->action == ACT_KEEPER_HOLD_BALL;
+  const bool throwIn = taker->action == ACTION_THROW_IN_TAKER, keeper = taker->action == ACTION_KEEPER_HOLD_BALL;
   // A goalkeeper made to hold the ball keeps his aim as it is.
   if (keeper && Keeper_getHoldState(taker)) {
     aim.aimTaker = taker;
@@ -268,9 +269,9 @@ void SetPiece_updateAim(PlayerObject *taker)
       if (throwIn)
         aim.heading = leftSide ? std::clamp(aim.heading, 43, 469) : std::clamp(aim.heading, -469, -43);
       aim.heading = fold(aim.heading);
-    } else if (taker->action == ACT_CORNER_TAKER || taker->action == ACT_FREE_KICK_TAKER ||
-               taker->action == ACT_GOAL_KICK_TAKER) {
-      const bool corner = taker->action == ACT_CORNER_TAKER;
+    } else if (taker->action == ACTION_CORNER_TAKER || taker->action == ACTION_FREE_KICK_TAKER ||
+               taker->action == ACTION_GOAL_KICK_TAKER) {
+      const bool corner = taker->action == ACTION_CORNER_TAKER;
       const int32_t before = aim.heading;
       if (stick) {
         aim.heading += (corner && leftSide ? -sz : sz) * t;
@@ -290,7 +291,7 @@ void SetPiece_updateAim(PlayerObject *taker)
             const int32_t exceeded = d < lim[0] ? lim[0] : lim[1];
             aim.spin = fold(2 * (fold(aim.heading - exceeded) & 511));
           }
-        } else if (taker->action == ACT_GOAL_KICK_TAKER) {
+        } else if (taker->action == ACTION_GOAL_KICK_TAKER) {
           aim.heading = fold(aim.heading);
           if (taker->loco.posZ < 0)
             aim.heading = std::clamp(aim.heading, -256, 256);
@@ -308,7 +309,7 @@ void SetPiece_updateAim(PlayerObject *taker)
         d = fold(aim.heading - aim.spin / 2);
       }
       const int32_t angle =
-          taker->action == ACT_GOAL_KICK_TAKER ? aim.heading + (aim.spin <= 0 ? 626 : 398) : d + 512;
+          taker->action == ACTION_GOAL_KICK_TAKER ? aim.heading + (aim.spin <= 0 ? 626 : 398) : d + 512;
       Point3 runUp;
       Fix_pointAtAngle(Ball_record()->restartPoint, 160, fold(angle), &runUp);
       Player_runTo(taker, runUp);
@@ -348,14 +349,14 @@ const TakerTemplate *SetPiece_getTakerTemplate(const PlayerObject *taker)
   const bool endZero = !taker->team || taker->team->end == 0;
   int id;
   switch (taker->action) {
-  case ACT_THROW_IN_TAKER:
+  case ACTION_THROW_IN_TAKER:
     id = left ? 1 : 0;
     break;
-  case ACT_CORNER_TAKER:
+  case ACTION_CORNER_TAKER:
     id = left ? (low ? 8 : 7) : (low ? 9 : 6);
     break;
-  case ACT_GOAL_KICK_TAKER:
-  case ACT_KEEPER_HOLD_BALL:
+  case ACTION_GOAL_KICK_TAKER:
+  case ACTION_KEEPER_HOLD_BALL:
     id = endZero ? 2 : 3;
     break;
   default:
@@ -375,6 +376,6 @@ void SetPiece_aimFromTemplate(PlayerObject *taker)
   }
   aim.heading = fold(heading);
   taker->loco.facing = aim.heading;
-  if (taker->action == ACT_KEEPER_HOLD_BALL)
+  if (taker->action == ACTION_KEEPER_HOLD_BALL)
     aim.power = 40 * ONE;
 }

@@ -6,7 +6,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/referee.h"
 #include "pc/source/match/setplay.h"

@@ -84,7 +84,7 @@ void Team_initForMatch(int team, int n)
     Loco_init(&p->loco, &p->anim, entry);
     Animate_resetToDefaultPose(&p->anim, 1);
     Player_resetAt(p, &entry, 8);
-    Player_setAction(p, ACT_PLAY, 0, 0, 0, 0);
+    Player_setAction(p, ACTION_PLAY, 0, 0, 0, 0);
   }
   const uint8_t style = part.teamInfo ? reinterpret_cast<const uint8_t *>(part.teamInfo)[141] : 0;
   t.teamStyle = kStyleTable[style < 15 ? style : 0];

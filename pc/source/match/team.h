@@ -10,7 +10,7 @@
 // control), team_restart.cpp (restart roles and walls).
 #pragma once
 #include "pc/source/match/fixmath.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include <cstdint>
 
@@ -175,6 +175,11 @@ LineupMap *Team_lineupMap(int team);
 // players, a smaller one is refused), every used slot naming a squad player
 // once (others are refilled from the bench by role). 1 with the set-up
 // repaired in place, 0 refused with a message.
+// Computer players may use the boost: no setting or option switches this
+// off, so it is a constant of the team code (on for every team).
+enum { TEAM_BOOST_SETTING = 1 };
+inline int Team_boostSetting(int) { return TEAM_BOOST_SETTING; }
+
 int Team_validateSetup(MatchTeamData *setup, const MatchSettingsTeam &part, int playerCount, const char **why);
 void Team_setupForMatch(int team);
 void Team_initPresets(int team);
@@ -258,23 +263,3 @@ void Team_buildWall(int team);
 void Team_moveToRestartPlaces(int team, int phase);
 int Team_hasGoalkeeper(int team);
 
-// Action codes the team code gives.
-enum {
-  ACT_IDLE = 0,
-  ACT_WAIT = 1,
-  ACT_PLAY = 4,
-  ACT_KICK_OFF_TAKER = 384,
-  ACT_KICK_OFF_PARTNER = 385,
-  ACT_THROW_IN_TAKER = 386,
-  ACT_CORNER_TAKER = 387,
-  ACT_FREE_KICK_TAKER = 388,
-  ACT_PENALTY_TAKER = 389,
-  ACT_GOAL_KICK_TAKER = 390,
-  ACT_SHOOTOUT_TAKER = 391,
-  ACT_STOPPAGE_WALK_A = 392,
-  ACT_WALL_PLAYER = 394,
-  ACT_CELEBRATE = 395,
-  ACT_STOPPAGE_WALK_B = 396,
-  ACT_KEEPER_HOLD_BALL = 513,
-  ACT_KEEPER_PENALTY_GUARD = 515,
-};

@@ -70,7 +70,7 @@ void Team_assignRestartRoles(int team)
     placement = PHASE_SHOOTOUT_KICK;
   Team_moveToRestartPlaces(team, placement);
   if ((play.matchFlags & MF_RESTART_ALL_IDLE) && !inDrill())
-    setAll(team, ACT_IDLE);
+    setAll(team, ACTION_IDLE);
 
   const Point3 &spot = b.restartPoint;
   PlayerObject *taker = Team_nearestByTarget(spot, &t, 0, nullptr), *partner = nullptr;
@@ -87,46 +87,46 @@ void Team_assignRestartRoles(int team)
   const bool restarting = team == play.restartTeam;
   switch (phase) {
   case PHASE_KICK_OFF:
-    setAll(team, ACT_PLAY);
+    setAll(team, ACTION_PLAY);
     if (restarting) {
-      giveRole(taker, ACT_KICK_OFF_TAKER);
+      giveRole(taker, ACTION_KICK_OFF_TAKER);
       if (onPitch(t) > 1 && partner != taker)
-        giveRole(partner, ACT_KICK_OFF_PARTNER);
+        giveRole(partner, ACTION_KICK_OFF_PARTNER);
     }
     break;
   case PHASE_THROW_IN:
-    setAll(team, ACT_WAIT);
+    setAll(team, ACTION_WAIT);
     t.designatedCarrier = nullptr;
     if (restarting)
-      giveRole(taker, ACT_THROW_IN_TAKER);
+      giveRole(taker, ACTION_THROW_IN_TAKER);
     break;
   case PHASE_CORNER:
-    setAll(team, ACT_WAIT);
+    setAll(team, ACTION_WAIT);
     if (restarting)
-      giveRole(specialistOr(team, int64_t(b.position.x) * b.position.z > 0 ? 1 : 0, taker), ACT_CORNER_TAKER);
+      giveRole(specialistOr(team, int64_t(b.position.x) * b.position.z > 0 ? 1 : 0, taker), ACTION_CORNER_TAKER);
     break;
   case PHASE_GOAL_KICK:
     if (restarting && t.goalkeeper)
-      giveRole(t.goalkeeper, ACT_GOAL_KICK_TAKER);
+      giveRole(t.goalkeeper, ACTION_GOAL_KICK_TAKER);
     break;
   case PHASE_PENALTY:
   case PHASE_SHOOTOUT_KICK:
-    setAll(team, ACT_IDLE);
+    setAll(team, ACTION_IDLE);
     if (restarting)
       giveRole(phase == PHASE_PENALTY ? specialistOr(team, 3, taker) : Shootout_currentTaker(team),
-               phase == PHASE_PENALTY ? ACT_PENALTY_TAKER : ACT_SHOOTOUT_TAKER);
+               phase == PHASE_PENALTY ? ACTION_PENALTY_TAKER : ACTION_SHOOTOUT_TAKER);
     // The defending goalkeeper takes his place with his own team's roles, so
     // that its all-idle order cannot undo it whichever team goes first.
     if (!restarting && t.goalkeeper)
-      giveRole(t.goalkeeper, ACT_KEEPER_PENALTY_GUARD);
+      giveRole(t.goalkeeper, ACTION_KEEPER_PENALTY_GUARD);
     break;
   case PHASE_FREE_KICK:
-    Team_setAllPlayerStates(team, ACT_IDLE, 255, 0);
+    Team_setAllPlayerStates(team, ACTION_IDLE, 255, 0);
     if (restarting) {
       if (taker && Pitch_inPenaltyAreaAt(t.end, spot))
-        giveRole(taker, ACT_FREE_KICK_TAKER);
+        giveRole(taker, ACTION_FREE_KICK_TAKER);
       else
-        giveRole(specialistOr(team, 2, taker), ACT_FREE_KICK_TAKER);
+        giveRole(specialistOr(team, 2, taker), ACTION_FREE_KICK_TAKER);
     }
     // Likewise the wall stands after the defending team's own roles.
     if (!restarting)
@@ -134,33 +134,33 @@ void Team_assignRestartRoles(int team)
     break;
   case PHASE_PLACED:
     if (!inDrill())
-      setAll(team, ACT_WAIT);
+      setAll(team, ACTION_WAIT);
     break;
   case PHASE_OPEN_PLAY:
     if (restarting && b.owner && b.owner->team == &t && b.owner->formationSlot == 0 &&
         (b.flags & BALL_HELD_IN_HANDS) && t.goalkeeper)
-      giveRole(b.owner, ACT_KEEPER_HOLD_BALL);
+      giveRole(b.owner, ACTION_KEEPER_HOLD_BALL);
     break;
   case 10:
   case 11:
-    Team_setIdlePlayerStates(team, ACT_WAIT, 255);
+    Team_setIdlePlayerStates(team, ACTION_WAIT, 255);
     break;
   case 12:
-    setAll(team, ACT_STOPPAGE_WALK_A);
+    setAll(team, ACTION_STOPPAGE_WALK_A);
     break;
   case 13:
   case 19:
-    setAll(team, ACT_CELEBRATE);
+    setAll(team, ACTION_CELEBRATE);
     break;
   case 14:
   case 15:
   case 16:
   case 17:
   case 21:
-    setAll(team, ACT_STOPPAGE_WALK_B);
+    setAll(team, ACTION_STOPPAGE_WALK_B);
     break;
   case 20:
-    setAll(team, ACT_WAIT);
+    setAll(team, ACTION_WAIT);
     break;
   default:
     break;
@@ -213,7 +213,7 @@ void Team_buildWall(int team)
       continue;
     PlayerObject *payload = p;
     Event_broadcast(EV_WALL_PLAYER, &payload, sizeof payload);
-    Player_setAction(p, ACT_WALL_PLAYER, 0, 0, 0, 0);
+    Player_setAction(p, ACTION_WALL_PLAYER, 0, 0, 0, 0);
     p->flags |= PF_RESERVED | PF_IN_WALL;
     Player_runTo(p, spot);
     wall[placed++] = p;

@@ -4,7 +4,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/flow.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"

@@ -4,7 +4,7 @@
 // tests they share (can a high ball be attacked, a slide to the ball, who
 // of two computer chasers waits for the other).
 #include "pc/source/match/event.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/players/action.h"

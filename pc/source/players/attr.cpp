@@ -6,7 +6,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/match/ball.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"

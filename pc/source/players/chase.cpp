@@ -3,7 +3,7 @@
 // chaser where he is; the team mate a human called for a one-two runs to
 // meet the return pass; and a player runs to where the ball lands or is
 // heading to play a requested kick there.
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"

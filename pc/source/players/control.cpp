@@ -6,7 +6,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
@@ -480,7 +480,7 @@ int Control_context(PlayerObject *p)
   if (penaltyPlay()) {
     if (!owner)
       return -1;
-    if (isKeeper(owner) && owner->action != ACT_PENALTY_TAKER && owner->action != ACT_SHOOTOUT_TAKER)
+    if (isKeeper(owner) && owner->action != ACTION_PENALTY_TAKER && owner->action != ACTION_SHOOTOUT_TAKER)
       return -1;
   }
   // Rule 3: the tactics button.
@@ -508,23 +508,23 @@ int Control_context(PlayerObject *p)
     }
   }
   // Rule 5.
-  if (p->action == ACT_STOPPAGE_WALK_A || p->action == ACT_KICK_OFF_TAKER || p->action == ACT_KICK_OFF_PARTNER ||
+  if (p->action == ACTION_STOPPAGE_WALK_A || p->action == ACTION_KICK_OFF_TAKER || p->action == ACTION_KICK_OFF_PARTNER ||
       (p->kick.flags & KICK_PENDING))
     return -1;
   // Rules 6, 7: goalkeepers.
   if (isKeeper(p) && (pl.phase == PHASE_PENALTY || pl.phase == PHASE_SHOOTOUT_KICK) && p->team &&
       p->team->index != pl.restartTeam)
     return -1;
-  if (isKeeper(p) && owner == p && (b.flags & BF_HELD) && p->action != ACT_KEEPER_HOLD_BALL)
+  if (isKeeper(p) && owner == p && (b.flags & BF_HELD) && p->action != ACTION_KEEPER_HOLD_BALL)
     return -1;
   // Rule 8: stoppages.
   if (pl.phase == 10 || pl.phase == 13 || pl.phase == 19 || (Match_clock()->clockFlags & CLOCK_MATCH_DECIDED))
     return 5;
   // Rule 9: the penalty taker.
-  if (p->action == ACT_PENALTY_TAKER || p->action == ACT_SHOOTOUT_TAKER)
+  if (p->action == ACTION_PENALTY_TAKER || p->action == ACTION_SHOOTOUT_TAKER)
     return pl.aimWords[0] ? 8 : -1;
   // Rule 10: the goalkeeper holding the ball.
-  if (p->action == ACT_KEEPER_HOLD_BALL) {
+  if (p->action == ACTION_KEEPER_HOLD_BALL) {
     chooseReceiver(s, p, b.position, kind);
     return 7;
   }

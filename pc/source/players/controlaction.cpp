@@ -7,7 +7,7 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
@@ -75,7 +75,7 @@ int slotOf(const PlayerObject *p) { return p && p->control ? p->control->slot : 
 bool keeperTakerHolding()
 {
   PlayerObject *t = play().setPieceTaker;
-  return t && isKeeper(t) && t->action == ACT_KEEPER_HOLD_BALL && ball().owner == t;
+  return t && isKeeper(t) && t->action == ACTION_KEEPER_HOLD_BALL && ball().owner == t;
 }
 
 void switchAction(PlayerObject *p, const ControlPress *press);
@@ -512,7 +512,7 @@ void handPenalty(PlayerObject *p, const ControlPress *)
   const int32_t arg = p->actionArg1;
   Player_resetAction(p);
   if (next)
-    Player_setAction(next, ACT_PENALTY_TAKER, 1, 1, arg, 0);
+    Player_setAction(next, ACTION_PENALTY_TAKER, 1, 1, arg, 0);
 }
 void setPieceRequest(PlayerObject *p, const ControlPress *)
 {

@@ -3,7 +3,7 @@
 // computer's on-ball decision, until he kicks, sidesteps or loses it.
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"

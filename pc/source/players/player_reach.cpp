@@ -6,7 +6,7 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"

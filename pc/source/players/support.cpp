@@ -2,7 +2,7 @@
 // holder's kick request is aimed.
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/kick.h"

@@ -4,7 +4,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/formation.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"

@@ -1,6 +1,6 @@
 #include "pc/source/shell/feopt.h"
 
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"
 
 #include "mosk/cmn/crc.h"

@@ -6,6 +6,7 @@
 #include "host/host_settings.h"
 #include "host/host_sys.h"
 #include "mosk/cmn/big.h"
+#include "mosk/cmn/cp1252.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
@@ -57,32 +58,8 @@ const char *const builtin_texts[SYS_LANGUAGES] = {
     "TAVO 2000 n\xe3o foi instalado corretamente. Por favor, reinstale.",
 };
 
-// Windows-1252 to UTF-8 for the host's box (0x80..0x9F hold the
-// typographic characters; unassigned codes become '?').
-std::string to_utf8(const char *text)
-{
-  static const uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  std::string out;
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++) {
-    uint32_t c = *p;
-    if (c >= 0x80 && c < 0xA0)
-      c = high[c - 0x80] ? high[c - 0x80] : '?';
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6);
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | c >> 12);
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+// Windows-1252 to UTF-8 for the host's box.
+std::string to_utf8(const char *text) { return CP1252_toutf8(text); }
 
 // Copies with a bound; false (dst empty) when the text does not fit.
 bool copy_bounded(char *dst, size_t size, const char *src)

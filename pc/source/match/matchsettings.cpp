@@ -1,5 +1,5 @@
 // The match settings; see the header.
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 
 #include "pc/source/match/record.h"
 
