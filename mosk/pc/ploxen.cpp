@@ -200,6 +200,8 @@ int PLOXEN_slotcount() { return PLOXEN_SLOTS; }
 
 int PLOXEN_locktype(int format) { return TEXTURE_shapetype(uint32_t(format)); }
 
+int PLOXEN_window(int page) { return PLOXEN_entries.window ? int(PLOXEN_entries.window(page)) : 0; }
+
 const char *PLOXEN_lastname() { return g.named ? g.lastname.c_str() : nullptr; }
 
 void PLOXEN_setfolder(const char *dir) {

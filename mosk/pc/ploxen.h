@@ -80,5 +80,8 @@ void PLOXEN_setfolder(const char *folder);
 // The shape type code of a locked page's pixel format code (bit 31 ignored):
 // 0 for formats that have no shape type (the shape module's table).
 int PLOXEN_locktype(int format);
+// Selects the driver's drawing window (2 the back page) through the bound
+// driver's entry; 0 without a driver.
+int PLOXEN_window(int page);
 // Tests: unloads every slot and forgets the last name and the folder.
 void PLOXEN_reset();

@@ -95,29 +95,41 @@ struct LowTimer {
 };
 LowTimer low;
 
+// One tick of the 100 Hz timer: the count, then every handler. The timer
+// thread and the calling-thread path both run it.
+void timer_pass()
+{
+  timer.tick.fetch_add(1);
+  TIMER_systick.fetch_add(1);
+  for (auto &h : timer.handlers) {
+    TimerFn fn = h.load();
+    if (fn)
+      fn();
+  }
+  timer.passes.bump();
+}
+
+// One pass of the low-rate callbacks under their lock (the low timer's
+// thread, a signal in calling-thread mode and the calling-thread tick).
+void low_pass(SyncLock *l)
+{
+  LOCK_enter(l);
+  for (TimerFn fn : low.slots) {
+    if (!fn)
+      break;
+    fn();
+  }
+  LOCK_leave(l);
+}
+
 // One tick of both timers in the calling thread, as the two threads run it.
 void run_tick_here()
 {
-  if (timer.holds.load() == 0 && timer.running.load()) {
-    timer.tick.fetch_add(1);
-    TIMER_systick.fetch_add(1);
-    for (auto &h : timer.handlers) {
-      TimerFn fn = h.load();
-      if (fn)
-        fn();
-    }
-    timer.passes.bump();
-  }
+  if (timer.holds.load() == 0 && timer.running.load())
+    timer_pass();
   SyncLock *l = low.lock.load();
-  if (l && !low.stop.load()) {
-    LOCK_enter(l);
-    for (TimerFn fn : low.slots) {
-      if (!fn)
-        break;
-      fn();
-    }
-    LOCK_leave(l);
-  }
+  if (l && !low.stop.load())
+    low_pass(l);
 }
 
 void TIMER_thread()
@@ -126,14 +138,7 @@ void TIMER_thread()
     EVENT_wait(timer.event);
     if (!timer.running.load())
       break;
-    timer.tick.fetch_add(1);
-    TIMER_systick.fetch_add(1);
-    for (auto &h : timer.handlers) {
-      TimerFn fn = h.load();
-      if (fn)
-        fn();
-    }
-    timer.passes.bump();
+    timer_pass();
   }
   TIMER_rate.store(0);
   timer.passes.wake();
@@ -145,16 +150,8 @@ void LOWTIMER_thread()
     EVENT_wait(low.event);
     if (low.stop.load())
       break;
-    SyncLock *l = low.lock.load();
-    if (l) {
-      LOCK_enter(l);
-      for (TimerFn fn : low.slots) {
-        if (!fn)
-          break;
-        fn();
-      }
-      LOCK_leave(l);
-    }
+    if (SyncLock *l = low.lock.load())
+      low_pass(l);
     low.passes.bump();
   }
   // Stopped from one of its own callbacks: the lock could not go then.
@@ -492,14 +489,7 @@ void LOWTIMER_remove(TimerFn fn)
 void LOWTIMER_signal()
 {
   if (low_running() && !low.thread_started) {
-    SyncLock *l = low.lock.load();
-    LOCK_enter(l);
-    for (TimerFn fn : low.slots) {
-      if (!fn)
-        break;
-      fn();
-    }
-    LOCK_leave(l);
+    low_pass(low.lock.load());
     return;
   }
   if (low_running())

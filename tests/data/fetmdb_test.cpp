@@ -11,6 +11,7 @@
 #include "mosk/pc/filesys.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/shell/text.h"
 #include "pc/source/shell/main_standin.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -159,3 +161,32 @@ TEST(TeamTexts, TeamNamesAreFrontEndTexts)
 }
 
 } // namespace
+
+// The shell and the database number the languages alike: for each of the
+// shell's languages 2..7, the database loaded in the options' language
+// names a team as the shell's front-end texts of that language do.
+TEST_F(DatabaseLoad, TheShellsLanguageNumbersLoadTheSameLanguagesDatabase)
+{
+  HIFILEinit();
+  FEOPTinit();
+  ASSERT_EQ(LOCTEXT_init(), 1);
+  for (int language = 2; language <= 7; language++) {
+    SCOPED_TRACE(language);
+    FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, uint32_t(language));
+    if (language == 2)
+      ASSERT_EQ(FETMloadDatabase(), 1) << KQDBlastError();
+    else
+      FETMloadLanguageDatabase(FEOPTgetLanguage());
+    char file[256];
+    ASSERT_TRUE(TEXTfileName(FEOPTgetLanguage(), 0, file, sizeof file));
+    std::string path = std::string(file);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    ASSERT_EQ(LOCTEXT_load((tavotest::build_dir() + "/game/" + path).c_str(), 0), 1) << path;
+    for (int team : {1337, 1335, 1362})
+      EXPECT_STREQ(name(team).c_str(), LOCTEXT_get(2000 + team)) << team;
+  }
+  EXPECT_NE(name(1337), "Germany"); // the last one loaded is no English file
+  LOCTEXT_shutdown();
+  FETMcloseDatabase();
+  HIFILEshutdown();
+}

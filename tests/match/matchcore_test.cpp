@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 
 #include "pc/source/match/ball.h"
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
@@ -54,12 +55,12 @@ protected:
     Match_resetForRestart(3);
     Match_setPeriodPlan(0, 0);
     Match_startPeriod(0);
-    CoreStandin_clearTrace();
+    Match_clearTrace();
   }
   void TearDown() override
   {
-    CoreStandin_trace(false);
-    CoreStandin_clearTrace();
+    Match_traceOn(false);
+    Match_clearTrace();
   }
 };
 
@@ -67,7 +68,7 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
 {
   Match_playState()->teamOrder = 0;  // toggles to 1: team 0 first
   Match_clock()->tacticsCounter = 30;
-  CoreStandin_trace(true);
+  Match_traceOn(true);
   Match_step(2 * ONE, 2 * ONE);
   // The team passes show through the team-AI and goalkeeper services they
   // call: the tactical pass runs the team AI for team teamOrder only.
@@ -77,7 +78,7 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
       "TeamAi_countAroundBall 1", "TeamAi_updateDefensiveLine 1", "Player_updateKeeper 0", "Player_updateKeeper 1",
       "AUDIOCMN_tick"};
   std::vector<std::string> got;
-  for (const std::string &s : CoreStandin_traceLog())
+  for (const std::string &s : Match_traceLog())
     if (s != "Match_checkTypeTrigger" && s.rfind("TeamAi_clear", 0) && s != "SetPiece_forgetReceiver" &&
         s.rfind("TeamAi_endManoeuvre", 0))
       got.push_back(s);  // the referee takes the kick-off decision, which stops the set plays
@@ -86,10 +87,10 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
   EXPECT_EQ(TeamAi_shape()->lastPhase, Match_playState()->phase);
 
   // The next step takes team 1 first, and the team AI of team 0.
-  CoreStandin_clearTrace();
+  Match_clearTrace();
   Match_step(2 * ONE, 2 * ONE);
   std::vector<std::string> order;
-  for (const std::string &s : CoreStandin_traceLog())
+  for (const std::string &s : Match_traceLog())
     if (s.rfind("Player_updateKeeper", 0) == 0 || s.rfind("TeamAi_loadAttackLimits", 0) == 0)
       order.push_back(s);
   EXPECT_EQ(order, (std::vector<std::string>{"TeamAi_loadAttackLimits 0", "Player_updateKeeper 1",
@@ -100,12 +101,12 @@ TEST_F(MatchCore, StepRunsTheModulesInTheirOrder)
 // the tackle animations, the goalkeepers, the set-play animations.
 TEST_F(MatchCore, InitResetsBehaviourInOrder)
 {
-  CoreStandin_trace(true);
+  Match_traceOn(true);
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);
   const std::vector<std::string> watched = {"Control_initSlots", "Tackle_resolveAnimations", "Keeper_resetAll",
                                             "SetPlay_remapAnimations"};
   std::vector<std::string> got;
-  for (const std::string &s : CoreStandin_traceLog())
+  for (const std::string &s : Match_traceLog())
     for (const std::string &w : watched)
       if (s == w)
         got.push_back(s);
@@ -114,10 +115,10 @@ TEST_F(MatchCore, InitResetsBehaviourInOrder)
 
 TEST_F(MatchCore, StepWithoutAWholeTickOnlyAccumulates)
 {
-  CoreStandin_trace(true);
+  Match_traceOn(true);
   const uint32_t ticks = Match_clock()->matchTicks;
   Match_step(ONE / 2, ONE / 2);
-  EXPECT_TRUE(CoreStandin_traceLog().empty());
+  EXPECT_TRUE(Match_traceLog().empty());
   EXPECT_EQ(Match_clock()->matchTicks, ticks);
   EXPECT_EQ(Match_clock()->clockFraction, ONE / 2);
   Match_step(ONE / 2, ONE);
@@ -248,7 +249,7 @@ TEST_F(MatchCore, StaminaPassAndOffsideCountdown)
   };
   Match_settings()->staminaOn = 0;
   playKickOff();
-  CoreStandin_trace(true);
+  Match_traceOn(true);
   Match_clock()->offsideFreeTicks = 3;
   const int32_t fresh = total();
   for (int i = 0; i < 3000; i++)

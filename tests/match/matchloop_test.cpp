@@ -12,6 +12,7 @@
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/core_standin.h"
 #include "tests/match/session_fixture.h"
 #include "pc/source/match/ball.h"
@@ -248,12 +249,12 @@ TEST_F(MatchLoop, EachSessionModeDoesItsOwnWorkInATick)
     Match_tick();  // the kick-off
     Match_setSessionMode(c.mode);
     const uint32_t ticks = Match_clock()->matchTicks;
-    CoreStandin_clearTrace();
-    CoreStandin_trace(true);
+    Match_clearTrace();
+    Match_traceOn(true);
     EXPECT_EQ(Match_tick(), 1);
-    CoreStandin_trace(false);
+    Match_traceOn(false);
     std::vector<std::string> got;
-    for (const std::string &n : CoreStandin_traceLog())
+    for (const std::string &n : Match_traceLog())
       for (const std::string &w : watched)
         if (n == w)
           got.push_back(n);
@@ -261,7 +262,7 @@ TEST_F(MatchLoop, EachSessionModeDoesItsOwnWorkInATick)
     EXPECT_EQ(Match_clock()->matchTicks != ticks, c.simulates) << c.mode;
     Match_setSessionMode(MODE_LIVE);
   }
-  CoreStandin_clearTrace();
+  Match_clearTrace();
 }
 
 // A ball rolling past a corner flag in live play sets it swinging at a speed

@@ -2,6 +2,7 @@
 // restart takers kick after a short wait and the restart is reported taken
 // once the ball is struck, and
 // a player in Play goes for a loose ball near him, takes it and plays it on.
+#include "pc/source/match/calltrace.h"
 #include "tests/match/behaviour_fixture.h"
 
 #include <string>
@@ -26,8 +27,8 @@ protected:
   }
   void TearDown() override
   {
-    CoreStandin_trace(false);
-    CoreStandin_clearTrace();
+    Match_traceOn(false);
+    Match_clearTrace();
     BehaviourTest::TearDown();
   }
   static PlayerObject *withAction(int t, int action)
@@ -70,8 +71,8 @@ TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
     // specialist of some teams is far away when the phase is set directly.
     place(taker, c.x + 60, c.z);
     Player_setAction(taker, c.taker, 0, 1, 0, 0);
-    CoreStandin_clearTrace();
-    CoreStandin_trace(true);
+    Match_clearTrace();
+    Match_traceOn(true);
     int steps = 0;
     while (taker->action == c.taker && steps < 400) {
       Match_step(2 << 16, 2 << 16);
@@ -80,7 +81,7 @@ TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
         EXPECT_TRUE(g_heard.empty());
       }
     }
-    CoreStandin_trace(false);
+    Match_traceOn(false);
     EXPECT_GT(steps, 14);
     EXPECT_LT(steps, 400);
     EXPECT_EQ(g_heard, std::vector<int>{c.event});

@@ -5,6 +5,7 @@
 // the restart's place, and the panel's view.
 #include "tests/match/team_fixture.h"
 
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/setplay.h"
 
 #include "tests/support/test_support.h"
@@ -31,13 +32,13 @@ protected:
       return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
     }();
     SetPlay_loadScripts(archive.data(), archive.size());
-    CoreStandin_clearTrace();
-    CoreStandin_trace(true);
+    Match_clearTrace();
+    Match_traceOn(true);
   }
   void TearDown() override
   {
-    CoreStandin_trace(false);
-    CoreStandin_clearTrace();
+    Match_traceOn(false);
+    Match_clearTrace();
   }
   // A restart of the phase for team 0 with the ball at (x, z); the play
   // phase stays there while the match steps.
@@ -115,7 +116,7 @@ TEST_F(SetPlaySelectTest, RequestsRoutinesAndRefusals)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     SetPlay_cancel(0);
-    CoreStandin_clearTrace();
+    Match_clearTrace();
     Match_settings()->teams[0].longThrow = c.longThrow;
     Match_settings()->teams[0].freeKickRoutines[1] = c.freeKickRoutine;
     restart(c.phase, -2000, 300);

@@ -239,6 +239,8 @@ void FETMfreeMessage()
 
 const char *FETMgetMessage() { return fe.messageText ? fe.message.c_str() : nullptr; }
 int FETMgetMessageTextId() { return fe.messageText; }
+const char *FETMgetPendingMessage() { return FETMgetMessage(); }
+int FETMgetGameMode() { return fe.g.gameMode; }
 
 void FETMopen(int m)
 {

@@ -122,6 +122,9 @@ void FETMsetRoundMessage();
 void FETMfreeMessage();
 const char *FETMgetMessage();   // null when none
 int FETMgetMessageTextId();     // 0 when none
+// The screens' names for the message and the game mode.
+const char *FETMgetPendingMessage();
+int FETMgetGameMode();
 // Fills a language format: each %s takes the next text, each %d the next
 // number, %% is a percent sign; anything else stays as written.
 std::string FETMformat(const char *format, const std::string *texts, int textCount, const int *numbers,

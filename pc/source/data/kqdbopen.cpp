@@ -1,6 +1,5 @@
-// Opening and emptying the whole database. These live apart from the table
-// code so that a program holding other definitions of them (the match
-// session's stand-ins) can still link the tables and the record packing.
+// Emptying the whole database: every table, and the statistics table's
+// records.
 #include "pc/source/data/kqdb.h"
 
 void KQDBfreeStats() { KQDBreleaseStats(); }

@@ -16,45 +16,16 @@
 
 #include "mosk/cmn/math.h"
 
-namespace {
-
-struct StandinState {
-  bool trace = false;
-  std::vector<std::string> log;
-};
-
-StandinState st;
-
-void note(const char *name, int arg)
-{
-  if (!st.trace)
-    return;
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %d", name, arg);
-  st.log.emplace_back(text);
-}
-
-} // namespace
-
-void CoreStandin_trace(bool on) { st.trace = on; }
-const std::vector<std::string> &CoreStandin_traceLog() { return st.log; }
-void CoreStandin_clearTrace() { st.log.clear(); }
-void CoreStandin_note(const char *name)
-{
-  if (st.trace)
-    st.log.emplace_back(name);
-}
-void CoreStandin_noteArg(const char *name, int arg) { note(name, arg); }
 
 
 int CutScene_state() { return 0; }
-void CutScene_runClock(int32_t) { CoreStandin_note("CutScene_runClock"); }
-void CutScene_update() { CoreStandin_note("CutScene_update"); }
-void CutScene_init() { CoreStandin_note("CutScene_init"); }
-void CutScene_end(int) { CoreStandin_note("CutScene_end"); }
+void CutScene_runClock(int32_t) { Match_traceCall("CutScene_runClock"); }
+void CutScene_update() { Match_traceCall("CutScene_update"); }
+void CutScene_init() { Match_traceCall("CutScene_init"); }
+void CutScene_end(int) { Match_traceCall("CutScene_end"); }
 
 
-void AUDIOCMN_tick() { CoreStandin_note("AUDIOCMN_tick"); }
+void AUDIOCMN_tick() { Match_traceCall("AUDIOCMN_tick"); }
 
 
 

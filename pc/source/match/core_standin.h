@@ -1,9 +1,10 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
 // the period start call before their own modules exist: cut-scenes, set
 // pieces and set plays, and the
-// match-audio engine. Each does the least the core needs. Every call can be
-// noted in a trace (tests read the order).
+// match-audio engine. Each does the least the core needs. Every call is
+// noted in the match's call trace (tests read the order).
 #pragma once
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/setplay.h"
 #include "pc/source/match/fixmath.h"
 #include "pc/source/players/attr.h"
@@ -16,13 +17,13 @@
 
 struct PlayerObject;
 
-// Trace of the stand-in calls; off by default.
-void CoreStandin_trace(bool on);
-const std::vector<std::string> &CoreStandin_traceLog();
-void CoreStandin_clearTrace();
-void CoreStandin_note(const char *name);
-// Notes "name arg".
-void CoreStandin_noteArg(const char *name, int arg);
+// The trace's earlier names, for work begun before it became the match's
+// call trace (calltrace.h).
+inline void CoreStandin_trace(bool on) { Match_traceOn(on); }
+inline const std::vector<std::string> &CoreStandin_traceLog() { return Match_traceLog(); }
+inline void CoreStandin_clearTrace() { Match_clearTrace(); }
+inline void CoreStandin_note(const char *name) { Match_traceCall(name); }
+inline void CoreStandin_noteArg(const char *name, int arg) { Match_traceCallArg(name, arg); }
 
 
 

@@ -4,6 +4,7 @@
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/blit.h"
 #include "mosk/pc/graph.h"
+#include "mosk/pc/ploxen.h"
 #include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "pc/source/data/fetm.h"

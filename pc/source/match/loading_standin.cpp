@@ -1,7 +1,6 @@
 // Stand-in texture and font calls of the loading screens; see the header.
 #include "pc/source/match/loading_standin.h"
 
-#include "mosk/pc/ploxen.h"
 #include "pc/source/match/loading.h"
 
 #include <string>
@@ -20,5 +19,4 @@ void DISPOBJdrawText(int font, int x, int y, const char *text)
                (text ? text : ""));
 }
 void SOFTFONTsetColour(int32_t) {}
-int PLOXEN_window(int page) { return PLOXEN_entries.window ? int(PLOXEN_entries.window(page)) : 0; }
 int LoadingStandin_fontsLoaded() { return fonts; }

@@ -1,7 +1,7 @@
 // Stand-ins, until the 3D engine and the front-end presentation
 // (subsystems 7 and 11) exist, for the texture and font calls the loading
 // screens make: releasing and preparing texture memory, the display fonts,
-// the soft font's colour and the driver's drawing-window choice. Texts are
+// and the soft font's colour. Texts are
 // not drawn but noted in the loading trace ("text font x y text").
 #pragma once
 #include <cstdint>
@@ -12,7 +12,5 @@ void DISPOBJloadFonts();
 void DISPOBJfreeFonts();
 void DISPOBJdrawText(int font, int x, int y, const char *text);
 void SOFTFONTsetColour(int32_t colour);
-// Selects the driver's drawing window (2 the back page); 0 without a driver.
-int PLOXEN_window(int page);
 // Whether the display fonts are loaded (tests).
 int LoadingStandin_fontsLoaded();

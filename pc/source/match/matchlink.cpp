@@ -1,4 +1,5 @@
 // The match session's link glue; see the header.
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/matchlink.h"
 
 #include "pc/source/comm/comm.h"
@@ -149,7 +150,7 @@ int Match_allMachinesHavePlayers()
 void Match_pollLinkEvents()
 {
   // Traced, so that the tick order can be checked.
-  CoreStandin_note("Match_pollLinkEvents");
+  Match_traceCall("Match_pollLinkEvents");
   if (!command(COMM_IS_CONNECTED))
     return;
   COMMsession(14, nullptr, 0);

@@ -32,7 +32,7 @@ StandinState st;
 
 } // namespace
 
-void Render_initDetailSettings() { CoreStandin_note("Render_initDetailSettings"); }
+void Render_initDetailSettings() { Match_traceCall("Render_initDetailSettings"); }
 void Render_updateFromMatch() {}
 void Render_drawFrame()
 {
@@ -61,7 +61,7 @@ void Render_setRestarted(int) {}
 void RenderPlayers_resetDetailSteps() {}
 void Env_reset() {}
 
-void Choreo_tick() { CoreStandin_note("Choreo_tick"); }
+void Choreo_tick() { Match_traceCall("Choreo_tick"); }
 int Choreo_activeFlags() { return 0; }
 void Choreo_loadSceneTable(const void *table) { st.sceneTable = table; }
 const void *ChoreoStandin_sceneTable() { return st.sceneTable; }
@@ -74,16 +74,16 @@ void Match_openReplay() {}
 void Match_closeReplay() {}
 void Match_openCameras() {}
 void Match_closeCameras() {}
-void Match_updateCameras(int) { CoreStandin_note("Match_updateCameras"); }
+void Match_updateCameras(int) { Match_traceCall("Match_updateCameras"); }
 void Match_initCameraModes() {}
 void Match_setCameraMode(int) {}
 void Match_rememberCameraMode() {}
 void Match_restoreCameraMode() {}
-void Match_stepReplay(int) { CoreStandin_note("Match_stepReplay"); }
-void Replay_recordTick() { CoreStandin_note("Replay_recordTick"); }
+void Match_stepReplay(int) { Match_traceCall("Match_stepReplay"); }
+void Replay_recordTick() { Match_traceCall("Replay_recordTick"); }
 int Replay_isPlaying() { return 0; }
 void InfoBox_init() {}
-void InfoBox_tick() { CoreStandin_note("InfoBox_tick"); }
+void InfoBox_tick() { Match_traceCall("InfoBox_tick"); }
 void InfoBox_free() {}
 void Panel_init() {}
 void Panel_startAll() {}

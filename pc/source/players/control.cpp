@@ -1,5 +1,6 @@
 // Human control slots, the input pipeline and the control contexts; see
 // the header. The control actions are in controlaction.cpp.
+#include "pc/source/match/calltrace.h"
 #include "pc/source/players/control.h"
 
 #include "mosk/cmn/math.h"
@@ -209,7 +210,7 @@ uint8_t Control_keepMask(int oldKind, int newContext)
 
 void Control_initSlots()
 {
-  CoreStandin_note("Control_initSlots");
+  Match_traceCall("Control_initSlots");
   std::memset(g_slots, 0, sizeof g_slots);
   for (int n = 0; n < CONTROL_SLOTS; n++) {
     g_slots[n].slot = n;
@@ -236,7 +237,7 @@ void Control_initButtons(ControlState *s, int context, int configuration)
 
 void Control_updateAll()
 {
-  CoreStandin_note("Control_updateAll");
+  Match_traceCall("Control_updateAll");
   const int32_t dt = Match_clock()->stepTicks;
   for (ControlState &s : g_slots)
     if (s.player)

@@ -6,6 +6,7 @@
 // values.
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/mrandom.h"
@@ -559,7 +560,7 @@ int underPressure(OnBallOption &d)
 
 void Ai_resetOnBallPlan()
 {
-  CoreStandin_note("Ai_resetOnBallPlan");
+  Match_traceCall("Ai_resetOnBallPlan");
   plan.decider = nullptr;
   plan.dribbleCount = 0;
   plan.timer = 0;
@@ -568,7 +569,7 @@ void Ai_resetOnBallPlan()
 
 void Ai_countDownOnBallPlan(int32_t ticks)
 {
-  CoreStandin_note("Ai_countDownOnBallPlan");
+  Match_traceCall("Ai_countDownOnBallPlan");
   plan.timer = plan.timer > ticks ? plan.timer - ticks : 0;
 }
 

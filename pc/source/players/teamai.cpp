@@ -6,6 +6,7 @@
 // records only.
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
+#include "pc/source/match/calltrace.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
@@ -219,7 +220,7 @@ void TeamAi_assignAttackRoles(int team)
 
 void TeamAi_loadAttackLimits(int team)
 {
-  CoreStandin_noteArg("TeamAi_loadAttackLimits", team);
+  Match_traceCallArg("TeamAi_loadAttackLimits", team);
   TeamRecord &t = *Team_get(team);
   const TacticPreset &p = t.teamData.presets[t.teamData.currentPreset <= 2 ? t.teamData.currentPreset : 0];
   t.defenderLimit = p.lineCounts[1];
@@ -228,7 +229,7 @@ void TeamAi_loadAttackLimits(int team)
 
 void TeamAi_countAroundBall(int team)
 {
-  CoreStandin_noteArg("TeamAi_countAroundBall", team);
+  Match_traceCallArg("TeamAi_countAroundBall", team);
   TeamRecord &t = *Team_get(team);
   t.goalSideCount = t.attackCount = t.freeDefenderCount = 0;
   const int32_t ballZ = ownZ(t, ball().position.z);
@@ -269,7 +270,7 @@ PlayerObject *TeamAi_shooter(int team)
 
 void TeamAi_updateDefensiveLine(int team)
 {
-  CoreStandin_noteArg("TeamAi_updateDefensiveLine", team);
+  Match_traceCallArg("TeamAi_updateDefensiveLine", team);
   TeamRecord &t = *Team_get(team);
   const TeamRecord &o = *t.otherTeam;
   const BallRecord &b = ball();
@@ -474,7 +475,7 @@ int TeamAi_advantageWorthwhile(int team)
 
 void TeamAi_clearSetPieceTakers(int team)
 {
-  CoreStandin_noteArg("TeamAi_clearSetPieceTakers", team);
+  Match_traceCallArg("TeamAi_clearSetPieceTakers", team);
   TeamRecord &t = *Team_get(team);
   for (PlayerObject *&m : t.setPieceMembers) {
     if (m)

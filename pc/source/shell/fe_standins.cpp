@@ -33,14 +33,6 @@ __attribute__((format(printf, 1, 2))) void note(const char *fmt, ...)
 
 } // namespace
 
-uint32_t FEOPTgetWord(int byteOffset)
-{
-  const FEOptions *o = FEOPTcurrent();
-  return o && byteOffset >= 0 && byteOffset < FEOPT_RECORD ? o->word[byteOffset / 4] : 0;
-}
-
-int FEOPTgetLanguage() { return int(FEOPTgetWord(8) & 0xFF); }
-
 void Audio_loadFrontEndSfx() { note("Audio_loadFrontEndSfx"); }
 void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
 void Audio_playFrontEndSfx(int sound) { note("Audio_playFrontEndSfx %d", sound); }
@@ -49,8 +41,6 @@ void Music_play(int volume) { note("Music_play %d", volume); }
 void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
 void Music_update() {}
 
-const char *FETMgetPendingMessage() { return FETMgetMessage(); }
-int FETMgetGameMode() { return FETMglobals()->gameMode; }
 
 int FESCGLOB_get_sides_screen() { return s_si.state.sidesScreen; }
 uint32_t FESCGLOB_get_menu_overlay() { return s_si.state.menuOverlay; }

@@ -15,11 +15,6 @@
 #include <string>
 #include <vector>
 
-// Options record: the words the screen system reads from the current
-// record (byte offset 8: language in the low byte; 12: the four volumes).
-uint32_t FEOPTgetWord(int byteOffset);
-int FEOPTgetLanguage();
-
 // Audio.
 void Audio_loadFrontEndSfx();
 void Audio_freeFrontEndSfx();
@@ -32,8 +27,6 @@ void Music_update();
 // Tournament front end (the real module's message, pending action, next
 // screen, backdrop and screen history; these read what the screens ask).
 #include "pc/source/data/fetm.h"
-const char *FETMgetPendingMessage();
-int FETMgetGameMode();
 
 // Front-end screen globals.
 int FESCGLOB_get_sides_screen();

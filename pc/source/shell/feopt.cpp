@@ -306,6 +306,14 @@ int FEOPTgetConfigSetting() { return opt.config & 0x0F; }
 uint16_t FEOPTgetLastTeam(int which) { return opt.teams[which & 1]; }
 void FEOPTsetLastTeam(int which, uint16_t team) { opt.teams[which & 1] = team; }
 
+uint32_t FEOPTgetWord(int byteOffset)
+{
+  const FEOptions *o = FEOPTcurrent();
+  return o && byteOffset >= 0 && byteOffset < FEOPT_RECORD ? o->word[byteOffset / 4] : 0;
+}
+
+int FEOPTgetLanguage() { return int(FEOPTgetWord(8) & 0xFF); }
+
 namespace {
 // The set-up flag of the game set-up block (the block's other facts live
 // with their owners: the game mode and the next match's teams in the

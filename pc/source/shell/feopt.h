@@ -27,6 +27,10 @@ void FEOPTset(FEOptions *o, int field, uint32_t value);
 
 // The current copy (the user copy unless the temporary one is in use).
 FEOptions *FEOPTcurrent();
+// The current record's word at a byte offset (8: the language in the low
+// byte; 12: the four volumes); 0 outside the record.
+uint32_t FEOPTgetWord(int byteOffset);
+int FEOPTgetLanguage();
 FEOptions *FEOPTuserCopy();
 int FEOPTusingTempCopy();
 
