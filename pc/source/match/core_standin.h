@@ -1,8 +1,9 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
-// the period start call before their own modules exist: cut-scenes, set
-// pieces and set plays, and the
-// match-audio engine. Each does the least the core needs. Every call is
-// noted in the match's call trace (tests read the order).
+// the period start call before their own modules exist: the cut-scenes
+// (until the match presentation, subsystem 8), the controller layer's pad
+// code (until multiplayer and link, subsystem 14) and the match-audio
+// engine (until audio, subsystem 9). Each does the least the core needs.
+// Every call is noted in the match's call trace (tests read the order).
 #pragma once
 #include "pc/source/match/calltrace.h"
 #include "pc/source/match/setplay.h"
@@ -27,11 +28,12 @@ inline void CoreStandin_noteArg(const char *name, int arg) { Match_traceCallArg(
 
 
 
-// Player behaviour services the player module calls.
+// Nothing to reset (tests call it between cases).
 void Standin_resetPlayers();
-// The pad code of a controller slot.
+// The pad code of a controller slot (subsystem 14).
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 
+// Cut-scenes (subsystem 8).
 int CutScene_state();  // 8 while a scene plays
 void CutScene_runClock(int32_t elapsed);
 void CutScene_update();
@@ -48,5 +50,5 @@ void CutScene_end(int how);
 #include "pc/source/match/referee.h"
 
 
-// Audio.
+// Audio (subsystem 9).
 void AUDIOCMN_tick();

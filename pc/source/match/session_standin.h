@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// Rendering (3D engine and match renderer).
+// Rendering (3D engine and match renderer, subsystem 7).
 void Render_initDetailSettings();
 void Render_updateFromMatch();
 void Render_drawFrame();
@@ -39,7 +39,7 @@ void Render_setRestarted(int flag);
 void RenderPlayers_resetDetailSteps();
 void Env_reset();
 
-// Presentation.
+// Presentation (subsystem 8).
 void Choreo_tick();
 int Choreo_activeFlags();
 void Choreo_loadSceneTable(const void *table);
@@ -78,7 +78,7 @@ void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer
 int CutSceneStandin_registered();
 const void *ChoreoStandin_sceneTable();
 
-// Audio and commentary.
+// Audio and commentary (subsystem 9).
 void SRM_update();
 void SRM_cancelAll();
 void Audio_update();
@@ -121,11 +121,11 @@ void FECHATsetEntryOpen(int open);
 // one at once, and a period that is over asks for the pause menu once; 0.
 int Event_registerMatchSubscribers();
 
-// Link inside the match.
+// Link inside the match (subsystem 14).
 uint32_t COMMsharedRandom();
 void COMMsharedRandomSeed(uint32_t seed);
 
-// In-match menu screens. The stand-in answers the current menu once a frame
+// In-match menu screens (subsystem 13). The stand-in answers the current menu once a frame
 // is drawn: after a period has ended, the pause menu ends the match when the
 // result is settled (menu 21) and else resumes, which starts the next round;
 // any other menu resumes play at once.

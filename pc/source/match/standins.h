@@ -1,6 +1,6 @@
 // Stand-ins for the neighbouring services the pitch and goal modules call
-// before the replay, the renderer's net cloth and the session's
-// mode queries exist. Each does the least its callers need; the real modules
+// before the replay (subsystem 8), the renderer's net cloth (subsystem 7)
+// and the session's mode queries exist. Each does the least its callers need; the real modules
 // replace this file.
 #pragma once
 #include <cstdint>

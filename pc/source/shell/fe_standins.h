@@ -1,6 +1,7 @@
 // Stand-ins for the services the screen system calls before their own
-// modules exist: audio, the tournament front end, the front-end screen
-// globals, the link layers, the match session, chat and the pads. Each does
+// modules exist: audio (subsystem 9), the front-end screen globals
+// (subsystems 12 and 13) and chat (subsystem 14); the tournament front end,
+// the link layers, the match session and the pads are the real modules. Each does
 // the least its callers need and notes each call in a service log for
 // tests; the real modules replace these entries one by one.
 #pragma once
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-// Audio.
+// Audio (subsystem 9).
 void Audio_loadFrontEndSfx();
 void Audio_freeFrontEndSfx();
 void Audio_playFrontEndSfx(int sound);
@@ -28,7 +29,7 @@ void Music_update();
 // screen, backdrop and screen history; these read what the screens ask).
 #include "pc/source/data/fetm.h"
 
-// Front-end screen globals.
+// Front-end screen globals (subsystems 12 and 13).
 int FESCGLOB_get_sides_screen();
 uint32_t FESCGLOB_get_menu_overlay();
 void FESCGLOB_set_team_management_team_to_user();
@@ -49,7 +50,7 @@ void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
 
-// Chat.
+// Chat (subsystem 14).
 int FECHATtick();
 void FECHATupdateIcons();
 void FECHATonScreenOpen();

@@ -7,16 +7,16 @@
 #pragma once
 #include <cstdint>
 
-// Display layer: moves the mouse (virtual units) and measures part of a text.
+// Display layer (front-end presentation, subsystem 11): moves the mouse (virtual units) and measures part of a text.
 void DISPOBJsetMousePos(float x, float y);
 void DISPOBJgetMousePos(float *x, float *y);
 float DISPOBJmeasureSubstring(int font, const char *text, int from, int to);
 
-// Chat entry.
+// Chat entry (subsystem 14).
 void FECHATcancelEntry();
-// Controller layer in a linked game: the pad whose word has a bit of mask.
+// Controller layer in a linked game (subsystem 14): the pad whose word has a bit of mask.
 int FECONTRL_findNetworkPad(uint32_t mask);
-// Screen globals: whether a second team-management team exists.
+// Screen globals (subsystems 12 and 13): whether a second team-management team exists.
 int FESCGLOB_has_second_team();
 void FESCGLOB_set_has_second_team(int flag);
 

@@ -1,8 +1,8 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
-// call before their own modules exist: the sound request manager and audio,
-// the front-end screen globals, chat lines,
-// highlight files (the tournament front end is its own
-// module, included for the spine). Each does the
+// call before their own modules exist: the sound request manager and audio
+// (subsystem 9), the front-end screen globals (subsystems 12 and 13), chat
+// lines (subsystem 14) and highlight files (subsystem 8); the tournament
+// front end is its own module, included for the spine. Each does the
 // least the spine needs; the ones the start-up order names note themselves
 // in the start-up log.
 #pragma once
