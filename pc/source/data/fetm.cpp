@@ -24,6 +24,7 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fepad.h"
 #include "pc/source/shell/fesys.h"
+#include "pc/source/shell/fetrain.h"
 #include "pc/source/shell/text.h"
 
 #include <algorithm>
@@ -258,6 +259,8 @@ void FETMopen(int m)
   fe.g.open = 1;
   if (fe.g.restoring)
     return;
+  if (m == 25)
+    FETRAINprepare();
   fe.g.userTeams[0] = fe.g.userTeams[1] = NO_TEAM;
   fe.pendingAction = 0;
   fe.nextScreen = -1;
@@ -278,6 +281,7 @@ void FETMopen(int m)
     allocCup();
   }
   if (m == 25) {
+    FETRAINinitOnce();
     fe.g.userTeams[0] = 1318;
     fe.g.nextTeams[0] = fe.g.nextTeams[1] = 1318;
   }
@@ -553,6 +557,7 @@ void FETMenterBackend()
       std::memcpy(TOURNimage(t), parked.data(), IMG_SIZE);
     }
   } else {
+    FEOPTsetSetupFlag(1);
     if (fe.matchPlayed)
       FETMplayToNextUserMatch();
     else
@@ -626,6 +631,7 @@ void FETMupdate(int fromSave, int notCounted, const uint8_t *image)
 {
   FETMresetControllerSides();
   FESYShistoryInit();
+  FEOPTsetSetupFlag(1);
   int m = mode();
   if (fe.g.oneOffMatch && m == 0)
     m = 22;
@@ -714,7 +720,7 @@ uint32_t FETMgetScreenAfterMatch()
     fe.g.oneOffMatch = 0;
     if (competitionMode(m)) {
       fe.inProgress = true;
-      fe.g.afterScreen = m == MODE_FINAL_ROUND ? FETMscreenId("SC25")
+      fe.g.afterScreen = m == MODE_FINAL_ROUND ? FETMscreenId(fe.g.roundKind == 2 ? "SC24" : "SC25")
                          : m == MODE_QUALIFYING ? (fe.g.roundKind ? FETMscreenId("SC33") : FETMscreenId("SC24"))
                                                 : FETMscreenId("SC72");
     } else {
