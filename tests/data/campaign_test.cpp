@@ -7,6 +7,7 @@
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/matchday.h"
+#include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/kqdb.h"
@@ -316,6 +317,21 @@ TEST_F(Campaign, MatchStatisticsByKind)
   PlayerStatus a{};
   KQDBgetPlayerStats(&a, scorer);
   EXPECT_EQ(a.goals, 0);
+  FETMclose(1);
+}
+
+// A final round started directly draws from the front end's list of the
+// sixteen, in its order.
+TEST_F(Campaign, AFinalRoundStartedDirectlyDrawsFromTheListedOrder)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  uint16_t kept[16];
+  TOURNgetFinalRoundTeams(FETMcup(), kept);
+  const std::vector<uint16_t> listed = {1337, 1356, 1354, 1318, 1325, 1363, 1365, 1343,
+                                        1362, 1352, 1368, 1361, 1339, 1330, 1335, 1331};
+  EXPECT_EQ(std::vector<uint16_t>(kept, kept + 16), listed);
   FETMclose(1);
 }
 

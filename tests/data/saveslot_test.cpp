@@ -363,6 +363,12 @@ TEST_F(Saves, TheGuestTakesTheHostsSlots)
   EXPECT_EQ(SAVEisSlotUsed(3), 1);
   EXPECT_EQ(SAVEgetSlot(3)->title, title);
   EXPECT_EQ(SAVEisSlotUsed(4), 0);
+  // the guest saving keeps the slot in memory and writes no file
+  openCampaign();
+  EXPECT_EQ(SAVEwriteSlot(6), SAVE_OK);
+  FETMclose(1);
+  EXPECT_EQ(SAVEisSlotUsed(6), 1);
+  EXPECT_FALSE(fs::exists(slotPath(6)));
   // a slot damaged on the way is refused
   COMMlinkUse(0);
   auto bad = std::make_unique<SaveSlot>(*SAVEgetSlot(3));

@@ -300,10 +300,15 @@ int FETMspecialFlagOn() { return fe.g.oneOffMatch; }
 
 void FETMrestore() { allocCup(); }
 
+// The final round's sixteen in the order the front end draws them from
+// (the competition's own list is sorted by team id).
+const uint16_t kFinalRoundDrawOrder[16] = {1337, 1356, 1354, 1318, 1325, 1363, 1365, 1343,
+                                           1362, 1352, 1368, 1361, 1339, 1330, 1335, 1331};
+
 void FETMsetUserTeams(int team0, int team1)
 {
   uint16_t finals[16];
-  std::memcpy(finals, TOURN_FINAL_ROUND_TEAMS, sizeof finals);
+  std::memcpy(finals, kFinalRoundDrawOrder, sizeof finals);
   int count = 2;
   allocCup();
   Cup *t = cup();

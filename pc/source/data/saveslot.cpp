@@ -336,6 +336,10 @@ int SAVEwriteSlot(int slot)
   std::memcpy(file.data(), SLOT_MAGIC, 4);
   put32(file.data() + 4, SAVE_FILE_BYTES);
   std::memcpy(file.data() + SAVE_FILE_HEADER, &s, SAVE_SLOT_BYTES);
+  // In a linked game only the host keeps slot files (an unlinked machine is
+  // its own host); the others hold the slot in memory.
+  if (!COMMcommand(COMM_IS_HOST, nullptr, 0))
+    return SAVE_OK;
   if (!replaceFiles({{name, std::move(file)}})) {
     s = *previous;
     sv.damaged[slot] = wasDamaged;
