@@ -136,3 +136,5 @@ void FETMpushScreenHistory();
 // the screen after the match.
 uint8_t *FETMstoreToSave();
 uint32_t FETMrestoreFromSave(const uint8_t *image);
+// False for an image stored with an earlier layout of the front-end block.
+bool FETMsaveLayoutIsCurrent(const uint8_t *image);
