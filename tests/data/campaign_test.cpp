@@ -10,6 +10,7 @@
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
+#include "pc/source/data/weather.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/match/matchstate_standin.h"
 #include "pc/source/match/record.h"
@@ -207,8 +208,20 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   Standin_log().clear();
   // Going into the match and coming back both set the game-setup flag.
   FEOPTsetSetupFlag(0);
+  const FEOptions user = *FEOPTcurrent();
+  WEATHERmatchDate()->day = 0;
   FETMenterBackend();
   EXPECT_EQ(FEOPTgetSetupFlag(), 1);
+  // The match is set up from the options on the fixture's date and venue;
+  // the user's own options are left as they were.
+  const FetmGlobals &g = *FETMglobals();
+  const MatchDate &md = *WEATHERmatchDate();
+  EXPECT_EQ(md.day, g.nextDay);
+  EXPECT_EQ(md.month, g.nextMonth);
+  EXPECT_EQ(md.year, 98 + g.nextYear);
+  EXPECT_EQ(md.city, g.nextVenue);
+  EXPECT_EQ(FEOPTusingTempCopy(), 0);
+  EXPECT_EQ(std::memcmp(FEOPTcurrent(), &user, sizeof user), 0);
   EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
   Match_playState()->lastScore[0] = 1;
   Match_playState()->lastScore[1] = 0;

@@ -11,6 +11,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/matchday.h"
 #include "pc/source/data/matchday_standin.h"
+#include "pc/source/data/matchsetup.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
@@ -587,6 +588,17 @@ void FETMenterBackend()
     FETMsetMatchTitle();
   }
   FETMsetMatchKind();
+  // A competition's match takes its date, venue, weather and light from
+  // the options and its fixture, as the pre-match screen would set them
+  // (on the options' temporary copy); the fixture's own light code then
+  // stands, set with the teams.
+  if (competitionMode(mode()) && !fe.g.oneOffMatch) {
+    const bool temp = FEOPTusingTempCopy() != 0;
+    FEOPTuseTempCopy();
+    MATCHSETUPfromOptions();
+    if (!temp)
+      FEOPTuseUserCopy();
+  }
   if (mode() == MODE_DEATHMATCH)
     DMprepareNextMatch();
   else
