@@ -339,6 +339,9 @@ TEST_F(Campaign, AFinalRoundStartedDirectlyDrawsFromTheListedOrder)
 {
   FETMopen(4);
   ASSERT_TRUE(FETMdatabaseLoaded());
+  // No campaign's qualifiers kept from an earlier competition.
+  const uint16_t none[16] = {};
+  TOURNsetFinalRoundTeams(FETMcup(), none);
   FETMsetUserTeams(1318, 0xFFFF);
   uint16_t kept[16];
   TOURNgetFinalRoundTeams(FETMcup(), kept);
