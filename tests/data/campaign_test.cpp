@@ -7,14 +7,18 @@
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/matchday.h"
+#include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
+#include "pc/source/data/weather.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fetrain.h"
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcamp.h"
 
@@ -180,6 +184,9 @@ TEST_F(Campaign, AOneOffMatchLeavesTheCompetitionAsItWas)
   FETMupdateAfterMatch();
   EXPECT_EQ(FETMgetScreenAfterMatch(), FETMscreenId("SC06"));
   EXPECT_EQ(g.oneOffMatch, 0);
+  // Back to the final round's group screen, as after a group match.
+  EXPECT_EQ(g.roundKind, 2);
+  EXPECT_EQ(g.afterScreen, FETMscreenId("SC24"));
   ASSERT_TRUE(FETMcup());
   EXPECT_EQ(FETMcup()->fixturesCommitted, played);
   const uint8_t *after = TOURNimage(FETMcup());
@@ -199,12 +206,29 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   FETMsetUserTeams(1318, 0xFFFF);
   FETMsetNextMatchTeams();
   Standin_log().clear();
+  // Going into the match and coming back both set the game-setup flag.
+  FEOPTsetSetupFlag(0);
+  const FEOptions user = *FEOPTcurrent();
+  WEATHERmatchDate()->day = 0;
   FETMenterBackend();
+  EXPECT_EQ(FEOPTgetSetupFlag(), 1);
+  // The match is set up from the options on the fixture's date and venue;
+  // the user's own options are left as they were.
+  const FetmGlobals &g = *FETMglobals();
+  const MatchDate &md = *WEATHERmatchDate();
+  EXPECT_EQ(md.day, g.nextDay);
+  EXPECT_EQ(md.month, g.nextMonth);
+  EXPECT_EQ(md.year, 98 + g.nextYear);
+  EXPECT_EQ(md.city, g.nextVenue);
+  EXPECT_EQ(FEOPTusingTempCopy(), 0);
+  EXPECT_EQ(std::memcmp(FEOPTcurrent(), &user, sizeof user), 0);
   EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
   Match_playState()->lastScore[0] = 1;
   Match_playState()->lastScore[1] = 0;
   Match_setExitCode(0);
+  FEOPTsetSetupFlag(0);
   FETMupdateAfterMatch();
+  EXPECT_EQ(FEOPTgetSetupFlag(), 1);
   ASSERT_FALSE(Standin_log().empty());
   EXPECT_EQ(Standin_log().back(), "team management: init 0");
 
@@ -287,6 +311,18 @@ TEST_F(Campaign, MatchStatisticsByKind)
     EXPECT_EQ(b.yellow, kind == 5 ? 2 : 0);
     EXPECT_EQ(t->statsRecorded, 1);
   }
+  // Only the competition's first match is its opening match.
+  t->kind = CUP_QUALIFYING;
+  const struct {
+    int resultCodes, opening;
+  } openings[] = {{0, 1}, {1, -1}};
+  for (auto &o : openings) {
+    t->resultCodeIndex = uint16_t(o.resultCodes);
+    Match_settings()->openingCode = -1;
+    ASSERT_TRUE(TOURNsetupNextMatchTeams(t));
+    EXPECT_EQ(Match_settings()->openingCode, o.opening) << o.resultCodes;
+    EXPECT_EQ(Match_settings()->matchCountCode, 1);
+  }
   // recorded once only
   t->statsRecorded = 1;
   KQDBclearStats();
@@ -294,6 +330,37 @@ TEST_F(Campaign, MatchStatisticsByKind)
   PlayerStatus a{};
   KQDBgetPlayerStats(&a, scorer);
   EXPECT_EQ(a.goals, 0);
+  FETMclose(1);
+}
+
+// A final round started directly draws from the front end's list of the
+// sixteen, in its order.
+TEST_F(Campaign, AFinalRoundStartedDirectlyDrawsFromTheListedOrder)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  // No campaign's qualifiers kept from an earlier competition.
+  const uint16_t none[16] = {};
+  TOURNsetFinalRoundTeams(FETMcup(), none);
+  FETMsetUserTeams(1318, 0xFFFF);
+  uint16_t kept[16];
+  TOURNgetFinalRoundTeams(FETMcup(), kept);
+  const std::vector<uint16_t> listed = {1337, 1356, 1354, 1318, 1325, 1363, 1365, 1343,
+                                        1362, 1352, 1368, 1361, 1339, 1330, 1335, 1331};
+  EXPECT_EQ(std::vector<uint16_t>(kept, kept + 16), listed);
+  FETMclose(1);
+}
+
+// Opening the training mode runs the training hook: the drill choice goes
+// back to the first category's first exercise.
+TEST_F(Campaign, OpeningTrainingResetsTheDrillChoice)
+{
+  FETMopen(22);
+  FETRAINselect(3, 2);
+  FETMopen(25);
+  EXPECT_EQ(FETRAINgetCategory(), 0);
+  EXPECT_EQ(FETRAINgetExercise(), 0);
+  EXPECT_EQ(FETMglobals()->userTeams[0], 1318);
   FETMclose(1);
 }
 

@@ -95,7 +95,8 @@ TEST(KqdbPacking, EveryFieldOfTheFileRecordsRoundTrips)
     // Every bit of the record a field owns is reached: all ones come back.
     std::memset(&t, 0xff, sizeof t);
     KQDBpackTeamRecord(t, squad, 31, rec);
-    const uint32_t unused[9] = {0, 0, 0, 0, 0, 0, 0xf00u, 0, 0xffff0000u};
+    // Word 6's bits 8-11 hold the rival id's high bits (team ids need 12).
+    const uint32_t unused[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0xffff0000u};
     for (int w = 0; w < 9; ++w)
       ASSERT_EQ(KQDBword(rec, w), ~unused[w]) << "team word " << w;
 
@@ -167,7 +168,7 @@ TEST(KqdbBuilt, PlayersAreBelievable)
   // Ratings spread with the teams' strength; keepers, defenders,
   // midfielders and forwards in every squad; no name twice in a squad.
   const KqdbTable *teams = KQDBtable(KQDB_TEAMS);
-  int strongest = 0, weakest = 255;
+  int strongest = 0, weakest = 255, mutual = 0;
   for (int i = 0; i < teams->count; ++i) {
     TeamInfo t{};
     ASSERT_EQ(KQDBgetTeam(&t, KQDBrecordKey(teams, i)), 1);
@@ -182,6 +183,11 @@ TEST(KqdbBuilt, PlayersAreBelievable)
       EXPECT_LE(p.rating, 99);
     }
     EXPECT_EQ(lines[0], 3) << t.fullName;
+    // Every team has a rival, most of them each other's.
+    TeamInfo rival{};
+    EXPECT_NE(t.rivalId, t.teamId) << t.fullName;
+    EXPECT_EQ(KQDBgetTeam(&rival, t.rivalId), 1) << t.fullName;
+    mutual += rival.rivalId == t.teamId;
     EXPECT_GE(lines[1], 6) << t.fullName;
     EXPECT_GE(lines[2], 6) << t.fullName;
     EXPECT_GE(lines[3], 4) << t.fullName;
@@ -193,6 +199,7 @@ TEST(KqdbBuilt, PlayersAreBelievable)
   KQDBgetTeam(&weak, 1358);
   EXPECT_GT(strong.overallRating, weak.overallRating + 3);
   EXPECT_GT(strongest - weakest, 4);
+  EXPECT_GT(mutual, teams->count / 2);
 }
 
 // Writes a database folder from sources, with the given language files.
@@ -282,6 +289,14 @@ TEST(KqdbTool, ValidatePassesTheBuiltDataAndNamesEachFault)
     int dropTeamName; // 1: language files hold one team name fewer
     bool longName;
     const char *fault;
+    // The players' edit, with England's squad.
+    std::function<void(std::vector<KqdbPlayerSource> &, const std::vector<uint16_t> &)> editPlayers = nullptr;
+  };
+  auto england = [](std::vector<KqdbTeamSource> &t) -> TeamInfo & {
+    return std::find_if(t.begin(), t.end(), [](auto &x) { return x.info.teamId == 1318; })->info;
+  };
+  auto playerOf = [](std::vector<KqdbPlayerSource> &p, uint16_t id) -> PlayerInfo & {
+    return std::find_if(p.begin(), p.end(), [&](auto &x) { return x.info.id == id; })->info;
   };
   const Case cases[] = {
       {"a team removed",
@@ -292,12 +307,26 @@ TEST(KqdbTool, ValidatePassesTheBuiltDataAndNamesEachFault)
        0, false, "team 1318 (England): squad of 17, at least 18 needed"},
       {"unequal list counts", [](auto &) {}, 1, false, "kqdb_eng.dbi: team name count differs"},
       {"a long name", [](auto &) {}, 0, true, ": name empty or longer than 17 characters"},
+      {"a tactic default of 3 where two values exist", [&](auto &t) { england(t).tactic4 = 3; }, 0, false,
+       "team 1318 (England): a default tactic option outside its range"},
+      {"a rival that is no team", [&](auto &t) { england(t).rivalId = 999; }, 0, false,
+       "team 1318 (England): rival 999 is no other team"},
+      {"a repeated shirt", [](auto &) {}, 0, false, "both prefer shirt 7",
+       [&](auto &p, const std::vector<uint16_t> &squad) {
+         playerOf(p, squad[5]).shirt = 7;
+         playerOf(p, squad[6]).shirt = 7;
+       }},
+      {"shirt 1 for an outfield player", [](auto &) {}, 0, false, "team 1318 (England): no goalkeeper prefers shirt 1",
+       [&](auto &p, const std::vector<uint16_t> &squad) { std::swap(playerOf(p, squad[0]).shirt, playerOf(p, squad[5]).shirt); }},
   };
   for (const Case &c : cases) {
     std::vector<KqdbTeamSource> t = teams;
     c.edit(t);
+    std::vector<KqdbPlayerSource> p = players;
+    if (c.editPlayers)
+      c.editPlayers(p, std::find_if(t.begin(), t.end(), [](auto &x) { return x.info.teamId == 1318; })->squad);
     KqdbFiles files;
-    ASSERT_EQ(KQDBwriteFiles(comps, t, players, files), "") << c.what;
+    ASSERT_EQ(KQDBwriteFiles(comps, t, p, files), "") << c.what;
     std::vector<const TeamInfo *> infos;
     for (size_t i = 0; i + size_t(c.dropTeamName) < t.size(); ++i)
       infos.push_back(&t[i].info);

@@ -122,6 +122,88 @@ TEST_F(Lists, KeySorts)
   EXPECT_EQ(ids(KQDB_TEAMLIST), byGoals);
 }
 
+TEST_F(Lists, OfferedQueries)
+{
+  // A sub-competition below "Club league", and "Nations" flagged.
+  f.comps[2].flag2 = true;
+  f.comps[1].childrenAreCompetitions = true;
+  f.comps[1].children = {5};
+  f.comps.push_back({5, 2, false, false, {C, A, B, D, E}, "Premier"});
+  attach(f);
+  TeamInfo renamed{};
+  ASSERT_EQ(KQDBgetTeam(&renamed, B), 1);
+  std::snprintf(renamed.fullName, sizeof renamed.fullName, "%s", "Renamed");
+  ASSERT_EQ(KQDBstoreTeam(&renamed, B), 1);
+  PlayerInfo edited{};
+  ASSERT_EQ(KQDBgetPlayer(&edited, playerOf(C, 4), 1), 1);
+  ASSERT_EQ(KQDBstorePlayer(&edited, playerOf(C, 4)), 1);
+
+  const struct {
+    const char *what;
+    int (*query)();
+    int table;
+    std::vector<uint16_t> ids;
+  } cases[] = {
+      {"every competition", [] { return KQDBlistCompetitions(0); }, KQDB_COMPLIST, {1, 2, 3, 5}},
+      {"below the root, depth first", [] { return KQDBlistCompetitions(1); }, KQDB_COMPLIST, {2, 5, 3}},
+      {"below a leaf", [] { return KQDBlistCompetitions(3); }, KQDB_COMPLIST, {}},
+      {"unknown", [] { return KQDBlistCompetitions(77); }, KQDB_COMPLIST, {}},
+      {"flagged", [] { return KQDBlistFlaggedCompetitions(); }, KQDB_COMPLIST, {3}},
+      {"edited teams", [] { return KQDBlistEditedTeams(); }, KQDB_TEAMLIST, {B}},
+      {"edited players", [] { return KQDBlistEditedPlayers(); }, KQDB_PLAYERLIST, {uint16_t(playerOf(C, 4))}},
+      {"compatriots of a club", [] { return KQDBlistCompatriots(A); }, KQDB_PLAYERLIST, {}},
+      {"compatriots outside the national squad", [] { return KQDBlistCompatriots(N); }, KQDB_PLAYERLIST, {}},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(c.query(), int(c.ids.size())) << c.what;
+    EXPECT_EQ(ids(c.table), c.ids) << c.what;
+  }
+  // A compatriot of N outside its squad appears once he has the nationality.
+  KQDBsetBits(const_cast<uint8_t *>(KQDBrecord(KQDBtable(KQDB_PLAYERS), 15)), 0, 16, 11, Country);
+  EXPECT_EQ(KQDBlistCompatriots(N), 1);
+  EXPECT_EQ(ids(KQDB_PLAYERLIST), std::vector<uint16_t>{uint16_t(playerOf(A, 15))});
+
+  EXPECT_EQ(KQDBgetCompetitionParent(5), 2);
+  EXPECT_EQ(KQDBgetCompetitionParent(77), 0);
+  EXPECT_EQ(KQDBcompetitionHasSubCompetitions(2), 1);
+  EXPECT_EQ(KQDBcompetitionHasSubCompetitions(5), 0);
+  EXPECT_EQ(KQDBcompetitionHasParent(1), 0);
+  EXPECT_EQ(KQDBcompetitionHasParent(3), 1);
+
+  // Names back to ids: a team by its full name (any case of the first
+  // letter), a player by bisection of the sorted indexes.
+  TeamInfo t{};
+  std::snprintf(t.fullName, sizeof t.fullName, "%s", "dunhallow");
+  EXPECT_EQ(KQDBfindTeamByName(&t), D);
+  EXPECT_EQ(t.speechId, D);
+  std::snprintf(t.fullName, sizeof t.fullName, "%s", "Nowhere");
+  t.speechId = 0;
+  EXPECT_EQ(KQDBfindTeamByName(&t), 0);
+  EXPECT_EQ(t.speechId, 0);
+  EXPECT_EQ(KQDBsortPlayerIndexesByName(), int(f.players.size()));
+  KqdbTable *pl = KQDBtable(KQDB_PLAYERLIST);
+  for (int i = 1; i < pl->count; ++i)
+    EXPECT_LE(KQDBcompareNames(KQDBplayerName(KQDBlistId(pl, i - 1)), KQDBplayerName(KQDBlistId(pl, i))), 0);
+  for (uint16_t id : {playerOf(A, 0), playerOf(D, 29), playerOf(N, 9)}) {
+    PlayerInfo p{};
+    std::snprintf(p.name, sizeof p.name, "Player%u", unsigned(id));
+    EXPECT_EQ(KQDBfindPlayerByName(&p), id);
+    EXPECT_EQ(p.speechId, id);
+  }
+  PlayerInfo none{};
+  std::snprintf(none.name, sizeof none.name, "%s", "Nobody");
+  EXPECT_EQ(KQDBfindPlayerByName(&none), 0);
+
+  // In a squad, with the team's shirt number.
+  PlayerInfo p{};
+  ASSERT_EQ(KQDBgetPlayer(&p, playerOf(A, 3), 1), 1);
+  ASSERT_EQ(KQDBgetTeam(&t, N), 1);
+  p.shirt = 0;
+  EXPECT_EQ(KQDBplayerInTeam(&p, N), 1);
+  EXPECT_EQ(p.shirt, t.shirt[3]);
+  EXPECT_EQ(KQDBplayerInTeam(&p, B), 0);
+}
+
 TEST(HiddenSquads, Lookup)
 {
   const HiddenSquad *first = TEAMDBhiddenSquads();

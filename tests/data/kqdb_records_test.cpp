@@ -2,6 +2,7 @@
 // shirt numbers, ratings, names and spoken names, stored edits and their
 // clamps, the transfer rules, and the player statistics with their image.
 #include "pc/source/data/kqdblink.h"
+#include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
 #include "tests/data/kqdb_fixture.h"
@@ -253,6 +254,110 @@ TEST_F(Records, TransferRules)
   for (int i = 0; i < 55; ++i)
     link(600 + i, KQDB_NOTEAMINDEX, KQDBteamIndex(B));
   EXPECT_EQ(KQDBlistLinkedPlayers(B, ids, 10), 50);
+}
+
+TEST_F(Records, OfferedLinkCounts)
+{
+  link(playerOf(A, 12), KQDBteamIndex(A), KQDBteamIndex(B));           // club to club
+  link(playerOf(A, 13), KQDBteamIndex(A), KQDBteamIndex(C));
+  link(playerOf(A, 14), KQDB_NOTEAMINDEX, KQDBteamIndex(N));            // called up
+  link(playerOf(N, 3), KQDBteamIndex(N), KQDB_NOTEAMINDEX);             // released
+  EXPECT_EQ(KQDBcountCompleteLinks(), 2);
+  EXPECT_EQ(KQDBcountIncompleteLinks(), 2);
+  const struct {
+    int team, count;
+  } counts[] = {{A, 2}, {B, 1}, {C, 1}, {N, 2}, {D, 0}, {0, 0}, {999, 0}};
+  for (auto &c : counts)
+    EXPECT_EQ(KQDBcountTeamLinks(c.team), c.count) << c.team;
+  // The classification of a move is the link's, without writing one.
+  const struct {
+    int player, from, to, kind;
+  } moves[] = {
+      {playerOf(A, 12), B, A, 2}, // back where he started
+      {playerOf(A, 12), B, D, 0}, // continues A -> B
+      {playerOf(B, 5), B, D, 1},  // a first move
+  };
+  for (auto &m : moves)
+    EXPECT_EQ(KQDBclassifyMove(m.player, m.from, m.to), m.kind) << m.player;
+  EXPECT_EQ(KQDBtable(KQDB_LINKS)->count, 4);
+  EXPECT_EQ(KQDBremoveTeamLinks(A), 2);
+  EXPECT_EQ(KQDBtable(KQDB_LINKS)->count, 2);
+  EXPECT_EQ(KQDBcountTeamLinks(A), 0);
+  EXPECT_EQ(KQDBremoveTeamLinks(N), 2);
+  EXPECT_EQ(KQDBtable(KQDB_LINKS)->count, 0);
+  EXPECT_EQ(squad(A), (std::vector<uint16_t>(f.teams[0].squad)));
+}
+
+TEST_F(Records, OfferedStatistics)
+{
+  struct Row {
+    int player, team, goals, yellow, red, injury;
+  };
+  const Row rows[] = {
+      {playerOf(A, 1), A, 3, 1, 0, 0}, {playerOf(A, 2), A, 0, 0, 1, 2}, {playerOf(A, 17), A, 7, 0, 0, 0},
+      {playerOf(B, 1), B, 1, 2, 0, 0}, {playerOf(C, 1), 0, 0, 3, 0, 0}, {playerOf(D, 20), D, 2, 0, 2, 0},
+  };
+  auto fill = [&] {
+    KQDBclearStats();
+    for (auto &r : rows) {
+      PlayerStatus st{};
+      int i = KQDBgetPlayerStats(&st, r.player);
+      st.teamId = uint16_t(r.team);
+      st.goals = uint16_t(r.goals);
+      st.yellow = uint8_t(r.yellow);
+      st.red = uint8_t(r.red);
+      st.injury = uint8_t(r.injury);
+      st.fatigue = 9;
+      ASSERT_EQ(KQDBstorePlayerStats(&st, r.player, i), 1);
+    }
+  };
+  fill();
+  KqdbTable *stats = KQDBgetStatsTable();
+  KqdbTable *teams = KQDBclearTable(KQDBtable(KQDB_TEAMLIST));
+  for (int id : {A, B, E})
+    KQDBappendId(teams, id);
+  std::vector<uint8_t> image(512);
+  int32_t written = KQDBwriteStatsImage(image);
+  EXPECT_EQ(KQDBstatsImageSize(), 2 + 3 * 6 + 4 * 4);
+  EXPECT_EQ(written, (KQDBstatsImageSize() + 3) & ~3);
+
+  EXPECT_EQ(KQDBremoveTeamlessStats(), 1);
+  EXPECT_EQ(KQDBgetPlayerStats(nullptr, playerOf(C, 1)), -1);
+  EXPECT_EQ(KQDBremovePlayerStats(playerOf(B, 1)), 1);
+  EXPECT_EQ(KQDBremovePlayerStats(playerOf(B, 1)), 0);
+  EXPECT_EQ(stats->count, 4);
+
+  // Pruning keeps the players of the player list, which it sorts by id.
+  KqdbTable *players = KQDBclearTable(KQDBtable(KQDB_PLAYERLIST));
+  for (int id : {playerOf(D, 20), playerOf(A, 1), playerOf(A, 17)})
+    KQDBappendId(players, id);
+  EXPECT_EQ(KQDBpruneStats(), 1);
+  EXPECT_EQ(KQDBlistId(players, 0), playerOf(A, 1));
+  EXPECT_EQ(KQDBlistId(players, 2), playerOf(D, 20));
+  EXPECT_EQ(KQDBgetPlayerStats(nullptr, playerOf(A, 2)), -1);
+
+  // Most goals first; most card points first.
+  fill();
+  KQDBlistCompetitionPlayers(2);
+  KQDBsortPlayersByStats(3);
+  const int topScorers[] = {playerOf(A, 17), playerOf(A, 1), playerOf(D, 20), playerOf(B, 1)};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(KQDBlistId(players, i), topScorers[i]) << i;
+  KQDBsortPlayersByStats(4);
+  EXPECT_EQ(KQDBlistId(players, 0), playerOf(D, 20)); // 4 points
+  EXPECT_EQ(KQDBlistId(players, 1), playerOf(C, 1));  // 3
+  PlayerStatus last{};
+  KQDBgetPlayerStats(&last, KQDBlistId(players, players->count - 1));
+  EXPECT_EQ(last.cardPoints, 0);
+
+  // A reset keeps only the sent-off players, with their red cards alone.
+  KQDBresetStats();
+  EXPECT_EQ(stats->count, 2);
+  PlayerStatus st{};
+  ASSERT_GE(KQDBgetPlayerStats(&st, playerOf(D, 20)), 0);
+  EXPECT_EQ(st.red, 2);
+  EXPECT_EQ(st.teamId, D);
+  EXPECT_EQ(st.goals + st.yellow + st.suspension + st.injury + st.fatigue, 0);
 }
 
 TEST_F(Records, StatisticsRecords)

@@ -126,6 +126,24 @@ TEST_F(MatchSetupTest, DateAndKickOffFromTheOptionsAndTheClock)
   FETMglobals()->oneOffMatch = 1;
   MATCHSETUPsetDateAndTime(&d, &m, &h, &n);
   EXPECT_EQ(h, 10); EXPECT_EQ(n, 0);
+  FETMglobals()->oneOffMatch = 0;
+
+  // A competition's match is on its next fixture's date, in its year.
+  const struct {
+    int mode, nextYear, classic, year;
+  } years[] = {{5, 0, 0, 98}, {5, 1, 0, 99}, {4, 2, 0, 100}, {24, 2, 3, 72}};
+  for (auto &c : years) {
+    FetmGlobals &fe = *FETMglobals();
+    fe.gameMode = c.mode;
+    fe.nextYear = uint8_t(c.nextYear);
+    fe.classicNumber = c.classic;
+    fe.nextDay = 9, fe.nextMonth = 8, fe.nextWeekday = 4, fe.nextHour = 20, fe.nextMinute = 45;
+    MATCHSETUPsetDateAndTime(&d, &m, &h, &n);
+    EXPECT_EQ(md.year, c.year) << c.mode << " " << c.nextYear;
+    EXPECT_EQ(md.day, 9);
+    EXPECT_EQ(md.month, 8);
+    EXPECT_EQ(h * 100 + n, 2045);
+  }
 }
 
 // Host and guest on the in-process link: the guest takes the host's clock

@@ -3,6 +3,9 @@
 // and left as they are, failed writes keeping the old files, the failure
 // box's answer, the settings file and the database edits as a set.
 #include "host/host_file.h"
+#include "mosk/cmn/crc.h"
+#include "mosk/pc/sys.h"
+#include "pc/source/data/tournimage.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/fetmdb.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +352,82 @@ namespace {
 
 // Over the two-machine link the host reads the files and the guest takes
 // the heads; a slot sent for restoring is taken only when its checksum holds.
+std::string g_error;
+int keepError(const char *format, ...)
+{
+  char buf[512];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  g_error += buf;
+  return 0;
+}
+
+// The stored front-end block brings back the last match's teams, the next
+// match's teams and the default team pair; a save of the earlier layout is
+// refused, naming its file, and left on disk.
+TEST_F(Saves, TheFrontEndBlockComesBackWholeAndAnEarlierLayoutIsRefused)
+{
+  openCampaign();
+  FetmGlobals &g = *FETMglobals();
+  FETMsetNextMatchTeams();
+  g.lastTeams[0] = 1352;
+  g.lastTeams[1] = 1318;
+  g.valueA = 7;
+  FEOPTsetLastTeam(0, 1340);
+  FEOPTsetLastTeam(1, 1322);
+  ASSERT_EQ(SAVEwriteSlot(4), SAVE_OK);
+  const FetmGlobals saved = g;
+  FETMclose(1);
+  FEOPTsetLastTeam(0, 1355);
+  FEOPTsetLastTeam(1, 1356);
+  SAVEloadAllSlots(0);
+  uint32_t screen = 0;
+  ASSERT_EQ(SAVErestoreSlot(4, &screen), 0);
+  EXPECT_EQ(g.lastTeams[0], 1352);
+  EXPECT_EQ(g.lastTeams[1], 1318);
+  EXPECT_EQ(g.nextTeams[0], saved.nextTeams[0]);
+  EXPECT_EQ(g.nextTeams[1], saved.nextTeams[1]);
+  EXPECT_EQ(FEOPTgetLastTeam(0), 1340);
+  EXPECT_EQ(FEOPTgetLastTeam(1), 1322);
+  EXPECT_EQ(g.valueA, 7);
+  const struct {
+    const char *what;
+    int got, want;
+  } fields[] = {
+      {"day", g.nextDay, saved.nextDay},       {"weekday", g.nextWeekday, saved.nextWeekday},
+      {"month", g.nextMonth, saved.nextMonth}, {"year", g.nextYear, saved.nextYear},
+      {"hour", g.nextHour, saved.nextHour},    {"minute", g.nextMinute, saved.nextMinute},
+      {"venue", g.venueCode, saved.venueCode}, {"round kind", g.roundKind, saved.roundKind},
+      {"group", g.currentGroup, saved.currentGroup}, {"next index", g.nextMatchIndex, saved.nextMatchIndex},
+      {"user team", g.userTeams[0], saved.userTeams[0]}, {"classic", g.classicNumber, saved.classicNumber},
+  };
+  for (auto &f : fields)
+    EXPECT_EQ(f.got, f.want) << f.what;
+  FETMclose(1);
+
+  // The same slot as the earlier layout held it: byte 1 of the block was 0.
+  std::vector<uint8_t> file = bytesOf(slotPath(4));
+  uint8_t *record = file.data() + SAVE_FILE_HEADER;
+  record[SAVE_HEAD + IMG_FRONT_END + 1] = 0;
+  const uint16_t crc = uint16_t(CRC_calc16(record + 2, SAVE_SLOT_BYTES - 2));
+  record[0] = uint8_t(crc);
+  record[1] = uint8_t(crc >> 8);
+  put(slotPath(4), file);
+  SAVEloadAllSlots(0);
+  ASSERT_EQ(SAVEisSlotUsed(4), 1);
+  auto hook = SYS_hooks.errorhook;
+  SYS_hooks.errorhook = keepError;
+  g_error.clear();
+  screen = 0;
+  EXPECT_EQ(SAVErestoreSlot(4, &screen), SAVE_DAMAGED);
+  SYS_hooks.errorhook = hook;
+  EXPECT_NE(g_error.find("tavodata.s04"), std::string::npos) << g_error;
+  EXPECT_EQ(screen, 0u);
+  EXPECT_EQ(bytesOf(slotPath(4)), file);
+}
+
 TEST_F(Saves, TheGuestTakesTheHostsSlots)
 {
   openCampaign();
@@ -363,6 +443,12 @@ TEST_F(Saves, TheGuestTakesTheHostsSlots)
   EXPECT_EQ(SAVEisSlotUsed(3), 1);
   EXPECT_EQ(SAVEgetSlot(3)->title, title);
   EXPECT_EQ(SAVEisSlotUsed(4), 0);
+  // the guest saving keeps the slot in memory and writes no file
+  openCampaign();
+  EXPECT_EQ(SAVEwriteSlot(6), SAVE_OK);
+  FETMclose(1);
+  EXPECT_EQ(SAVEisSlotUsed(6), 1);
+  EXPECT_FALSE(fs::exists(slotPath(6)));
   // a slot damaged on the way is refused
   COMMlinkUse(0);
   auto bad = std::make_unique<SaveSlot>(*SAVEgetSlot(3));

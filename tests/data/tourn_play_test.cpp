@@ -3,6 +3,8 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/matchday.h"
+#include "pc/source/match/matchstate_standin.h"
 #include "pc/source/data/tournlists.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
@@ -118,6 +120,87 @@ TEST_F(TournPlay, TheTopScorerOfTheCompetition)
     KQDBgetPlayerStats(&st, KQDBlistId(KQDBtable(KQDB_PLAYERLIST), i));
     EXPECT_LE(st.goals, top.goals);
   }
+}
+
+TEST_F(TournPlay, CountingAFixturePlayedLeavesTheStandings)
+{
+  create(1358);
+  Cup *t = cup.get();
+  TOURNfindNextFixture(t);
+  CupStage *s = &t->stage0;
+  CupFixture *f = &s->fixtures[s->currentFixture];
+  CupGroup *g = &s->groups[f->group];
+  f->homeGoals = 2;
+  StandingsRow before = *TOURNfindStandingsRow(g, f->home);
+  const struct {
+    const char *what;
+    bool counted;
+  } steps[] = {{"the first call counts", true}, {"a played fixture is not counted again", false}};
+  for (auto &step : steps) {
+    EXPECT_EQ(TOURNcountFixturePlayed(t, 0) == g, step.counted) << step.what;
+    EXPECT_TRUE(f->played) << step.what;
+    EXPECT_EQ(g->fixturesPlayed, 1) << step.what;
+    EXPECT_EQ(s->fixturesPlayed, 1) << step.what;
+    EXPECT_EQ(t->fixturesCommitted, 1) << step.what;
+    EXPECT_EQ(TOURNfindStandingsRow(g, f->home)->played, before.played) << step.what;
+    EXPECT_EQ(t->totalGoals, 0) << step.what;
+  }
+  s->currentFixture = TOURN_FIXTURES;
+  EXPECT_EQ(TOURNcountFixturePlayed(t, 0), nullptr) << "no current fixture";
+  EXPECT_EQ(TOURNcountFixturePlayed(t, 3), nullptr) << "no such stage";
+}
+
+// Every play-off tie's second leg is handed its first leg's score, the last
+// tie built as well as the others.
+TEST_F(TournPlay, EverySecondLegKnowsItsFirstLeg)
+{
+  TournamentParams p = KQTOURNparams(KqtournOptions{.kind = CUP_QUALIFYING, .team = 1318});
+  Cup *t = cup.get();
+  TOURNcreate(t, &p);
+  CupStage *s = &t->stage0;
+  for (int guard = 0; guard < 200 && s->partsDone < 1; ++guard) {
+    TOURNplayUntil(t, 0, 0, 0);
+    CupFixture *f = TOURNgetCurrentFixture(t);
+    if (f && !f->played && f->user) {
+      f->homeGoals = 1;
+      TOURNcommitFixtureResult(t, 0);
+      TOURNstoreHeadToHead(t);
+      TOURNcheckPartEnd(t, 0);
+    }
+  }
+  ASSERT_EQ(s->partsDone, 1);
+  // The play-offs are built whether or not the user's team is in them; play
+  // stops at their first fixture, after the groups' last date.
+  const CupFixture last = *TOURNgetCurrentFixture(t);
+  t->complete = 0;
+  t->stageWaiting = 0;
+  TOURNplayUntil(t, last.day | PLAY_UNTIL_INVERT_DATE, last.month, last.year);
+  ASSERT_EQ(s->stageType, STAGE_HOME_AWAY);
+  ASSERT_GE(s->groupCount, 4);
+  int checked = 0;
+  for (int tie = 0; tie < s->groupCount; ++tie) {
+    CupGroup &g = s->groups[tie];
+    ASSERT_EQ(g.fixtureCount, 2) << tie;
+    CupFixture &first = s->fixtures[g.firstFixture], &second = s->fixtures[g.firstFixture + 1];
+    ASSERT_EQ(second.home, first.away) << tie;
+    if (second.played)
+      continue;
+    // A first leg of 3-1, played or not yet, unlike any other tie's.
+    first.homeGoals = uint8_t(3 + tie);
+    first.awayGoals = 1;
+    t->currentStage = 0;
+    s->currentFixture = uint16_t(g.firstFixture + 1);
+    const uint16_t playedBefore = g.fixturesPlayed;
+    g.fixturesPlayed = 1;
+    ASSERT_TRUE(TOURNsetupNextMatchTeams(t)) << tie;
+    g.fixturesPlayed = playedBefore;
+    const MatchSettings &m = *Match_settings();
+    EXPECT_EQ(m.tieMode, 4) << tie;
+    EXPECT_EQ(m.teams[0].firstLegGoals, 1) << tie;
+    EXPECT_EQ(m.teams[1].firstLegGoals, 3 + tie) << tie;
+    checked += tie == s->groupCount - 1;
+  }
+  EXPECT_EQ(checked, 1) << "the last tie built was tried";
 }
 
 TEST_F(TournPlay, UserTeamsLeaveWhenNoRuleCanKeepThem)

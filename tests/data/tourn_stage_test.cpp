@@ -5,6 +5,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournstage.h"
+#include "pc/source/data/weather.h"
 #include "tests/data/tourn_fixture.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,19 @@ TEST_F(TournStage, FinalRoundGroupsFromTheirTemplates)
   EXPECT_EQ(s.groups[0].teamIds[0], 1339);
   EXPECT_EQ(s.groups[0].rows[0].teamId, 1325);  // Belgium before the Netherlands
   EXPECT_EQ(t->entrantCount, 16);
+}
+
+// A fixture at the home team's own city is played at the city the
+// city-team column gives it: Belgium owns city 14, not its capital's row of
+// the climate table; a team without a city plays at city 0.
+TEST_F(TournStage, HomeCityVenuesFollowTheCityTeamColumn)
+{
+  const struct {
+    int team, city;
+  } owners[] = {{1325, 14}, {1359, 0}, {1339, 2}, {1318, 47}, {1071, 0}};
+  for (auto &o : owners)
+    EXPECT_EQ(TOURNhomeCityOf(o.team), o.city) << o.team;
+  EXPECT_EQ(WEATHERcityTeam(15), -1);
 }
 
 TEST_F(TournStage, QualifiersFillOnlyTheRoomTheirGroupHas)

@@ -130,6 +130,7 @@ struct Content {
   std::vector<std::vector<std::string>> comps;
   std::map<std::string, Style> styles;
   std::map<std::string, std::pair<int, int>> appearance;
+  std::map<uint16_t, uint16_t> rivals; // team id -> its rival's
 };
 
 bool readContent(const std::string &dir, Content &c, std::string &error)
@@ -184,6 +185,16 @@ bool readContent(const std::string &dir, Content &c, std::string &error)
     return false;
   for (auto &r : rows)
     c.appearance[r[0]] = {std::stoi(r[1]), std::stoi(r[2])};
+  rows.clear();
+  if (!readRows(dir + "/rivals.txt", 2, rows, error))
+    return false;
+  for (auto &r : rows) {
+    uint16_t team = uint16_t(std::stoi(r[0])), rival = uint16_t(std::stoi(r[1]));
+    if (team == rival || !c.rivals.emplace(team, rival).second) {
+      error = dir + "/rivals.txt: team " + r[0] + " named twice or its own rival";
+      return false;
+    }
+  }
   for (const Nation &n : c.nations) {
     const Style &s = c.styles[n.style];
     if (s.first.empty() || s.stem.empty() || s.end.empty()) {
@@ -344,10 +355,11 @@ private:
     i.money = uint32_t(std::min(131000, club ? 60000 + (strength - 10) * 6500 + rng_.range(0, 5000)
                                               : 40000 + strength * 500 + rng_.range(0, 4000)));
     i.mentality = uint8_t(rng_.range(1, 3));
-    i.tactic1 = uint8_t(rng_.range(0, 3));
-    i.tactic2 = uint8_t(rng_.range(0, 3));
+    // Options 1 and 2 have three values, options 3 and 4 two.
+    i.tactic1 = uint8_t(rng_.range(0, 2));
+    i.tactic2 = uint8_t(rng_.range(0, 2));
     i.tactic3 = uint8_t(rng_.range(0, 1));
-    i.tactic4 = uint8_t(rng_.range(0, 3));
+    i.tactic4 = uint8_t(rng_.range(0, 1));
     for (int k = 0; k < 6; ++k)
       i.setPlay[k] = uint8_t(rng_.range(0, 5));
     i.homeSetting = uint8_t(rng_.range(4, 14));
@@ -383,6 +395,57 @@ private:
     k.c7 = uint8_t(rng_.range(0, 22));
     k.optionA = uint8_t(rng_.range(0, 8));
     k.optionB = uint8_t(rng_.range(0, 3));
+  }
+
+  // Every squad prefers distinct numbers, its first goalkeeper 1. A club's
+  // numbers follow its squad places; a national squad takes its
+  // compatriots' club numbers where they differ, gives the others a number
+  // free in both squads, and numbers its own players after them.
+  void distinctShirts(std::vector<KqdbTeamSource> &teams)
+  {
+    std::map<uint16_t, size_t> playerAt, clubOf;
+    for (size_t i = 0; i < players_.size(); ++i)
+      playerAt[players_[i].src.info.id] = i;
+    for (size_t k = 0; k < teams.size(); ++k)
+      if (teams[k].info.clubFlag)
+        for (uint16_t id : teams[k].squad)
+          clubOf[id] = k;
+    auto shirtOf = [&](uint16_t id) -> uint8_t & { return players_[playerAt.at(id)].src.info.shirt; };
+    for (KqdbTeamSource &t : teams) {
+      if (t.info.clubFlag)
+        continue;
+      std::array<bool, 100> used{};
+      std::vector<uint16_t> again, own;
+      for (uint16_t id : t.squad) {
+        if (!clubOf.count(id)) {
+          own.push_back(id);
+          continue;
+        }
+        uint8_t n = shirtOf(id);
+        if (n >= 1 && n <= 99 && !used[n] && (n != 1 || id == t.squad[0]))
+          used[n] = true;
+        else
+          again.push_back(id);
+      }
+      for (uint16_t id : again) {
+        std::array<bool, 100> club{};
+        for (uint16_t mate : teams[clubOf[id]].squad)
+          club[shirtOf(mate)] = true;
+        int n = 12;
+        while (n < 99 && (used[size_t(n)] || club[size_t(n)]))
+          ++n;
+        shirtOf(id) = uint8_t(n);
+        used[size_t(n)] = true;
+      }
+      for (uint16_t id : own) {
+        int n = id == t.squad[0] ? 1 : shirtOf(id);
+        if (n < 1 || n > 99 || used[size_t(n)] || (n == 1 && id != t.squad[0]))
+          for (n = 2; n < 99 && used[size_t(n)]; ++n) {
+          }
+        shirtOf(id) = uint8_t(n);
+        used[size_t(n)] = true;
+      }
+    }
   }
 
   void setFormation(TeamInfo &i, const Formation &f)
@@ -504,6 +567,18 @@ std::string Generator::run(KqdbDatabaseBuild &out)
     }
     t.squad.assign(filled.begin(), filled.end());
     teams.push_back(t);
+  }
+  distinctShirts(teams);
+  std::set<uint16_t> ids;
+  for (const KqdbTeamSource &t : teams)
+    ids.insert(t.info.teamId);
+  for (KqdbTeamSource &t : teams) {
+    auto it = c_.rivals.find(t.info.teamId);
+    if (it == c_.rivals.end())
+      continue;
+    if (!ids.count(it->second))
+      return t.info.fullName + std::string(": rival ") + std::to_string(it->second) + " is no team";
+    t.info.rivalId = it->second;
   }
   std::sort(teams.begin(), teams.end(),
             [](const KqdbTeamSource &a, const KqdbTeamSource &b) { return a.info.teamId < b.info.teamId; });

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 const char *const KQCHECK_languageFiles[7] = {"kqdb_eng.dbi", "kqdb_fre.dbi", "kqdb_ger.dbi", "kqdb_ita.dbi",
@@ -202,6 +203,8 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
       fault(who + ": squad of " + std::to_string(s.squad.size()) + ", at most 30 kept");
     int ranks[4] = {};
     std::set<int> seen;
+    std::map<int, int> shirtOwner; // preferred number -> player id
+    bool keeperOne = false;
     for (uint16_t id : s.squad) {
       PlayerInfo p{};
       if (!seen.insert(id).second)
@@ -210,6 +213,13 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
         fault(who + ": squad player " + std::to_string(id) + " missing");
         continue;
       }
+      if (p.shirt < 1 || p.shirt > 99)
+        fault(who + ": player " + std::to_string(id) + " prefers shirt " + std::to_string(p.shirt) +
+              ", outside 1-99");
+      else if (auto [at, fresh] = shirtOwner.emplace(p.shirt, id); !fresh)
+        fault(who + ": players " + std::to_string(at->second) + " and " + std::to_string(id) +
+              " both prefer shirt " + std::to_string(p.shirt));
+      keeperOne = keeperOne || (p.shirt == 1 && p.position == 0);
       inSquad.insert(id);
       int idx = KQDBplayerIndex(id);
       int rank = KQDBplayerRecordRank(KQDBrecord(KQDBtable(KQDB_PLAYERS), idx));
@@ -217,6 +227,8 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
       if (!t.clubFlag && p.nationality != t.countryCode)
         fault(who + ": player " + std::to_string(id) + " has another nationality");
     }
+    if (!keeperOne)
+      fault(who + ": no goalkeeper prefers shirt 1");
     if (ranks[1] != 11 || ranks[2] != 7)
       fault(who + ": " + std::to_string(ranks[1]) + " first-choice and " + std::to_string(ranks[2]) +
             " second-choice players, 11 and 7 expected");
@@ -231,6 +243,11 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
       fault(who + ": money above 131000");
     if (t.homeSetting > 18 || t.k1 > 12 || t.k2 > 12 || t.k3 > 12 || t.t191 > 2 || t.mentality > 4)
       fault(who + ": a team value outside its range");
+    // Tactic options 1 and 2 have three values, 3 and 4 two.
+    if (t.tactic1 > 2 || t.tactic2 > 2 || t.tactic3 > 1 || t.tactic4 > 1)
+      fault(who + ": a default tactic option outside its range");
+    if (t.rivalId && (t.rivalId == t.teamId || !teamIds.count(t.rivalId)))
+      fault(who + ": rival " + std::to_string(t.rivalId) + " is no other team");
     for (const TeamKit *k : {&t.home, &t.away})
       if (k->design > 50 || k->optionA > 8 || k->optionB > 3 || k->colour1 > 22 || k->colour2 > 22 ||
           k->colour3 > 22 || k->colour4 > 22 || k->colour5 > 22 || k->colour6 > 22 || k->colour7 > 22 ||

@@ -11,6 +11,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/matchday.h"
 #include "pc/source/data/matchday_standin.h"
+#include "pc/source/data/matchsetup.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
@@ -24,6 +25,7 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fepad.h"
 #include "pc/source/shell/fesys.h"
+#include "pc/source/shell/fetrain.h"
 #include "pc/source/shell/text.h"
 
 #include <algorithm>
@@ -260,6 +262,8 @@ void FETMopen(int m)
   fe.g.open = 1;
   if (fe.g.restoring)
     return;
+  if (m == 25)
+    FETRAINprepare();
   fe.g.userTeams[0] = fe.g.userTeams[1] = NO_TEAM;
   fe.pendingAction = 0;
   fe.nextScreen = -1;
@@ -280,6 +284,7 @@ void FETMopen(int m)
     allocCup();
   }
   if (m == 25) {
+    FETRAINinitOnce();
     fe.g.userTeams[0] = 1318;
     fe.g.nextTeams[0] = fe.g.nextTeams[1] = 1318;
   }
@@ -298,10 +303,20 @@ int FETMspecialFlagOn() { return fe.g.oneOffMatch; }
 
 void FETMrestore() { allocCup(); }
 
+// The stored front-end block: 48 bytes of the listed fields; the spare
+// byte 1 marks this layout (earlier saves hold 0 there) and the spare byte
+// 13 whether the last match was played.
+enum { FRONT_END_BLOCK = 48, FE_LAYOUT_AT = 1, FE_LAYOUT = 2, FE_MATCH_PLAYED_AT = 13 };
+
+// The final round's sixteen in the order the front end draws them from
+// (the competition's own list is sorted by team id).
+const uint16_t kFinalRoundDrawOrder[16] = {1337, 1356, 1354, 1318, 1325, 1363, 1365, 1343,
+                                           1362, 1352, 1368, 1361, 1339, 1330, 1335, 1331};
+
 void FETMsetUserTeams(int team0, int team1)
 {
   uint16_t finals[16];
-  std::memcpy(finals, TOURN_FINAL_ROUND_TEAMS, sizeof finals);
+  std::memcpy(finals, kFinalRoundDrawOrder, sizeof finals);
   int count = 2;
   allocCup();
   Cup *t = cup();
@@ -555,6 +570,7 @@ void FETMenterBackend()
       std::memcpy(TOURNimage(t), parked.data(), IMG_SIZE);
     }
   } else {
+    FEOPTsetSetupFlag(1);
     if (fe.matchPlayed)
       FETMplayToNextUserMatch();
     else
@@ -574,6 +590,17 @@ void FETMenterBackend()
     FETMsetMatchTitle();
   }
   FETMsetMatchKind();
+  // A competition's match takes its date, venue, weather and light from
+  // the options and its fixture, as the pre-match screen would set them
+  // (on the options' temporary copy); the fixture's own light code then
+  // stands, set with the teams.
+  if (competitionMode(mode()) && !fe.g.oneOffMatch) {
+    const bool temp = FEOPTusingTempCopy() != 0;
+    FEOPTuseTempCopy();
+    MATCHSETUPfromOptions();
+    if (!temp)
+      FEOPTuseUserCopy();
+  }
   if (mode() == MODE_DEATHMATCH)
     DMprepareNextMatch();
   else
@@ -628,6 +655,7 @@ void FETMupdate(int fromSave, int notCounted, const uint8_t *image)
 {
   FETMresetControllerSides();
   FESYShistoryInit();
+  FEOPTsetSetupFlag(1);
   int m = mode();
   if (fe.g.oneOffMatch && m == 0)
     m = 22;
@@ -716,7 +744,7 @@ uint32_t FETMgetScreenAfterMatch()
     fe.g.oneOffMatch = 0;
     if (competitionMode(m)) {
       fe.inProgress = true;
-      fe.g.afterScreen = m == MODE_FINAL_ROUND ? FETMscreenId("SC25")
+      fe.g.afterScreen = m == MODE_FINAL_ROUND ? FETMscreenId(fe.g.roundKind == 2 ? "SC24" : "SC25")
                          : m == MODE_QUALIFYING ? (fe.g.roundKind ? FETMscreenId("SC33") : FETMscreenId("SC24"))
                                                 : FETMscreenId("SC72");
     } else {
@@ -923,71 +951,98 @@ uint8_t *FETMstoreToSave()
     FETMplayToNextUserMatch();
   uint8_t *img = TOURNimage(t);
   uint8_t *b = img + IMG_FRONT_END;
-  std::memset(b, 0, 48);
+  std::memset(b, 0, FRONT_END_BLOCK);
+  auto put16 = [&](int at, uint16_t v) { TOURNimageSet16(img, IMG_FRONT_END + uint32_t(at), v); };
+  auto put32 = [&](int at, int32_t v) {
+    put16(at, uint16_t(uint32_t(v)));
+    put16(at + 2, uint16_t(uint32_t(v) >> 16));
+  };
   b[0] = uint8_t(fe.g.gameMode);
-  TOURNimageSet16(img, IMG_FRONT_END + 2, fe.g.userTeams[0]);
-  TOURNimageSet16(img, IMG_FRONT_END + 4, fe.g.userTeams[1]);
-  b[6] = fe.g.nextDay;
-  b[7] = fe.g.nextWeekday;
-  b[8] = fe.g.nextMonth;
-  b[9] = fe.g.nextYear;
-  b[10] = fe.g.nextHour;
-  b[11] = fe.g.nextMinute;
-  b[12] = fe.g.nextVenue;
-  b[13] = fe.g.roundKind;
-  TOURNimageSet16(img, IMG_FRONT_END + 14, fe.g.prevMatchIndex);
-  TOURNimageSet16(img, IMG_FRONT_END + 16, fe.g.nextMatchIndex);
-  TOURNimageSet16(img, IMG_FRONT_END + 18, uint16_t(fe.g.playedSnapshot));
-  TOURNimageSet16(img, IMG_FRONT_END + 20, fe.g.titleText[0]);
-  TOURNimageSet16(img, IMG_FRONT_END + 22, fe.g.titleText[1]);
-  TOURNimageSet16(img, IMG_FRONT_END + 24, fe.g.valueA);
-  TOURNimageSet16(img, IMG_FRONT_END + 26, fe.g.valueB);
-  b[28] = uint8_t(fe.g.classicNumber);
-  b[29] = fe.g.venueCode;
-  TOURNimageSet16(img, IMG_FRONT_END + 30, fe.g.userFixtureSlot);
-  TOURNimageSet16(img, IMG_FRONT_END + 32, uint16_t(fe.g.currentGroup));
-  b[34] = fe.matchPlayed ? 1 : 0;
+  b[FE_LAYOUT_AT] = FE_LAYOUT;
+  put16(2, uint16_t(fe.g.lastTeams[0]));
+  put16(4, uint16_t(fe.g.lastTeams[1]));
+  put16(6, uint16_t(fe.g.currentGroup));
+  b[8] = uint8_t((fe.g.nextDay & 31) | (fe.g.nextWeekday & 7) << 5);
+  put16(10, uint16_t(fe.g.nextMonth & 15));
+  b[12] = fe.g.nextYear & 3;
+  b[FE_MATCH_PLAYED_AT] = fe.matchPlayed ? 1 : 0;
+  put16(14, fe.g.prevMatchIndex);
+  put16(16, fe.g.nextMatchIndex);
+  put16(18, uint16_t(fe.g.playedSnapshot));
+  put16(20, fe.g.userTeams[0]);
+  put16(22, fe.g.userTeams[1]);
+  put32(24, fe.g.nextTeams[0]);
+  put32(28, fe.g.nextTeams[1]);
+  put16(32, fe.g.valueA);
+  put16(34, fe.g.valueB);
+  b[36] = fe.g.roundKind;
+  b[37] = fe.g.nextHour & 31;
+  b[38] = fe.g.venueCode;
+  b[39] = uint8_t(fe.g.classicNumber);
+  put32(40, FEOPTgetLastTeam(0));
+  put32(44, FEOPTgetLastTeam(1));
   img[IMG_KICK_OFF_MINUTE] = fe.g.nextMinute;
   img[IMG_FRONT_END_VALUE] = fe.g.screenValue;
   return storeImage();
+}
+
+bool FETMsaveLayoutIsCurrent(const uint8_t *image)
+{
+  return image && image[IMG_FRONT_END + FE_LAYOUT_AT] == FE_LAYOUT;
 }
 
 uint32_t FETMrestoreFromSave(const uint8_t *image)
 {
   freeCup();
   const uint8_t *b = image + IMG_FRONT_END;
+  auto get16 = [&](int at) { return TOURNimage16(image, IMG_FRONT_END + uint32_t(at)); };
+  auto get32 = [&](int at) { return int32_t(uint32_t(get16(at)) | uint32_t(get16(at + 2)) << 16); };
   fe.g = FetmGlobals{};
   fe.g.gameMode = b[0];
-  fe.g.classicNumber = b[28];
-  fe.g.userTeams[0] = TOURNimage16(image, IMG_FRONT_END + 2);
-  fe.g.userTeams[1] = TOURNimage16(image, IMG_FRONT_END + 4);
+  fe.g.classicNumber = b[39];
+  fe.g.userTeams[0] = get16(20);
+  fe.g.userTeams[1] = get16(22);
   fe.g.restored = 1;
   fe.g.restoring = 1;
   FETMopen(fe.g.gameMode);
   FETMsetUserTeams(fe.g.userTeams[0], fe.g.userTeams[1]);
   fe.g.restoring = 0;
   FETMupdate(1, 0, image);
-  fe.g.nextDay = b[6];
-  fe.g.nextWeekday = b[7];
-  fe.g.nextMonth = b[8];
-  fe.g.nextYear = b[9];
-  fe.g.nextHour = b[10];
-  fe.g.nextMinute = b[11];
-  fe.g.nextVenue = b[12];
-  fe.g.roundKind = b[13];
-  fe.g.prevMatchIndex = TOURNimage16(image, IMG_FRONT_END + 14);
-  fe.g.nextMatchIndex = TOURNimage16(image, IMG_FRONT_END + 16);
-  fe.g.playedSnapshot = int16_t(TOURNimage16(image, IMG_FRONT_END + 18));
-  fe.g.titleText[0] = TOURNimage16(image, IMG_FRONT_END + 20);
-  fe.g.titleText[1] = TOURNimage16(image, IMG_FRONT_END + 22);
-  fe.g.valueA = TOURNimage16(image, IMG_FRONT_END + 24);
-  fe.g.valueB = TOURNimage16(image, IMG_FRONT_END + 26);
-  fe.g.venueCode = b[29];
-  fe.g.userFixtureSlot = TOURNimage16(image, IMG_FRONT_END + 30);
-  fe.g.currentGroup = int16_t(TOURNimage16(image, IMG_FRONT_END + 32));
-  fe.matchPlayed = b[34] != 0;
+  fe.g.lastTeams[0] = int16_t(get16(2));
+  fe.g.lastTeams[1] = int16_t(get16(4));
+  fe.g.currentGroup = int16_t(get16(6));
+  fe.g.nextDay = b[8] & 31;
+  fe.g.nextWeekday = b[8] >> 5;
+  fe.g.nextMonth = uint8_t(get16(10) & 15);
+  fe.g.nextYear = b[12] & 3;
+  fe.matchPlayed = b[FE_MATCH_PLAYED_AT] != 0;
+  fe.g.prevMatchIndex = get16(14);
+  fe.g.nextMatchIndex = get16(16);
+  fe.g.playedSnapshot = int16_t(get16(18));
+  fe.g.nextTeams[0] = uint16_t(get32(24));
+  fe.g.nextTeams[1] = uint16_t(get32(28));
+  fe.g.valueA = get16(32);
+  fe.g.valueB = get16(34);
+  fe.g.roundKind = b[36];
+  fe.g.nextHour = b[37] & 31;
+  fe.g.nextMinute = image[IMG_KICK_OFF_MINUTE];
+  fe.g.venueCode = fe.g.nextVenue = b[38];
   fe.g.screenValue = image[IMG_FRONT_END_VALUE];
-  FETMsetNextMatchTeams();
+  FEOPTsetLastTeam(0, uint16_t(get32(40)));
+  FEOPTsetLastTeam(1, uint16_t(get32(44)));
+  // The user's fixture of the next match index: its group and match number
+  // (the latest part's when an earlier part had the same).
+  fe.g.userFixtureSlot = TOURN_FIXTURES;
+  if (Cup *t = cup(); t && competitionMode(mode())) {
+    const CupStage *s = TOURNgetStage(t, 0);
+    for (int i = 0; i < TOURN_FIXTURES; ++i) {
+      const CupFixture &f = s->fixtures[i];
+      if (f.group == fe.g.nextMatchIndex / 1024 && (f.number & 0x3FF) == fe.g.nextMatchIndex % 1024 &&
+          (f.home == fe.g.userTeams[0] || f.away == fe.g.userTeams[0])) {
+        fe.g.userFixtureSlot = uint16_t(i);
+      }
+    }
+  }
   fe.g.homeTeam = fe.g.userTeams[0];
   fe.g.oneOffMatch = 0;
   FETMfreeMessage();

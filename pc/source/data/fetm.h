@@ -18,7 +18,6 @@ struct FetmGlobals {
   uint16_t nextTeams[2]; // home and away of the next match; 0xFFFF not chosen yet
   int32_t oneOffMatch;   // 1 while a single match is played inside a competition mode
   int32_t networkGame;   // set by the network screens
-  int32_t yearCode;      // 0..3: the tournament's year
   int32_t classicNumber; // the classic tournament of game mode 24 (kind 6 + number)
   uint16_t homeTeam;     // the front end's home team (the one-off user team)
   // The user's next fixture: day, weekday, month 0-11, kick-off, venue (its
@@ -29,7 +28,7 @@ struct FetmGlobals {
   uint8_t restored;      // 1 after a save was restored
   int16_t lastTeams[2];  // the last match handed to the match half
   int16_t currentGroup;
-  uint8_t nextYear;
+  uint8_t nextYear;      // 0..3 from 1998: the next match's year
   uint16_t prevMatchIndex, nextMatchIndex;  // match number + 1024 x group
   int16_t playedSnapshot;                   // stage 0's played fixtures at the last index step; -1 after opening
   uint16_t userTeams[2];                    // 0xFFFF none
@@ -140,3 +139,5 @@ void FETMpushScreenHistory();
 // the screen after the match.
 uint8_t *FETMstoreToSave();
 uint32_t FETMrestoreFromSave(const uint8_t *image);
+// False for an image stored with an earlier layout of the front-end block.
+bool FETMsaveLayoutIsCurrent(const uint8_t *image);

@@ -615,6 +615,14 @@ int KQDBremoveRecord(KqdbTable *t, int key, int teamIndex)
   return 1;
 }
 
+int KQDBremoveRecordAt(KqdbTable *t, int i)
+{
+  if (!t || t->readOnly || i < 0 || i >= t->count)
+    return 0;
+  removeAt(t, i);
+  return 1;
+}
+
 int KQDBdeleteKey(KqdbTable *t, int key)
 {
   if (!t || t->readOnly)

@@ -105,6 +105,8 @@ int KQDBinsertRecord(KqdbTable *table, int key);
 int KQDBfindOrInsert(KqdbTable *table, int key, int teamIndex);
 int KQDBremoveRecord(KqdbTable *table, int key, int teamIndex);
 int KQDBdeleteKey(KqdbTable *table, int key);
+// Removes record i of a writable table: 1 removed, 0 out of range.
+int KQDBremoveRecordAt(KqdbTable *table, int i);
 KqdbTable *KQDBclearTable(KqdbTable *table);
 int32_t KQDBfreeCount(const KqdbTable *table);
 void KQDBsnapshotUndo(KqdbTable *table);

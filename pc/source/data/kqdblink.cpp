@@ -150,3 +150,47 @@ int KQDBtransferPlayer(int playerId, int fromId, int toId)
     KQDBremoveRecord(t, playerId, f);
   return 1;
 }
+
+namespace {
+
+int countLinks(bool (*test)(int first, int second, int index), int index)
+{
+  const KqdbTable *t = KQDBtable(KQDB_LINKS);
+  int n = 0;
+  for (int i = 0; t->records && i < t->count; ++i) {
+    const uint8_t *r = KQDBrecord(t, i);
+    n += test(KQDBlinkFirst(r), KQDBlinkSecond(r), index) ? 1 : 0;
+  }
+  return n;
+}
+
+bool complete(int first, int second, int) { return first != KQDB_NOTEAMINDEX && second != KQDB_NOTEAMINDEX; }
+bool incomplete(int first, int second, int) { return (first == KQDB_NOTEAMINDEX) != (second == KQDB_NOTEAMINDEX); }
+bool namesTeam(int first, int second, int index) { return first == index || second == index; }
+
+} // namespace
+
+int KQDBcountCompleteLinks() { return countLinks(complete, 0); }
+int KQDBcountIncompleteLinks() { return countLinks(incomplete, 0); }
+int KQDBclassifyMove(int playerId, int fromId, int toId) { return KQDBmakeLink(playerId, fromId, toId, nullptr); }
+
+int KQDBcountTeamLinks(int teamId)
+{
+  int index = indexOf(teamId);
+  return index == KQDB_NOTEAMINDEX ? 0 : countLinks(namesTeam, index);
+}
+
+int KQDBremoveTeamLinks(int teamId)
+{
+  KqdbTable *t = KQDBtable(KQDB_LINKS);
+  int index = indexOf(teamId);
+  if (!t->records || index == KQDB_NOTEAMINDEX)
+    return 0;
+  int n = 0;
+  for (int i = t->count - 1; i >= 0; --i) {
+    const uint8_t *r = KQDBrecord(t, i);
+    if (namesTeam(KQDBlinkFirst(r), KQDBlinkSecond(r), index))
+      n += KQDBremoveRecordAt(t, i);
+  }
+  return n;
+}

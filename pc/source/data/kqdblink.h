@@ -21,3 +21,12 @@ int KQDBtransferPlayer(int playerId, int fromId, int toId);
 // A link's fields.
 int KQDBlinkFirst(const uint8_t *link);
 int KQDBlinkSecond(const uint8_t *link);
+
+// Links with both teams set, and links with one team unset.
+int KQDBcountCompleteLinks();
+int KQDBcountIncompleteLinks();
+// KQDBmakeLink without an out link.
+int KQDBclassifyMove(int playerId, int fromId, int toId);
+// Removes (counts) the links that name a team in either field; gives how many.
+int KQDBremoveTeamLinks(int teamId);
+int KQDBcountTeamLinks(int teamId);

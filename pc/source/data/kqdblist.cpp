@@ -328,3 +328,180 @@ int KQDBfindId(int id, int count, const uint16_t *ids)
       return i;
   return -1;
 }
+
+namespace {
+
+void collect(int competitionId, std::bitset<4096> &seen, int depth)
+{
+  KqdbCompetition c;
+  if (depth > kMaxDepth || !KQDBgetCompetition(&c, competitionId) || !c.childrenAreCompetitions)
+    return;
+  for (int k = 0; k < c.childCount; ++k) {
+    int child = c.children[k];
+    if (child >= 4096 || seen[size_t(child)] || !KQDBgetCompetition(nullptr, child))
+      continue;
+    seen[size_t(child)] = true;
+    KQDBappendId(KQDBtable(KQDB_COMPLIST), child);
+    collect(child, seen, depth + 1);
+  }
+}
+
+// A competition's unpacked record, or nullptr for an unknown id.
+const KqdbCompetition *competition(int competitionId)
+{
+  static KqdbCompetition c;
+  return KQDBgetCompetition(&c, competitionId) ? &c : nullptr;
+}
+
+int listKeys(int table, int list)
+{
+  const KqdbTable *t = KQDBtable(table);
+  KqdbTable *l = KQDBclearTable(KQDBtable(list));
+  for (int i = 0; t->records && i < t->count; ++i)
+    KQDBappendId(l, KQDBrecordKey(t, i));
+  return l->count;
+}
+
+} // namespace
+
+void KQDBcollectSubCompetitions(int competitionId)
+{
+  std::bitset<4096> seen;
+  if (competitionId >= 0 && competitionId < 4096)
+    seen[size_t(competitionId)] = true;
+  collect(competitionId, seen, 0);
+}
+
+int KQDBlistCompetitions(int parentId)
+{
+  KqdbTable *list = KQDBclearTable(KQDBtable(KQDB_COMPLIST));
+  list->source = KQDBtable(KQDB_COMPETITIONS);
+  if (parentId == 0) {
+    const KqdbTable *t = KQDBtable(KQDB_COMPETITIONS);
+    for (int i = 0; t->records && i < t->count; ++i)
+      KQDBappendId(list, KQDBrecordKey(t, i));
+  } else {
+    KQDBcollectSubCompetitions(parentId);
+  }
+  return list->count;
+}
+
+int KQDBgetCompetitionParent(int competitionId)
+{
+  const KqdbCompetition *c = competition(competitionId);
+  return c ? c->parent : 0;
+}
+
+int KQDBcompetitionHasSubCompetitions(int competitionId)
+{
+  const KqdbCompetition *c = competition(competitionId);
+  return c && c->childrenAreCompetitions ? 1 : 0;
+}
+
+int KQDBcompetitionHasParent(int competitionId)
+{
+  const KqdbCompetition *c = competition(competitionId);
+  return c && c->parent ? 1 : 0;
+}
+
+int KQDBlistFlaggedCompetitions()
+{
+  KqdbTable *list = KQDBclearTable(KQDBtable(KQDB_COMPLIST));
+  list->source = KQDBtable(KQDB_COMPETITIONS);
+  const KqdbTable *t = KQDBtable(KQDB_COMPETITIONS);
+  for (int i = 0; t->records && i < t->count; ++i) {
+    const KqdbCompetition *c = competition(KQDBrecordKey(t, i));
+    if (c && c->flag2)
+      KQDBappendId(list, c->id);
+  }
+  return list->count;
+}
+
+int KQDBlistEditedTeams() { return listKeys(KQDB_EDITTEAMS, KQDB_TEAMLIST); }
+int KQDBlistEditedPlayers() { return listKeys(KQDB_EDITPLAYERS, KQDB_PLAYERLIST); }
+
+int KQDBlistCompatriots(int teamId)
+{
+  KqdbTable *list = KQDBclearTable(KQDBtable(KQDB_PLAYERLIST));
+  list->source = KQDBtable(KQDB_PLAYERS);
+  static TeamInfo team;
+  if (!KQDBgetTeam(&team, teamId) || team.clubFlag)
+    return 0;
+  const KqdbTable *players = KQDBtable(KQDB_PLAYERS);
+  for (int i = 0; players->records && i < players->count; ++i) {
+    int id = KQDBrecordKey(players, i);
+    if (!KQDBgetPlayer(&g_player, id, 1) || g_player.nationality != team.countryCode ||
+        KQDBfindId(id, team.squadCount, team.squad) >= 0)
+      continue;
+    KQDBappendId(list, id);
+  }
+  return list->count;
+}
+
+int KQDBfindTeamByName(TeamInfo *team)
+{
+  if (!team)
+    return 0;
+  const KqdbTable *teams = KQDBtable(KQDB_TEAMS);
+  for (int i = 0; teams->records && i < teams->count; ++i) {
+    const char *name = KQDBteamFullName(i);
+    if (name && KQDBcompareNames(name, team->fullName) == 0) {
+      team->speechId = KQDBrecordKey(teams, i);
+      return team->speechId;
+    }
+  }
+  return 0;
+}
+
+int KQDBsortPlayerIndexesByName()
+{
+  KqdbTable *list = KQDBclearTable(KQDBtable(KQDB_PLAYERLIST));
+  const KqdbTable *players = KQDBtable(KQDB_PLAYERS);
+  for (int i = 0; players->records && i < players->count; ++i)
+    KQDBappendId(list, i);
+  auto name = [](uint16_t index) {
+    const char *n = KQDBplayerName(index);
+    return n ? n : "";
+  };
+  auto less = [&](uint16_t a, uint16_t pivot) { return KQDBcompareNames(name(a), name(pivot)) < 0; };
+  auto greater = [&](uint16_t a, uint16_t pivot) { return KQDBcompareNames(name(a), name(pivot)) > 0; };
+  if (list->count > 1)
+    quicksort(list, 0, list->count - 1, less, greater);
+  return list->count;
+}
+
+int KQDBfindPlayerByName(PlayerInfo *player)
+{
+  if (!player)
+    return 0;
+  const KqdbTable *list = KQDBtable(KQDB_PLAYERLIST);
+  const KqdbTable *players = KQDBtable(KQDB_PLAYERS);
+  int lo = 0, hi = list->count - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int index = KQDBlistId(list, mid);
+    const char *n = KQDBplayerName(index);
+    int c = KQDBcompareNames(n ? n : "", player->name);
+    if (c == 0 && index < players->count) {
+      player->speechId = KQDBrecordKey(players, index);
+      return player->speechId;
+    }
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return 0;
+}
+
+int KQDBplayerInTeam(PlayerInfo *player, int teamId)
+{
+  static TeamInfo team;
+  if (!player || !KQDBgetTeam(&team, teamId))
+    return 0;
+  int i = KQDBfindId(player->id, team.squadCount, team.squad);
+  if (i < 0)
+    return 0;
+  player->shirt = team.shirt[i];
+  return 1;
+}

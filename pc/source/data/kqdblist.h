@@ -54,3 +54,37 @@ int KQDBfindId(int id, int count, const uint16_t *ids);
 // as unsigned bytes; <0, 0, >0.
 int KQDBcompareNames(const char *a, const char *b);
 uint8_t KQDBfoldChar(uint8_t c);
+
+// Competition list: every competition in table order for parent 0, else the
+// sub-competitions of the given one, each followed by its own (depth first);
+// an unknown id lists nothing. Returns the count.
+int KQDBlistCompetitions(int parentId);
+// Appends the sub-competitions below a competition, depth first.
+void KQDBcollectSubCompetitions(int competitionId);
+// Single fields of a competition (0 for an unknown id).
+int KQDBgetCompetitionParent(int competitionId);
+int KQDBcompetitionHasSubCompetitions(int competitionId);
+int KQDBcompetitionHasParent(int competitionId);
+// Competition list: every competition whose second flag is set.
+int KQDBlistFlaggedCompetitions();
+// Team (player) list: the ids of the team (player) edit table.
+int KQDBlistEditedTeams();
+int KQDBlistEditedPlayers();
+// Player list: for a national team, the players of its nationality outside
+// its squad; 0 and an empty list for a club or an unknown team.
+int KQDBlistCompatriots(int teamId);
+struct TeamInfo;
+struct PlayerInfo;
+// For a team without a speech name id: the database team whose full name
+// equals its name (first letters folded); sets the speech id and gives it,
+// 0 when none matches.
+int KQDBfindTeamByName(TeamInfo *team);
+// Player list: player indexes in database-name order (for KQDBfindPlayerByName).
+int KQDBsortPlayerIndexesByName();
+// For a player without a speech name id: the database player of the same
+// name, by bisection of the sorted index list; sets the speech id and gives
+// it, 0 when none matches.
+int KQDBfindPlayerByName(PlayerInfo *player);
+// 1 when the player is in the team's squad, his shirt number put into the
+// record; 0 otherwise.
+int KQDBplayerInTeam(PlayerInfo *player, int teamId);

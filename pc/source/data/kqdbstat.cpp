@@ -2,6 +2,7 @@
 #include "pc/source/data/kqdbstat.h"
 
 #include "pc/source/data/kqdb.h"
+#include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
 
@@ -226,4 +227,148 @@ int32_t KQDBreadStatsImage(std::span<const uint8_t> in)
   t->count = copy.count;
   t->savedCount = copy.count;
   return int32_t(used);
+}
+
+int32_t KQDBstatsImageSize()
+{
+  KqdbTable *t = KQDBgetStatsTable();
+  KqdbTable *list = KQDBtable(KQDB_TEAMLIST);
+  int32_t size = 2;
+  static TeamInfo team;
+  for (int k = 0; k < list->count; ++k) {
+    size += 6;
+    if (!t->records || !KQDBgetTeam(&team, KQDBrecordKey(list, k)))
+      continue;
+    for (int p = 0; p < team.squadCount && p < 32; ++p)
+      if (KQDBfindStatsIndex(t, team.squad[p]) >= 0)
+        size += 4;
+  }
+  return size;
+}
+
+int KQDBpruneStats()
+{
+  KqdbTable *t = KQDBgetStatsTable();
+  if (!t->records || t->readOnly)
+    return 0;
+  KqdbTable *list = KQDBtable(KQDB_PLAYERLIST);
+  KqdbTable *source = list->source;
+  list->source = KQDBtable(KQDB_PLAYERS);
+  KQDBsortIdList(list, 7); // by id, for the bisection below
+  list->source = source;
+  int removed = 0;
+  for (int i = t->count - 1; i >= 0; --i) {
+    int id = KQDBrecordKey(t, i);
+    int lo = 0, hi = list->count - 1;
+    bool found = false;
+    while (lo <= hi && !found) {
+      int mid = (lo + hi) / 2;
+      int v = KQDBrecordKey(list, mid);
+      found = v == id;
+      if (v < id)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+    if (!found)
+      removed += KQDBremoveRecordAt(t, i);
+  }
+  return removed;
+}
+
+int KQDBremoveTeamlessStats()
+{
+  KqdbTable *t = KQDBgetStatsTable();
+  if (!t->records || t->readOnly)
+    return 0;
+  int removed = 0;
+  for (int i = t->count - 1; i >= 0; --i) {
+    PlayerStatus st{};
+    unpack(KQDBrecord(t, i), st);
+    if (st.teamId == 0)
+      removed += KQDBremoveRecordAt(t, i);
+  }
+  return removed;
+}
+
+void KQDBresetStats()
+{
+  KqdbTable *t = KQDBgetStatsTable();
+  if (!t->records || t->readOnly)
+    return;
+  for (int i = t->count - 1; i >= 0; --i) {
+    uint8_t *r = KQDBrecord(t, i);
+    PlayerStatus st{};
+    unpack(r, st);
+    if (st.red == 0) {
+      KQDBremoveRecordAt(t, i);
+      continue;
+    }
+    st.goals = st.yellow = st.suspension = st.banned = st.injury = st.fatigue = 0;
+    pack(r, st, KQDBrecordKey(t, i));
+  }
+}
+
+int KQDBremovePlayerStats(int playerId)
+{
+  KqdbTable *t = KQDBgetStatsTable();
+  return t->records ? KQDBdeleteKey(t, playerId) : 0;
+}
+
+namespace {
+
+// The quicksort of the id lists, on keys computed once.
+void sortByKeys(std::vector<int32_t> &keys, std::vector<uint16_t> &ids, int lo, int hi)
+{
+  while (lo < hi) {
+    KQDBcallProgressHook();
+    int i = lo, j = hi;
+    int32_t pivot = keys[size_t((lo + hi) / 2)];
+    while (i <= j) {
+      while (keys[size_t(i)] < pivot && i < hi)
+        ++i;
+      while (keys[size_t(j)] > pivot && j > lo)
+        --j;
+      if (i <= j) {
+        std::swap(keys[size_t(i)], keys[size_t(j)]);
+        std::swap(ids[size_t(i)], ids[size_t(j)]);
+        ++i;
+        --j;
+      }
+    }
+    if (j - lo < hi - i) {
+      if (lo < j)
+        sortByKeys(keys, ids, lo, j);
+      lo = i;
+    } else {
+      if (i < hi)
+        sortByKeys(keys, ids, i, hi);
+      hi = j;
+    }
+  }
+}
+
+} // namespace
+
+void KQDBsortPlayersByStats(int mode)
+{
+  if (mode != 3 && mode != 4)
+    return;
+  KqdbTable *list = KQDBtable(KQDB_PLAYERLIST);
+  if (!list->records || list->count < 2)
+    return;
+  std::vector<uint16_t> ids(size_t(list->count));
+  std::vector<int32_t> keys(ids.size());
+  for (int i = 0; i < list->count; ++i) {
+    ids[size_t(i)] = KQDBrecordKey(list, i);
+    PlayerStatus st{};
+    KQDBgetPlayerStats(&st, ids[size_t(i)]);
+    keys[size_t(i)] = -int32_t(mode == 3 ? st.goals : st.cardPoints);
+  }
+  sortByKeys(keys, ids, 0, list->count - 1);
+  for (int i = 0; i < list->count; ++i) {
+    uint8_t *r = KQDBrecord(list, i);
+    r[0] = uint8_t(ids[size_t(i)]);
+    r[1] = uint8_t(ids[size_t(i)] >> 8);
+  }
 }

@@ -36,3 +36,19 @@ int32_t KQDBwriteStatsImage(std::span<uint8_t> out);
 // end or more records than the table holds refuse it with 0 and leave the
 // table as it was (KQDBlastError says why).
 int32_t KQDBreadStatsImage(std::span<const uint8_t> in);
+
+// The image size for the teams of the team id list, without the padding.
+int32_t KQDBstatsImageSize();
+// Sorts the player id list by id, then removes every record whose player is
+// not in it; gives how many went.
+int KQDBpruneStats();
+// Removes the records whose team id is 0; gives how many went.
+int KQDBremoveTeamlessStats();
+// Removes the records without red cards and zeroes goals, yellow cards,
+// suspension, injury and fatigue of the others.
+void KQDBresetStats();
+// 1 when the player's record was removed.
+int KQDBremovePlayerStats(int playerId);
+// Sorts the player id list by goals (mode 3) or card points (mode 4), most
+// first; other modes leave it.
+void KQDBsortPlayersByStats(int mode);

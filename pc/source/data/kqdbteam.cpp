@@ -216,7 +216,8 @@ void KQDBunpackTeamRecord(const uint8_t *rec, TeamInfo &t)
   t.money = t.moneyCopy1 = t.moneyCopy2 = KQDBbits(rec, 0, 12, 17);
   t.zero64 = 0;
   t.countryCode = uint16_t(KQDBbits(rec, 5, 19, 8));
-  t.rivalId = uint16_t(KQDBbits(rec, 6, 0, 8));
+  // The rival's team id takes the spare bits 8-11 as well: team ids need 12.
+  t.rivalId = uint16_t(KQDBbits(rec, 6, 0, 12));
 }
 
 int KQDBteamRecordSquad(const uint8_t *rec, uint16_t *ids)
@@ -234,7 +235,7 @@ void KQDBpackTeamRecord(const TeamInfo &t, const uint16_t *ids, int n, uint8_t *
   KQDBsetBits(rec, 0, 0, 12, t.teamId);
   KQDBsetBits(rec, 0, 12, 17, t.money);
   KQDBsetBits(rec, 5, 19, 8, t.countryCode);
-  KQDBsetBits(rec, 6, 0, 8, t.rivalId);
+  KQDBsetBits(rec, 6, 0, 12, t.rivalId);
   n = std::clamp(n, 0, 31);
   KQDBsetBits(rec, 5, 14, 5, uint32_t(n));
   for (int i = 0; i < n; ++i) {

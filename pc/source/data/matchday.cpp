@@ -101,8 +101,10 @@ void groupRow(Cup *t, CupGroup *g, int side)
 // with the sides the other way round.
 const CupFixture *firstLeg(CupStage *s, int current)
 {
+  // The partner link cannot serve: stage set-up links every fixture of the
+  // last group it built to itself.
   const CupFixture &f = s->fixtures[current];
-  int other = f.partner >= 0 ? f.partner : current - 1;
+  int other = current - 1;
   if (other < 0 || other >= TOURN_FIXTURES)
     return nullptr;
   const CupFixture &l = s->fixtures[other];
@@ -214,7 +216,7 @@ bool TOURNsetupNextMatchTeams(Cup *t)
     if (g->fixturesPlayed + 1 >= g->fixtureCount) {
       const int code = g->inGameCount ? g->inGame[0] : 0;
       m.tieMode = code == INGAME_EXTRA_TIME ? 1 : code == INGAME_PENALTIES ? 2 : code == INGAME_SECOND_LEG ? 4 : 0;
-      if (const CupFixture *leg = firstLeg(s, t->currentFixture)) {
+      if (const CupFixture *leg = f ? firstLeg(s, int(f - s->fixtures)) : nullptr) {
         m.teams[0].firstLegGoals = leg->awayGoals;
         m.teams[1].firstLegGoals = leg->homeGoals;
       }
@@ -233,7 +235,9 @@ bool TOURNsetupNextMatchTeams(Cup *t)
   if (t->kind >= CUP_FINAL_ROUND && t->kind <= CUP_LAST_CLASSIC) {
     const int code = type == STAGE_GROUPS ? 1 : type == STAGE_PLAYOFF ? TOURNgetKnockoutCode(t) : 0;
     m.matchCountCode = code;
-    if (TOURNisRunning(t) && !s->stopReached)
+    // The competition's opening match: no stop fixture has had its result
+    // code written yet.
+    if (TOURNisRunning(t) && t->resultCodeIndex == 0)
       m.openingCode = code;
   }
   m.leg = (type == STAGE_PLAYOFF || type == STAGE_HOME_AWAY) ? (g && g->fixturesPlayed ? 1 : 0) : 2;

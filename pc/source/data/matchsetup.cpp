@@ -184,7 +184,7 @@ void MATCHSETUPsetDateAndTime(int *day, int *month, int *hour, int *minute)
     h = 24;
   if (mode == 4 || mode == 5 || mode == 24) {
     d = fe.nextDay, weekday = fe.nextWeekday, m = fe.nextMonth % 12, h = fe.nextHour, n = fe.nextMinute;
-    year = mode == 24 ? 60 + 4 * fe.classicNumber : 98 + fe.yearCode;
+    year = mode == 24 ? 60 + 4 * fe.classicNumber : 98 + (fe.nextYear & 3);
   } else if (linked()) {
     d = c[3], m = c[4], year = c[5], weekday = c[6];
   } else {

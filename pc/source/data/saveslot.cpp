@@ -1,5 +1,6 @@
 // Save slots and database saves; see the header.
 #include "pc/source/data/saveslot.h"
+#include "mosk/pc/sys.h"
 
 #include "host/host_file.h"
 #include "mosk/cmn/crc.h"
@@ -336,6 +337,10 @@ int SAVEwriteSlot(int slot)
   std::memcpy(file.data(), SLOT_MAGIC, 4);
   put32(file.data() + 4, SAVE_FILE_BYTES);
   std::memcpy(file.data() + SAVE_FILE_HEADER, &s, SAVE_SLOT_BYTES);
+  // In a linked game only the host keeps slot files (an unlinked machine is
+  // its own host); the others hold the slot in memory.
+  if (!COMMcommand(COMM_IS_HOST, nullptr, 0))
+    return SAVE_OK;
   if (!replaceFiles({{name, std::move(file)}})) {
     s = *previous;
     sv.damaged[slot] = wasDamaged;
@@ -365,6 +370,12 @@ int SAVErestoreSlot(int slot, uint32_t *nextScreen)
   const std::string why = TOURNcheckImage(std::span<const uint8_t>(s.image, IMG_SIZE));
   if (!why.empty())
     return SAVE_DAMAGED;
+  if (!FETMsaveLayoutIsCurrent(s.image)) {
+    char name[64] = "";
+    SAVEslotFileName(slot, name, sizeof name);
+    SYS_errorhook("%s: saved by an earlier version of the game, whose competition cannot be restored\n", name);
+    return SAVE_DAMAGED;
+  }
   const uint32_t language = FEOPTget(FEOPTcurrent(), FEO_LANGUAGE);
   const uint32_t screen = FETMrestoreFromSave(sv.slots[slot].image);
   if (nextScreen)

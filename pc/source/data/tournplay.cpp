@@ -229,19 +229,29 @@ CupFixture *TOURNgetNextUserFixture(Cup *t)
   return TOURNgetCurrentFixture(t);
 }
 
-void TOURNcommitFixtureResult(Cup *t, int stage)
+CupGroup *TOURNcountFixturePlayed(Cup *t, int stage)
 {
   CupStage *s = TOURNgetStage(t, stage);
   if (!s || s->currentFixture >= TOURN_FIXTURES)
-    return;
+    return nullptr;
   CupFixture &f = s->fixtures[s->currentFixture];
   CupGroup *g = f.group < TOURN_GROUPS ? &s->groups[f.group] : nullptr;
   if (!g || f.played)
-    return;
+    return nullptr;
   f.played = 1;
   ++g->fixturesPlayed;
   ++t->fixturesCommitted;
   ++s->fixturesPlayed;
+  return g;
+}
+
+void TOURNcommitFixtureResult(Cup *t, int stage)
+{
+  CupGroup *g = TOURNcountFixturePlayed(t, stage);
+  if (!g)
+    return;
+  CupStage *s = TOURNgetStage(t, stage);
+  CupFixture &f = s->fixtures[s->currentFixture];
   TOURNrecordFixtureInStandings(g, &f);
   t->totalGoals = uint16_t(t->totalGoals + f.homeGoals + f.awayGoals);
   TOURNrankGroupRecord(s, g);

@@ -24,6 +24,11 @@ int TOURNplayToNextUserFixture(Cup *t);
 int TOURNplayToNextUserMatchDate(Cup *t);
 void TOURNfinishStage(Cup *t);
 void TOURNcommitFixtureResult(Cup *t, int stage);
+// The counting half of a commit: sets the current fixture's played bit and
+// counts it in its group, the stage and the Cup, without touching the
+// standings. The fixture's group, or nullptr when there is no current
+// fixture or it was played already.
+CupGroup *TOURNcountFixturePlayed(Cup *t, int stage);
 // The steps that follow a commit when it completed every group of the
 // stage; true when a stage part ended and play must stop.
 bool TOURNcheckPartEnd(Cup *t, int stage);

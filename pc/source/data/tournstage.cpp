@@ -91,7 +91,7 @@ bool TOURNsameDate(const CupFixture &a, const CupFixture &b)
 int TOURNhomeCityOf(int team)
 {
   for (int i = 0; i < WEATHER_CITY_COUNT; ++i)
-    if (WEATHER_CITIES[i].cityId == team)
+    if (WEATHERcityTeam(i) == team)
       return i;
   return 0;
 }

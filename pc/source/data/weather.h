@@ -74,3 +74,8 @@ void WEATHERbuildSky(int precipitation);
 void WEATHERspreadState(int state, int newState, int neighbour);
 // 0 day, 1 sunset during the match, 2 night.
 int WEATHERgetLightPhase();
+
+// The city-team column of the venue rule: the team owning each city. It is
+// the city ids, except that team 1325 owns city 14 and city 15 owns none
+// (-1).
+int WEATHERcityTeam(int city);

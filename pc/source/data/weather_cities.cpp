@@ -95,3 +95,14 @@ const CityClimate WEATHER_CITIES[WEATHER_CITY_COUNT] = {
     {-1, 622, 0, 0, 0, 2, 80, {-11, -9, -5, 3, 9, 17, 20, 21, 18, 10, 0, -5}, {3, 5, 7, 15, 26, 33, 36, 37, 33, 26, 16, 10}, {25, 25, 25, 22, 21, 20, 16, 18, 17, 19, 24, 25}, {85, 95, 89, 73, 76, 65, 69, 70, 58, 77, 99, 79}, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0}, {1618, 1716, 1827, 2039, 2142, 2216, 2156, 2058, 1947, 1836, 1632, 1559}},
 };
 // clang-format on
+
+int WEATHERcityTeam(int city)
+{
+  if (city < 0 || city >= WEATHER_CITY_COUNT)
+    return -1;
+  if (city == 14)
+    return 1325;
+  if (city == 15)
+    return -1;
+  return WEATHER_CITIES[city].cityId;
+}
