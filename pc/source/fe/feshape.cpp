@@ -213,7 +213,9 @@ int corners_in(const FERect &outer, const FERect &r)
   return inside(outer, r.left, r.top) + inside(outer, r.right, r.top) + inside(outer, r.left, r.bottom) +
          inside(outer, r.right, r.bottom);
 }
-bool empty(const FERect &r) { return r.left >= r.right || r.top >= r.bottom; }
+// Edges are inclusive, so a trimmed or split piece one pixel wide or high
+// still covers pixels and must stay: only inverted rectangles are empty.
+bool empty(const FERect &r) { return r.left > r.right || r.top > r.bottom; }
 
 void trim(FERect &r, const FERect &s)
 {
@@ -234,7 +236,7 @@ void place(FERect n);
 
 void add_piece(int l, int t, int r, int b)
 {
-  if (l == r || t == b || r < l || b < t)
+  if (r < l || b < t)
     return;
   place({l, t, r, b});
 }
@@ -282,7 +284,7 @@ void place(FERect n)
       continue;
     const int oin = corners_in(n, o);
     if (oin == 4) {
-      o = {0, 0, 0, 0};
+      o = {0, 0, -1, -1};
       continue;
     }
     const int nin = corners_in(o, n);
