@@ -19,6 +19,5 @@ void DISPOBJdrawText(int font, int x, int y, const char *text)
   Loading_note("text " + std::to_string(font) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                (text ? text : ""));
 }
-void SOFTFONTsetColour(int32_t) {}
 int PLOXEN_window(int page) { return PLOXEN_entries.window ? int(PLOXEN_entries.window(page)) : 0; }
 int LoadingStandin_fontsLoaded() { return fonts; }

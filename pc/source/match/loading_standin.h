@@ -11,7 +11,6 @@ void T3D_prepareTextures();
 void DISPOBJloadFonts();
 void DISPOBJfreeFonts();
 void DISPOBJdrawText(int font, int x, int y, const char *text);
-void SOFTFONTsetColour(int32_t colour);
 // Selects the driver's drawing window (2 the back page); 0 without a driver.
 int PLOXEN_window(int page);
 // Whether the display fonts are loaded (tests).
