@@ -21,3 +21,14 @@ uint32_t Pal8_getRemap(int index);
 // --- group: render detail (replaced by the 3D engine's detail settings) ---
 // The render-detail block's first setting (the 8-bit back-end fill reads it).
 int Render_detailFirstSetting();
+
+// --- group: render states and textures (replaced by the 3D engine's cached
+// state setters): each passes its value to the rasterizer driver ---
+int T3D_setBlendMode(int mode); // 0 opaque, 1 tint, 2 per-pixel alpha
+int T3D_setRenderState2(int value);
+int T3D_setRenderState7(int value);
+int T3D_setRenderState13(int value);
+int T3D_setRenderState56(int value);
+// Selects a texture (a dynamic texture's handle, 0 none) when it differs from
+// the current one.
+void T3D_setTexture(uintptr_t texture);
