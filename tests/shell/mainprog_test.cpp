@@ -160,6 +160,7 @@ TEST(MainProgram, ScriptedInputShotsAndExpectations)
   const std::string dir = tavotest::temp_root();
   const std::string path = dir + "/input.scr", shot = dir + "/page.tga";
   std::ofstream(path) << "wait 2\nkey down\nkey return down\nkey return up\nmouse 100 120 click\nkey nosuch\n"
+                         "type Abc 12\n"
                          "wait 1\nshot "
                       << shot << "\nexpect screen ZZ99\nwait 5\nmatch\n";
   ProgramRun r = runProgram("", "TAVO2000_SCRIPT=" + path);
@@ -167,7 +168,7 @@ TEST(MainProgram, ScriptedInputShotsAndExpectations)
   bool unknown = false, expected = false;
   for (const std::string &l : r.lines) {
     unknown |= l == "TAVO2000_SCRIPT line 6: unknown key: key nosuch";
-    expected |= l.rfind("TAVO2000_SCRIPT line 9: expected screen ZZ99, showing ", 0) == 0;
+    expected |= l.rfind("TAVO2000_SCRIPT line 10: expected screen ZZ99, showing ", 0) == 0;
   }
   EXPECT_TRUE(unknown);
   EXPECT_TRUE(expected);

@@ -158,6 +158,26 @@ void FESCRIPTtick()
       }
       continue;
     }
+    if (s.rfind("type ", 0) == 0) {
+      // Each character as its key (capitals with shift held), pressed and
+      // released: the window turns the key-downs into character messages.
+      for (const char ch : s.substr(5)) {
+        const bool upper = ch >= 'A' && ch <= 'Z';
+        const char lower = upper ? char(ch - 'A' + 'a') : ch;
+        const int code = lower == ' ' ? int(HOST_KEY_SPACE) : keycode(std::string(1, lower));
+        if (!code) {
+          refuse(number, s, "a character without its key");
+          continue;
+        }
+        if (upper)
+          HOST_injectkey(HOST_KEY_LSHIFT, true);
+        HOST_injectkey(code, true);
+        HOST_injectkey(code, false);
+        if (upper)
+          HOST_injectkey(HOST_KEY_LSHIFT, false);
+      }
+      return;
+    }
     if (s.rfind("mouse ", 0) == 0) {
       // "mouse X Y" moves the pointer (window pixels); "click" after it
       // presses and releases the left button there.
