@@ -111,8 +111,11 @@ void copy_in(const Shape *s, int kind, const Shape *clut, DynTexture *t, int px,
   Shape *img = t->image;
   uint8_t *pixels = SHAPE_pixels(img);
   const int64_t stride = SHAPE_rowbytes(img);
-  for (int y = 0; y < s->height; y++)
-    for (int x = 0; x < s->width; x++) {
+  // Nothing is written outside the page's own picture.
+  const int rows = py + s->height <= img->height ? s->height : img->height - py;
+  const int cols = px + s->width <= img->width ? s->width : img->width - px;
+  for (int y = 0; y < rows; y++)
+    for (int x = 0; x < cols; x++) {
       const uint32_t c = pixel_argb(s, kind, clut, x, y);
       uint8_t *d = pixels + (py + y) * stride;
       uint16_t v16;
