@@ -83,3 +83,8 @@ foreach(n 00 01 02 03 04 05 06 07 08 09 10)
   list(APPEND loading_pictures data/cmn/fe/load/ld${n}.fsh)
 endforeach()
 tavo_data_stage(loading OUTPUTS ${loading_pictures})
+
+# The front end's colour swatches.
+tavo_data_stage(glow
+  INPUTS ${TAVO_CONTENT_DIR}/fe/glow.txt
+  OUTPUTS data/cmn/fe/fsh/glow.fsh)
