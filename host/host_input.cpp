@@ -83,6 +83,8 @@ struct State {
   int mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
   bool warp_pending = false;
   int warp_x = 0, warp_y = 0, warp_count = 0;
+  bool confine_pending = false, confined = false;
+  int confine[4] = {0, 0, 0, 0};
   Joy joys[HOST_JOY_MAX] = {};
   int njoys = 0;
   bool quit = false;
@@ -375,6 +377,7 @@ void HOST_inputshutdown()
   s.mouse_buttons = 0;
   s.warp_pending = false;
   s.warp_count = 0;
+  s.confine_pending = s.confined = false;
   s.quit = false;
   SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
   s.sdl_open = false;
@@ -451,6 +454,13 @@ int HOST_inputpump()
         SDL_WarpMouseInWindow(s.window, s.warp_x, s.warp_y);
       s.mouse_x = s.warp_x;
       s.mouse_y = s.warp_y;
+    }
+    if (s.confine_pending) {
+      s.confine_pending = false;
+      if (s.window) {
+        const SDL_Rect r{s.confine[0], s.confine[1], s.confine[2] - s.confine[0], s.confine[3] - s.confine[1]};
+        SDL_SetWindowMouseRect(s.window, s.confined ? &r : nullptr);
+      }
     }
   }
   int handled = 0;
@@ -647,6 +657,36 @@ void HOST_warpmouse(int x, int y)
   s.warp_x = x;
   s.warp_y = y;
   s.warp_count++;
+}
+
+void HOST_confinemouse(int left, int top, int right, int bottom)
+{
+  State &s = st();
+  std::lock_guard<std::mutex> g(s.m);
+  s.confined = right > left && bottom > top;
+  s.confine[0] = left;
+  s.confine[1] = top;
+  s.confine[2] = right;
+  s.confine[3] = bottom;
+  s.confine_pending = true;
+}
+
+void HOST_releasemouse()
+{
+  State &s = st();
+  std::lock_guard<std::mutex> g(s.m);
+  s.confined = false;
+  s.confine_pending = true;
+}
+
+bool HOST_mouseconfinement(int rect[4])
+{
+  State &s = st();
+  std::lock_guard<std::mutex> g(s.m);
+  if (rect)
+    for (int i = 0; i < 4; i++)
+      rect[i] = s.confine[i];
+  return s.confined;
 }
 
 int HOST_warpcount(int *x, int *y)

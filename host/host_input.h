@@ -92,6 +92,13 @@ void HOST_mousestate(int *x, int *y, int *buttons);
 void HOST_warpmouse(int x, int y);
 // Moves requested so far and the last one (tests and tools).
 int HOST_warpcount(int *x, int *y);
+// Keeps the system pointer inside the rectangle (right and bottom
+// exclusive), in the same coordinates as the warp; any thread, applied on the
+// next pump. HOST_releasemouse lets it go again.
+void HOST_confinemouse(int left, int top, int right, int bottom);
+void HOST_releasemouse();
+// Whether the pointer is confined, and to what (tests and tools).
+bool HOST_mouseconfinement(int rect[4]);
 
 // Joysticks in the order they appeared; a removed one keeps its index.
 // Pads of the standard layout read as ten buttons (A, B, X, Y, the two

@@ -122,8 +122,10 @@ TEST_F(Pads, PointerAndMouseButtons)
   read(0);
   PointerState p{};
   FEPADreadPointer(&p);
+  // 640 x 480: one unit is 640 / 928 pixels both ways, the 768 units high
+  // screen centred (y origin -25).
   EXPECT_FLOAT_EQ(p.x, 464.0f);
-  EXPECT_FLOAT_EQ(p.y, 384.0f);
+  EXPECT_FLOAT_EQ(p.y, (240.0f + 25.0f) * 928.0f / 640.0f);
   EXPECT_EQ(p.moved, 1);
   FEPADreadPointer(&p);
   EXPECT_EQ(p.moved, 0);

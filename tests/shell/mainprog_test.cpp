@@ -153,6 +153,33 @@ TEST(MainProgram, ScriptedFrontEndQuits)
   std::remove(path.c_str());
 }
 
+TEST(MainProgram, ScriptedInputShotsAndExpectations)
+{
+  // Keys and the mouse go in through SDL's queue, a shot saves the page shown
+  // as TGA, an unknown key is reported with its line, and a screen that is
+  // not showing ends the run with a message.
+  const std::string dir = tavotest::temp_root();
+  const std::string path = dir + "/input.scr", shot = dir + "/page.tga";
+  std::ofstream(path) << "wait 2\nkey down\nkey return down\nkey return up\nmouse 100 120 click\nkey nosuch\n"
+                         "type Abc 12\n"
+                         "wait 1\nshot "
+                      << shot << "\nexpect screen ZZ99\nwait 5\nmatch\n";
+  ProgramRun r = runProgram("", "TAVO2000_SCRIPT=" + path);
+  EXPECT_EQ(r.status, 0);
+  bool unknown = false, expected = false;
+  for (const std::string &l : r.lines) {
+    unknown |= l == "TAVO2000_SCRIPT line 6: unknown key: key nosuch";
+    expected |= l.rfind("TAVO2000_SCRIPT line 10: expected screen ZZ99, showing ", 0) == 0;
+  }
+  EXPECT_TRUE(unknown);
+  EXPECT_TRUE(expected);
+  for (const std::string &s : steps(r))
+    EXPECT_NE(s, "MAINmatch") << "the run ended at the failed expectation";
+  const std::vector<uint8_t> tga = tavotest::read_file(shot);
+  ASSERT_GT(tga.size(), 18u);
+  EXPECT_EQ(tga[2], 2) << "an uncompressed true-colour TGA";
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end

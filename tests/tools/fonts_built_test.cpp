@@ -25,12 +25,14 @@ TEST(BuiltFonts, LoadKernAndDraw)
   struct Case {
     const char *name;
     int minascent, maxascent;
-  } cases[] = {{"aurora16.ffn", 13, 17}, {"verdana12bi.ffn", 10, 13}, {"verdana10bi.ffn", 8, 11}};
+  } cases[] = {{"ZKFont/aurora16.ffn", 13, 17}, {"ZKFont/verdana12bi.ffn", 10, 13}, {"ZKFont/verdana10bi.ffn", 8, 11},
+               {"../fe/fsh/fn10.ffn", 11, 15},  {"../fe/fsh/fn11.ffn", 15, 21},     {"../fe/fsh/fn20.ffn", 8, 12},
+               {"../fe/fsh/fn21.ffn", 12, 17},  {"../fe/fsh/fn00.ffn", 9, 13},      {"../fe/fsh/fn01.ffn", 13, 19}};
   FONT_setdriver(&FONT_softdriver);
   ASSERT_EQ(FONT_initindexlist(), 1);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const auto bytes = tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/be/ZKFont/" + c.name);
+    const auto bytes = tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/be/" + c.name);
     ASSERT_GT(bytes.size(), 1000u);
     ASSERT_EQ(FONT_checkimage(bytes.data(), bytes.size()), 1);
     Font *f = FONT_create(bytes.data());
@@ -65,7 +67,8 @@ TEST(BuiltFonts, LoadKernAndDraw)
     EXPECT_GT(lit, 60);
     if (const char *dir = std::getenv("TAVO2000_FONT_SHOTS")) {
       const auto tga = GRAPH_captureimage();
-      std::ofstream(std::string(dir) + "/" + c.name + ".tga", std::ios::binary)
+      const std::string name = c.name;
+      std::ofstream(std::string(dir) + "/" + name.substr(name.rfind('/') + 1) + ".tga", std::ios::binary)
           .write(reinterpret_cast<const char *>(tga.data()), std::streamsize(tga.size()));
     }
     WINDOW_unset();

@@ -34,6 +34,15 @@ const FontRow font_rows[] = {
     {"data/cmn/be/ZKFont/aurora16.ffn", "DejaVuSans.ttf", 16},
     {"data/cmn/be/ZKFont/verdana12bi.ffn", "DejaVuSans-BoldOblique.ttf", 12},
     {"data/cmn/be/ZKFont/verdana10bi.ffn", "DejaVuSans-BoldOblique.ttf", 10},
+    // The front end's four display fonts, in the front-end pictures' folder
+    // that the display set-up searches: 10 and 11 for screens 640 pixels wide
+    // and wider, 20 and 21 for narrower ones, 00 and 01 at every width.
+    {"data/cmn/fe/fsh/fn10.ffn", "DejaVuSans-Bold.ttf", 14},
+    {"data/cmn/fe/fsh/fn11.ffn", "DejaVuSans-Bold.ttf", 20},
+    {"data/cmn/fe/fsh/fn20.ffn", "DejaVuSans-Bold.ttf", 11},
+    {"data/cmn/fe/fsh/fn21.ffn", "DejaVuSans-Bold.ttf", 16},
+    {"data/cmn/fe/fsh/fn00.ffn", "DejaVuSansCondensed-Bold.ttf", 12},
+    {"data/cmn/fe/fsh/fn01.ffn", "DejaVuSansCondensed-Bold.ttf", 18},
 };
 
 constexpr int kPictureWidth = 256; // the widest glyph page the texture font driver keeps whole

@@ -55,7 +55,10 @@ tavo_data_stage(shapeseeds
 # Rasterised from the system's DejaVu faces (Debian fonts-dejavu-core).
 tavo_data_stage(fonts
   INPUTS /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf
-  OUTPUTS data/cmn/be/ZKFont/aurora16.ffn data/cmn/be/ZKFont/verdana12bi.ffn data/cmn/be/ZKFont/verdana10bi.ffn)
+    /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
+  OUTPUTS data/cmn/be/ZKFont/aurora16.ffn data/cmn/be/ZKFont/verdana12bi.ffn data/cmn/be/ZKFont/verdana10bi.ffn
+    data/cmn/fe/fsh/fn10.ffn data/cmn/fe/fsh/fn11.ffn data/cmn/fe/fsh/fn20.ffn data/cmn/fe/fsh/fn21.ffn
+    data/cmn/fe/fsh/fn00.ffn data/cmn/fe/fsh/fn01.ffn)
 # The formation zone templates, compiled from their readable sources with
 # the zone module's template rule.
 tavo_data_stage(formations
@@ -80,3 +83,8 @@ foreach(n 00 01 02 03 04 05 06 07 08 09 10)
   list(APPEND loading_pictures data/cmn/fe/load/ld${n}.fsh)
 endforeach()
 tavo_data_stage(loading OUTPUTS ${loading_pictures})
+
+# The front end's colour swatches.
+tavo_data_stage(glow
+  INPUTS ${TAVO_CONTENT_DIR}/fe/glow.txt
+  OUTPUTS data/cmn/fe/fsh/glow.fsh)

@@ -26,6 +26,7 @@ const BuildStage databuild_stages[] = {
     {"formations", "the formation zone templates compiled from content/formations", db_stage_formations},
     {"setplays", "the set-play archive compiled from content/setplays", db_stage_setplays},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
+    {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

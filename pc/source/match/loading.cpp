@@ -8,6 +8,7 @@
 #include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "pc/source/data/fetm.h"
+#include "pc/source/fe/softfont.h"
 #include "pc/source/match/loading_standin.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
@@ -212,7 +213,7 @@ void Loading_showMatchScreen()
   DISPOBJloadFonts();
   T3D_prepareTextures();
   PLOXEN_window(2);
-  SOFTFONTsetColour(-1);
+  SOFTFONTsetColour(0xFFFFFFFF);
   DISPOBJdrawText(1, centred(1, title, 231, 250), 183, title);
   DISPOBJdrawText(0, centred(0, second, 231, 250), 196, second);
   DISPOBJdrawText(1, centred(1, bottom, 160, 165), 449, bottom);
@@ -283,7 +284,7 @@ void Loading_showMessage(int fontsLoaded)
   PLOXEN_window(2);
   float w = 0, h = 0;
   DISPOBJmeasureText(1, text, &w, &h);
-  SOFTFONTsetColour(-1);
+  SOFTFONTsetColour(0xFFFFFFFF);
   DISPOBJdrawText(1, (GRAPH_displaywidth() - int(w)) / 2, 183, text);
   GRAPH_flushwindow();
   WINDOW_flip();

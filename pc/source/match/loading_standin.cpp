@@ -18,5 +18,4 @@ void DISPOBJdrawText(int font, int x, int y, const char *text)
   Loading_note("text " + std::to_string(font) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
                (text ? text : ""));
 }
-void SOFTFONTsetColour(int32_t) {}
 int LoadingStandin_fontsLoaded() { return fonts; }

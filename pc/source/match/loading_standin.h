@@ -11,6 +11,5 @@ void T3D_prepareTextures();
 void DISPOBJloadFonts();
 void DISPOBJfreeFonts();
 void DISPOBJdrawText(int font, int x, int y, const char *text);
-void SOFTFONTsetColour(int32_t colour);
 // Whether the display fonts are loaded (tests).
 int LoadingStandin_fontsLoaded();

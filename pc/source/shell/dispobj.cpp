@@ -248,7 +248,6 @@ int DISPOBJshowPointer(int flag)
 }
 
 int DISPOBJisPointerShown() { return s_disp.pointer; }
-void DISPOBJclipMouse(const float *) {}
 void DISPOBJsetBackEnd(int flag) { s_disp.backEnd = flag; }
 
 int FE3DopenObject(FEobj *) { return 1; }

@@ -5,6 +5,8 @@
 // would be drawn.
 #pragma once
 #include <cstdint>
+
+#include "pc/source/fe/dispcoord.h"
 #include <string>
 #include <vector>
 
@@ -51,7 +53,6 @@ float DISPOBJgetScreenY(const Dispobj *display);
 void DISPOBJmeasureText(int font, const char *text, float *width, float *height);
 int DISPOBJshowPointer(int flag);
 int DISPOBJisPointerShown();
-void DISPOBJclipMouse(const float *rect);
 void DISPOBJsetBackEnd(int flag);
 
 // Front-end 3D objects: none are made by the stand-in (1: not a 3D object).

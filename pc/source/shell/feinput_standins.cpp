@@ -9,22 +9,9 @@
 
 namespace {
 struct {
-  float mouseX = 0, mouseY = 0;
   int secondTeam = 1;
 } s_fi;
 } // namespace
-
-void DISPOBJsetMousePos(float x, float y)
-{
-  s_fi.mouseX = x;
-  s_fi.mouseY = y;
-}
-
-void DISPOBJgetMousePos(float *x, float *y)
-{
-  *x = s_fi.mouseX;
-  *y = s_fi.mouseY;
-}
 
 float DISPOBJmeasureSubstring(int font, const char *text, int from, int to)
 {

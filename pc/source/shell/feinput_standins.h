@@ -1,15 +1,16 @@
 // Stand-ins for the services the input tick, the message box and the curve
-// bar call before their own modules exist: the display layer's mouse warp
-// and substring measure, the chat's
+// bar call before their own modules exist: the display layer's substring
+// measure, the chat's
 // text entry, the network pad lookup of the controller layer and the screen
 // globals' second team. Each keeps the least state its callers need; tests
 // set it.
 #pragma once
+
 #include <cstdint>
 
-// Display layer (front-end presentation, subsystem 11): moves the mouse (virtual units) and measures part of a text.
-void DISPOBJsetMousePos(float x, float y);
-void DISPOBJgetMousePos(float *x, float *y);
+#include "pc/source/fe/dispcoord.h"
+
+// Display layer (front-end presentation, subsystem 11): measures part of a text.
 float DISPOBJmeasureSubstring(int font, const char *text, int from, int to);
 
 // Chat entry (subsystem 14).

@@ -1,7 +1,9 @@
 // Stand-in for the front-end screens: a script drives the exit state.
 #include "pc/source/shell/fescript.h"
 
+#include "host/host_input.h"
 #include "host/host_sys.h"
+#include "mosk/pc/capture.h"
 #include "pc/source/shell/fesys.h"
 
 #include <algorithm>
@@ -19,9 +21,54 @@ struct ScriptState {
   std::vector<std::string> lines;
   size_t line = 0;
   int waitFrames = 0;
+  int release = 0; // a key pressed last frame, released this one
 };
 
 ScriptState sc;
+
+struct KeyName {
+  const char *name;
+  int code;
+};
+// Keys by name (letters and digits are their own names).
+const KeyName kKeys[] = {
+    {"escape", HOST_KEY_ESCAPE}, {"return", HOST_KEY_RETURN}, {"enter", HOST_KEY_RETURN},
+    {"space", HOST_KEY_SPACE},   {"tab", HOST_KEY_TAB},       {"backspace", HOST_KEY_BACK},
+    {"up", HOST_KEY_UP},         {"down", HOST_KEY_DOWN},     {"left", HOST_KEY_LEFT},
+    {"right", HOST_KEY_RIGHT},   {"lshift", HOST_KEY_LSHIFT}, {"rshift", HOST_KEY_RSHIFT},
+    {"lctrl", HOST_KEY_LCONTROL}, {"f1", HOST_KEY_F1},        {"f10", HOST_KEY_F10},
+    {"f11", HOST_KEY_F11},       {"f12", HOST_KEY_F12},
+};
+// Set-1 codes of the letter rows and the digits.
+const char kRow1[] = "qwertyuiop", kRow2[] = "asdfghjkl", kRow3[] = "zxcvbnm";
+
+int keycode(const std::string &n)
+{
+  for (const KeyName &k : kKeys)
+    if (n == k.name)
+      return k.code;
+  if (n.size() == 2 && n[0] == 'f' && n[1] >= '1' && n[1] <= '9')
+    return HOST_KEY_F1 + (n[1] - '1');
+  if (n.size() != 1)
+    return 0;
+  const char c = n[0];
+  if (c >= '1' && c <= '9')
+    return HOST_KEY_1 + (c - '1');
+  if (c == '0')
+    return HOST_KEY_0;
+  if (const char *p = std::strchr(kRow1, c); p && c)
+    return HOST_KEY_Q + int(p - kRow1);
+  if (const char *p = std::strchr(kRow2, c); p && c)
+    return HOST_KEY_A + int(p - kRow2);
+  if (const char *p = std::strchr(kRow3, c); p && c)
+    return HOST_KEY_Z + int(p - kRow3);
+  return 0;
+}
+
+void refuse(size_t line, const std::string &text, const char *why)
+{
+  std::fprintf(stderr, "TAVO2000_SCRIPT line %zu: %s: %s\n", line, why, text.c_str());
+}
 
 // A script is short: reading stops after 64 KiB or 1000 lines, blank lines
 // and comments included, so a runaway file (a device that never ends, a file
@@ -74,6 +121,10 @@ void FESCRIPTtick()
     return;
   if (!sc.read)
     readScript();
+  if (sc.release) {
+    HOST_injectkey(sc.release, false);
+    sc.release = 0;
+  }
   if (sc.waitFrames > 0) {
     sc.waitFrames--;
     return;
@@ -84,6 +135,83 @@ void FESCRIPTtick()
     return;
   while (sc.line < sc.lines.size()) {
     const std::string &s = sc.lines[sc.line++];
+    const size_t number = sc.line;
+    if (s.rfind("key ", 0) == 0) {
+      // "key NAME" presses now and releases at the next frame, so that the
+      // frame between sees it held; "key NAME down|up" does one of them.
+      char name[32] = {}, how[8] = {};
+      const int n = std::sscanf(s.c_str() + 4, "%31s %7s", name, how);
+      const int code = n >= 1 ? keycode(name) : 0;
+      if (!code) {
+        refuse(number, s, "unknown key");
+        continue;
+      }
+      const std::string h = n == 2 ? how : "";
+      if (h == "up") {
+        HOST_injectkey(code, false);
+        continue;
+      }
+      HOST_injectkey(code, true);
+      if (h.empty()) {
+        sc.release = code;
+        return;
+      }
+      continue;
+    }
+    if (s.rfind("type ", 0) == 0) {
+      // Each character as its key (capitals with shift held), pressed and
+      // released: the window turns the key-downs into character messages.
+      for (const char ch : s.substr(5)) {
+        const bool upper = ch >= 'A' && ch <= 'Z';
+        const char lower = upper ? char(ch - 'A' + 'a') : ch;
+        const int code = lower == ' ' ? int(HOST_KEY_SPACE) : keycode(std::string(1, lower));
+        if (!code) {
+          refuse(number, s, "a character without its key");
+          continue;
+        }
+        if (upper)
+          HOST_injectkey(HOST_KEY_LSHIFT, true);
+        HOST_injectkey(code, true);
+        HOST_injectkey(code, false);
+        if (upper)
+          HOST_injectkey(HOST_KEY_LSHIFT, false);
+      }
+      return;
+    }
+    if (s.rfind("mouse ", 0) == 0) {
+      // "mouse X Y" moves the pointer (window pixels); "click" after it
+      // presses and releases the left button there.
+      int x = 0, y = 0;
+      char how[8] = {};
+      const int n = std::sscanf(s.c_str() + 6, "%d %d %7s", &x, &y, how);
+      if (n < 2) {
+        refuse(number, s, "needs x and y");
+        continue;
+      }
+      HOST_injectmousemove(x, y);
+      if (n == 3 && std::strcmp(how, "click") == 0) {
+        HOST_injectmousebutton(0, true, x, y);
+        HOST_injectmousebutton(0, false, x, y);
+      }
+      continue;
+    }
+    if (s.rfind("shot ", 0) == 0) {
+      // The page shown, as TGA.
+      if (!GRAPH_capture(1, s.c_str() + 5))
+        refuse(number, s, "no picture of the page");
+      continue;
+    }
+    if (s.rfind("expect screen ", 0) == 0) {
+      const std::string want = s.substr(14);
+      const FEscreen *screen = FESYSgetScreen();
+      const std::string have = screen ? std::string(screen->id, strnlen(screen->id, sizeof screen->id)) : "";
+      if (have != want) {
+        std::fprintf(stderr, "TAVO2000_SCRIPT line %zu: expected screen %s, showing %s\n", number, want.c_str(),
+                     have.empty() ? "none" : have.c_str());
+        break;
+      }
+      continue;
+    }
     if (s.rfind("wait ", 0) == 0) {
       int n = std::atoi(s.c_str() + 5);
       sc.waitFrames = n < 0 ? 0 : (n > 1000000 ? 1000000 : n);

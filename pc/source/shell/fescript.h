@@ -1,6 +1,9 @@
 // Stand-in for the front-end screens, until they are built: the front end's
 // choices are played by a script named in TAVO2000_SCRIPT, one command a line:
-// "wait N" lets N frames pass, "match" starts a match, "quit" quits. Without
+// "wait N" lets N frames pass, "match" starts a match, "quit" quits; "key
+// NAME [down|up]", "type TEXT" (letters, digits, spaces) and "mouse X Y
+// [click]" enter through SDL's event queue as real input does, "shot FILE" saves the page shown as TGA, "expect screen
+// ID" quits with a message unless that screen is showing. Without
 // a script the front end shows cleared frames until its window is closed
 // (headless, it quits at its first frame), since no screen can be used yet. The front-end loop calls FESCRIPTtick once a frame, before the
 // screen ticks.

@@ -1,28 +1,11 @@
-// Stand-in for virtual coordinates and the front-end pointer flag.
+// Stand-in for the display's pointer offset.
 #include "pc/source/shell/vcoord_standin.h"
-
-#include "mosk/pc/graph.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<int> offset_x{0}, offset_y{0};
-
-int width()
-{
-  int w = GRAPH_displaywidth();
-  return w > 0 ? w : 1;
-}
-int height()
-{
-  int h = GRAPH_displayheight();
-  return h > 0 ? h : 1;
-}
 } // namespace
-
-float DISPOBJscreenToVirtualX(float x) { return x * 928.0f / float(width()); }
-float DISPOBJscreenToVirtualY(float y) { return y * 768.0f / float(height()); }
-
 
 void DISPOBJgetPointerOffset(int *x, int *y)
 {

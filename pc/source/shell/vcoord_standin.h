@@ -1,14 +1,13 @@
-// Stand-in for the virtual coordinates of the screen system and the
-// front-end pointer of the display objects, until those modules exist: the
-// conversions between screen pixels and the 928 x 768 virtual space, the
-// pointer's shown flag and the display's pointer offset.
+// Stand-in for the front-end pointer of the display objects until the
+// display set-up exists: the display's pointer offset. The conversions
+// between screen pixels and the virtual space are the display objects' own
+// (pc/source/fe/dispcoord.h).
 #pragma once
 
+#include "pc/source/fe/dispcoord.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/scrscale.h"
 
-float DISPOBJscreenToVirtualX(float x);
-float DISPOBJscreenToVirtualY(float y);
 // The pointer offset chosen by the display, (0, 0) or (3, 4).
 void DISPOBJgetPointerOffset(int *x, int *y);
 void DISPOBJsetPointerOffset(int x, int y);
