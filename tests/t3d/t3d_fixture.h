@@ -107,6 +107,8 @@ inline void bindRaster(int bits)
   e.drawline = PLXDRV_drawline;
   e.drawtrimesh = PLXDRV_drawtrimesh;
   e.drawquadmesh = PLXDRV_drawquadmesh;
+  e.drawtrifan = PLXDRV_drawtrifan;
+  e.drawtristrip = PLXDRV_drawtristrip;
   e.flushwindow = PLXDRV_flushwindow;
   e.getstate = PLXDRV_getstate;
   e.setstate = PLXDRV_setstate;
