@@ -280,3 +280,6 @@ void Tint_select() { tint = 0; }
 int Tint_get() { return tint; }
 uint32_t Tint_apply(uint32_t argb) { return argb; }
 void Tint_applyFloat(float *, float *, float *) {}
+
+const uint8_t *Pal8_getTable() { return Pal8_getShadeTable(); }
+uint32_t Pal8_getRemap(int index) { return Pal8_getColour(index); }

@@ -47,3 +47,8 @@ void Tint_select();
 int Tint_get();
 uint32_t Tint_apply(uint32_t argb);
 void Tint_applyFloat(float *red, float *green, float *blue);
+
+// The names the front end's display objects use: the shade table and the
+// colour of a palette index.
+const uint8_t *Pal8_getTable();
+uint32_t Pal8_getRemap(int index);

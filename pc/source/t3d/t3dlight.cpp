@@ -392,3 +392,5 @@ void T3D_applyCameraViewport()
 }
 
 const T3D_Camera *T3D_appliedCamera() { return &ls.applied; }
+
+void T3D_setCameraTarget(float pitch, float yaw, float third) { T3D_setCameraAngles(pitch, yaw, third); }

@@ -93,3 +93,5 @@ void T3D_applyCameraViewport();
 const T3D_Camera *T3D_appliedCamera();
 // Forgets every light slot and camera slot (engine open).
 void T3D_resetLightsAndCameras();
+// The name the front end's display objects use for T3D_setCameraAngles.
+void T3D_setCameraTarget(float pitch, float yaw, float third);
