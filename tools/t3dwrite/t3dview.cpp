@@ -1,9 +1,20 @@
-// t3dview: a model's contents (info) and contact sheets of it drawn through
-// the engine (sheet), headless on the rasterizer linked in: 8 yaws by 2
-// pitches, the hardware path at 32 bits or the software path at 8 bits.
+// t3dview: a model's contents (info), contact sheets of it drawn through
+// the engine (sheet) and a turntable in the game window (show). Sheets are
+// drawn headless on the rasterizer linked in: 8 yaws by 2 pitches, the
+// hardware path at 32 bits or the software path at 8 bits.
 // A damaged model is refused by the game's loader (its banner and the
 // file's name, exit code 3).
 #include "drivers/soft/plxdrv.h"
+#include "host/host_file.h"
+#include "host/host_input.h"
+#include "host/host_sys.h"
+#include "host/host_time.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/key.h"
+#include "mosk/pc/sys.h"
+#include "mosk/pc/thread.h"
+#include "mosk/pc/timer.h"
+#include "mosk/pc/window.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/clipdraw.h"
 #include "mosk/pc/dyntexture.h"
@@ -252,10 +263,114 @@ int sheet(const std::string &path, const std::string &layout, const std::string 
   return 0;
 }
 
+// A turntable in the game window through the driver loaded by name (the
+// install tree's plxrasterd at 32 bits, plxsoftd at 8); Esc or closing the
+// window ends it.
+int show(const std::string &path, const std::string &layout, const std::string &bankPath, const std::string &driver)
+{
+  if (HOST_headless()) {
+    std::fprintf(stderr, "t3dview: no display (headless); use sheet\n");
+    return 2;
+  }
+  const bool soft = driver.find("soft") != std::string::npos;
+  const int bits = soft ? 8 : 32;
+  SYS_installabort();
+  THREAD_init(0);
+  FILESYS_init(0, 0, 0);
+  TIMER_init(0);
+  const char *env = std::getenv("TAVO2000_DATA");
+  const std::string folder = env && *env ? std::string(env) : std::string(HOST_installdir()) + "/../game";
+  PLOXEN_setfolder(folder.c_str());
+  if (!PLOXEN_open(soft ? "plxsoftd" : "plxrasterd")) {
+    std::fprintf(stderr, "t3dview: the driver cannot be opened in %s\n", folder.c_str());
+    return 2;
+  }
+  GRAPH_settings.flags &= ~1;
+  T3D_openEngine();
+  if (GRAPH_setdisplay(640, 480, bits, 2, soft ? 0 : 1) != 1) {
+    std::fprintf(stderr, "t3dview: the game window cannot be opened\n");
+    return 2;
+  }
+  KEY_init();
+  T3D_useDriver(soft, 640, 480, bits);
+  DTEX_init(8 << 20);
+  TM_init(80, 600, 0);
+  std::vector<uint8_t> lay, bank;
+  const ShapeBank *sb = nullptr;
+  if (!layout.empty()) {
+    lay = readAll(layout);
+    lay.push_back(0);
+    TM_parseLayout(reinterpret_cast<const char *>(lay.data()), 0, layout.c_str());
+  }
+  if (!bankPath.empty()) {
+    bank = readAll(bankPath);
+    char why[128];
+    if (!SHAPE_bankcheck(bank.data(), bank.size(), why)) {
+      std::fprintf(stderr, "t3dview: %s: %s\n", bankPath.c_str(), why);
+      return 3;
+    }
+    sb = reinterpret_cast<const ShapeBank *>(bank.data());
+    TM_claimBank(sb);
+  }
+  const std::vector<uint8_t> b = readAll(path);
+  const int slot = T3D_loadObject(b.data(), b.size(), nullptr, path.c_str());
+  T3D_Object *o = T3D_getObjectBySlot(slot);
+  for (int v = 0; v < o->vertexCount; v++)
+    Wu_addColour(int(o->vertices[v].r) & 255, int(o->vertices[v].g) & 255, int(o->vertices[v].b) & 255, 16);
+  Pal8_build();
+  TM_createTextures();
+  if (sb)
+    TM_applyBank(sb);
+  T3D_setObjectLit(0);
+  T3D_setObjectDepthSort(1);
+  float r = 1, c[3] = {0, 0, 0};
+  for (int a = 0; a < 3; a++) {
+    float lo = 1e30f, hi = -1e30f;
+    for (int e = 0; e < o->elementCount; e++) {
+      lo = std::min(lo, o->elements[e].box[2 * a]);
+      hi = std::max(hi, o->elements[e].box[2 * a + 1]);
+    }
+    c[a] = (lo + hi) / 2;
+    r = std::max(r, (hi - lo) / 2);
+  }
+  T3D_setObjectPosition(-c[0], -c[1], -c[2]);
+  const uint64_t start = HOST_tickms();
+  for (;;) {
+    if (HOST_inputquit())
+      break;
+    bool quit = false;
+    for (int key; (key = GRAPH_getkey()) != 0;)
+      quit = quit || key == 27;
+    if (quit)
+      break;
+    T3D_prepareTextures();
+    const float Y = float(HOST_tickms() - start) * 0.001f, P = -0.35f, d = r * 4.5f;
+    T3D_selectCamera(0);
+    T3D_setCameraPosition(d * std::sin(Y) * std::cos(P), d * std::sin(P), -d * std::cos(P) * std::cos(Y));
+    T3D_setCameraAngles(P, Y, 0);
+    T3D_setCameraViewport(640, 480, 0, 0);
+    T3D_setCameraFov(0.55f);
+    T3D_beginFrame();
+    if (soft && PLOXEN_entries.clearwindow)
+      PLOXEN_entries.clearwindow();
+    T3D_setDepthBuffer(!soft);
+    T3D_selectObject(slot);
+    T3D_drawObject(nullptr);
+    T3D_endFrame();
+    HOST_sleepms(10);
+  }
+  T3D_destroyObject(slot);
+  TM_shutdown();
+  T3D_closeDisplay();
+  T3D_closeEngine();
+  return 0;
+}
+
 int usage()
 {
   std::fprintf(stderr, "usage: t3dview info MODEL\n"
-                       "       t3dview sheet MODEL [--layout L --bank B] --driver soft|raster --out X.tga\n");
+                       "       t3dview sheet MODEL [--layout L --bank B] --driver soft|raster --out X.tga\n"
+                       "       t3dview show MODEL [--layout L --bank B] [--driver soft|raster]\n");
   return 2;
 }
 
@@ -269,7 +384,7 @@ int main(int argc, char **argv)
   const std::string cmd = argv[1], model = argv[2];
   if (cmd == "info")
     return info(model);
-  if (cmd == "sheet") {
+  if (cmd == "sheet" || cmd == "show") {
     std::string layout, bank, driver = "raster", out;
     for (int i = 3; i + 1 < argc; i += 2) {
       const std::string k = argv[i], v = argv[i + 1];
@@ -284,6 +399,8 @@ int main(int argc, char **argv)
       else
         return usage();
     }
+    if (cmd == "show")
+      return show(model, layout, bank, driver);
     if (out.empty())
       return usage();
     return sheet(model, layout, bank, driver, out);
