@@ -348,13 +348,13 @@ void softwarePath(T3D_Object *o)
         float w = o->target[f.c[0].index].w;
         w = std::max(w, o->target[f.c[1].index].w);
         w = std::max(w, o->target[f.c[2].index].w);
-        keys.push_back(int64_t(1000000.0 * double(w)) * 262144 + (o->softList[i] & 0x3FFFF));
+        keys.push_back(T3D_keyInt(1000000.0 * double(w)) * 262144 + (o->softList[i] & 0x3FFFF));
       }
       if (o->attached) {
         float v[3];
         T3D_toView(o->attached->pos, v);
         const double z = v[2] == 0 ? 0.00001 : double(v[2]);
-        keys.push_back(int64_t(1000000.0 / z) * 262144 + 0x3FFFF);
+        keys.push_back(T3D_keyInt(1000000.0 / z) * 262144 + 0x3FFFF);
       }
       std::sort(keys.begin(), keys.end());
     }

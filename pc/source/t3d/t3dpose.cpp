@@ -172,9 +172,9 @@ void t3d_updatematerialrgb()
       const T3D_Material &m = o.materials[fa.material];
       for (const auto &c : fa.c) {
         T3D_Vertex &vx = o.vertices[c.index];
-        vx.r += float(int(m.diffuse[0]));
-        vx.g += float(int(m.diffuse[1]));
-        vx.b += float(int(m.diffuse[2]));
+        vx.r += float(T3D_channel(m.diffuse[0]));
+        vx.g += float(T3D_channel(m.diffuse[1]));
+        vx.b += float(T3D_channel(m.diffuse[2]));
         sums[3 * c.index] += int32_t(m.colour >> 16 & 255);
         sums[3 * c.index + 1] += int32_t(m.colour >> 8 & 255);
         sums[3 * c.index + 2] += int32_t(m.colour & 255);

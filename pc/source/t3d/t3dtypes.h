@@ -125,3 +125,9 @@ struct T3D_Object {
 };
 
 enum { T3D_OBJ_LIT = 1 };
+
+// A colour channel held as a float (0..255 in sound data) as an integer
+// 0..255: values from outside may be anything, NaN included.
+inline int T3D_channel(float v) { return v >= 0 ? (v <= 255 ? int(v) : 255) : 0; }
+// A depth key's float as an integer within the key's range (NaN counts as 0).
+inline int64_t T3D_keyInt(double v) { return v >= 0 ? (v <= 1e12 ? int64_t(v) : int64_t(1e12)) : 0; }

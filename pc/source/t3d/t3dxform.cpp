@@ -196,7 +196,7 @@ void T3D_transformLitVertices(T3D_Object *o)
     T3D_TargetVertex &t = o->target[i];
     project(p, t);
     const float c = v.normal ? v.normal->intensity : 1.0f;
-    const int r = int(std::lround(c * v.r)), g = int(std::lround(c * v.g)), b = int(std::lround(c * v.b));
+    const int r = T3D_channel(std::round(c * v.r)), g = T3D_channel(std::round(c * v.g)), b = T3D_channel(std::round(c * v.b));
     const uint32_t lit = uint32_t(sat(r)) << 16 | uint32_t(sat(g)) << 8 | sat(b);
     t.colour = addColour(lit, v.base);
   });
@@ -234,8 +234,8 @@ void T3D_lightVertices(T3D_Object *o, int lightSlot)
       if (i < o->vertexCount) {
         T3D_Vertex &v = o->vertices[i];
         if (l.tint) {
-          v.base = uint32_t(sat(int(af[0] * v.r))) << 16 | uint32_t(sat(int(af[1] * v.g))) << 8 |
-                   sat(int(af[2] * v.b));
+          v.base = uint32_t(T3D_channel(af[0] * v.r)) << 16 | uint32_t(T3D_channel(af[1] * v.g)) << 8 |
+                   uint32_t(T3D_channel(af[2] * v.b));
           v.r *= df[0];
           v.g *= df[1];
           v.b *= df[2];
@@ -279,11 +279,12 @@ void T3D_computeFlatColoursOf(T3D_Object *o, uint32_t colour)
     if (colour) {
       c = pal ? (0xFF000000u | Pal8_nearestIndex(colour | 0xFF000000u)) : colour;
     } else if (pal) {
-      const uint32_t f = 0xFF000000u | uint32_t(int(v.r) & 255) << 16 | uint32_t(int(v.g) & 255) << 8 |
-                         uint32_t(int(v.b) & 255);
+      const uint32_t f = 0xFF000000u | uint32_t(T3D_channel(v.r)) << 16 | uint32_t(T3D_channel(v.g)) << 8 |
+                         uint32_t(T3D_channel(v.b));
       c = 0xFF000000u | ((Pal8_nearestIndex(f) + Pal8_nearestIndex(v.base | 0xFF000000u)) & 255);
     } else {
-      c = 0xFF000000u + (v.base & 0xFFFFFFu) + (uint32_t(int(v.r)) << 16) + (uint32_t(int(v.g)) << 8) + uint32_t(int(v.b));
+      c = 0xFF000000u + (v.base & 0xFFFFFFu) + (uint32_t(T3D_channel(v.r)) << 16) + (uint32_t(T3D_channel(v.g)) << 8) +
+          uint32_t(T3D_channel(v.b));
     }
     o->target[i].colour = c;
   }
