@@ -34,6 +34,7 @@ struct Recorder {
   std::vector<std::pair<int, intptr_t>> states;
   std::vector<uintptr_t> textures;
   std::vector<PloxenVertex> tris; // three a triangle
+  std::vector<PloxenVertex> quads; // four a quad
   std::vector<int> refuse;        // states answered 0
   std::vector<std::pair<int, intptr_t>> refuseValue;
   PloxenAbout about{};
@@ -58,6 +59,11 @@ inline void recTri(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c)
   rec.tris.push_back(*b);
   rec.tris.push_back(*c);
 }
+inline void recQuad(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c, PloxenVertex *d)
+{
+  for (PloxenVertex *v : {a, b, c, d})
+    rec.quads.push_back(*v);
+}
 inline const PloxenAbout *recAbout() { return &rec.about; }
 
 // Binds the recording driver; name "3DF..." makes it a 3dfx driver.
@@ -73,6 +79,7 @@ inline void bindRecorder(bool software, const char *name = "recorder")
   PLOXEN_entries.drawtri = recTri;
   ClipDrawHooks h{};
   h.tri = recTri;
+  h.quad = recQuad;
   CLIP_sethooks(&h);
   T3D_useDriver(software, 640, 480, software ? 8 : 32);
 }

@@ -156,9 +156,11 @@ protected:
     T3D_setCameraFov(0.55f);
     T3D_beginFrame();
     T3D_setDepthBuffer(bits != 8);
-    const int slot = slots_[scene == 2 ? 1 : scene > 2 ? scene - 1 : scene];
+    // Scene 5: the cube across the viewport's corner, drawn through the clipper.
+    const int slot = slots_[scene == 5 ? 0 : scene == 2 ? 1 : scene > 2 ? scene - 1 : scene];
     T3D_selectObject(slot);
     T3D_setObjectRotation(0, 0, 0);
+    T3D_setObjectPosition(scene == 5 ? 150.0f : 0.0f, scene == 5 ? 90.0f : 0.0f, 0);
     if (scene == 1 || scene == 2) {
       T3D_setObjectPosition(0, -100, 0);
       T3D_setBoneRotation(1, 0, 0, scene == 2 ? 1.5707964f : 0.0f);
@@ -179,7 +181,7 @@ protected:
   int slots_[5]{};
 };
 
-const char *const kScenes[] = {"cube", "bar", "bar_bent", "quads", "host"};
+const char *const kScenes[] = {"cube", "bar", "bar_bent", "quads", "host", "cube_edge"};
 
 TEST_F(T3dGolden, ModelsAt16And32BitsAndTheSoftwarePathAt8)
 {
@@ -187,7 +189,7 @@ TEST_F(T3dGolden, ModelsAt16And32BitsAndTheSoftwarePathAt8)
   for (int bits : {32, 16, 8}) {
     SCOPED_TRACE(bits);
     open(bits);
-    for (int s = 0; s < 5; s++) {
+    for (int s = 0; s < 6; s++) {
       const std::vector<uint32_t> px = frame(s, bits);
       int lit = 0;
       for (uint32_t c : px)

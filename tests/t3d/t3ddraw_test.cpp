@@ -148,3 +148,72 @@ TEST_F(Draw, GlobalAlphaGoesIntoTheCorners)
 }
 
 } // namespace
+
+namespace {
+
+class Batch : public t3t::Engine {};
+
+// Three objects of 30,000 triangles through the queue's one batch: more than
+// its 16-bit triangle numbers hold, so it is flushed on the way.
+TEST_F(Batch, MoreThan65535TrianglesAllReachTheDriver)
+{
+  t3t::bindRecorder(false);
+  T3wModel m = T3W_many(1);
+  T3wElement &e = m.elements[0];
+  const T3wFace f = e.faces[0];
+  e.faces.assign(30000, f);
+  int slots[3];
+  for (int &s : slots) {
+    s = t3t::load(m);
+    T3D_setObjectPosition(0, 0, 0);
+  }
+  T3D_selectCamera(0);
+  T3D_setCameraPosition(0, 0, -300);
+  T3D_setCameraViewport(640, 480, 0, 0);
+  T3D_beginFrame();
+  t3t::rec.tris.clear();
+  for (int s : slots) {
+    T3D_selectObject(s);
+    T3D_queueObject(1);
+  }
+  T3D_flushQueue();
+  EXPECT_EQ(t3t::rec.tris.size(), size_t(3 * 30000 * 3));
+}
+
+// 2D quads: the corners' order and w, and an 8-bit fill turned into a palette index.
+TEST_F(Batch, QuadsIn2D)
+{
+  t3t::bindRecorder(false);
+  T3D_setViewport(0, 0, 640, 480);
+  struct Case {
+    float z, w;
+  } cases[] = {{0, 1}, {0.5f, 1.0f / 8000}};
+  for (const Case &c : cases) {
+    t3t::rec.quads.clear();
+    T3D_fillRect2D(10, 20, c.z, 30, 40, 0xFF112233);
+    ASSERT_EQ(t3t::rec.quads.size(), 4u);
+    const PloxenVertex *q = t3t::rec.quads.data();
+    EXPECT_FLOAT_EQ(q[0].x, 10);
+    EXPECT_FLOAT_EQ(q[1].y, 60);
+    EXPECT_FLOAT_EQ(q[2].x, 40);
+    EXPECT_FLOAT_EQ(q[3].y, 20);
+    EXPECT_FLOAT_EQ(q[0].w, c.w);
+    EXPECT_EQ(q[0].colour, 0xFF112233u);
+  }
+  uint32_t bits = 0x3F7FFF00u;
+  float z;
+  std::memcpy(&z, &bits, 4);
+  t3t::rec.quads.clear();
+  T3D_fillRect2D(0, 0, z, 1, 1, 0xFF000000);
+  uint32_t w;
+  std::memcpy(&w, &t3t::rec.quads[0].w, 4);
+  EXPECT_EQ(w, 0x37800080u);
+  // 8 bits: a translucent colour takes index 254.
+  t3t::bindRecorder(true);
+  T3D_setViewport(0, 0, 640, 480);
+  t3t::rec.quads.clear();
+  T3D_fillRect2D(0, 0, 0, 5, 5, 0x80FFFFFF);
+  EXPECT_EQ(t3t::rec.quads[3].colour & 255, 254u);
+}
+
+} // namespace
