@@ -66,7 +66,7 @@ inline void recQuad(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c, PloxenVer
 }
 inline const PloxenAbout *recAbout() { return &rec.about; }
 
-// Binds the recording driver; name "3DF..." makes it a 3dfx driver.
+// Binds the recording driver (through slot 7 of the binding); name "3DF..." makes it a 3dfx driver.
 inline void bindRecorder(bool software, const char *name = "recorder")
 {
   rec = Recorder{};
@@ -77,6 +77,10 @@ inline void bindRecorder(bool software, const char *name = "recorder")
   PLOXEN_entries.setstate = recSetState;
   PLOXEN_entries.settexture = recTexture;
   PLOXEN_entries.drawtri = recTri;
+  // Kept in a slot of the binding and selected from it, as a loaded driver is.
+  PLOXEN_saveslot(7);
+  PLOXEN_entries = PloxenEntryTable{};
+  PLOXEN_selectslot(7);
   ClipDrawHooks h{};
   h.tri = recTri;
   h.quad = recQuad;
