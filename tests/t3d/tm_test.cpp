@@ -124,3 +124,57 @@ TEST_F(Pages, MipLevelsDropOneOnAHalfSizePage)
 }
 
 } // namespace
+
+namespace {
+
+class MipPages : public t3t::Engine {
+protected:
+  void TearDown() override
+  {
+    TM_shutdown();
+    Engine::TearDown();
+  }
+};
+
+// A shape with two mip levels put at (32, 16) of a 64 x 64 page lands at
+// (32, 16), (16, 8) and (8, 4) of the page's three levels.
+TEST_F(MipPages, MipChainsKeepTheirPlaceOnEveryLevel)
+{
+  t3t::bindRaster(16);
+  ASSERT_EQ(DTEX_init(1 << 20), 1);
+  TM_init(4, 8, 0);
+  ASSERT_EQ(TM_parseLayout("TPAGE\nNAME=mip\nWIDTH=64\nHEIGHT=64\nTYPE=RGB_565\n"
+                           "TSLOT\nNAME=m\nWIDTH=8\nHEIGHT=8\nUOFFSET=32\nVOFFSET=16\n}\n}\n}\n",
+                           0),
+            1);
+  Shape *s = static_cast<Shape *>(MEM_alloc("mipshape", 16 + (64 + 16 + 4) * 2, 0));
+  std::memset(s, 0, 16);
+  s->type = SHAPE_TYPE_565;
+  s->width = 8;
+  s->height = 8;
+  s->placement = 2u << 28;
+  auto *px = reinterpret_cast<uint16_t *>(SHAPE_pixels(s));
+  for (int i = 0; i < 64 + 16 + 4; i++)
+    px[i] = i < 64 ? 0x1111 : i < 80 ? 0x2222 : 0x3333;
+  const int slot = TM_claimSlot("m");
+  TM_setSlotShape(slot, 0, s, nullptr, 0, 0, 0, 0);
+  TexturePage *p = TM_getPage(TM_firstPage());
+  EXPECT_EQ(p->mips, 2);
+  TM_createTextures();
+  ASSERT_NE(p->texture, nullptr);
+  CopyMipMap();
+  DynTextureInfo info{};
+  ASSERT_EQ(DTEX_getinfo(p->texture, &info), 1);
+  ASSERT_EQ(info.format, PLOXEN_TEXTURE_RGB_565);
+  const auto *t = reinterpret_cast<const uint16_t *>(info.pixels);
+  EXPECT_EQ(t[16 * 64 + 32], 0x1111);
+  EXPECT_EQ(t[16 * 64 + 31], 0);
+  EXPECT_EQ(t[64 * 64 + 8 * 32 + 16], 0x2222);
+  EXPECT_EQ(t[64 * 64 + 11 * 32 + 19], 0x2222); // the level's last texel
+  EXPECT_EQ(t[64 * 64 + 8 * 32 + 15], 0);
+  EXPECT_EQ(t[64 * 64 + 32 * 32 + 4 * 16 + 8], 0x3333);
+  EXPECT_EQ(t[64 * 64 + 32 * 32 + 4 * 16 + 10], 0);
+  MEM_free(s);
+}
+
+} // namespace

@@ -541,7 +541,11 @@ void copyMipChain(uint8_t *buffer, const TexturePage *page, Shape *shape, int x,
   const int bits = TM_typeBits(page->type);
   int sw = shape->width, sh = shape->height;
   const uint8_t *src = SHAPE_pixels(shape);
-  const uint8_t *end = src + SHAPE_bytes(shape);
+  // The shape's rows hold its own chain: the top level and its mip levels.
+  size_t chain = 0;
+  for (int l = 0, w = sw, h = sh; l <= int(shape->placement >> 28) && w > 0 && h > 0; l++, w /= 2, h /= 2)
+    chain += size_t(w) * size_t(h) * size_t(bits) / 8;
+  const uint8_t *end = src + chain;
   if (half) {
     src += size_t(sh) * size_t(sw) * size_t(bits) / 8;
     sw /= 2;
