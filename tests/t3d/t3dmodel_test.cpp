@@ -207,3 +207,38 @@ TEST_F(Model, FacesOrderedByMaterial)
 }
 
 } // namespace
+
+namespace {
+
+class Lists : public t3t::Engine {};
+
+// Every face counts as seen from every direction: each cell lists every face
+// and every vertex; a list is attached once, and only to its own element.
+TEST_F(Lists, ProcessLists)
+{
+  t3t::bindRecorder(false);
+  t3t::load(T3W_cube());
+  T3D_Object *o = T3D_getObject();
+  uint8_t *list = T3D_buildProcessList(o, "cube");
+  int32_t head[2];
+  std::memcpy(head, list, 8);
+  EXPECT_EQ(head[0], 12);
+  EXPECT_EQ(head[1], 24);
+  uint64_t refs[2];
+  std::memcpy(refs, list + 8 + 17 * 16, 16);
+  EXPECT_EQ(list[refs[1]], 12);                // faces seen from this cell
+  EXPECT_EQ(list[refs[0]], 0xFF);              // vertices 0..7 used
+  T3D_setProcessList("cube", list);
+  EXPECT_EQ(o->processCount, 1);
+  EXPECT_EXIT(T3D_setProcessList("cube", list), testing::ExitedWithCode(3), "object already have a process list");
+  t3t::load(T3W_guest());
+  head[0] = 11;
+  std::memcpy(list, head, 8);
+  EXPECT_EXIT(T3D_setProcessList("guest", list), testing::ExitedWithCode(3),
+              "this command buffer is not made for that element");
+  T3D_Element *el = T3D_findElement(o, "cube");
+  el->processList = nullptr;
+  T3D_free(list);
+}
+
+} // namespace
