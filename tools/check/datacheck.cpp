@@ -4,7 +4,10 @@
 // whether it is still a placeholder; the number of placeholders comes last.
 // It stops at the first file that does not load.
 //
-//   datacheck GAMEDIR [--manifest FILE]
+//   datacheck GAMEDIR [--manifest FILE] [--render]
+// With --render the render files (models, layouts, banks) of the match list
+// and the builder's test set are also read through the engine and checked
+// against its limits.
 #include "host/host_file.h"
 #include "host/host_settings.h"
 #include "mosk/cmn/big.h"
@@ -17,6 +20,8 @@
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/tm.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -26,6 +31,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <tuple>
+#include <iterator>
 #include <sstream>
 #include <climits>
 #include <string>
@@ -145,10 +152,83 @@ const char *crc_status(const std::vector<uint8_t> &b)
 
 } // namespace
 
+// Render files: models through the engine's check (at most 350 kept
+// elements), layouts (square power-of-two pages, slots inside them), banks
+// (every entry has a slot in a layout read), at most 12 texture groups.
+struct RenderState {
+  int models = 0, layouts = 0;
+  std::set<std::string> slots;
+  std::set<std::tuple<int, int, int>> groups; // side, type, mip levels
+  std::vector<std::pair<std::string, std::vector<std::string>>> banks;
+} render_state;
+
+std::string render_check(const std::string &name, const uint8_t *data, size_t size)
+{
+  char why[256] = {};
+  if (ends_with(name, ".t3d")) {
+    if (!T3D_checkFile(data, size, nullptr, why))
+      return name + ": " + why;
+    render_state.models++;
+  } else if (ends_with(name, ".tpl")) {
+    std::string text(reinterpret_cast<const char *>(data), size);
+    if (!TM_checkLayout(text.c_str(), why))
+      return name + ": " + why;
+    TM_init(80, 600, 0);
+    TM_parseLayout(text.c_str(), 0, name.c_str());
+    for (int i = TM_firstSlot(); i >= 0; i = TM_nextSlot(i))
+      render_state.slots.insert(TM_getSlot(i)->name);
+    for (int i = TM_firstPage(); i >= 0; i = TM_nextPage(i)) {
+      const TexturePage *p = TM_getPage(i);
+      render_state.groups.insert({p->width, p->type, p->mips});
+    }
+    TM_shutdown();
+    render_state.layouts++;
+  } else if (ends_with(name, ".fsh")) {
+    if (!SHAPE_bankcheck(data, size, why))
+      return name + ": " + why;
+    const auto *bank = reinterpret_cast<const ShapeBank *>(data);
+    std::vector<std::string> entries;
+    for (int i = 0; i < SHAPE_bankcount(bank); i++) {
+      char n[5];
+      TM_bankEntryName(bank, i, n);
+      entries.push_back(n);
+    }
+    render_state.banks.push_back({name, entries});
+  }
+  return "";
+}
+
+std::string render_finish()
+{
+  if (render_state.groups.size() > 12)
+    return "render files: " + std::to_string(render_state.groups.size()) + " texture groups, at most 12";
+  // Banks are bound to slots only where a layout names them: the test bank
+  // beside the test layout; the match's banks once their layouts exist.
+  for (const auto &[name, entries] : render_state.banks) {
+    if (name.find("/test/t3d/") == std::string::npos)
+      continue;
+    for (const std::string &e : entries)
+      if (!render_state.slots.count(e))
+        return name + ": entry " + e + " has no slot in any layout";
+  }
+  return "";
+}
+
 int main(int argc, char **argv)
 {
+  // --render (anywhere after the folder) adds the render files' limits.
+  bool render = false;
+  std::vector<char *> args;
+  for (int i = 0; i < argc; i++) {
+    if (i > 1 && std::strcmp(argv[i], "--render") == 0)
+      render = true;
+    else
+      args.push_back(argv[i]);
+  }
+  argc = int(args.size());
+  argv = args.data();
   if (argc < 2 || argc == 3 || argc > 4 || (argc == 4 && std::strcmp(argv[2], "--manifest") != 0)) {
-    std::fprintf(stderr, "usage: datacheck GAMEDIR [--manifest FILE]\n");
+    std::fprintf(stderr, "usage: datacheck GAMEDIR [--manifest FILE] [--render]\n");
     return 2;
   }
   char *real = realpath(argv[1], nullptr);
@@ -200,6 +280,14 @@ int main(int argc, char **argv)
       MEM_free(data);
       break;
     }
+    if (render && !placeholder) {
+      const std::string why = render_check(name, static_cast<const uint8_t *>(data), size_t(size));
+      if (!why.empty()) {
+        result = fail(std::string("entry ") + std::to_string(i) + " " + why);
+        MEM_free(data);
+        break;
+      }
+    }
     std::printf("%2d %-40s %8d %-6s %-6s %s\n", i, name, int(size), crc_status(raw),
                 UNPACK_size(raw.data(), raw.size()) ? "packed" : "raw", placeholder ? "placeholder" : "real");
     MEM_free(data);
@@ -249,6 +337,28 @@ int main(int argc, char **argv)
       MEM_free(u);
     }
     MEM_free(archive);
+  }
+  if (render && result == 0) {
+    // The builder's test models, layout and bank beside the match list's.
+    for (const char *f : {"cube.t3d", "bar.t3d", "quads.t3d", "host.t3d", "guest.t3d", "test.tpl", "test.fsh"}) {
+      const std::string path = game + "/data/test/t3d/" + f;
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string why = b.empty() ? path + ": missing" : render_check(path, b.data(), b.size());
+      if (!why.empty()) {
+        result = fail(why);
+        break;
+      }
+    }
+    if (result == 0) {
+      const std::string why = render_finish();
+      if (!why.empty())
+        result = fail(why);
+      else
+        std::printf("render files: %d models, %d layouts, %d banks within limits, %d texture groups\n",
+                    render_state.models, render_state.layouts, int(render_state.banks.size()),
+                    int(render_state.groups.size()));
+    }
   }
   RESLISTreleaseAll();
   HIFILEshutdown();

@@ -48,6 +48,14 @@ tavo_data_stage(movies
 include(${CMAKE_SOURCE_DIR}/tools/laycomp/layouts.cmake)
 
 tavo_data_stage(shapes OUTPUTS data/test/shapes.fsh)
+
+# The 3D engine's test models, written by the model writer linked into the builder.
+tavo_data_stage(t3dtest
+  OUTPUTS data/test/t3d/cube.t3d data/test/t3d/bar.t3d data/test/t3d/quads.t3d data/test/t3d/host.t3d
+          data/test/t3d/guest.t3d data/test/t3d/many.t3d data/test/t3d/test.tpl data/test/t3d/test.fsh)
+tavo_data_stage(t3dseeds
+  OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds
+  OUTPUTS t3d/cube.t3d tpl/test.tpl)
 tavo_data_stage(shapeseeds
   OUTDIR ${CMAKE_BINARY_DIR}/fuzzseeds/shapebank
   OUTPUTS shapes.fsh)

@@ -19,6 +19,8 @@ const BuildStage databuild_stages[] = {
     {"anim", "the animation bank and records block of the match", db_stage_anim},
     {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
     {"movies", "the front end's four movies, generated and coded", db_stage_movies},
+    {"t3dtest", "the 3D engine's test models with their layout and bank", db_stage_t3dtest},
+    {"t3dseeds", "the test cube and layout as seeds of the model and layout fuzzers", db_stage_t3dseeds},
     {"kqdb", "the football database: main, player-name and seven language files", db_stage_kqdb},
     {"shapes", "a small shape bank of every shape type, for the tests", db_stage_shapes},
     {"shapeseeds", "the test shape bank as a seed of the shape-bank fuzzer", db_stage_shapeseeds},

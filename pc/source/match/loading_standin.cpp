@@ -9,8 +9,6 @@ namespace {
 int fonts = 0;
 }
 
-void T3D_releaseTextures() {}
-void T3D_prepareTextures() {}
 void DISPOBJloadFonts() { fonts = 1; }
 void DISPOBJfreeFonts() { fonts = 0; }
 void DISPOBJdrawText(int font, int x, int y, const char *text)

@@ -1,13 +1,11 @@
-// Stand-ins, until the 3D engine and the front-end presentation
-// (subsystems 7 and 11) exist, for the texture and font calls the loading
-// screens make: releasing and preparing texture memory, the display fonts,
-// and the soft font's colour. Texts are
+// Stand-ins, until the front-end presentation (subsystem 11) exists, for
+// the font calls the loading screens make: the display fonts. Texts are
 // not drawn but noted in the loading trace ("text font x y text").
 #pragma once
 #include <cstdint>
 
-void T3D_releaseTextures();
-void T3D_prepareTextures();
+#include "pc/source/t3d/t3d.h"
+
 void DISPOBJloadFonts();
 void DISPOBJfreeFonts();
 void DISPOBJdrawText(int font, int x, int y, const char *text);
