@@ -410,6 +410,10 @@ int SND_zonewalk(const uint8_t *list, const uint8_t *end, int key, int vel,
       z.value[tp.tag] = tp.value;
       z.addr[tp.tag] = tp.data;
       z.set[tp.tag] = true;
+      // The tables' values are offsets from the value's own byte.
+      if (tp.tag == SND_ZONE_LEVELCURVE || tp.tag == SND_ZONE_BENDCURVE || tp.tag == SND_ZONE_ENVELOPE ||
+          tp.tag == SND_ZONE_TREMOLO || tp.tag == SND_ZONE_VIBRATO)
+        z.addr[tp.tag] = tp.data + tp.value;
       if (tp.tag == SND_ZONE_DETUNE && detune) detune(tp.value, ctx);
     }
   }

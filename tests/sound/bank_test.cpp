@@ -189,7 +189,7 @@ TEST(SndBank, TheTestBankAttachesAndEveryEntryPlays)
   ASSERT_GT(b.size(), 1000u);
   Library lib;
   int slot;
-  ASSERT_EQ(SND_bankattach(&slot, b.data(), b.size()), 8) << SND_bankerror();
+  ASSERT_EQ(lib.attach(&slot, b), 8) << SND_bankerror();
   for (int i = 0; i < SND_bankcount(b.data()); i++) {
     SndVoiceParams p;
     SND_initvoiceparams(&p);

@@ -78,12 +78,11 @@ TEST(SndLib, AllBankSlotsInUseGiveNoSlot)
 {
   Library lib;
   std::vector<uint8_t> b = bank({pcm16(sine(1000, 441, 22050, 8000))});
-  std::vector<std::vector<uint8_t>> copies(17, b);
   int slot = -1;
-  for (int i = 0; i < 16; i++) ASSERT_EQ(SND_bankattach(&slot, copies[size_t(i)].data(), b.size()), 8);
+  for (int i = 0; i < 16; i++) ASSERT_EQ(lib.attach(&slot, b), 8);
   EXPECT_EQ(slot, 15);
   slot = -5;
-  EXPECT_EQ(SND_bankattach(&slot, copies[16].data(), b.size()), SND_ERR_NOSLOT);
+  EXPECT_EQ(lib.attach(&slot, b), SND_ERR_NOSLOT);
   EXPECT_EQ(slot, -5) << "nothing written";
   EXPECT_EQ(SND_bankdetach(3), 0);
   EXPECT_EQ(SND_bankdetach(3), SND_ERR_BADHANDLE);
@@ -94,7 +93,7 @@ TEST(SndLib, FadeBelowZeroStopsTheVoiceOnItsTick)
   Library lib;
   std::vector<uint8_t> b = bank({pcm16(sine(2000, 441, 22050, 8000), 1, 0, 1999)});
   int slot;
-  ASSERT_EQ(SND_bankattach(&slot, b.data(), b.size()), 8);
+  ASSERT_EQ(lib.attach(&slot, b), 8);
   SndVoiceParams p;
   SND_initvoiceparams(&p);
   int h = SND_playsample(slot, 0, &p);

@@ -160,7 +160,7 @@ TEST(SndOut, ClockedRunsWriteTheSameBytes)
       Library lib(HOST_AUDIO_CLOCKED, 22050, 24, path.c_str());
       std::vector<uint8_t> copy = b;
       int slot;
-      ASSERT_EQ(SND_bankattach(&slot, copy.data(), copy.size()), 8);
+      ASSERT_EQ(lib.attach(&slot, copy), 8);
       SndVoiceParams p;
       SND_initvoiceparams(&p);
       ASSERT_GE(SND_playsample(slot, 0, &p), 0);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "host/host_audio.h"
@@ -40,7 +41,14 @@ struct Library {
     r = start(kind, rate, voices, wav, quality);
   }
   ~Library() { SND_shutdown(); }
+  // Attaches a copy of the bank that lives until the library has stopped.
+  int attach(int *slot, const std::vector<uint8_t> &b)
+  {
+    keep.push_back(b);
+    return SND_bankattach(slot, keep.back().data(), keep.back().size());
+  }
   int r;
+  std::list<std::vector<uint8_t>> keep;
 };
 
 // Mixes frames straight through the mixer: interleaved left, right.
