@@ -69,6 +69,7 @@ int SND_voicetableinit(int voices)
   if (!g_voices) return -1;
   std::memset(static_cast<void *>(g_voices), 0, sizeof(SndVoice) * size_t(g_count));
   SND_randomseed();
+  SND_sethwvoiceend(SND_voiceended);
   return 0;
 }
 
