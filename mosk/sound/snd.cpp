@@ -1,5 +1,6 @@
 #include "mosk/sound/snd.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "mosk/cmn/synctask.h"
@@ -24,7 +25,8 @@ struct Lib {
   int master = 127;
   int nesting = 0;
   int depth = 0;
-  uint32_t ticks = 0;
+  // Read by callers outside the lock (time stamps, tools).
+  std::atomic<uint32_t> ticks{0};
   void (*tick)() = nullptr;
   void (*tickcb[6])() = {};
   int ntickcb = 0;
@@ -58,7 +60,7 @@ bool SND_started() { return g_lib.started; }
 int SND_mastervolume() { return g_lib.master; }
 SndBankSlot *SND_bankslot(int slot) { return slot >= 0 && slot < g_lib.nbanks ? &g_lib.banks[slot] : nullptr; }
 int SND_bankslots() { return g_lib.nbanks; }
-uint32_t SND_tickcount() { return g_lib.ticks; }
+uint32_t SND_tickcount() { return g_lib.ticks.load(std::memory_order_relaxed); }
 void SND_setreleasehook(int (*fn)(int)) { g_lib.release = fn; }
 void SND_setclosehook(int which, void (*fn)())
 {
@@ -132,7 +134,7 @@ int SND_init(void *block, size_t size)
   std::memset(static_cast<void *>(g_lib.banks), 0, sizeof(SndBankSlot) * size_t(g_lib.nbanks));
   if (!g_lib.tick) g_lib.tick = SND_tick;
   SND_initlock();
-  g_lib.ticks = 0;
+  g_lib.ticks.store(0);
   g_lib.master = 127;
   int r = SND_openmixer();
   if (r != 0) {
@@ -377,7 +379,7 @@ void SND_tick()
 {
   SND_enter();
   g_lib.nesting++;
-  g_lib.ticks++;
+  g_lib.ticks.fetch_add(1, std::memory_order_relaxed);
   for (int i = 0; i < g_lib.ntickcb; i++)
     if (g_lib.tickcb[i]) g_lib.tickcb[i]();
   SND_voicetick();
