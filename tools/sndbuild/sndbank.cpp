@@ -139,6 +139,7 @@ int main(int argc, char **argv)
         zn.tags[SND_ZONE_ENVSTART] = 0;
         zn.tags[SND_ZONE_RELEASE] = 3;
         zn.envelope = {{3, 127}, {10, 100}, {-1, 100}, {30, 0}};
+        if (kv.count("send")) zn.tags[SND_ZONE_SEND] = int(kv["send"]);
         e.zones.push_back(zn);
       }
     } else {
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
       samples.push_back(s);
       BankZone zn;
       zn.sample = int(samples.size()) - 1;
+      if (kv.count("send")) zn.tags[SND_ZONE_SEND] = int(kv["send"]);
       e.zones.push_back(zn);
     }
     entries.push_back(e);
