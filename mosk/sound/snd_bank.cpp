@@ -15,6 +15,14 @@ namespace {
 
 char g_error[160] = "";
 
+// Byte ranges met by a check: the bank's own structure (tag lists, zone
+// tables, time-stretch data) and the stereo data that attach splits in
+// place; a split must not rewrite structure.
+struct Range {
+  int64_t a, b;
+};
+std::vector<Range> g_structure, g_splits;
+
 __attribute__((format(printf, 1, 2))) int fail(const char *fmt, ...)
 {
   va_list ap;
@@ -35,19 +43,24 @@ int checkzone(const SndZone &z, const uint8_t *bank, size_t size)
   const uint8_t *end = bank + size;
   auto inside = [&](const uint8_t *p, size_t n) { return p >= bank && p <= end && size_t(end - p) >= n; };
   static const uint8_t curves[] = {SND_ZONE_LEVELCURVE, SND_ZONE_BENDCURVE};
-  for (uint8_t t : curves)
+  for (uint8_t t : curves) {
     if (z.set[t] && !inside(z.addr[t], 256)) return fail("curve of tag %d outside the bank", t);
+    if (z.set[t]) g_structure.push_back({z.addr[t] - bank, z.addr[t] - bank + 256});
+  }
   int segs = z.value[SND_ZONE_SEGMENTS];
   if (segs < 1 || segs > 255) return fail("envelope segment count %d", segs);
   if (z.value[SND_ZONE_RELEASE] >= segs) return fail("release segment %d of %d", z.value[SND_ZONE_RELEASE], segs);
   if (z.set[SND_ZONE_ENVELOPE] && !inside(z.addr[SND_ZONE_ENVELOPE], size_t(segs) * 8))
     return fail("envelope of %d segments outside the bank", segs);
+  if (z.set[SND_ZONE_ENVELOPE])
+    g_structure.push_back({z.addr[SND_ZONE_ENVELOPE] - bank, z.addr[SND_ZONE_ENVELOPE] - bank + segs * 8});
   if (!z.set[SND_ZONE_ENVELOPE] && segs > 1) return fail("%d segments without an envelope", segs);
   static const uint8_t mods[][2] = {{SND_ZONE_TREMOLO, SND_ZONE_TREMOLOLEN}, {SND_ZONE_VIBRATO, SND_ZONE_VIBRATOLEN}};
   for (auto &m : mods) {
     int len = z.value[m[1]];
     if (len < 0 || len > 255) return fail("modulation table length %d", len);
     if (z.set[m[0]] && len > 0 && !inside(z.addr[m[0]], size_t(len))) return fail("modulation table outside the bank");
+    if (z.set[m[0]] && len > 0) g_structure.push_back({z.addr[m[0]] - bank, z.addr[m[0]] - bank + len});
   }
   return 0;
 }
@@ -62,11 +75,17 @@ int checkheader(const uint8_t *hp, const uint8_t *bank, size_t size)
   if (h.loopend > 0 && (h.loopstart < 0 || h.loopstart > h.loopend || h.loopend >= h.count))
     return fail("loop %d..%d outside the sample", h.loopstart, h.loopend);
   if (h.playback >= 2 && !h.hwfield) return fail("hardware playback without its field");
+  // Only the preparation marks a sample uploaded; a file never holds one.
+  if (h.playback == 3) return fail("a sample marked uploaded");
   int64_t plane = SND_planebytes(h.mixcodec, h.count);
   for (int c = 0; c < h.channels; c++) {
     int64_t off = h.layout == 1 ? h.offset[c] : int64_t(h.offset[0]) + plane * c;
     if (off < 0 || off > int64_t(size) || plane > int64_t(size) - off)
       return fail("channel %d data outside the bank (offset %d)", c, int(off));
+    if (c == 0 && h.layout == 0 && h.channels == 2) {
+      if (2 * plane > int64_t(size) - off) return fail("stereo data outside the bank (offset %d)", int(off));
+      g_splits.push_back({off, off + 2 * plane});
+    }
     if (h.mixcodec == 10) {
       const uint8_t *d = bank + off;
       if (h.layout == 0 && h.channels == 2) {
@@ -84,8 +103,9 @@ int checkheader(const uint8_t *hp, const uint8_t *bank, size_t size)
     }
     if (h.stretch[c]) {
       int64_t so = h.stretch[c];
-      if (so < 0 || so >= int64_t(size) || SND_stretchbytes(bank + so, size - size_t(so)) == 0)
-        return fail("time-stretch data of channel %d outside the bank", c);
+      size_t sb = so < 0 || so >= int64_t(size) ? 0 : SND_stretchbytes(bank + so, size - size_t(so));
+      if (sb == 0) return fail("time-stretch data of channel %d outside the bank", c);
+      g_structure.push_back({so, so + int64_t(sb)});
     }
   }
   return 0;
@@ -236,6 +256,8 @@ const char *SND_bankerror() { return g_error; }
 int SND_bankcheck(const uint8_t *bank, size_t size)
 {
   g_error[0] = 0;
+  g_structure.clear();
+  g_splits.clear();
   if (!bank || size < 12) return fail("too short (%d bytes)", int(size));
   if (std::memcmp(bank, SND_BANK_MAGIC, 4) != 0) return fail("not a bank");
   size_t table = bank[4] == SND_BANK_FORM ? 20 : 12;
@@ -250,10 +272,14 @@ int SND_bankcheck(const uint8_t *bank, size_t size)
     if (e[3] & 2) return fail("entry %d has its list behind a pointer", i);
     SndTagParser tp;
     SND_taginit(&tp, e + 4, bank + size);
+    // The same walk a note makes: every header a 0xFD marks is checked with
+    // the zone its tags built.
     SndZone z;
     SND_zonedefaults(&z);
+    bool inheader = false;
     while (SND_tagnext(&tp)) {
       if (tp.tag == SND_TAG_HEADER) {
+        inheader = true;
         int r = checkzone(z, bank, size);
         if (r == 0) r = checkheader(tp.cur, bank, size);
         if (r) {
@@ -262,13 +288,14 @@ int SND_bankcheck(const uint8_t *bank, size_t size)
           std::snprintf(g_error, sizeof g_error, "entry %d: %s", i, why);
           return r;
         }
-        // Skip the header's items.
-        while (SND_tagnext(&tp) && tp.tag != SND_TAG_NEXT) {}
-        SND_zonedefaults(&z);
-        if (tp.bad) break;
         continue;
       }
-      if (tp.tag < 38) {
+      if (tp.tag == SND_TAG_NEXT) {
+        inheader = false;
+        SND_zonedefaults(&z);
+        continue;
+      }
+      if (!inheader && tp.tag < 38) {
         z.value[tp.tag] = tp.value;
         z.addr[tp.tag] = tp.data;
         z.set[tp.tag] = true;
@@ -280,7 +307,12 @@ int SND_bankcheck(const uint8_t *bank, size_t size)
       }
     }
     if (tp.bad) return fail("entry %d: tag list runs past the end", i);
+    g_structure.push_back({int64_t(slot + off), int64_t(tp.cur - bank) + 1});
   }
+  g_structure.push_back({0, int64_t(table + size_t(count) * 4)});
+  for (const Range &sp : g_splits)
+    for (const Range &st : g_structure)
+      if (sp.a < st.b && st.a < sp.b) return fail("stereo data at %d overlaps the bank's lists or tables", int(sp.a));
   return 0;
 }
 

@@ -209,7 +209,7 @@ int SND_hwsamplemake(int codec, int rate, int count, int loopstart, int loopend,
   int have = 0;
   if (int16_t *p = g_card->lock(s.buffer, &have)) {
     std::vector<int16_t> tmp(size_t(count) + 28);
-    int n = SND_decode16(data, codec, looped ? loopstart : 0, looped ? loopend : 0, count, tmp.data());
+    int n = SND_hwdecode(data, codec, looped ? loopstart : 0, looped ? loopend : 0, count, tmp.data(), 8);
     if (n > have) n = have;
     std::memcpy(p, tmp.data(), sizeof(int16_t) * size_t(n));
     if (!g_card->unlock(s.buffer)) {
@@ -324,4 +324,10 @@ void SND_hwpoll()
   if (++g_pollcount % 4 != 0) return;
   for (int i = 0; i < 64; i++)
     if (g_voices[i].playing && !g_card->playing(g_voices[i].playing)) SND_hwvoiceend(i);
+}
+
+int SND_hwdecode(const uint8_t *data, int codec, int first, int last, int count, int16_t *out, int outformat)
+{
+  if (outformat != 8 || !data || !out) return 0;
+  return SND_decode16(data, codec, first, last, count, out);
 }

@@ -75,3 +75,6 @@ int SND_hwvolume(int level);
 void SND_direction(uint16_t azimuth, int16_t elevation, float *x, float *y, float *z);
 // The voice layer's end of a hardware voice (installed by the voices).
 void SND_sethwvoiceend(void (*fn)(int));
+// Decodes count samples of a sample in memory (samples first..last when
+// last > 0) into 16-bit integers for a hardware buffer (out format 8).
+int SND_hwdecode(const uint8_t *data, int codec, int first, int last, int count, int16_t *out, int outformat);

@@ -31,11 +31,15 @@ int32_t env_ticks(const uint8_t *e, int seg)
   const uint8_t *p = e + 8 * seg;
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
+// Envelope levels are 0..127 (a bank's table is outside data).
 int32_t env_level(const uint8_t *e, int seg)
 {
   const uint8_t *p = e + 8 * seg + 4;
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  int32_t v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  return v < 0 ? 0 : v > 127 ? 127 : v;
 }
+
+int clamp64(int64_t v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : int(v); }
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -568,17 +572,17 @@ int zonevoice(const SndZone *z, const uint8_t *header, void *vctx)
   const SndVoiceParams *p = ctx->p;
   if (ctx->nhandles >= 16) return 0;
   const int32_t *zv = z->value;
-  int g = clampi(zv[SND_ZONE_PAN] + SND_randomrange(zv[SND_ZONE_PANRANGE]), 0, 127);
+  int g = clamp64(int64_t(zv[SND_ZONE_PAN]) + SND_randomrange(zv[SND_ZONE_PANRANGE]), 0, 127);
   int chans = SND_headerchannels(header, ctx->end);
   int handle;
   int vi = SND_voicealloc(chans, zv[SND_ZONE_PRIORITY], &handle);
   if (vi < 0) return vi;
   SndVoice &v = g_voices[vi];
   v.spread = uint8_t(zv[SND_ZONE_SPREAD]);
-  int cents = (p->key - zv[SND_ZONE_ROOT]) * 100 + zv[SND_ZONE_FINETUNE];
+  int64_t cents = (int64_t(p->key) - zv[SND_ZONE_ROOT]) * 100 + zv[SND_ZONE_FINETUNE];
   if (z->set[SND_ZONE_DETUNE]) cents += ctx->detune;
   if (zv[SND_ZONE_TUNERANGE]) cents += SND_randomrange(zv[SND_ZONE_TUNERANGE]);
-  v.cents = int16_t(clampi(cents, -32768, 32767));
+  v.cents = int16_t(clamp64(cents, -32768, 32767));
   v.volume = int32_t(p->volume) << 16;
   v.fadetarget = v.volume;
   auto tab = [&](int t) { return z->set[t] ? z->addr[t] : nullptr; };
@@ -588,18 +592,18 @@ int zonevoice(const SndZone *z, const uint8_t *header, void *vctx)
   v.vibrato = tab(SND_ZONE_VIBRATO);
   v.tremlen = uint8_t(zv[SND_ZONE_TREMOLOLEN]);
   v.viblen = uint8_t(zv[SND_ZONE_VIBRATOLEN]);
-  v.vibdepth = int16_t(zv[SND_ZONE_VIBRATODEPTH]);
+  v.vibdepth = int16_t(clamp64(zv[SND_ZONE_VIBRATODEPTH], -32768, 32767));
   v.panctl = p->pan;
   v.basepan = uint8_t(g);
-  v.vellevel = int8_t(p->velocity * clampi(zv[SND_ZONE_LEVEL] + SND_randomrange(zv[SND_ZONE_LEVELRANGE]), -128, 127) / 127);
-  v.bendrange = int16_t(zv[SND_ZONE_BENDRANGE] * 100);
+  v.vellevel = int8_t(p->velocity * clamp64(int64_t(zv[SND_ZONE_LEVEL]) + SND_randomrange(zv[SND_ZONE_LEVELRANGE]), -128, 127) / 127);
+  v.bendrange = int16_t(clamp64(int64_t(zv[SND_ZONE_BENDRANGE]) * 100, -32768, 32767));
   v.bend = p->bend;
   v.segcount = uint8_t(zv[SND_ZONE_SEGMENTS]);
   v.segment = 0;
   v.releaseseg = int8_t(zv[SND_ZONE_RELEASE]);
   v.envelope = tab(SND_ZONE_ENVELOPE) ? tab(SND_ZONE_ENVELOPE) : kDefaultEnvelope;
   if (!tab(SND_ZONE_ENVELOPE)) v.segcount = 1;
-  v.envlevel = zv[SND_ZONE_ENVSTART] << 16;
+  v.envlevel = clamp64(zv[SND_ZONE_ENVSTART], 0, 127) << 16;
   int32_t ticks = env_ticks(v.envelope, 0);
   v.segticks = ticks <= 0 ? 0x7FFFFFFF : ticks;
   v.envstep = int32_t((int64_t(env_level(v.envelope, 0)) * 65536 - v.envlevel) / v.segticks);

@@ -123,6 +123,7 @@ TEST(SndBank, BadBanksAreRefusedAndLeftAlone)
   ad.pcm = sine(560, 300, 22050, 9000);
   ad.loopstart = 10;
   ad.loopend = 500;
+  ad.playback = 2;
   BankZone z;
   z.envelope = {{5, 127}, {-1, 127}};
   std::vector<uint8_t> good = BANK_write({{{z}}}, {ad});
@@ -151,6 +152,8 @@ TEST(SndBank, BadBanksAreRefusedAndLeftAlone)
       {"ADPCM filter", [&](auto &b, size_t &) { b[size_t(h.offset[0]) + 15 * 3] = 0x52; }},
       {"envelope outside", [](auto &b, size_t &) { b[findtag(b, SND_ZONE_ENVELOPE)] = 0x7F; }},
       {"segments without their table", [](auto &b, size_t &) { b[findtag(b, SND_ZONE_ENVELOPE) - 2] = 0x50; }},
+      {"a sample marked uploaded", [](auto &b, size_t &) { b[findtag(b, SND_TAG_PLAYBACK)] = 3; }},
+      {"hardware field missing", [](auto &b, size_t &) { b[findtag(b, SND_TAG_HWSAMPLE) - 2] = 0x70; }},
   };
   int slot;
   {
@@ -169,6 +172,23 @@ TEST(SndBank, BadBanksAreRefusedAndLeftAlone)
     EXPECT_EQ(b, before) << c.name << ": the bank is left as it was";
     EXPECT_STRNE(SND_bankerror(), "") << c.name;
   }
+}
+
+TEST(SndBank, StereoDataOverTheListsIsRefused)
+{
+  Library lib;
+  std::vector<uint8_t> b = bank({pcm16(sine(200, 300, 22050, 9000, 2), 2)});
+  // The data offset pointed at the bank's own entry: the split would rewrite its list.
+  size_t at = findtag(b, SND_TAG_DATA0);
+  uint32_t entry = uint32_t(SND_bankentry(b.data(), 0) - b.data());
+  b[at] = uint8_t(entry >> 24);
+  b[at + 1] = uint8_t(entry >> 16);
+  b[at + 2] = uint8_t(entry >> 8);
+  b[at + 3] = uint8_t(entry);
+  std::vector<uint8_t> before = b;
+  int slot;
+  EXPECT_EQ(SND_bankattach(&slot, b.data(), b.size()), SND_ERR_BADHANDLE);
+  EXPECT_EQ(b, before);
 }
 
 TEST(SndBank, LoaderReportNamesTheFile)
