@@ -29,7 +29,7 @@ struct SndSettable {
   uint8_t pause;      // mixer thread pause between passes, ms
   uint8_t channels;   // output speakers
   uint8_t voices;     // 0: the settings were never read
-  uint8_t sse;        // vector routines allowed
+  uint8_t vectors;    // vector routines allowed
   uint8_t reverb;     // the card's environmental reverb on
   uint8_t listener;   // hardware 3D listener on
   uint8_t speakerbufs; // one mono 3D buffer per speaker

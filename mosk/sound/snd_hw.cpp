@@ -59,7 +59,7 @@ struct HwVoice {
 HwSample g_samples[95];
 HwVoice g_voices[64];
 int g_pollcount = 0;
-bool g_vmusable = false, g_eaxusable = false;
+bool g_vmusable = false, g_reverbusable = false;
 int g_vmold = 0;
 int g_lastenv = -1, g_lastdecay = -1, g_lastdamp = -1;
 void (*g_voiceend)(int) = nullptr;
@@ -101,7 +101,7 @@ void SND_direction(uint16_t azimuth, int16_t elevation, float *x, float *y, floa
   *z = float(ca) / 65536.0f * (float(ce) / 65536.0f);
 }
 
-void SND_listeneropen(bool probeeax)
+void SND_listeneropen(bool probereverb)
 {
   SND_listenerclose();
   if (g_card->query(0, 0) == 3) {
@@ -111,15 +111,15 @@ void SND_listeneropen(bool probeeax)
       g_vmusable = true;
     }
   }
-  if (probeeax && g_card->query(1, 0) == 3) g_eaxusable = true;
-  if (g_eaxusable && g_lastenv >= 0) SND_setenvironment(g_lastenv, g_lastdecay, g_lastdamp);
+  if (probereverb && g_card->query(1, 0) == 3) g_reverbusable = true;
+  if (g_reverbusable && g_lastenv >= 0) SND_setenvironment(g_lastenv, g_lastdecay, g_lastdamp);
 }
 
 void SND_listenerclose()
 {
   if (g_vmusable) g_card->set(0, 0, float(g_vmold));
   g_vmusable = false;
-  g_eaxusable = false;
+  g_reverbusable = false;
 }
 
 int SND_setvoicemanager(int mode, int *old)
@@ -130,7 +130,7 @@ int SND_setvoicemanager(int mode, int *old)
   return 0;
 }
 
-bool SND_eaxusable() { return g_eaxusable; }
+bool SND_reverbusable() { return g_reverbusable; }
 bool SND_voicemanagerusable() { return g_vmusable; }
 
 int SND_environmentof(int type, float *volume)
@@ -173,7 +173,7 @@ int SND_setenvironment(int type, int decay, int damping)
   g_lastenv = type;
   g_lastdecay = decay;
   g_lastdamp = damping;
-  if (!g_eaxusable) return -1;
+  if (!g_reverbusable) return -1;
   float vol;
   int env = SND_environmentof(type, &vol);
   if (!g_card->set(1, 1, float(env)) || !g_card->set(1, 2, vol)) return -1;
@@ -297,7 +297,7 @@ int SND_hwsetsend(int voice, int send)
 {
   HwVoice &v = g_voices[voice & 63];
   v.send = uint8_t(send < 0 ? 0 : send > 127 ? 127 : send);
-  if (!g_eaxusable || !v.playing) return 0;
+  if (!g_reverbusable || !v.playing) return 0;
   return g_card->setreverbmix(v.playing, float(v.send) / 127.0f) ? 0 : -1;
 }
 

@@ -41,10 +41,10 @@ struct SndCard {
 void SND_setcard(const SndCard *card);
 const SndCard *SND_card();
 
-void SND_listeneropen(bool probeeax);
+void SND_listeneropen(bool probereverb);
 void SND_listenerclose();
 int SND_setvoicemanager(int mode, int *old);
-bool SND_eaxusable();
+bool SND_reverbusable();
 bool SND_voicemanagerusable();
 int SND_setenvironment(int type, int decay, int damping);
 int SND_environmentof(int type, float *volume);

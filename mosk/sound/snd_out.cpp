@@ -98,7 +98,7 @@ int SND_probedefaults()
   t.pause = 10;
   t.channels = 2;
   t.voices = 24;
-  t.sse = 1;
+  t.vectors = 1;
   t.reverb = uint8_t(rv);
   t.listener = hw3d ? 1 : 0;
   t.speakerbufs = 0;
