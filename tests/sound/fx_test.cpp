@@ -1,6 +1,7 @@
 // Voice filters, time-stretch and the software reverb.
 #include "tests/sound/snd_fixture.h"
 
+#include "mosk/sound/snd_bank.h"
 #include "mosk/sound/snd_fx.h"
 #include "mosk/sound/snd_src.h"
 #include "mosk/sound/snd_voice.h"
@@ -152,4 +153,32 @@ TEST(SndFx, TimeStretchLengthensAndCopies)
   }
   for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], float(i)) << i;
   EXPECT_EQ(SND_stretcherror(st2), 0.0f);
+}
+
+TEST(SndFx, StretchedNoteFromABankPlaysLonger)
+{
+  Library lib;
+  BankSample s = pcm16(sine(2000, 441, 22050, 8000));
+  s.stretch = stretchdata(50, 2000, 0);
+  std::vector<uint8_t> b = bank({s});
+  int slot;
+  ASSERT_EQ(lib.attach(&slot, b), 8) << SND_bankerror();
+  auto blocks = [&](int value) {
+    SndVoiceParams p;
+    SND_initvoiceparams(&p);
+    p.stretch = uint16_t(value);
+    int h = SND_playsample(slot, 0, &p);
+    int v = SND_voiceindex(h);
+    int n = 0;
+    while (SND_mixvoice(v)->active && n < 100) {
+      mix(256);
+      n++;
+    }
+    return n;
+  };
+  int plain = blocks(4096), longer = blocks(6144);
+  EXPECT_EQ(plain, 9) << "2,000 samples fill 8 blocks; the 9th pull ends the voice";
+  // Lengthened segments: about 1.45 times the input (2,900 frames).
+  EXPECT_GE(longer, 12) << longer;
+  EXPECT_LE(longer, 13) << longer;
 }
