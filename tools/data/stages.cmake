@@ -80,3 +80,8 @@ foreach(n 00 01 02 03 04 05 06 07 08 09 10)
   list(APPEND loading_pictures data/cmn/fe/load/ld${n}.fsh)
 endforeach()
 tavo_data_stage(loading OUTPUTS ${loading_pictures})
+
+# The camera modes, checked by the game's camera data parser.
+tavo_data_stage(camera
+  INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp
+  OUTPUTS data/cmn/be/camera.dat)

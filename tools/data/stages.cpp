@@ -25,6 +25,7 @@ const BuildStage databuild_stages[] = {
     {"fonts", "the match list's fonts, rasterised from DejaVu with FreeType", db_stage_fonts},
     {"formations", "the formation zone templates compiled from content/formations", db_stage_formations},
     {"setplays", "the set-play archive compiled from content/setplays", db_stage_setplays},
+    {"camera", "the camera modes compiled from content/present/camera.txt", db_stage_camera},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
