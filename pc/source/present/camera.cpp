@@ -107,7 +107,8 @@ int32_t Camera_frameStep()
 {
   if (cm.sys.flags & CAMSYS_REPLAY_VIEW)
     return Replay_getTimeStep();
-  return int32_t(uint32_t(Match_clock()->stepTicks * 2) << 16);
+  // A game tick is two time units of 1/60 s.
+  return 2 << 16;
 }
 
 void Camera_update(int32_t step)

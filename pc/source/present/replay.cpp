@@ -270,9 +270,11 @@ void Replay_captureFrame(ReplayFrame *f)
   putPosition(*f, 22, r.figureLoco);
   putPose(*f, 22, r.figureAnim.motion);
   int32_t time = int32_t(Match_ticksRun() * 2);
+  // The first frame after a pause is a cut: its time is negative (a time of
+  // 0 is stored as -1, so that the cut still shows).
   if (rec.flags & RS_CUT_NEXT) {
     rec.flags &= ~RS_CUT_NEXT;
-    time = -time;
+    time = time > 0 ? -time : -1;
   }
   std::memcpy(f->bytes + RF_TIME, &time, 4);
   if (rec.goalFrame)
