@@ -2,6 +2,10 @@
 #include "tools/matchsim/camerarun.h"
 
 #include "pc/source/match/ball.h"
+#include "pc/source/match/flow.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/player.h"
+#include "pc/source/present/replay.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/present/camera.h"
@@ -24,6 +28,13 @@ struct CameraRun {
   std::FILE *file = nullptr;
   uint64_t openTicks = 0, inCone = 0, outsideBox = 0, bigSteps = 0, modeChanges = 0;
   int lastMode = -1;
+  int firstMode = -1;
+  // The ring check: the live figures of each recorded tick, and the rounds
+  // and frames compared.
+  bool replayCheck = false;
+  std::vector<std::vector<int32_t>> history;
+  uint64_t rounds = 0, framesChecked = 0, mismatches = 0;
+  std::string firstMismatch;
   uint16_t lastYaw = 0;
   bool havePrevious = false;
 };
@@ -57,6 +68,11 @@ bool CameraRun_option(const char *a, const char *v, bool *ok)
       cr.mode = v[0] - '0';
     return true;
   }
+  if (!std::strcmp(a, "--replay-check")) {
+    *ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
+    cr.replayCheck = *ok && !std::strcmp(v, "on");
+    return true;
+  }
   if (!std::strcmp(a, "--recorder")) {
     *ok = v && (!std::strcmp(v, "on") || !std::strcmp(v, "off"));
     cr.recorderOff = *ok && !std::strcmp(v, "off");
@@ -82,8 +98,105 @@ bool CameraRun_begin(unsigned long long seed, bool threaded)
   return true;
 }
 
+namespace {
+
+// What the recorder keeps of the live match, per figure x, y, z and the
+// 16-bit heading (parked figures at 32,016), then the ball.
+std::vector<int32_t> liveFigures()
+{
+  std::vector<int32_t> v(23 * 4 + 3, 0);
+  const auto put = [&](int figure, const LocoRecord &l) {
+    const bool parked = l.posX > 32000 || l.posX < -32000 || l.posZ > 32000 || l.posZ < -32000;
+    v[size_t(4 * figure)] = parked ? int32_t(REPLAY_PARKED) : int16_t(l.posX);
+    v[size_t(4 * figure + 1)] = int16_t(l.posY);
+    v[size_t(4 * figure + 2)] = parked ? int32_t(REPLAY_PARKED) : int16_t(l.posZ);
+    v[size_t(4 * figure + 3)] = int16_t(l.heading << 6);
+  };
+  for (int t = 0; t < 2; t++) {
+    const TeamRecord *team = Team_get(t);
+    for (int i = 0; team && i < team->playerCount && i < 11; i++)
+      put(11 * t + i, team->players[i]->loco);
+  }
+  put(22, Referee_state()->figureLoco);
+  const Point3 &b = Ball_record()->position;
+  v[92] = int16_t(b.x);
+  v[93] = int16_t(b.y);
+  v[94] = int16_t(b.z);
+  return v;
+}
+
+std::vector<int32_t> frameFigures(const ReplayFrame &f)
+{
+  std::vector<int32_t> v(23 * 4 + 3, 0);
+  uint16_t n[2];
+  std::memcpy(&n[0], f.bytes + RF_COUNT0, 2);
+  std::memcpy(&n[1], f.bytes + RF_COUNT1, 2);
+  for (int figure = 0; figure < 23; figure++) {
+    if (figure < 22 && (figure % 11) >= (n[figure / 11] & 0xF))
+      continue;
+    ReplayPosition p;
+    std::memcpy(&p, f.bytes + RF_POSITIONS + 8 * figure, 8);
+    v[size_t(4 * figure)] = p.x;
+    v[size_t(4 * figure + 1)] = p.y;
+    v[size_t(4 * figure + 2)] = p.z;
+    v[size_t(4 * figure + 3)] = p.heading;
+  }
+  for (int i = 0; i < 3; i++) {
+    int16_t c = 0;
+    std::memcpy(&c, f.bytes + RF_BALL + 2 * i, 2);
+    v[size_t(92 + i)] = c;
+  }
+  return v;
+}
+
+void compare(const ReplayFrame &f, size_t back)
+{
+  cr.framesChecked++;
+  if (back > cr.history.size() || frameFigures(f) != cr.history[cr.history.size() - back]) {
+    if (!cr.mismatches++)
+      cr.firstMismatch = "tick " + std::to_string(Match_ticksRun()) + " frame " + std::to_string(back) + " back";
+  }
+}
+
+// Steps the ring back to frame 1 and forward again, comparing every frame
+// with the live figures of its tick, and the newest frame byte for byte.
+void checkRing()
+{
+  const int32_t frames = Replay_getFrameCount();
+  if (frames < 2)
+    return;
+  ReplayFrame newest = *Replay_newestFrame();
+  const int32_t n = Replay_start(nullptr, -1);
+  if (n <= 0)
+    return;
+  cr.rounds++;
+  const int32_t count = n - 1;
+  compare(*Replay_shownFrame(), 1);
+  while (Replay_getPosition() > 1) {
+    Replay_stepBack(1 << 16);
+    compare(*Replay_shownFrame(), size_t(count - Replay_getPosition() + 1));
+  }
+  while (Replay_getPosition() < count) {
+    Replay_stepForward(1 << 16);
+    compare(*Replay_shownFrame(), size_t(count - Replay_getPosition() + 1));
+  }
+  if (std::memcmp(Replay_shownFrame()->bytes, newest.bytes, REPLAY_FRAME_BYTES) != 0 && !cr.mismatches++)
+    cr.firstMismatch = "the newest frame after the round trip";
+  Replay_stop(-1);
+}
+
+} // namespace
+
 void CameraRun_tick()
 {
+  if (cr.replayCheck) {
+    // The hook runs after the tick was recorded: its frame is the newest.
+    cr.history.push_back(liveFigures());
+    if (cr.history.size() > 20000)
+      cr.history.erase(cr.history.begin(), cr.history.begin() + 5000);
+    if (Match_ticksRun() % 500 == 0)
+      checkRing();
+  }
   if (!Camera_getData())
     return;
   int32_t pos[3];
@@ -91,6 +204,8 @@ void CameraRun_tick()
   int32_t fov = 0;
   Camera_getView(pos, &yaw, &pitch, &fov);
   const int mode = Camera_getMode();
+  if (cr.firstMode < 0)
+    cr.firstMode = Camera_getUserMode();
   const Point3 &b = Ball_record()->position;
   const int phase = Match_playState()->phase;
   if (cr.file)
@@ -125,6 +240,13 @@ void CameraRun_tick()
 
 void CameraRun_report(std::vector<std::string> *lines)
 {
+  if (cr.replayCheck) {
+    char text[256];
+    std::snprintf(text, sizeof text, "replay_check rounds %" PRIu64 " frames %" PRIu64 " mismatches %" PRIu64 "%s%s",
+                  cr.rounds, cr.framesChecked, cr.mismatches, cr.mismatches ? " first " : "",
+                  cr.firstMismatch.c_str());
+    lines->emplace_back(text);
+  }
   if (!cr.path && cr.mode < 0)
     return;
   char text[256];
@@ -132,7 +254,7 @@ void CameraRun_report(std::vector<std::string> *lines)
   std::snprintf(text, sizeof text,
                 "camera mode %d open_play_ticks %" PRIu64 " ball_in_cone %.2f%% outside_box %" PRIu64
                 " yaw_steps_over_0x800 %" PRIu64 " mode_changes %" PRIu64,
-                cr.mode, cr.openTicks, share, cr.outsideBox, cr.bigSteps, cr.modeChanges);
+                cr.firstMode, cr.openTicks, share, cr.outsideBox, cr.bigSteps, cr.modeChanges);
   lines->emplace_back(text);
   if (cr.file) {
     std::fprintf(cr.file, "# %s\n", text);

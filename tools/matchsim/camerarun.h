@@ -14,6 +14,9 @@ bool CameraRun_option(const char *a, const char *v, bool *ok);
 bool CameraRun_begin(unsigned long long seed, bool threaded);
 void CameraRun_tick();
 void CameraRun_report(std::vector<std::string> *lines);
+// `--replay-check on`: every 500 ticks the replay ring is stepped back to
+// its first frame and forward again, each frame compared with the live
+// figures and ball of its tick, and the newest frame byte for byte after.
 // Whether a stubbed recorder was asked for (`--recorder off`, for the
 // recorder's cost).
 bool CameraRun_recorderOff();
