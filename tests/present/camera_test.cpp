@@ -99,6 +99,9 @@ TEST(CameraData, RefusesWhatWouldReadPastTheFileOrDivideByZero)
        },
        "mode 3: an axis has fewer than 2 coordinates"},
       {"axis not ascending", [](Source &s) { s.axes[7][1] = {4000, -4000}; }, "mode 7: axis coordinates not ascending"},
+      {"offset out of reach", [](Source &s) { s.records[4].offsetX = -2000000000; },
+       "mode 4: a place or angle beyond 1048576"},
+      {"path point out of reach", [](Source &s) { s.path[1][1].y = 1 << 30; }, "mode 1: a path point beyond 1048576"},
   };
   for (const Case &c : cases) {
     Source s;

@@ -205,6 +205,9 @@ TEST_F(Replay, ClipsAreCopiedWithinTheirBufferAndCheckedWhenPlayed)
   bad[REPLAY_CLIP_HEAD] = 0;
   bad[REPLAY_CLIP_HEAD + 1] = 10;
   EXPECT_EQ(Replay_start(bad.data(), -1, bad.size()), 0);
+  bad = five;
+  bad[REPLAY_CLIP_HEAD + 2] = 0x80;  // a word's two bytes the record does not hold
+  EXPECT_EQ(Replay_start(bad.data(), -1, bad.size()), 0);
   EXPECT_EQ(Replay_start(five.data(), -1, REPLAY_CLIP_HEAD + 100), 0);
   EXPECT_EQ(Replay_start(five.data(), -1, 8), 0);
   EXPECT_FALSE(Replay_isRunning());

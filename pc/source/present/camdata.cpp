@@ -8,6 +8,9 @@ static_assert(std::endian::native == std::endian::little, "the camera data is re
 
 namespace {
 
+// The largest place, size or angle a record may hold.
+constexpr int32_t kFar = 1 << 20;
+
 bool fail(std::string *why, int mode, const std::string &what)
 {
   if (why)
@@ -32,6 +35,12 @@ bool CamData_parse(std::span<const uint8_t> bytes, CameraData *out, std::string 
     CameraModeView &v = out->views[m];
     if (r.damping == 0)
       return fail(why, m, "damping 0");
+    // Places and sizes far beyond any stadium would overflow the camera's
+    // sums.
+    for (int32_t v : {r.boxCentreX, r.boxCentreZ, r.offsetX, r.offsetZ, r.height, r.defaultFov, r.userSettings.fov,
+                      r.userSettings.heightOffset, r.userSettings.fovMax})
+      if (v < -kFar || v > kFar)
+        return fail(why, m, "a place or angle beyond " + std::to_string(kFar));
     if (r.axisCountA < 2 || r.axisCountB < 2)
       return fail(why, m, "an axis has fewer than 2 coordinates");
     const size_t cells = size_t(r.axisCountA - 1) * size_t(r.axisCountB - 1);
@@ -43,9 +52,12 @@ bool CamData_parse(std::span<const uint8_t> bytes, CameraData *out, std::string 
     v.axisB = {a + r.axisCountA, r.axisCountB};
     v.grid = {reinterpret_cast<const CameraGridCell *>(a + r.axisCountA + r.axisCountB), cells};
     for (std::span<const int32_t> axis : {v.axisA, v.axisB})
-      for (size_t i = 1; i < axis.size(); i++)
-        if (axis[i] <= axis[i - 1])
+      for (size_t i = 0; i < axis.size(); i++) {
+        if (i > 0 && axis[i] <= axis[i - 1])
           return fail(why, m, "axis coordinates not ascending");
+        if (axis[i] < -kFar || axis[i] > kFar)
+          return fail(why, m, "an axis coordinate beyond " + std::to_string(kFar));
+      }
     cursor += need;
     if (r.recordFlags & CAMREC_PATH) {
       if (r.heightQuantum == 0)
@@ -59,6 +71,9 @@ bool CamData_parse(std::span<const uint8_t> bytes, CameraData *out, std::string 
       if (uint64_t(n) * 12 > size - cursor - 8)
         return fail(why, m, "its path runs past the end of the file");
       v.path = {reinterpret_cast<const CameraPoint *>(bytes.data() + cursor + 8), n};
+      for (const CameraPoint &p : v.path)
+        if (p.x < -kFar || p.x > kFar || p.y < -kFar || p.y > kFar || p.z < -kFar || p.z > kFar)
+          return fail(why, m, "a path point beyond " + std::to_string(kFar));
       cursor += 8 + 12 * size_t(n);
     }
   }

@@ -104,7 +104,10 @@ void updateSide(const CameraMatchView &m)
 }
 
 // 16.16 quotient, 0 for a zero span.
-int32_t fraction(int32_t num, int32_t span) { return span == 0 ? 0 : int32_t((int64_t(num) << 16) / span); }
+int32_t fraction(int32_t num, int32_t span)
+{
+  return span == 0 ? 0 : int32_t(std::clamp<int64_t>((int64_t(num) << 16) / span, INT32_MIN, INT32_MAX));
+}
 
 void positionUpdate(const CameraMatchView &m)
 {
@@ -133,8 +136,11 @@ void positionUpdate(const CameraMatchView &m)
       hi = lo + 1;
     }
     const CameraPoint &pl = P[size_t(lo)], &ph = P[size_t(hi)];
-    const int32_t goal = pl.y + mul16(ph.y - pl.y, frac);
-    const int32_t d = goal - s.posY + heightOffset(r);
+    // Far outside the path's span the fraction grows large: the sums are
+    // taken wide and held to the pitch's scale.
+    const auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -(1 << 24), 1 << 24)); };
+    const int32_t goal = held(pl.y + ((int64_t(ph.y - pl.y) * frac + 0x8000) >> 16));
+    const int32_t d = held(int64_t(goal) - s.posY + heightOffset(r));
     const int32_t quantum = r.heightQuantum;
     const int32_t q = d / quantum;
     if (q != 0)
@@ -147,9 +153,9 @@ void positionUpdate(const CameraMatchView &m)
         s.posY -= std::min(whole, -rem);
     }
     if (byX)
-      Z += pl.z + mul16(p1.z - p0.z, frac);
+      Z = held(int64_t(Z) + pl.z + ((int64_t(p1.z - p0.z) * frac + 0x8000) >> 16));
     else
-      X += pl.x + mul16(p1.x - p0.x, frac);
+      X = held(int64_t(X) + pl.x + ((int64_t(p1.x - p0.x) * frac + 0x8000) >> 16));
   } else
     s.posY = r.height + heightOffset(r);
   X = clampBox(X, r.boxCentreX, r.boxWidth);

@@ -61,6 +61,18 @@ int32_t timeOf(const ReplayFrame &f)
 }
 uint32_t recordLength(const uint8_t *r) { return uint32_t(r[0] << 8 | r[1]); }
 
+// The bytes of differences a record's control bytes call for.
+uint32_t dataBytes(const uint8_t *r)
+{
+  uint32_t n = 0;
+  for (int g = 0; g < REPLAY_FRAME_WORDS / 4; g++)
+    for (int k = 0; k < 4; k++) {
+      const uint32_t code = uint32_t(r[2 + g] >> (6 - 2 * k)) & 3;
+      n += code == 1 ? 1 : code == 2 ? 2 : 0;
+    }
+  return n;
+}
+
 ReplayPosition positionAt(const ReplayFrame &f, int figure)
 {
   ReplayPosition p;
@@ -204,6 +216,14 @@ int32_t *Replay_marks() { return rec.marks; }
 int32_t Replay_newestIndex() { return rec.newest; }
 int32_t Replay_getFrameCount() { return rec.newest + 1; }
 
+namespace {
+
+// The angle a layer's clip is sampled at (the 14 bits of the pose word),
+// from what the animation step left in the layer.
+int32_t sampleAngle(const MotionState *l) { return (l->flags & MF_FACING) ? l->angle - l->rootTurn : l->angle; }
+
+} // namespace
+
 void Replay_packPose(ReplayPose *out, const MotionState *chain)
 {
   // The reference pose: no layers, no spine turns.
@@ -229,11 +249,11 @@ void Replay_packPose(ReplayPose *out, const MotionState *chain)
   // The key-frame tag is read from the clip's cached key pair, which the
   // animation step keeps current; the recorder only reads it.
   const uint32_t tag = uint32_t(Motion_frameTag(const_cast<MotionState *>(a))) & 0xFFFF;
-  out->word[1] = (uint32_t(a->angle) & 0x3FFF) | (b ? 2u : 1u) << 14 | tag << 16;
+  out->word[1] = (uint32_t(sampleAngle(a)) & 0x3FFF) | (b ? 2u : 1u) << 14 | tag << 16;
   out->word[2] = uint32_t(turnX) & 0x3FFF;
   if (b) {
     out->word[3] = layerWord(b, weight);
-    out->word[4] = uint32_t(b->angle) & 0x3FFF;
+    out->word[4] = uint32_t(sampleAngle(b)) & 0x3FFF;
   }
   out->word[5] = uint32_t(turnZ) & 0x3FFF;
 }
@@ -486,7 +506,7 @@ int32_t Replay_start(const void *clip, int32_t identifier, size_t clipSize)
       if (clipSize - p < 2)
         return 0;
       const uint32_t len = recordLength(c + p);
-      if (len < REPLAY_RECORD_MIN || len > REPLAY_RECORD_MAX || len > clipSize - p)
+      if (len < REPLAY_RECORD_MIN || len > REPLAY_RECORD_MAX || len > clipSize - p || dataBytes(c + p) != len - 180)
         return 0;
       rec.index[size_t(i)] = c + p;
       p += len;
