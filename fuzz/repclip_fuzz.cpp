@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const int32_t step = int32_t(speed % 8 + 1) << 14;
   for (int i = 0; i < 4 * frames && Replay_stepBack(step) == 0; i++) {
   }
-  check(Replay_getPosition() >= 1);
+  // Frame 0 of a source is never shown, unless it is the only one.
+  check(Replay_getPosition() >= (frames > 1 ? 1 : 0));
   for (int i = 0; i < 4 * frames && Replay_stepForward(step) == 0; i++) {
   }
   ReplayPosition t0[11], t1[11], ref;
