@@ -85,6 +85,56 @@ TEST(ReplayEncoder, RecordSizes)
   EXPECT_EQ(Replay_encodeFrame(&a, &b, rec.data()), 1604);
 }
 
+// The record as its format reads, word by word.
+std::vector<uint8_t> plainRecord(const ReplayFrame &a, const ReplayFrame &b)
+{
+  std::vector<uint8_t> r(180, 0), data;
+  for (int w = 0; w < REPLAY_FRAME_WORDS; w++) {
+    uint16_t x = 0, y = 0;
+    std::memcpy(&x, a.bytes + 2 * w, 2);
+    std::memcpy(&y, b.bytes + 2 * w, 2);
+    const int16_t d = int16_t(uint16_t(y - x));
+    int code = 0;
+    if (d != 0 && d >= -128 && d < 128) {
+      code = 1;
+      data.push_back(uint8_t(d));
+    } else if (d != 0) {
+      code = 2;
+      data.push_back(uint8_t(uint16_t(d) >> 8));
+      data.push_back(uint8_t(d));
+    }
+    r[size_t(2 + w / 4)] = uint8_t(r[size_t(2 + w / 4)] | code << (6 - 2 * (w % 4)));
+  }
+  r.insert(r.end(), data.begin(), data.end());
+  r[0] = uint8_t(r.size() >> 8);
+  r[1] = uint8_t(r.size());
+  return r;
+}
+
+TEST(ReplayEncoder, MatchesTheFormatOnRandomFrames)
+{
+  uint32_t seed = 5;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  ReplayFrame a{}, b{};
+  std::vector<uint8_t> rec(REPLAY_RECORD_MAX);
+  for (int round = 0; round < 200; round++) {
+    // Some words unchanged, some by a little, some by a lot.
+    for (int w = 0; w < REPLAY_FRAME_WORDS; w++) {
+      uint16_t x = uint16_t(next()), y = x;
+      const uint32_t kind = next() % 4;
+      if (kind == 1)
+        y = uint16_t(x + int16_t(next() % 256) - 128);
+      else if (kind >= 2)
+        y = uint16_t(next());
+      std::memcpy(a.bytes + 2 * w, &x, 2);
+      std::memcpy(b.bytes + 2 * w, &y, 2);
+    }
+    const std::vector<uint8_t> want = plainRecord(a, b);
+    ASSERT_EQ(Replay_encodeFrame(&a, &b, rec.data()), int32_t(want.size()));
+    ASSERT_EQ(std::vector<uint8_t>(rec.begin(), rec.begin() + long(want.size())), want) << round;
+  }
+}
+
 TEST_F(Replay, FirstTickRecordsNoDifferenceAndTheRingWrapsMovingTheMarks)
 {
   record(1);

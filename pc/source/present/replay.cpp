@@ -1,6 +1,7 @@
 // The replay recorder and playback; see the header.
 #include "pc/source/present/replay.h"
 
+#include "mosk/cmn/mem.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
@@ -11,11 +12,15 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/motion.h"
 #include "pc/source/players/player.h"
-#include "mosk/cmn/mem.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -304,9 +309,62 @@ void Replay_captureFrame(ReplayFrame *f)
 namespace {
 
 // Codes a difference into out, which has room for two bytes past the
-// largest record: each word's bytes are stored whole and the cursor moves by
-// the code (0, 1 or 2), so the loop does not branch on the values. Groups of
-// four unchanged words, most of the goal block, cost one compare.
+// largest record: each changed word's bytes are stored whole and the cursor
+// moves by its code (1 or 2). With SSE2 eight words are compared at once and
+// their codes come from two masks; unchanged words cost nothing more.
+#if defined(__SSE2__)
+int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *record)
+{
+  // The control byte of four words from their changed (low nibble) and
+  // two-byte (high nibble) bits.
+  static const std::array<uint8_t, 256> kControl = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; i++) {
+      uint32_t c = 0;
+      for (int k = 0; k < 4; k++)
+        c = c << 2 | ((i >> k & 1) ? ((i >> (4 + k) & 1) ? 2u : 1u) : 0u);
+      t[size_t(i)] = uint8_t(c);
+    }
+    return t;
+  }();
+  uint8_t *control = record + 2, *out = record + REPLAY_RECORD_MIN;
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(0x80), high = _mm_set1_epi16(int16_t(0xFF00));
+  // The goal block at the end of the frame mostly stands still: when all of
+  // it does, its control bytes are zero and its words are not looked at.
+  constexpr int kStill = 48;  // the first block of eight words wholly inside it
+  const bool still = std::memcmp(previous.bytes + 16 * kStill, frame.bytes + 16 * kStill,
+                                 REPLAY_FRAME_BYTES - 16 * kStill) == 0;
+  if (still)
+    std::memset(control + 2 * kStill, 0, size_t(REPLAY_FRAME_WORDS / 4 - 2 * kStill));
+  const int blocks = still ? kStill : REPLAY_FRAME_WORDS / 8;
+  for (int g = 0; g < blocks; g++) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(previous.bytes + 16 * g));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(frame.bytes + 16 * g));
+    const __m128i d = _mm_sub_epi16(b, a);
+    const __m128i same = _mm_cmpeq_epi16(d, zero);
+    const __m128i small = _mm_cmpeq_epi16(_mm_and_si128(_mm_add_epi16(d, bias), high), zero);
+    const uint32_t m = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(same, small)));
+    const uint32_t changed = ~m & 0xFF, wide = ~(m >> 8) & changed;
+    control[2 * g] = kControl[(changed & 0xF) | (wide & 0xF) << 4];
+    control[2 * g + 1] = kControl[(changed >> 4) | (wide >> 4) << 4];
+    if (!changed)
+      continue;
+    alignas(16) uint16_t w[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(w), d);
+    for (uint32_t bits = changed; bits; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      const uint32_t two = wide >> k & 1;
+      out[0] = uint8_t(w[k] >> (8 * two));
+      out[1] = uint8_t(w[k]);
+      out += 1 + two;
+    }
+  }
+  const int32_t length = int32_t(out - record);
+  record[0] = uint8_t(length >> 8);
+  record[1] = uint8_t(length);
+  return length;
+}
+#else
 int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *record)
 {
   uint8_t *control = record + 2, *out = record + REPLAY_RECORD_MIN;
@@ -335,6 +393,7 @@ int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_
   record[1] = uint8_t(length);
   return length;
 }
+#endif
 
 } // namespace
 
