@@ -73,22 +73,30 @@ void BM_RecordTick(benchmark::State &state)
 }
 BENCHMARK(BM_RecordTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A 5-minute-half match as the program runs it, with the recorder on (0) and
-// stubbed (1).
+// A 5-minute-half match as the program runs it, with the recorder on and
+// stubbed in turn (so that the machine's load falls on both alike): the
+// ticks per second of each and their ratio.
 void BM_MatchsimRecorder(benchmark::State &state)
 {
-  const bool stubbed = state.range(0) != 0;
-  const std::string cmd = std::string(TAVO_BUILD_DIR "/tools/matchsim --seed 3 --half 5 --recorder ") +
-                          (stubbed ? "off" : "on") + " > /dev/null 2>&1";
+  const std::string base = TAVO_BUILD_DIR "/tools/matchsim --seed 3 --half 5 --recorder ";
+  double seconds[2] = {0, 0};
   for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) {
-      state.SkipWithError("matchsim failed (is the data built?)");
-      break;
+    for (int stubbed = 0; stubbed < 2; stubbed++) {
+      const std::string cmd = base + (stubbed ? "off" : "on") + " > /dev/null 2>&1";
+      const auto start = std::chrono::steady_clock::now();
+      if (std::system(cmd.c_str()) != 0) {
+        state.SkipWithError("matchsim failed (is the data built?)");
+        return;
+      }
+      seconds[stubbed] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-  state.counters["ticks_per_s"] =
-      benchmark::Counter(18000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetLabel(stubbed ? "recorder stubbed" : "recording");
+  // Ticks of the match: two halves of 9,000 and the stoppages' few more
+  // alike in both runs, so the ratio is that of the times.
+  const double n = double(state.iterations());
+  state.counters["recording_ticks_per_s"] = 18000.0 * n / seconds[0];
+  state.counters["stubbed_ticks_per_s"] = 18000.0 * n / seconds[1];
+  state.counters["ratio"] = seconds[1] / seconds[0];
 }
-BENCHMARK(BM_MatchsimRecorder)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchsimRecorder)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
