@@ -2,6 +2,7 @@
 
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/matchloop.h"
 #include "pc/source/match/standins.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,40 @@ namespace {
 
 constexpr int32_t ONE = 0x10000;
 
+// Plays back one recorded frame whose goal block holds record (none: live).
+const GoalReplayRecord *recorded = nullptr;
+void copyRecorded(void *block) { std::memcpy(block, recorded, sizeof *recorded); }
+void showReplay(const GoalReplayRecord *record)
+{
+  Replay_free();
+  Match_setSessionMode(MODE_LIVE);
+  if (!record)
+    return;
+  recorded = record;
+  const ReplayGoalFrameFn keep = Replay_goalFrameCallback();
+  Replay_init(REPLAY_RING_BYTES, 0, 0, 0);
+  Replay_setGoalFrameCallback(copyRecorded);
+  Replay_recordTick();
+  Replay_setGoalFrameCallback(keep);
+  Replay_start(nullptr, -1);
+  Match_setSessionMode(MODE_REPLAY_MENU);
+}
+
 class Goal : public testing::Test {
 protected:
   void SetUp() override
   {
     Pitch_clear();
     Pitch_init(0);
-    Standin_setReplayGoalState(nullptr);
+    showReplay(nullptr);
     Goal_init();
   }
-  void TearDown() override { Standin_setReplayGoalState(nullptr); }
+  void TearDown() override { showReplay(nullptr); }
 };
 
 TEST_F(Goal, PlacesNetsAndFlagsFromThePitch)
 {
-  EXPECT_EQ(Standin_goalFrameCallback(), &Goal_snapshotAnimation);
+  EXPECT_EQ(Replay_goalFrameCallback(), &Goal_snapshotAnimation);
   GoalNet *n0 = Goal_net(0), *n1 = Goal_net(1);
   EXPECT_FLOAT_EQ(n0->rest.x, 216.0f);
   EXPECT_FLOAT_EQ(n0->rest.z, 2880.0f);
@@ -120,7 +140,7 @@ TEST_F(Goal, SnapshotAndReplayQueries)
   shown.entries[1][1] = -2.0f;  // flag 1 heading
   shown.entries[5][2] = -2900.0f;
   shown.entries[7][0] = 4.5f;
-  Standin_setReplayGoalState(&shown);
+  showReplay(&shown);
   ASSERT_EQ(Goal_getPostVibration(1, &pos, &heading, &value), 1);
   EXPECT_FLOAT_EQ(pos.x, -2040.0f);
   EXPECT_FLOAT_EQ(heading, -2.0f);
@@ -128,7 +148,10 @@ TEST_F(Goal, SnapshotAndReplayQueries)
   ASSERT_EQ(Goal_getNetRipple(1, &pos, &heading, &value), 1);
   EXPECT_FLOAT_EQ(pos.z, -2900.0f);
   EXPECT_FLOAT_EQ(value, 4.5f);
-  EXPECT_EQ(Goal_getReplayAnimation(), shown.cloth);
+  // The cloth bytes of the frame being shown.
+  void *block = nullptr;
+  Replay_getGoalState(&block);
+  EXPECT_EQ(Goal_getReplayAnimation(), static_cast<GoalReplayRecord *>(block)->cloth);
   EXPECT_EQ(Goal_getPostVibration(4, &pos, &heading, &value), 0);
   EXPECT_EQ(Goal_getNetRipple(-1, &pos, &heading, &value), 0);
 }

@@ -2,7 +2,8 @@
 // the resource registry takes its members from, through the game's own
 // loaders, and prints for each its name, size, CRC status, packed status and
 // whether it is still a placeholder; the number of placeholders comes last.
-// It stops at the first file that does not load.
+// It stops at the first file that does not load; the camera data must also
+// pass the game's camera data parser.
 //
 //   datacheck GAMEDIR [--manifest FILE] [--render]
 // With --render the render files (models, layouts, banks) of the match list
@@ -17,6 +18,7 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/file.h"
 #include "mosk/pc/filesys.h"
+#include "pc/source/present/camdata.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -284,6 +286,16 @@ int main(int argc, char **argv)
       const std::string why = render_check(name, static_cast<const uint8_t *>(data), size_t(size));
       if (!why.empty()) {
         result = fail(std::string("entry ") + std::to_string(i) + " " + why);
+        MEM_free(data);
+        break;
+      }
+    }
+    // The camera data through the game's own parser.
+    if (!placeholder && i == 4) {
+      CameraData camera;
+      std::string why;
+      if (!CamData_parse({static_cast<const uint8_t *>(data), size_t(size)}, &camera, &why)) {
+        result = fail(std::string("entry 4 ") + name + ": " + why);
         MEM_free(data);
         break;
       }

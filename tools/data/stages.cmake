@@ -96,3 +96,8 @@ tavo_data_stage(loading OUTPUTS ${loading_pictures})
 tavo_data_stage(glow
   INPUTS ${TAVO_CONTENT_DIR}/fe/glow.txt
   OUTPUTS data/cmn/fe/fsh/glow.fsh)
+
+# The camera modes, checked by the game's camera data parser.
+tavo_data_stage(camera
+  INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp
+  OUTPUTS data/cmn/be/camera.dat)

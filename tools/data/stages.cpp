@@ -27,6 +27,7 @@ const BuildStage databuild_stages[] = {
     {"fonts", "the match list's fonts, rasterised from DejaVu with FreeType", db_stage_fonts},
     {"formations", "the formation zone templates compiled from content/formations", db_stage_formations},
     {"setplays", "the set-play archive compiled from content/setplays", db_stage_setplays},
+    {"camera", "the camera modes compiled from content/present/camera.txt", db_stage_camera},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
 };

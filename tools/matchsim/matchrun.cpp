@@ -51,6 +51,8 @@
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/present/replay.h"
+#include "tools/matchsim/camerarun.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -669,6 +671,7 @@ void onTick()
   countShieldPress();
   Practice_onTick();
   Football_tick();
+  CameraRun_tick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -950,7 +953,8 @@ void usage()
   std::fprintf(stderr, "usage: matchsim [--seed N] [--max-ticks N] [--realtime | --threaded] [--hash-every N] [--half MINUTES] "
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
-                       "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE]\n");
+                       "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
 }
 
@@ -1048,6 +1052,8 @@ int matchRun(int argc, char **argv)
       ok = v != nullptr;
       if (ok && !readEvents(v, &rs.events))
         return STATUS_USAGE;
+    }
+    else if (CameraRun_option(a, v, &ok)) {
     }
     else if (!Practice_option(a, v, &ok))
       ok = false;
@@ -1171,8 +1177,12 @@ int matchRun(int argc, char **argv)
   listenToDuels();
   listenToPlay();
   Football_listen();
+  if (!CameraRun_begin(seed, threaded))
+    return STATUS_USAGE;
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
+  if (CameraRun_recorderOff())
+    Replay_freeBuffers();
   // The plan's ends turned round when team 0 is to start at the other end.
   if (teamOverrides.team0End >= 0 && (Match_periodPlan()[0].team0End & 1) != teamOverrides.team0End)
     for (int i = 0; i < MATCH_PERIODS; i++)
@@ -1235,6 +1245,7 @@ int matchRun(int argc, char **argv)
   recordReport(&recordLines);
   Practice_report(&recordLines);
   Football_report(&recordLines);
+  CameraRun_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
   if (jr.replaying) {

@@ -215,7 +215,7 @@ int ballTrace(int argc, char **)
 int main(int argc, char **argv)
 {
   // Paths on the command line are the caller's, not the install folder's.
-  HOST_startargs(argc, argv, "--journal --replay --events --input --data", 0);
+  HOST_startargs(argc, argv, "--journal --replay --events --input --data --camera", 0);
   if (argc < 2) {
     usage(stderr);
     return 2;

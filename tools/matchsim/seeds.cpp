@@ -8,6 +8,10 @@
 // above 0 fails the batch.
 #include "tools/matchsim/seeds.h"
 
+#include "tools/matchsim/camerarun.h"
+
+#include <sys/stat.h>
+
 #include "tools/matchsim/bands.h"
 
 #include <algorithm>
@@ -532,6 +536,14 @@ int seedsRun(int argc, char **argv)
   std::printf("batch seeds %" PRIu64 " failed %d ticks %" PRIu64 " falls %d health %d\n", n, failed, ticks, falls,
               health);
   duels.print();
+  // The camera paths of the fast runs, when a folder took them.
+  for (size_t i = 0; i + 1 < options.size(); i++)
+    if (options[i] == "--camera") {
+      struct stat st{};
+      if (stat(options[i + 1].c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+          !CameraRun_batchSummary(options[i + 1], first, last))
+        failed++;
+    }
   std::printf("batch result %s\n", failed ? "failed" : "complete");
   std::fflush(stdout);
   return failed ? BATCH_FAILED : BATCH_DONE;

@@ -72,7 +72,7 @@ void usage()
 {
   std::fprintf(stderr,
                "usage: matchview --seed N [--half MINUTES] [--sheet FILE]\n"
-               "       matchview --journal FILE [--from TICK] [--frames DIR [--every K]] [--sheet FILE]\n");
+               "       matchview --journal FILE [--camera FILE] [--from TICK] [--frames DIR [--every K]] [--sheet FILE]\n");
 }
 
 bool parseCount(const char *text, uint64_t max, uint64_t *out)
@@ -310,8 +310,9 @@ int playJournal(uint64_t from)
 int main(int argc, char **argv)
 {
   // Paths on the command line are the caller's, not the install folder's.
-  HOST_startargs(argc, argv, "--journal --frames --sheet", 0);
-  const char *journal = nullptr, *frames = nullptr, *seedText = nullptr, *halfText = nullptr;
+  HOST_startargs(argc, argv, "--journal --frames --sheet --camera", 0);
+  const char *journal = nullptr, *frames = nullptr, *seedText = nullptr, *halfText = nullptr, *cameraFile = nullptr;
+  std::vector<ViewCamera> cameraPath;
   uint64_t every = 30, from = 0, seed = 0, half = 0;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -320,6 +321,8 @@ int main(int argc, char **argv)
       journal = v;
     else if (!std::strcmp(a, "--frames"))
       frames = v;
+    else if (!std::strcmp(a, "--camera"))
+      cameraFile = v;
     else if (!std::strcmp(a, "--sheet"))
       vw.sheet = v;
     else if (!std::strcmp(a, "--every"))
@@ -339,7 +342,7 @@ int main(int argc, char **argv)
     }
     i++;
   }
-  if (!journal == !seedText || (frames && !journal)) {
+  if (!journal == !seedText || (frames && !journal) || (cameraFile && !journal)) {
     usage();
     return STATUS_USAGE;
   }
@@ -361,6 +364,13 @@ int main(int argc, char **argv)
     if (!VIEW_init()) {
       std::fprintf(stderr, "matchview: the built-in font cannot be made\n");
       return STATUS_FAILED;
+    }
+    if (cameraFile) {
+      if (!VIEW_readCameraPath(cameraFile, &cameraPath, &error)) {
+        std::fprintf(stderr, "matchview: %s\n", error.c_str());
+        return STATUS_USAGE;
+      }
+      VIEW_setCameraPath(&cameraPath);
     }
     VIEW_prepare(vw.journal);
     if (frames)

@@ -9,6 +9,7 @@
 #include "pc/source/match/fixmath.h"
 #include "pc/source/match/pitch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -375,6 +376,85 @@ void VIEW_prepare(const Journal &j)
   }
 }
 
+namespace {
+
+const std::vector<ViewCamera> *cameraPath = nullptr;
+
+// A line's dots that fall inside the picture below the strip.
+void clippedLine(float x0, float y0, float x1, float y1, uint32_t c)
+{
+  const float dx = x1 - x0, dy = y1 - y0;
+  const int steps = std::min(4000, int(std::ceil(std::fmax(std::fabs(dx), std::fabs(dy)))) + 1);
+  for (int i = 0; i <= steps; i++) {
+    const float t = float(i) / float(steps), x = x0 + dx * t, y = y0 + dy * t;
+    if (x >= 0 && x < VIEW_WIDTH - 1 && y >= VIEW_STRIP && y < VIEW_HEIGHT - 1)
+      WINDOW_fillrect(int(x), int(y), 2, 2, px(c));
+  }
+}
+
+// The camera of the tick: its place (held at the picture's edge when it
+// stands beyond it), the two edges of its view cone on the ground and the
+// line it looks along.
+void drawCamera(uint32_t tick, const Pitch &p)
+{
+  if (!cameraPath || cameraPath->empty())
+    return;
+  auto it = std::lower_bound(cameraPath->begin(), cameraPath->end(), tick,
+                             [](const ViewCamera &c, uint32_t t) { return c.tick < t; });
+  if (it == cameraPath->end() || it->tick != tick)
+    return;
+  const ViewCamera &c = *it;
+  float cx, cy;
+  p.at(c.x, c.z, 0, &cx, &cy);
+  const double turn = 2 * kPi / 65536.0, reach = 9000.0;
+  for (int edge = -1; edge <= 1; edge++) {
+    const double a = (c.yaw + edge * c.fov) * turn;
+    float ex, ey;
+    p.at(int32_t(c.x - reach * std::sin(a)), int32_t(c.z + reach * std::cos(a)), 0, &ex, &ey);
+    clippedLine(cx, cy, ex, ey, edge == 0 ? 0x80FF4FD8 : VIEW_CAMERA_COLOUR);
+  }
+  const float mx = std::clamp(cx, 6.0f, float(VIEW_WIDTH - 7)), my = std::clamp(cy, float(VIEW_STRIP + 6), float(VIEW_HEIGHT - 7));
+  rect(int(mx) - 5, int(my) - 5, 11, 11, VIEW_CAMERA_COLOUR);
+}
+
+} // namespace
+
+void VIEW_setCameraPath(const std::vector<ViewCamera> *path) { cameraPath = path; }
+
+bool VIEW_readCameraPath(const char *path, std::vector<ViewCamera> *out, std::string *why)
+{
+  out->clear();
+  std::FILE *f = std::fopen(path, "r");
+  if (!f) {
+    *why = std::string("cannot read the camera path ") + path;
+    return false;
+  }
+  char line[512];
+  int n = 0;
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, f)) {
+    n++;
+    if (line[0] == '#' || line[0] == '\n')
+      continue;
+    ViewCamera c{};
+    unsigned yaw = 0, pitch = 0, tick = 0;
+    char tail = 0;
+    if (std::sscanf(line, "%u %d %d %d %d %d %u %u %d %*d %*d %*d %c", &tick, &c.phase, &c.mode, &c.x, &c.y, &c.z,
+                    &yaw, &pitch, &c.fov, &tail) != 9 ||
+        yaw > 0xFFFF || pitch > 0xFFFF || (!out->empty() && tick <= out->back().tick)) {
+      *why = std::string(path) + ": line " + std::to_string(n) + " is not a camera tick";
+      ok = false;
+      break;
+    }
+    c.tick = tick;
+    c.yaw = uint16_t(yaw);
+    c.pitch = uint16_t(pitch);
+    out->push_back(c);
+  }
+  std::fclose(f);
+  return ok;
+}
+
 void VIEW_drawFrame(const Journal &j, size_t i, uint32_t layers, const char *speed)
 {
   if (i >= j.frames.size())
@@ -390,6 +470,7 @@ void VIEW_drawFrame(const Journal &j, size_t i, uint32_t layers, const char *spe
   if (layers & VIEW_PLAYERS)
     drawPlayers(j, f, p, layers);
   drawBall(f, p, layers);
+  drawCamera(f.tick, p);
   if (layers & VIEW_STRIP_LAYER)
     drawStrip(j, i, speed);
   else

@@ -7,6 +7,8 @@
 #include "tools/matchsim/journal.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int VIEW_WIDTH = 1024;
 constexpr int VIEW_HEIGHT = 768;  // a display mode of the drivers
@@ -40,6 +42,7 @@ enum : uint32_t {
   VIEW_PATH_COLOUR = 0xFFFFE94A,
   VIEW_OWNER_RING = 0xFFFFE94A,
   VIEW_CONTROL_RING = 0xFF2EE6FF,
+  VIEW_CAMERA_COLOUR = 0xFFFF4FD8,
   VIEW_REFEREE_COLOUR = 0xFF101010,
   VIEW_STRIP_COLOUR = 0xFF1C1C22,
 };
@@ -90,3 +93,17 @@ void VIEW_drawFrame(const Journal &journal, size_t i, uint32_t layers, const cha
 // the picture's size, which is left current.
 struct Window;
 void VIEW_drawSheet(const Journal &journal, Window *sheet);
+
+// One tick of a camera path as matchsim --camera writes it.
+struct ViewCamera {
+  uint32_t tick;
+  int32_t phase, mode;
+  int32_t x, y, z;
+  uint16_t yaw, pitch;
+  int32_t fov;
+};
+// Reads a camera path file; false with why naming the file and line.
+bool VIEW_readCameraPath(const char *path, std::vector<ViewCamera> *out, std::string *why);
+// The path drawn over each frame (the camera of the frame's tick, its view
+// cone on the ground and its mode); null draws none.
+void VIEW_setCameraPath(const std::vector<ViewCamera> *path);

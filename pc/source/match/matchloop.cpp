@@ -642,7 +642,7 @@ void Match_handleCommand(int command)
   case 1:
     if (ls.currentMenu != 0)
       break;
-    if (Replay_isPlaying() && Match_playState()->phase == PHASE_CELEBRATION) {
+    if (Replay_isRunning() && Match_playState()->phase == PHASE_CELEBRATION) {
       int side = FECONTRL_getMachineSide(ls.commandMachine);
       if (side < 0 || side > 1 || Match_playState()->continueAllowed[side])
         Match_requestContinue();
@@ -658,7 +658,7 @@ void Match_handleCommand(int command)
       Match_queueMenuRequest(17, 1);
     break;
   case 7:
-    if (playable && !restricted && !Replay_isPlaying() && CutScene_state() != 8 && !ended)
+    if (playable && !restricted && !Replay_isRunning() && CutScene_state() != 8 && !ended)
       Match_queueMenuRequest(14, 1);
     break;
   case 8:

@@ -70,18 +70,6 @@ const char *Choreo_getSceneFileName(int index)
 {
   return index >= 0 && size_t(index) < st.scenes.size() ? st.scenes[size_t(index)].c_str() : nullptr;
 }
-void Match_openReplay() {}
-void Match_closeReplay() {}
-void Match_openCameras() {}
-void Match_closeCameras() {}
-void Match_updateCameras(int) { Match_traceCall("Match_updateCameras"); }
-void Match_initCameraModes() {}
-void Match_setCameraMode(int) {}
-void Match_rememberCameraMode() {}
-void Match_restoreCameraMode() {}
-void Match_stepReplay(int) { Match_traceCall("Match_stepReplay"); }
-void Replay_recordTick() { Match_traceCall("Replay_recordTick"); }
-int Replay_isPlaying() { return 0; }
 void InfoBox_init() {}
 void InfoBox_tick() { Match_traceCall("InfoBox_tick"); }
 void InfoBox_free() {}

@@ -12,6 +12,8 @@
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/loading.h"
 #include "pc/source/match/matchlink.h"
+#include "pc/source/present/matchpresent.h"
+#include "pc/source/present/replay.h"
 
 #include <cstdint>
 #include <string>
@@ -44,18 +46,6 @@ void Choreo_tick();
 int Choreo_activeFlags();
 void Choreo_loadSceneTable(const void *table);
 void Choreo_free();
-void Match_openReplay();
-void Match_closeReplay();
-void Match_openCameras();
-void Match_closeCameras();
-void Match_updateCameras(int ticks);
-void Match_initCameraModes();
-void Match_setCameraMode(int mode);
-void Match_rememberCameraMode();
-void Match_restoreCameraMode();
-void Match_stepReplay(int ticks);
-void Replay_recordTick();
-int Replay_isPlaying();
 void InfoBox_init();
 void InfoBox_tick();
 void InfoBox_free();

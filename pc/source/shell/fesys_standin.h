@@ -1,11 +1,13 @@
 // Stand-in for the state the pad modules and the screen system read before
 // its owners exist: the front end's linked-game flag (until the link layers
-// keep it) and the camera's heading quadrant. It also holds the shared
+// keep it); the camera's heading quadrant comes from the camera system. It
+// also holds the shared
 // pointer record's type, which the pads fill and the input tick reads.
 #pragma once
 #include <cstdint>
 
 #include "pc/source/shell/fesys.h"
+#include "pc/source/present/camera.h"
 
 struct PointerState {
   float x, y;
@@ -14,9 +16,6 @@ struct PointerState {
 };
 
 int FESYSisLinkedGame();
-int Camera_exists();
-int Camera_getHeadingQuadrant();
 
 // Tests and the tools set these.
 void FESYSsetLinkedGame(int on);
-void Camera_setHeadingQuadrant(int exists, int quadrant);
