@@ -107,15 +107,21 @@ PlayerObject *nearestMate(PlayerObject *p, const Point3 &at)
   return p->team ? Team_nearestEligible(at, p->team, p->currentSlot, 1) : nullptr;  // he himself is eligible
 }
 
-void passToMate(PlayerObject *p, int kind)
+// The kick kind recorded and the eligible mate nearest the ball's landing
+// point given the controller: the mate who is to kick, or none.
+PlayerObject *kickingMate(PlayerObject *p, int kind)
 {
   drill().controlKick = uint8_t(kind);
   PlayerObject *mate = nearestMate(p, ball().targetPoint);
-  if (!mate)
-    return;
-  if (mate != p)
+  if (mate && mate != p)
     Team_switchControl(p, mate);
-  if (busy(mate))
+  return mate;
+}
+
+void passToMate(PlayerObject *p, int kind)
+{
+  PlayerObject *mate = kickingMate(p, kind);
+  if (!mate || busy(mate))
     return;
   mate->kickKind = int16_t(kind);
   Player_setAction(mate, ACTION_FIRST_TIME, 1, 0, 0, 0);
@@ -123,12 +129,9 @@ void passToMate(PlayerObject *p, int kind)
 
 void mateKick(PlayerObject *p, int kind, int code)
 {
-  drill().controlKick = uint8_t(kind);
-  PlayerObject *mate = nearestMate(p, ball().targetPoint);
+  PlayerObject *mate = kickingMate(p, kind);
   if (!mate)
     return;
-  if (mate != p)
-    Team_switchControl(p, mate);
   if (busy(mate)) {
     Control_queueAction(mate->control, code, nullptr);
     return;
