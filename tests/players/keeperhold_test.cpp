@@ -4,6 +4,7 @@
 #include "tests/players/keeper_fixture.h"
 
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/setpiece.h"
 
 #include <algorithm>
 
@@ -24,7 +25,7 @@ TEST_F(KeeperHold, ACatchAtTheChestStaysInHisHandsUntilHeDistributes)
   const KeeperStats before = Keeper_stats();
   shoot(from, Point3{0, 110, -hl - 20}, 40);
   int caught = -1, held = 0;
-  bool released = false;
+  bool released = false, holding = false;
   int32_t farthest = 0;
   for (int i = 0; i < 400 && !released; i++) {
     Match_preStep(2 << 16, 2 << 16);
@@ -36,6 +37,12 @@ TEST_F(KeeperHold, ACatchAtTheChestStaysInHisHandsUntilHeDistributes)
       continue;
     if (b.owner == keeper && (b.flags & BF_HELD)) {
       held++;
+      // Holding he is the taker of his own release, aimed at nobody yet.
+      if (keeper->action == ACTION_KEEPER_HOLD_BALL || keeper->previousAction == ACTION_KEEPER_HOLD_BALL) {
+        holding = true;
+        EXPECT_EQ(Match_playState()->setPieceTaker, keeper) << "step " << i;
+        EXPECT_EQ(SetPiece_aim()->receiver, nullptr) << "step " << i;
+      }
       farthest = std::max(farthest, Fix_approxLength(b.position.x - keeper->loco.posX, b.position.z - keeper->loco.posZ));
     } else {
       // The ball leaves his hands only by his own throw or kick.
@@ -45,6 +52,7 @@ TEST_F(KeeperHold, ACatchAtTheChestStaysInHisHandsUntilHeDistributes)
   }
   ASSERT_GE(caught, 0) << "no catch";
   EXPECT_TRUE(released) << "he never distributed it";
+  EXPECT_TRUE(holding) << "he never held it in his hold state";
   EXPECT_GE(held, 10) << "held through the save clip and the hold";
   EXPECT_LE(farthest, 40) << "the ball in his hands";
 }
