@@ -22,7 +22,7 @@ TEST(MatchSimInput, ScriptedHumanPlaysToFullTime)
 {
   // Ten-minute halves: long enough for his team to win a throw-in late on.
   const tavotest::SimRun run =
-      tavotest::matchsim("--seed 3 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
+      tavotest::matchsim("--seed 5 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(tavotest::countPrefix(run, "result complete exit 0"), 1);
   EXPECT_EQ(tavotest::countPrefix(run, "rounds 2"), 1);
@@ -49,7 +49,7 @@ TEST(MatchSimInput, ScriptedHumanPlaysToFullTime)
   EXPECT_EQ(found, wanted.size()) << "the log lacks move " << found;
   // One seed, one log.
   const tavotest::SimRun again =
-      tavotest::matchsim("--seed 3 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
+      tavotest::matchsim("--seed 5 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
   EXPECT_EQ(again.lines, run.lines);
 }
 
