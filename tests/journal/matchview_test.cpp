@@ -134,4 +134,24 @@ TEST(MatchView, FramesShowThePitchPlayersAndBallWhereTheJournalPutsThem)
   EXPECT_GT(c & 0xFF, 0x60u) << std::hex << c;  // the line lightens the grass (blue 0x34)
 }
 
+// The numbers the captions print: no two players of a side share one.
+TEST(MatchView, EachSideWearsDistinctShirtNumbers)
+{
+  const std::string dir = tavotest::temp_root(), journal = dir + "/shirts.jnl";
+  {
+    tavotest::CommandRun sim = tavotest::run_command(tavotest::build_dir() + "/tools/matchsim --seed 3 --max-ticks 10 "
+                                                     "--journal " + journal + " 2>&1");
+    ASSERT_EQ(sim.code, 4) << sim.out;
+    Journal j;
+    std::string error;
+    ASSERT_TRUE(Journal_load(journal.c_str(), &j, &error)) << error;
+    for (int t = 0; t < 2; t++)
+      for (int a = 0; a < 11; a++) {
+        EXPECT_GE(j.header.shirt[11 * t + a], 1);
+        for (int b = a + 1; b < 11; b++)
+          EXPECT_NE(j.header.shirt[11 * t + a], j.header.shirt[11 * t + b]) << "side " << t << ", players " << a << " and " << b;
+      }
+  }
+}
+
 } // namespace

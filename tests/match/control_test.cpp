@@ -613,7 +613,8 @@ TEST_F(Control, SpecialKickSideNearTheLines)
 {
   const PitchGeometry &g = *Pitch_geometry();
   PlayerObject *key = team(1).players[7];
-  team(1).kickerSlot = key;
+  Ball_setOwner(key, 0);  // the owner is his team's key player
+  ASSERT_EQ(team(1).ballSidePlayer, key);
   struct Case {
     const char *name;
     int32_t x, z, direction, keyX, keyZ;

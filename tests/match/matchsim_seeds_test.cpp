@@ -55,6 +55,13 @@ TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
   EXPECT_EQ(countPrefix(a, "batch duels shield_press entered 0 "), 1);
   // The two sides compared: team 0's results, goals and shots of each.
   EXPECT_EQ(countPrefix(a, "batch teams team 0 won "), 1);
+  // The shape of play: where the ball is, marking, how close defenders are.
+  bool shape = false;
+  for (const std::string &l : a.lines)
+    shape = shape || std::regex_search(l, std::regex("^batch shape ball thirds [0-9.]+% [0-9.]+% [0-9.]+% areas "
+                                                     "[0-9.]+% [0-9.]+% of open play; marking entries [0-9.]+ a "
+                                                     "match; nearest defender [1-9][0-9]*; own goals [0-9.]+"));
+  EXPECT_TRUE(shape);
   for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
                           "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0", "--seeds 1-2 --jobs 0", "--seeds 1-2 --jobs x"})
     EXPECT_EQ(matchsim(bad).status, 2) << bad;

@@ -245,4 +245,28 @@ TEST_F(Takers, AComputerKickOffPartnerPlaysTheBallBackIntoHisHalf)
   EXPECT_GE(idle, 2);
 }
 
+// The kick-off taker gains the ball and so becomes his team's key player:
+// his partner walks to his place beside him at once instead of waiting out
+// his 600-unit time-out.
+TEST_F(Takers, TheKickOffPartnerStandsBesideTheTaker)
+{
+  placeBall(0, 0, 0);
+  Ball_record()->restartPoint = Point3{0, 0, 0};
+  Match_setPlayPhase(PHASE_KICK_OFF, 0);
+  PlayerObject *taker = player(0, 9), *partner = player(0, 10);
+  place(taker, 40, -60);
+  place(partner, 300, -400);
+  Player_setAction(taker, ACTION_KICK_OFF_TAKER, 0, 1, 0, 0);
+  Player_setAction(partner, ACTION_KICK_OFF_PARTNER, 0, 1, 0, 0);
+  int steps = 0;
+  while (steps < 200 && partner->action == ACTION_KICK_OFF_PARTNER && partner->actionStep < 2) {
+    Match_step(2 << 16, 2 << 16);
+    steps++;
+  }
+  EXPECT_EQ(Team_get(0)->ballSidePlayer, taker);
+  ASSERT_EQ(partner->action, ACTION_KICK_OFF_PARTNER) << "he gave up waiting";
+  EXPECT_LT(steps, 200);
+  EXPECT_LE(std::abs(partner->loco.posZ), 32) << "on the half-way line";
+}
+
 } // namespace

@@ -117,18 +117,20 @@ protected:
                     -hl - 20};
     const KeeperStats before = Keeper_stats();
     shoot(spot, to, 24);
+    bool touched = false;
     for (int i = 0; i < 90; i++) {
       Match_preStep(2 << 16, 2 << 16);
       const KeeperStats &k = Keeper_stats();
-      if (k.catches + k.parries + k.blocks > before.catches + before.parries + before.blocks)
-        return SAVED;
       const BallRecord &b = *Ball_record();
       if (b.flags & BF_WAS_GOAL)
         return SCORED;
+      // A touch is a save only when the ball does not go in after it.
+      if (k.catches + k.parries + k.blocks > before.catches + before.parries + before.blocks)
+        touched = true;
       if ((b.flags & BF_OUT_OF_PLAY) || b.owner)
-        return b.owner == keeper ? SAVED : MISSED;
+        return b.owner == keeper || touched ? SAVED : MISSED;
     }
-    return MISSED;
+    return touched ? SAVED : MISSED;
   }
   bool guessed = true;
 };

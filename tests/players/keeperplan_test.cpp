@@ -568,10 +568,12 @@ TEST_F(KeeperReach, AClaimIsRefusedWhenOpponentsCrowdOrTheirManGetsThereFirst)
   // Entry 1 waits for the opponents' man: refused while he gets there with
   // 400 to spare.
   PlayerObject *man = player(1, 9);
-  Team_get(1)->ballSidePlayer = man;
   for (int32_t off : {100, 2600}) {
     Keeper_initClaim();
     cross();
+    // The cross clears the crossing team's key player (he is not its
+    // kicker); the team update makes him the man going for it.
+    Team_get(1)->ballSidePlayer = man;
     place(man, c.x, c.z + off);
     Point3 s1, c1;
     EXPECT_EQ(Keeper_planClaim(keeper, 1, &s1, &t, &c1), off > 1000 ? 1 : 0) << off;

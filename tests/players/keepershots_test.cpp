@@ -116,6 +116,21 @@ struct Tally {
 
 class ShotGrid : public KeeperTest {
 protected:
+  // A catch counts as one when the ball stays in his hands (or leaves them
+  // by his own throw or kick) for the next 40 steps; else it is a goal or a
+  // miss.
+  Outcome held()
+  {
+    for (int i = 0; i < 40; i++) {
+      const BallRecord &b = *Ball_record();
+      if (b.flags & BF_WAS_GOAL)
+        return GOAL;
+      if (b.owner != keeper && b.lastKicker != keeper)
+        return MISS;
+      Match_preStep(2 << 16, 2 << 16);
+    }
+    return (Ball_record()->flags & BF_WAS_GOAL) ? GOAL : CATCH;
+  }
   // A shot from (x, goal line + depth) at the cell; the keeper guards the
   // ball where it lies first.
   Outcome shotAt(int32_t x, int32_t depth, int cell, uint32_t seed)
@@ -144,7 +159,7 @@ protected:
       Match_preStep(2 << 16, 2 << 16);
       const KeeperStats &k = Keeper_stats();
       if (k.catches > before.catches)
-        return CATCH;
+        return held();
       if (k.parries > before.parries || k.dives > before.dives)
         return PARRY;
       if (k.blocks > before.blocks)

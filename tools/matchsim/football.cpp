@@ -5,6 +5,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
+#include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
@@ -37,6 +38,13 @@ struct Counts {
   int shotTeam;
   // Health.
   int stuck, longPhases, deadBalls, exhausted;
+  // The shape of play: open-play ticks with the ball in each third (the
+  // goal at negative z first) and in each penalty area, entries into the
+  // marking state, and each attacker's distance to the nearest defender
+  // (summed over the open-play ticks with an owner, and how many).
+  uint64_t thirds[3], areas[2];
+  int markingEntries;
+  uint64_t defenderDistance, defenderSamples;
 };
 
 Counts c;
@@ -123,6 +131,8 @@ void watchPlayers(uint64_t n)
     // A player sent off stands where he left the game, out of it.
     if (p.playerData && (p.playerData->entryFlags & PD_SENT_OFF))
       continue;
+    if (p.action == ACTION_MARK_OPPONENT && w.action[i] != ACTION_MARK_OPPONENT)
+      c.markingEntries++;
     const ActionEntry *e = Action_entry(p.action);
     const bool interruptible = e && (e->flags & ACTION_INTERRUPTIBLE);
     if (interruptible || p.action != w.action[i] || p.actionStep != w.step[i]) {
@@ -182,6 +192,35 @@ void Football_listen()
   Event_subscribe(EV_PENALTY_TAKEN, 0, taken<R_PENALTY>);
 }
 
+namespace {
+// Each outfield player of the team with the ball against the nearest
+// outfield player of the other.
+void shapeOfPlay(const TeamRecord &attack)
+{
+  const TeamRecord *defence = attack.otherTeam;
+  if (!defence)
+    return;
+  for (int i = 0; i < attack.playerCount; i++) {
+    const PlayerObject *a = attack.players[i];
+    if (!a || a->formationSlot == 0)
+      continue;
+    int32_t nearest = -1;
+    for (int j = 0; j < defence->playerCount; j++) {
+      const PlayerObject *d = defence->players[j];
+      if (!d || d->formationSlot == 0)
+        continue;
+      const int32_t dist = Fix_approxLength(d->loco.posX - a->loco.posX, d->loco.posZ - a->loco.posZ);
+      if (nearest < 0 || dist < nearest)
+        nearest = dist;
+    }
+    if (nearest >= 0) {
+      c.defenderDistance += uint64_t(nearest);
+      c.defenderSamples++;
+    }
+  }
+}
+} // namespace
+
 void Football_tick()
 {
   const uint64_t n = Match_ticksRun();
@@ -195,6 +234,13 @@ void Football_tick()
     c.shotTeam = -1;
   } else if (b.owner && teamOf(b.owner) >= 0) {
     c.possession[teamOf(b.owner)]++;
+    shapeOfPlay(*b.owner->team);
+  }
+  if (open) {
+    const PitchGeometry &g = *Pitch_geometry();
+    c.thirds[b.position.z < -g.length / 6 ? 0 : b.position.z > g.length / 6 ? 2 : 1]++;
+    for (int end = 0; end < 2; end++)
+      c.areas[end] += Pitch_inPenaltyAreaAt(end, b.position) ? 1 : 0;
   }
   // Free kicks and penalties are awarded through the phase they open.
   if (play.phase != w.phase) {
@@ -242,6 +288,15 @@ void Football_report(std::vector<std::string> *lines)
   for (int k = 0; k < 6; k++)
     add("football %s awarded %d taken %d", kRestarts[k], c.awarded[k], c.taken[k]);
   add("football dead_ticks %" PRIu64 " of %" PRIu64, c.deadTicks, c.ticks);
+  add("football ball_thirds %" PRIu64 " %" PRIu64 " %" PRIu64, c.thirds[0], c.thirds[1], c.thirds[2]);
+  add("football ball_areas %" PRIu64 " %" PRIu64, c.areas[0], c.areas[1]);
+  add("football marking_entries %d", c.markingEntries);
+  add("football nearest_defender %" PRIu64 " %" PRIu64, c.defenderDistance, c.defenderSamples);
+  int ownGoals = 0;
+  for (const MatchTeamRecord &t : r.teams)
+    for (const PlayerData &d : t.squad)
+      ownGoals += d.ownGoals;
+  add("football own_goals %d", ownGoals);
   const KickStats &ks = Kick_stats();
   const int requests = ks.fired + ks.missed;
   add("health stuck_players %d", c.stuck);

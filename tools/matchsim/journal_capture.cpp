@@ -117,9 +117,26 @@ void JournalCapture_fillTeams(JournalHeader *h)
       h->kitColour[t][1] = kit[t].word[KIT_COLOUR2];
     }
   }
+  // The number a player wears: his team's number for his squad place, else
+  // the one he wants; a number his team already wears (or none) gives way to
+  // the lowest free one, so that no two of a side share one.
   const PlayerObject *all = Team_allPlayers();
-  for (int i = 0; i < JOURNAL_PLAYERS; i++)
-    h->shirt[i] = all[i].squadMember && all[i].squadMember->shirt ? all[i].squadMember->shirt : i % 11 + 1;
+  bool used[2][100] = {};
+  for (int i = 0; i < JOURNAL_PLAYERS; i++) {
+    const PlayerObject &p = all[i];
+    const int t = p.team ? p.team->index & 1 : i / 11;
+    const TeamInfo *info = s.teams[t].teamInfo;
+    int n = 0;
+    if (info && p.squadMember && p.squadIndex >= 0 && p.squadIndex < int(sizeof info->shirt))
+      n = info->shirt[p.squadIndex];
+    if ((n <= 0 || n > 99 || used[t][n]) && p.squadMember)
+      n = p.squadMember->shirt;
+    if (n <= 0 || n > 99 || used[t][n])
+      for (n = 1; n < 99 && used[t][n]; n++) {
+      }
+    used[t][n] = true;
+    h->shirt[i] = n;
+  }
 }
 
 void JournalCapture_listen()

@@ -118,6 +118,39 @@ struct DuelTotals {
   }
 };
 
+// The shape of the batch's play: the share of open-play ticks with the ball
+// in each third and each penalty area, entries into the marking state, the
+// mean distance from an attacker to his nearest defender, own goals.
+struct ShapeTotals {
+  double thirds[3] = {}, areas[2] = {}, marking = 0, distance = 0, samples = 0, ownGoals = 0;
+  uint64_t matches = 0;
+  void add(const std::map<std::string, std::vector<double>> &f)
+  {
+    auto value = [&](const char *name, size_t i) {
+      auto it = f.find(name);
+      return it != f.end() && i < it->second.size() ? it->second[i] : 0.0;
+    };
+    matches++;
+    for (size_t i = 0; i < 3; i++)
+      thirds[i] += value("ball_thirds", i);
+    for (size_t i = 0; i < 2; i++)
+      areas[i] += value("ball_areas", i);
+    marking += value("marking_entries", 0);
+    distance += value("nearest_defender", 0);
+    samples += value("nearest_defender", 1);
+    ownGoals += value("own_goals", 0);
+  }
+  void print() const
+  {
+    const double open = thirds[0] + thirds[1] + thirds[2], n = matches ? double(matches) : 1.0;
+    const auto share = [&](double x) { return open > 0 ? 100.0 * x / open : 0.0; };
+    std::printf("batch shape ball thirds %.1f%% %.1f%% %.1f%% areas %.1f%% %.1f%% of open play; marking entries "
+                "%.2f a match; nearest defender %.0f; own goals %.2f a match\n",
+                share(thirds[0]), share(thirds[1]), share(thirds[2]), share(areas[0]), share(areas[1]),
+                marking / n, samples > 0 ? distance / samples : 0.0, ownGoals / n);
+  }
+};
+
 // The numbers of a report line after its first two words.
 std::vector<double> numbersOf(const std::string &line)
 {
@@ -481,6 +514,7 @@ int seedsRun(int argc, char **argv)
   int falls = 0, health = 0;
   std::vector<Figures> figures;
   DuelTotals duels;
+  ShapeTotals shape;
   // Seeds in flight, oldest first: their fast and threaded runs.
   std::deque<std::pair<Child, Child>> running;
   uint64_t next = first;
@@ -519,6 +553,7 @@ int seedsRun(int argc, char **argv)
     falls += a.falls[0] + a.falls[1];
     health += int(counters);
     duels.add(a);
+    shape.add(a.football);
     failed += a.shieldPress > 0;
     std::printf("seed %" PRIu64 " exit %d hash %s %s ticks %" PRIu64 " falls %d %d refused %d deferred %d "
                 "nesting %d %s\n",
@@ -536,6 +571,7 @@ int seedsRun(int argc, char **argv)
   std::printf("batch seeds %" PRIu64 " failed %d ticks %" PRIu64 " falls %d health %d\n", n, failed, ticks, falls,
               health);
   duels.print();
+  shape.print();
   // The camera paths of the fast runs, when a folder took them.
   for (size_t i = 0; i + 1 < options.size(); i++)
     if (options[i] == "--camera") {

@@ -546,7 +546,7 @@ int Ball_setOwner(PlayerObject *player, int held)
   if (TeamRecord *own = player->team) {
     TeamRecord *other = Team_get(own->index ^ 1);
     own->ballSidePlayer = player;
-    if (!own->kickerSlot || own->designatedReceiver == player || player->formationSlot == 0)
+    if (!own->calledPlayer || own->designatedReceiver == player || player->formationSlot == 0)
       own->designatedReceiver = nullptr;
     other->designatedReceiver = nullptr;
     other->committedPlayer = nullptr;

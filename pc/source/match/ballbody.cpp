@@ -148,7 +148,7 @@ int Ball_tryBodyContact(PlayerObject *player)
     return 0;
   for (int i = 0; i < 2; i++) {
     Team_get(i)->designatedReceiver = nullptr;
-    Team_get(i)->kickerSlot = nullptr;
+    Team_get(i)->ballSidePlayer = nullptr;
   }
   play.lastKickReceiver = nullptr;
   Ball_setOwner(player, 0);

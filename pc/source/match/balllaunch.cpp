@@ -567,9 +567,9 @@ void Ball_setKicker(PlayerObject *kicker, int kind)
     TeamRecord *other = Team_get(own->index ^ 1);
     b.lastKickerOfTeam[own->index & 1] = kicker;
     other->committedPlayer = nullptr;
-    other->kickerSlot = nullptr;
-    if (own->kickerSlot != kicker && own->kickerSlot != own->designatedReceiver)
-      own->kickerSlot = nullptr;
+    other->ballSidePlayer = nullptr;
+    if (own->ballSidePlayer != kicker && own->ballSidePlayer != own->designatedReceiver)
+      own->ballSidePlayer = nullptr;
   }
   b.lastKicker = kicker;
   b.kickKind = kind;

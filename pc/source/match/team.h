@@ -74,7 +74,6 @@ struct TeamRecord {
   PlayerObject *slotOrderPlayers[11];
   // Team-AI player words.
   PlayerObject *designatedReceiver;
-  PlayerObject *kickerSlot;
   PlayerObject *calledPlayer;
   PlayerObject *lastReleasingKeeper;
   uint8_t slotPartners[16][4];  // team-list indexes, 255 none

@@ -31,6 +31,9 @@ int32_t Ai_passFreedom(const PlayerObject *passer, const PlayerObject *receiver,
 // front of a receiver; the direction to the attacked goal's centre.
 void Ai_aimShot(PlayerObject *player, PlaneVector *vector, int32_t *power, int32_t *height, int mode,
                 int32_t errorFactor);
+// The direction a kick is aimed in (stored for a human) and the team mate
+// found in it.
+PlayerObject *Ai_aimDirection(PlayerObject *player, int aimType, int32_t *direction, PlaneVector *vector);
 PlayerObject *Ai_aimKick(PlayerObject *player, PlaneVector *vector, int aimType, int leadMode, int humanFlag,
                          PlayerObject *receiver);
 int32_t Ai_kickPowerForRole(const PlayerObject *player, int32_t direction, int aimType);

@@ -107,15 +107,21 @@ PlayerObject *nearestMate(PlayerObject *p, const Point3 &at)
   return p->team ? Team_nearestEligible(at, p->team, p->currentSlot, 1) : nullptr;  // he himself is eligible
 }
 
-void passToMate(PlayerObject *p, int kind)
+// The kick kind recorded and the eligible mate nearest the ball's landing
+// point given the controller: the mate who is to kick, or none.
+PlayerObject *kickingMate(PlayerObject *p, int kind)
 {
   drill().controlKick = uint8_t(kind);
   PlayerObject *mate = nearestMate(p, ball().targetPoint);
-  if (!mate)
-    return;
-  if (mate != p)
+  if (mate && mate != p)
     Team_switchControl(p, mate);
-  if (busy(mate))
+  return mate;
+}
+
+void passToMate(PlayerObject *p, int kind)
+{
+  PlayerObject *mate = kickingMate(p, kind);
+  if (!mate || busy(mate))
     return;
   mate->kickKind = int16_t(kind);
   Player_setAction(mate, ACTION_FIRST_TIME, 1, 0, 0, 0);
@@ -123,12 +129,9 @@ void passToMate(PlayerObject *p, int kind)
 
 void mateKick(PlayerObject *p, int kind, int code)
 {
-  drill().controlKick = uint8_t(kind);
-  PlayerObject *mate = nearestMate(p, ball().targetPoint);
+  PlayerObject *mate = kickingMate(p, kind);
   if (!mate)
     return;
-  if (mate != p)
-    Team_switchControl(p, mate);
   if (busy(mate)) {
     Control_queueAction(mate->control, code, nullptr);
     return;
@@ -212,7 +215,7 @@ void manoeuvre(PlayerObject *p, int arg)
 void setPiecePass(PlayerObject *p, int n)
 {
   TeamRecord *t = p->team;
-  if (!play().aimWords[0] || !t || t->kickerSlot != p)
+  if (!play().aimWords[0] || !t || t->ballSidePlayer != p)
     return;
   PlayerObject *r = t->setPieceMembers[n];
   if (!r)
@@ -357,7 +360,7 @@ void mateKick9(PlayerObject *p, const ControlPress *press)
 void mateKick11(PlayerObject *p, const ControlPress *)
 {
   const TeamRecord *o = p->team ? p->team->otherTeam : nullptr;
-  if (attackingThird(p) && o && o->kickerSlot && o->kickerSlot->action == ACTION_FIRST_TIME)
+  if (attackingThird(p) && o && o->ballSidePlayer && o->ballSidePlayer->action == ACTION_FIRST_TIME)
     passToMate(p, 17);
   else
     mateKick(p, 11, 18);
@@ -529,7 +532,7 @@ void chooseSetPlay(PlayerObject *, const ControlPress *)
   const MatchPlayState &pl = play();
   const int ph = pl.phase;
   const TeamRecord *t = Team_get(pl.restartTeam & 1);
-  if (t && t->kickerSlot && (ph == 1 || ph == 2 || ph == 5))
+  if (t && t->ballSidePlayer && (ph == 1 || ph == 2 || ph == 5))
     SetPlay_cycleVariant(t->index);
 }
 void setPiecePass0(PlayerObject *p, const ControlPress *) { setPiecePass(p, 0); }
@@ -671,7 +674,7 @@ void Control_setPieceKick(PlayerObject *p, int32_t power, int32_t heading)
 int Control_specialKickSide(PlayerObject *p)
 {
   const TeamRecord *o = p->team ? p->team->otherTeam : nullptr;
-  const int32_t a = o && o->kickerSlot ? PlayerPair_angle(p, o->kickerSlot) : p->loco.heading;
+  const int32_t a = o && o->ballSidePlayer ? PlayerPair_angle(p, o->ballSidePlayer) : p->loco.heading;
   const Point3 &b = ball().position;
   const int32_t h = MATH_atan2(b.x - p->loco.posX, b.z - p->loco.posZ);
   const int32_t c = p->loco.direction & 1023;

@@ -11,6 +11,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/ai.h"
@@ -579,6 +580,9 @@ void Keeper_holdBall(PlayerObject *k)
     h.distance = 0;
     h.last = Player_position(k);
     k->flags &= ~PF_REPOSITIONING;
+    // He takes his release as a set piece of his own, aimed at nobody yet.
+    play().setPieceTaker = k;
+    SetPiece_aim()->receiver = nullptr;
     if (t.humanCount > 0)
       Team_grabHumanControl(k, nullptr, 0);
     h.mode = 0;

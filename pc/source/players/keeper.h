@@ -163,8 +163,11 @@ int32_t Keeper_shotSaveEvent(int32_t animation, int32_t fallback, void *controll
 // Dives at a loose ball.
 int Keeper_pickDiveAnimation(PlayerObject *keeper, ReachCandidate *candidates, int count, int32_t *ticks,
                              Point3 *ball, int32_t *wait, Point3 *takeOff, int32_t *animation);
-int Keeper_chooseDive(PlayerObject *keeper, PlayerObject *reference, ReachCandidate *candidates, int count,
-                      int32_t *ticks, Point3 *ball, int32_t *wait, Point3 *takeOff, int32_t *animation);
+// The searches against the other team's reference player and his own.
+int Keeper_tryDiveSet(PlayerObject *keeper, ReachCandidate *candidates, int count, int32_t *ticks, Point3 *ball,
+                      int32_t *wait, Point3 *takeOff, int32_t *animation);
+int Keeper_tryDiveSetOwn(PlayerObject *keeper, ReachCandidate *candidates, int count, int32_t *ticks, Point3 *ball,
+                         int32_t *wait, Point3 *takeOff, int32_t *animation);
 int Keeper_diveLeavesArea(const PlayerObject *keeper, const Point3 &takeOff, const Point3 &contact,
                           int32_t animation);
 int Keeper_diveAllowed(int32_t entry);
@@ -177,6 +180,9 @@ void Keeper_closeDownReach(int32_t entry, int first, int32_t *ticks, int32_t *di
 void Keeper_closeDownHoldAnimation(int32_t entry, int first, int holding, int32_t *animation);
 // Set while the keeper touched an opponent in his close-down dive.
 int Keeper_closeDownContact();
+// Frame callback of the close-down dive (only in 517): the hold animation
+// that follows the running one.
+int32_t Keeper_closeDownEvent(int32_t animation, int32_t next, void **data);
 
 // What the goalkeepers did in a match, for the match simulator's report:
 // entries of 512..521, the longest unbroken stay of one goalkeeper in one of

@@ -91,8 +91,11 @@ int Keeper_diveLeavesArea(const PlayerObject *k, const Point3 &takeOff, const Po
   return Keeper_insideInnerArea(k, end, 1) ? 0 : 1;
 }
 
-int Keeper_chooseDive(PlayerObject *k, PlayerObject *reference, ReachCandidate *c, int count, int32_t *ticks,
-                      Point3 *ballAt, int32_t *wait, Point3 *takeOff, int32_t *animation)
+namespace {
+// A dive search against one team's reference player: none while someone
+// else owns the ball or the take-off point is off the pitch.
+int searchDives(PlayerObject *k, PlayerObject *reference, ReachCandidate *c, int count, int32_t *ticks,
+                Point3 *ballAt, int32_t *wait, Point3 *takeOff, int32_t *animation)
 {
   const BallRecord &b = ball();
   if (b.owner && b.owner != k)
@@ -100,14 +103,28 @@ int Keeper_chooseDive(PlayerObject *k, PlayerObject *reference, ReachCandidate *
   const int i = Player_chooseReachAnimation(k, reference, c, count, ticks, ballAt, wait, takeOff, animation);
   return i >= 0 && Pitch_isOnPitch(*takeOff) ? i : -1;
 }
+} // namespace
+
+int Keeper_tryDiveSet(PlayerObject *k, ReachCandidate *c, int count, int32_t *ticks, Point3 *ballAt, int32_t *wait,
+                      Point3 *takeOff, int32_t *animation)
+{
+  const TeamRecord *own = k->team;
+  return searchDives(k, Keeper_referencePlayer(own ? own->otherTeam : nullptr), c, count, ticks, ballAt, wait,
+                     takeOff, animation);
+}
+
+int Keeper_tryDiveSetOwn(PlayerObject *k, ReachCandidate *c, int count, int32_t *ticks, Point3 *ballAt,
+                         int32_t *wait, Point3 *takeOff, int32_t *animation)
+{
+  return searchDives(k, Keeper_referencePlayer(k->team), c, count, ticks, ballAt, wait, takeOff, animation);
+}
 
 int Keeper_pickDiveAnimation(PlayerObject *k, ReachCandidate *c, int count, int32_t *ticks, Point3 *ballAt,
                              int32_t *wait, Point3 *takeOff, int32_t *animation)
 {
-  TeamRecord *own = k->team, *other = own ? own->otherTeam : nullptr;
-  if (Keeper_chooseDive(k, Keeper_referencePlayer(other), c, count, ticks, ballAt, wait, takeOff, animation) < 0)
+  if (Keeper_tryDiveSet(k, c, count, ticks, ballAt, wait, takeOff, animation) < 0)
     return -1;
-  return Keeper_chooseDive(k, Keeper_referencePlayer(own), c, count, ticks, ballAt, wait, takeOff, animation);
+  return Keeper_tryDiveSetOwn(k, c, count, ticks, ballAt, wait, takeOff, animation);
 }
 
 int Keeper_planDive(PlayerObject *k, int32_t *entry, int32_t *contactTicks, Point3 *contact, int32_t *takeOffTicks,

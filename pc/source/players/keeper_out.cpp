@@ -279,8 +279,7 @@ void Keeper_closeDownHoldAnimation(int32_t, int first, int holding, int32_t *ani
 }
 int Keeper_closeDownContact() { return g_closeContact; }
 
-namespace {
-int32_t closeDownEvent(int32_t id, int32_t nextId, void **)
+int32_t Keeper_closeDownEvent(int32_t id, int32_t nextId, void **)
 {
   const PlayerObject *k = play().updatingPlayer;
   if (!k || k->action != ACTION_KEEPER_CLOSE_DOWN)
@@ -291,6 +290,7 @@ int32_t closeDownEvent(int32_t id, int32_t nextId, void **)
   return hold;
 }
 
+namespace {
 // The holder: the owner, or with a loose ball the last owner just after his
 // kick.
 PlayerObject *closeDownHolder()
@@ -423,7 +423,7 @@ void Keeper_closeDown(PlayerObject *k)
         Tackle_try(k, 1);
         return;
       }
-      Animate_play(&k->anim, id, closeDownEvent, Loco_fold(angle - r.direction));
+      Animate_play(&k->anim, id, Keeper_closeDownEvent, Loco_fold(angle - r.direction));
       if (T > 0)
         Animate_setSlide(&k->anim, Q.x - k->loco.posX, Q.z - k->loco.posZ, T);
       scheduleOnce(g_closeBreaks[teamOf(k)], T);

@@ -317,6 +317,39 @@ void Ai_passToMate(const PlayerObject *passer, const PlayerObject *r, int leadMo
   *lead = l;
 }
 
+namespace {
+// The direction he kicks in: a computer his facing; a human the aim stored
+// when the kick was set up, else his stick (his facing with the stick at
+// rest), kept for the contact.
+int32_t aimHeading(PlayerObject *p)
+{
+  int32_t d = p->loco.facing & 1023;
+  if (p->control) {
+    const Stick stick = stickOf(p);
+    if (su.forced && p->storedAim != KICK_NO_AIM)
+      d = p->storedAim & 1023;
+    else if (stick.pushed)
+      d = stick.heading;
+    p->storedAim = d;
+  }
+  return d;
+}
+} // namespace
+
+PlayerObject *Ai_aimDirection(PlayerObject *p, int aimType, int32_t *direction, PlaneVector *vector)
+{
+  const int32_t d = aimHeading(p);
+  *direction = d;
+  TeamRecord *team = p->team;
+  if (!team)
+    return nullptr;
+  const BallRecord &b = *Ball_record();
+  const Point3 searchFrom = team->calledPlayer == p && aimType != 1 && aimType != 2 && aimType != 6
+                                ? Point3{b.targetPoint.x, 0, b.targetPoint.z}
+                                : Point3{b.position.x, 0, b.position.z};
+  return Player_findReceiverInDirection(searchFrom, p, d, team, aimType, aimType == 6 ? vector->length : 0);
+}
+
 PlayerObject *Ai_aimKick(PlayerObject *p, PlaneVector *vector, int aimType, int leadMode, int humanFlag,
                          PlayerObject *r)
 {
@@ -325,24 +358,12 @@ PlayerObject *Ai_aimKick(PlayerObject *p, PlaneVector *vector, int aimType, int 
   if (!p->control && team && team->committedPlayer && team->committedPlayer != r)
     return nullptr;
   const Point3 from = origin(p);
-  int32_t d = p->loco.facing & 1023;
-  if (p->control) {
-    // His aim: the one stored when the kick was set up, else his stick (his
-    // facing with the stick at rest), kept for the contact.
-    const Stick stick = stickOf(p);
-    if (su.forced && p->storedAim != KICK_NO_AIM)
-      d = p->storedAim & 1023;
-    else if (stick.pushed)
-      d = stick.heading;
-    p->storedAim = d;
-  }
-  if (!r && team) {
-    const BallRecord &b = *Ball_record();
-    const Point3 searchFrom = team->calledPlayer == p && aimType != 1 && aimType != 2 && aimType != 6
-                                  ? Point3{b.targetPoint.x, 0, b.targetPoint.z}
-                                  : Point3{b.position.x, 0, b.position.z};
-    r = Player_findReceiverInDirection(searchFrom, p, d, team, aimType, aimType == 6 ? vector->length : 0);
-    if (inAttackingThird(p) && su.aimMode != -1) {
+  int32_t d = 0;
+  if (r) {
+    d = aimHeading(p);
+  } else {
+    r = Ai_aimDirection(p, aimType, &d, vector);
+    if (team && inAttackingThird(p) && su.aimMode != -1) {
       const Point3 goal{0, 0, attackedGoalZ(p)};
       const PlaneVector toGoal = vectorTo(from, goal);
       bool poor = !r;

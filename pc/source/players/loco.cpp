@@ -49,7 +49,7 @@ void updateHeight(LocoRecord *l)
 {
   int32_t h = 0;
   if (l->animCtl && l->animCtl->motion)
-    h = Motion_rootHeight(l->animCtl->motion) - 0x500000;
+    h = Motion_getRootHeight(l->animCtl->motion) - 0x500000;
   if (h < 0)
     h = 0;
   l->posY = h >> 16;

@@ -199,7 +199,7 @@ void Motion_updateKeyPair(MotionState *layer);
 const uint8_t *Motion_keyFrame(MotionState *layer, int32_t n);
 void Motion_interpolateRoot(MotionState *layer, int noIntegration);
 void Motion_getRootPosition(MotionState *layer, Point3 *out);
-int32_t Motion_rootHeight(MotionState *layer);
+int32_t Motion_getRootHeight(MotionState *layer);
 void Motion_ballPoint(MotionState *layer, Point3 *out, int32_t scale);
 void Motion_computeBallPoint(MotionState *layer, int32_t scale);
 void Motion_interpolateAngle(MotionState *layer);

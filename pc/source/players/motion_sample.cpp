@@ -106,7 +106,7 @@ void Motion_getRootPosition(MotionState *l, Point3 *out) {
   *out = {l->rootX, 0, l->rootZ};
 }
 
-int32_t Motion_rootHeight(MotionState *l) {
+int32_t Motion_getRootHeight(MotionState *l) {
   rootUpToDate(l);
   return l->clipRootY;
 }

@@ -794,5 +794,5 @@ void Kick_contactCallback(void *)
 
 int32_t Player_rootHeight(const PlayerObject *player)
 {
-  return player->anim.motion ? Motion_rootHeight(player->anim.motion) >> 16 : 0;
+  return player->anim.motion ? Motion_getRootHeight(player->anim.motion) >> 16 : 0;
 }

@@ -384,7 +384,7 @@ void Action_kickOffPartner(PlayerObject *p)
       Player_resetAction(p);
       return;
     }
-    PlayerObject *key = p->team ? p->team->kickerSlot : nullptr;
+    PlayerObject *key = p->team ? p->team->ballSidePlayer : nullptr;
     if (key) {
       const int32_t side = key->loco.target.x < 0 ? 1 : -1;
       walkTo(p, Point3{key->loco.target.x + 128 * side, 0, -16 * forwardSign(p)});

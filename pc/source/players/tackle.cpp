@@ -101,13 +101,18 @@ void report(PlayerObject *tackler, int32_t outcome)
       stats.outcomes[e->kind][outcome]++;
 }
 
-void reportMiss(PlayerObject *tackler, const PlayerObject *target)
+} // namespace
+
+void Tackle_missed(PlayerObject *tackler, const PlayerObject *target)
 {
   report(tackler, sidestepping(target) ? TACKLE_MISSED_SIDESTEP : TACKLE_MISSED);
 }
+void Tackle_hitKicker(PlayerObject *tackler, const PlayerObject *target) { Tackle_missed(tackler, target); }
+void Tackle_wonOutright(PlayerObject *tackler) { report(tackler, TACKLE_KNOCKED_AWAY); }
+void Tackle_wonBall(PlayerObject *tackler) { report(tackler, TACKLE_WON); }
 
 // The point to aim at after t and its velocity (16.16 per tick).
-void targetVelocity(PlayerObject *player, PlayerObject *target, int32_t t, Point3 *out, int32_t *vx, int32_t *vz)
+void Tackle_targetVelocity(PlayerObject *player, PlayerObject *target, int32_t t, Point3 *out, int32_t *vx, int32_t *vz)
 {
   const TackleEntry &e = *entryOf(player);
   if (target && (mayPickUp(target) || e.kind == 2 || Tackle_isSlideInContact(player))) {
@@ -125,7 +130,7 @@ void targetVelocity(PlayerObject *player, PlayerObject *target, int32_t t, Point
     *out = b.position;
 }
 
-int32_t approachSide(PlayerObject *player, PlayerObject *target, const Point3 &point)
+int32_t Tackle_approachSide(PlayerObject *player, PlayerObject *target, const Point3 &point)
 {
   const bool standing = sidestepping(target) && std::abs(target->loco.velocity.dx) < kSlowSidestep &&
                         std::abs(target->loco.velocity.dz) < kSlowSidestep;
@@ -133,7 +138,7 @@ int32_t approachSide(PlayerObject *player, PlayerObject *target, const Point3 &p
                           Player_isNearPoint(player, point));
 }
 
-void aimPoint(PlayerObject *player, PlayerObject *target, Point3 *point)
+void Tackle_aimPoint(PlayerObject *player, PlayerObject *target, Point3 *point)
 {
   const TackleEntry &e = *entryOf(player);
   if (target && !mayPickUp(target) && e.direction == TACKLE_BEHIND && e.kind != 2 &&
@@ -149,11 +154,15 @@ void aimPoint(PlayerObject *player, PlayerObject *target, Point3 *point)
       return;
     }
   }
-  // Four towards the tackler.
+  Tackle_pushAimPoint(player, point);
+}
+
+void Tackle_pushAimPoint(const PlayerObject *player, Point3 *point)
+{
   Fix_pointAtAngle(*point, 4, heading(*point, pos(player)), point);
 }
 
-void runUp(PlayerObject *player, int32_t vx, int32_t vz, const Point3 &point, Point3 stand)
+void Tackle_runUp(PlayerObject *player, int32_t vx, int32_t vz, const Point3 &point, Point3 stand)
 {
   const Point3 at = pos(player);
   if (dist(at, stand) > 80) {
@@ -168,9 +177,9 @@ void runUp(PlayerObject *player, int32_t vx, int32_t vz, const Point3 &point, Po
   Player_boost(player, player->loco.sprintSpeed);
 }
 
-void startLunge(PlayerObject *player, PlayerObject *target, int32_t anim, Point3 point, const Point3 &stand)
+void Tackle_startLunge(PlayerObject *player, PlayerObject *target, int32_t anim, Point3 point, const Point3 &stand)
 {
-  aimPoint(player, target, &point);
+  Tackle_aimPoint(player, target, &point);
   int32_t d = 0, dir = 0;
   const int32_t span = std::max<int32_t>(1, Animate_measureSpan(anim, 0, AF_STRIKE, 0, 1, &d, &dir));
   Point3 from = pos(player);
@@ -189,14 +198,14 @@ void startLunge(PlayerObject *player, PlayerObject *target, int32_t anim, Point3
 }
 
 // Against a sidestepping target the tackler's end animations ride over him.
-int againstSidestep(const PlayerObject *tackler, const PlayerObject *target, int32_t anim)
+int Tackle_againstSidestep(const PlayerObject *tackler, const PlayerObject *target, int32_t anim)
 {
   const TackleEntry &e = *entryOf(tackler);
   return sidestepping(target) && (e.kind == 1 || e.kind == 2) && e.direction == TACKLE_BEHIND &&
          Player_isNearPoint(tackler, pos(target)) && (anim == e.anim[4] || anim == e.anim[5]);
 }
 
-int bodyContact(PlayerObject *tackler, PlayerObject *target, const Point3 &point, int *kind)
+int Tackle_bodyContact(PlayerObject *tackler, PlayerObject *target, const Point3 &point, int *kind)
 {
   const TackleEntry &e = *entryOf(tackler);
   *kind = e.kind == 1 || e.kind == 2 ? 2 : 1;
@@ -207,7 +216,7 @@ int bodyContact(PlayerObject *tackler, PlayerObject *target, const Point3 &point
   if (Contact_resolve(tackler, target, &at, nullptr, *kind, 0, &sa, &sb) ||
       Contact_resolve(tackler, target, nullptr, nullptr, *kind, 0, &sa, &sb))
     return 1;
-  if (againstSidestep(tackler, target, Player_currentAnimId(tackler)))
+  if (Tackle_againstSidestep(tackler, target, Player_currentAnimId(tackler)))
     return 0;
   if (dist(pos(tackler), pos(target)) <= 80)
     // Timed like a collision: by how high the pushing body (the tackler) stands.
@@ -215,7 +224,7 @@ int bodyContact(PlayerObject *tackler, PlayerObject *target, const Point3 &point
   return 0;
 }
 
-void recoveryPoint(const PlayerObject *player, const PlayerObject *target, Point3 *point, int32_t *reach,
+void Tackle_recoveryPoint(const PlayerObject *player, const PlayerObject *target, Point3 *point, int32_t *reach,
                    int32_t *height)
 {
   const TackleEntry &e = *entryOf(player);
@@ -230,6 +239,8 @@ void recoveryPoint(const PlayerObject *player, const PlayerObject *target, Point
     *height = 24;
   }
 }
+
+namespace {
 
 void knockAway(PlayerObject *player, PlayerObject *target)
 {
@@ -246,7 +257,7 @@ void knockAway(PlayerObject *player, PlayerObject *target)
   // before the ball runs loose.
   Ball_setOwner(player, 0);
   Ball_releaseOwner(player);
-  report(player, TACKLE_KNOCKED_AWAY);
+  Tackle_wonOutright(player);
 }
 
 // The contact frame: reached once the animation is inside its action window.
@@ -259,11 +270,11 @@ void contactFrame(PlayerObject *player, PlayerObject *target)
   if (frame > Animate_windowEnd(id) || animEnded(player)) {
     if (sidestepping(target) && target->attemptCount < 255)
       target->attemptCount++;
-    reportMiss(player, target);
+    Tackle_missed(player, target);
     return;
   }
   if (target && Tackle_catchesKicker(target, player)) {
-    reportMiss(player, target);
+    Tackle_hitKicker(player, target);
     return;
   }
   const bool keeperHolds = target && target->formationSlot == 0 && b.owner == target && (b.flags & BF_HELD);
@@ -271,24 +282,24 @@ void contactFrame(PlayerObject *player, PlayerObject *target)
     return;
   Point3 rp;
   int32_t reach = 0, height = 0;
-  recoveryPoint(player, target, &rp, &reach, &height);
+  Tackle_recoveryPoint(player, target, &rp, &reach, &height);
   if (!Player_canTouchPoint(player, rp, reach, height))
     return;
   if (target) {
     Tackle_lockTarget(player, target);
     int contact = 0;
-    if ((e.kind != 0 || !mayPickUp(target)) && (bodyContact(player, target, rp, &contact) || mayPickUp(target)))
+    if ((e.kind != 0 || !mayPickUp(target)) && (Tackle_bodyContact(player, target, rp, &contact) || mayPickUp(target)))
       Tackle_foul(player, target, contact);
   }
   if (e.kind == 2) {
-    reportMiss(player, target);
+    Tackle_missed(player, target);
   } else if ((e.flags & TACKLE_WINS_OUTRIGHT) || (!b.owner && int32_t(Match_random() % 100) < Attr_tackleChance(player))) {
     knockAway(player, target);
   } else {
     Ball_setOwner(player, 0);
     if (Ball_record()->owner == player)
       Ball_record()->dribbler = player;
-    report(player, TACKLE_WON);
+    Tackle_wonBall(player);
   }
 }
 
@@ -637,11 +648,11 @@ void Action_tackle(PlayerObject *player)
       player->actionScratch = refined;
     Point3 point;
     int32_t vx = 0, vz = 0;
-    targetVelocity(player, target, 15, &point, &vx, &vz);
-    const int32_t anim = approachSide(player, target, point);
+    Tackle_targetVelocity(player, target, 15, &point, &vx, &vz);
+    const int32_t anim = Tackle_approachSide(player, target, point);
     int32_t reach = 0, dir = 0;
     const int32_t span = std::max<int32_t>(0, Animate_measureSpan(anim, 0, AF_STRIKE, 0, 1, &reach, &dir));
-    targetVelocity(player, target, span, &point, &vx, &vz);
+    Tackle_targetVelocity(player, target, span, &point, &vx, &vz);
     Point3 stand;
     const Point3 from = pos(player);
     Player_alignStrike(player, anim, point, vx, vz, &from, &stand);
@@ -650,7 +661,7 @@ void Action_tackle(PlayerObject *player)
       const int32_t toAim = dist(at, point);
       if (player->actionTimer < 30) {
         if (dist(at, stand) > 23 && (toAim >= dist(stand, point) || reach < toAim)) {
-          runUp(player, vx, vz, point, stand);
+          Tackle_runUp(player, vx, vz, point, stand);
           return;
         }
       } else if (target && dist(at, pos(target)) >= 480) {
@@ -658,7 +669,7 @@ void Action_tackle(PlayerObject *player)
         return;
       }
     }
-    startLunge(player, target, anim, point, stand);
+    Tackle_startLunge(player, target, anim, point, stand);
     player->actionStep = 2;
     break;
   }

@@ -90,6 +90,29 @@ void Tackle_lockTarget(const PlayerObject *tackler, PlayerObject *target);
 void Tackle_ballKnockPoint(const PlayerObject *player, const Point3 &end, Point3 *out);
 int32_t Tackle_reportKind(const PlayerObject *player);
 
+// The state's steps.
+// The point to aim at after t and its velocity (16.16 per tick).
+void Tackle_targetVelocity(PlayerObject *player, PlayerObject *target, int32_t t, Point3 *out, int32_t *vx,
+                           int32_t *vz);
+int32_t Tackle_approachSide(PlayerObject *player, PlayerObject *target, const Point3 &point);
+void Tackle_aimPoint(PlayerObject *player, PlayerObject *target, Point3 *point);
+// The point moved 4 towards the tackler.
+void Tackle_pushAimPoint(const PlayerObject *player, Point3 *point);
+void Tackle_runUp(PlayerObject *player, int32_t vx, int32_t vz, const Point3 &point, Point3 stand);
+void Tackle_startLunge(PlayerObject *player, PlayerObject *target, int32_t anim, Point3 point, const Point3 &stand);
+// Against a sidestepping target the tackler's end animations ride over him.
+int Tackle_againstSidestep(const PlayerObject *tackler, const PlayerObject *target, int32_t anim);
+int Tackle_bodyContact(PlayerObject *tackler, PlayerObject *target, const Point3 &point, int *kind);
+void Tackle_recoveryPoint(const PlayerObject *player, const PlayerObject *target, Point3 *point, int32_t *reach,
+                          int32_t *height);
+// The reports (events 90 and 93): a miss (against a sidestep when the
+// target sidesteps; a kicker who beats the tackle counts the same), the ball
+// knocked away, the ball won.
+void Tackle_missed(PlayerObject *tackler, const PlayerObject *target);
+void Tackle_hitKicker(PlayerObject *tackler, const PlayerObject *target);
+void Tackle_wonOutright(PlayerObject *tackler);
+void Tackle_wonBall(PlayerObject *tackler);
+
 // Counts of a match for the batch reports.
 struct TackleStats {
   int32_t started[3];        // by entry kind
