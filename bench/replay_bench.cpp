@@ -10,7 +10,7 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/animate.h"
 #include "pc/source/players/player.h"

@@ -4,7 +4,7 @@
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/matchday.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/data/tournlists.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"

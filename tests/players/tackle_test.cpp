@@ -365,10 +365,10 @@ TEST_F(Tackles, FoulTellsTheRefereeTheClassAndTheFouledTeam)
       {0, 1, 50, 0, 1, false}, {2, 0, 50, 1, 0, true}, {4, 2, 50, 3, 2, false},
       {6, 2, 50, 4, 2, true},  {8, 2, 50, 5, 2, false}, {10, 2, 0, 6, 3, true},
   };
-  CoreStandin_trace(true);
+  Match_traceOn(true);
   for (const auto &c : cases) {
     heard.clear();
-    CoreStandin_clearTrace();
+    Match_clearTrace();
     duel(0, 0, 60, 0);
     inEntry(tackler(), c.entry);
     *Referee_incident() = RefereeIncident{};
@@ -394,7 +394,7 @@ TEST_F(Tackles, FoulTellsTheRefereeTheClassAndTheFouledTeam)
     // (a draw against his strictness) is the flow tests' concern.
     EXPECT_EQ(n.victim, holder()) << c.entry;
   }
-  CoreStandin_trace(false);
+  Match_traceOn(false);
 }
 
 TEST_F(Tackles, ChargeAtTheNearestOpponent)

@@ -18,13 +18,6 @@
 
 struct PlayerObject;
 
-// The trace's earlier names, for work begun before it became the match's
-// call trace (calltrace.h).
-inline void CoreStandin_trace(bool on) { Match_traceOn(on); }
-inline const std::vector<std::string> &CoreStandin_traceLog() { return Match_traceLog(); }
-inline void CoreStandin_clearTrace() { Match_clearTrace(); }
-inline void CoreStandin_note(const char *name) { Match_traceCall(name); }
-inline void CoreStandin_noteArg(const char *name, int arg) { Match_traceCallArg(name, arg); }
 
 
 

@@ -118,7 +118,7 @@ void Keeper_initHoldBall()
 
 void Keeper_resetAll()
 {
-  CoreStandin_note("Keeper_resetAll");
+  Match_traceCall("Keeper_resetAll");
   Keeper_clearTeamWords(0);
   Keeper_clearTeamWords(1);
   Keeper_initClaim();
@@ -212,7 +212,7 @@ int Keeper_isRushActive(const PlayerObject *p)
 
 void Player_updateKeeper(PlayerObject *k)
 {
-  CoreStandin_noteArg("Player_updateKeeper", k->team ? k->team->index : -1);
+  Match_traceCallArg("Player_updateKeeper", k->team ? k->team->index : -1);
   play().updatingPlayer = k;
   LocoRecord &l = k->loco;
   if (k->flags & PF_AUTO_SPEED)

@@ -307,7 +307,7 @@ void contactFrame(PlayerObject *player, PlayerObject *target)
 
 void Tackle_resolveAnimations()
 {
-  CoreStandin_note("Tackle_resolveAnimations");  // match init's order is traced
+  Match_traceCall("Tackle_resolveAnimations");  // match init's order is traced
   for (int e = 0; e < TACKLE_ENTRIES; e++)
     for (int i = 0; i < 2; i++)
       starts.id[e][i] = Animate_resolveId(TackleTable[e].anim[i]);

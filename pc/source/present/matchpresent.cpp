@@ -7,7 +7,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
-#include "pc/source/match/matchstate_standin.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/present/camera.h"
 #include "pc/source/present/replay.h"
 #include "pc/source/shell/feopt.h"
@@ -105,7 +105,7 @@ void Match_restoreCameraMode() { Match_setCameraMode(cg.remembered); }
 
 void Match_updateCameras(int time)
 {
-  CoreStandin_note("Match_updateCameras");
+  Match_traceCall("Match_updateCameras");
   Camera_update(int32_t(int64_t(time) * 65536 / 60));
   if (Match_settings()->matchKind == 2 && !cg.demoSwitched) {
     uint32_t seconds = 0, added = 0;
@@ -194,7 +194,7 @@ void Match_seekReplay(int32_t d)
 
 void Match_stepReplay(int ticks)
 {
-  CoreStandin_note("Match_stepReplay");
+  Match_traceCall("Match_stepReplay");
   if (rc.running)
     Match_seekReplay(ticks * Match_getReplaySpeed());
 }

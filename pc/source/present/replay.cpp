@@ -427,7 +427,7 @@ void Replay_decodeFrame(ReplayFrame *frame, const uint8_t *record, int forward)
 
 void Replay_recordTick()
 {
-  CoreStandin_note("Replay_recordTick");
+  Match_traceCall("Replay_recordTick");
   if (rec.playing || rec.ring.empty())
     return;
   if (rec.paused) {
