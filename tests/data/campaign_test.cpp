@@ -86,6 +86,65 @@ TEST_F(Campaign, SequencesEndOnTheirScreens)
   }
 }
 
+// A knock-out match left level goes to a shoot-out; its winner is handed
+// back with one goal more and goes through, whichever side the user-team
+// order would favour: the final round's quarter-final and semi-final, won
+// and lost on penalties.
+TEST_F(Campaign, AKnockOutMatchDecidedOnPenaltiesSendsTheShootOutsWinnerThrough)
+{
+  struct Case {
+    const char *name;
+    std::pair<int, int> semiFinalShootout;
+    const char *end;
+    int argument;
+    int semiFinalUserGoals, semiFinalOtherGoals;
+  } cases[] = {
+      {"won both", {5, 3}, "SC34", 1, 1, 0},
+      {"lost the semi-final", {3, 4}, "SC00", 3, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KqcampOptions o;
+    o.mode = 4;
+    o.team = 1318;
+    o.results = {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {0, 0}};
+    o.shootouts = {{0, 0}, {0, 0}, {0, 0}, {4, 2}, c.semiFinalShootout};
+    KqcampReport r;
+    std::string why;
+    ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+    std::vector<const KqcampStep *> knockOut;
+    for (const KqcampStep &s : r.steps)
+      if (s.home && s.roundKind >= 3)
+        knockOut.push_back(&s);
+    ASSERT_GE(knockOut.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const KqcampStep &s = *knockOut[i];
+      const bool userHome = s.home == 1318;
+      const int user = userHome ? s.homeGoals : s.awayGoals, other = userHome ? s.awayGoals : s.homeGoals;
+      const int userKicks = userHome ? s.shootout[0] : s.shootout[1];
+      const int otherKicks = userHome ? s.shootout[1] : s.shootout[0];
+      EXPECT_NE(s.tieMode, 0) << s.line;
+      EXPECT_EQ(std::pair(userKicks, otherKicks), i == 0 ? std::pair(4, 2) : c.semiFinalShootout) << s.line;
+      EXPECT_EQ(std::pair(user, other), i == 0 ? std::pair(1, 0)
+                                               : std::pair(c.semiFinalUserGoals, c.semiFinalOtherGoals))
+          << s.line;
+    }
+    EXPECT_EQ(r.endScreen, c.end);
+    EXPECT_EQ(r.endArgument, c.argument);
+  }
+  // A group match left level stays a draw: no shoot-out.
+  KqcampOptions o;
+  o.mode = 4;
+  o.results = {{0, 0}};
+  o.shootouts = {{1, 2}};
+  KqcampReport r;
+  std::string why;
+  ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+  ASSERT_TRUE(r.steps[0].home) << r.steps[0].line;
+  EXPECT_EQ(r.steps[0].homeGoals + r.steps[0].awayGoals, 0) << r.steps[0].line;
+  EXPECT_EQ(r.steps[0].shootout[0] + r.steps[0].shootout[1], 0) << r.steps[0].line;
+}
+
 TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
 {
   KqcampOptions o;
