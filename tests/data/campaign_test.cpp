@@ -7,6 +7,8 @@
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/matchday.h"
+#include "pc/source/data/teamsetup.h"
+#include "pc/source/data/tournsim.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
@@ -143,6 +145,63 @@ TEST_F(Campaign, AKnockOutMatchDecidedOnPenaltiesSendsTheShootOutsWinnerThrough)
   ASSERT_TRUE(r.steps[0].home) << r.steps[0].line;
   EXPECT_EQ(r.steps[0].homeGoals + r.steps[0].awayGoals, 0) << r.steps[0].line;
   EXPECT_EQ(r.steps[0].shootout[0] + r.steps[0].shootout[1], 0) << r.steps[0].line;
+}
+
+// A user fixture whose opponent can fill only six squad slots is decided on
+// the fixtures screen without being played: the user's side wins 2-0, the
+// message names it, and the result stands when the competition is rebuilt
+// after the next match, which is the user's next fixture.
+TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  FETMsetNextMatchTeams();
+  FetmGlobals &g = *FETMglobals();
+  const int opponent = g.nextTeams[0] == 1318 ? g.nextTeams[1] : g.nextTeams[0];
+  // With every side at full strength nothing happens.
+  EXPECT_EQ(fesc24_checkForfeit(), 0);
+  TeamSetup setup{};
+  ASSERT_TRUE(TEAMDBbuildTeamSetup(&setup, opponent, 0));
+  TacticPreset &p = setup.presets[setup.currentPreset < 3 ? setup.currentPreset : 0];
+  int kept = 0;
+  for (TacticSlot &slot : p.slots)
+    if (slot.used && slot.squad && ++kept > 6)
+      slot.squad = 0;
+  ASSERT_TRUE(TEAMDBstoreTeamSetup(&setup, opponent));
+  ASSERT_EQ(TEAMDBcountSquadPlayers(opponent), 6);
+  Standin_log().clear();
+  ASSERT_EQ(fesc24_checkForfeit(), 1);
+  const CupFixture forfeited = *TOURNgetCurrentFixture(FETMcup());
+  EXPECT_TRUE(forfeited.played);
+  EXPECT_EQ(forfeited.home == 1318 ? forfeited.homeGoals : forfeited.awayGoals, 2);
+  EXPECT_EQ(forfeited.home == 1318 ? forfeited.awayGoals : forfeited.homeGoals, 0);
+  EXPECT_EQ(g.userResult, 0);
+  EXPECT_EQ(FESC24forfeitMessage(), "England win the match by forfeit. A team needs at least seven players to play.");
+  EXPECT_EQ(Standin_log(), std::vector<std::string>{"one-button box MBMF 921"});
+  // The next match is the user's next fixture; after it the competition is
+  // rebuilt from its stored results, the forfeit among them.
+  FETMsetNextMatchTeams();
+  const int next = g.nextTeams[0] == 1318 ? g.nextTeams[1] : g.nextTeams[0];
+  EXPECT_NE(next, opponent);
+  FETMenterBackend();
+  Match_playState()->lastScore[0] = 1;
+  Match_playState()->lastScore[1] = 1;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  const CupStage *s = TOURNgetStage(FETMcup(), 0);
+  bool found = false;
+  for (int i = 0; i < TOURN_FIXTURES; ++i) {
+    const CupFixture &f = s->fixtures[i];
+    if (f.home == forfeited.home && f.away == forfeited.away && f.group == forfeited.group) {
+      found = true;
+      EXPECT_TRUE(f.played);
+      EXPECT_EQ(f.homeGoals, forfeited.homeGoals);
+      EXPECT_EQ(f.awayGoals, forfeited.awayGoals);
+    }
+  }
+  EXPECT_TRUE(found);
+  FETMclose(1);
 }
 
 TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)

@@ -15,6 +15,7 @@
 #include "pc/source/match/outcome.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/text.h"
 #include "tools/kqtool/kqtourn.h"
 
@@ -272,6 +273,23 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
       }
       if (finishStep(step, report))
         return true;
+      continue;
+    }
+    // The fixtures screen checks for a forfeit before the match.
+    if (fesc24_checkForfeit()) {
+      const CupFixture *f = TOURNgetCurrentFixture(FETMcup());
+      KqcampStep step;
+      step.screen = "SC24";
+      step.roundKind = g.roundKind;
+      step.forfeit = true;
+      if (f) {
+        step.home = f->home, step.away = f->away;
+        step.homeGoals = f->homeGoals, step.awayGoals = f->awayGoals;
+      }
+      step.line = "forfeit: " + std::to_string(step.home) + " v " + std::to_string(step.away) + " " +
+                  std::to_string(step.homeGoals) + "-" + std::to_string(step.awayGoals) + " \"" +
+                  FESC24forfeitMessage() + "\", next " + dateOf(g);
+      report->steps.push_back(step);
       continue;
     }
     FETMenterBackend();
