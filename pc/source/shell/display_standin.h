@@ -1,6 +1,6 @@
-// Stand-ins for the 3D engine's
+// Stand-ins for the 3D engine's (subsystem 7, which replaces them)
 // display calls that the display modes, the program's start-up and shutdown
-// use before those modules exist. The engine's display calls open the
+// use before that engine exists. The engine's display calls open the
 // display through the library (the first mode through GRAPH_setdisplay,
 // later ones through the driver), clear and flip every page, and show the
 // front end's frames as cleared pages. Each call is noted in the start-up log

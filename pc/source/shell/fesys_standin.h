@@ -1,7 +1,8 @@
 // Stand-in for the state the pad modules and the screen system read before
-// its owners exist: the front end's linked-game flag (until the link layers
-// keep it) and the camera's heading quadrant. It also holds the shared
-// pointer record's type, which the pads fill and the input tick reads.
+// its owners exist: the front end's linked-game flag (until the link layers,
+// subsystem 14, keep it) and the camera's heading quadrant (until the
+// cameras, subsystem 8). It also holds the shared pointer record's type,
+// which the pads fill and the input tick reads.
 #pragma once
 #include <cstdint>
 

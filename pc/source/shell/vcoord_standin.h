@@ -1,5 +1,5 @@
-// Stand-in for the virtual coordinates of the screen system and the
-// front-end pointer of the display objects, until those modules exist: the
+// Stand-in for the virtual coordinates and the front-end pointer of the
+// display objects, until the front-end presentation (subsystem 11) exists: the
 // conversions between screen pixels and the 928 x 768 virtual space, the
 // pointer's shown flag and the display's pointer offset.
 #pragma once
