@@ -1,8 +1,11 @@
 // The rasterizer's hot path on one 800 x 600 page, in 16 and 32 bits: three
 // scenes (scattered small triangles, large fill-rate triangles, a match-like
 // frame), each printing frames, triangles and pixels per second and its
-// speed against the driver's direct span path ("x_direct", whose frames
-// alternate with the measured ones). The last argument is the driver's thread count.
+// speed against the same driver's direct span path ("x_direct", whose frames
+// alternate with the measured ones, in the same states but the direct one).
+// That path is not the driver before the block loops, which was quicker:
+// the speed against that driver is bench/raster_commit.sh's ratio. The last
+// argument is the driver's thread count.
 // Beside them a memset of the same page, the floor that no frame can beat.
 #include <benchmark/benchmark.h>
 

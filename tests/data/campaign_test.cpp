@@ -7,6 +7,8 @@
 #include "pc/source/data/fetmdb.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/matchday.h"
+#include "pc/source/data/teamsetup.h"
+#include "pc/source/data/tournsim.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
@@ -84,6 +86,122 @@ TEST_F(Campaign, SequencesEndOnTheirScreens)
     EXPECT_EQ(r.endArgument, c.argument);
     EXPECT_FALSE(FETMcompetitionInProgress());
   }
+}
+
+// A knock-out match left level goes to a shoot-out; its winner is handed
+// back with one goal more and goes through, whichever side the user-team
+// order would favour: the final round's quarter-final and semi-final, won
+// and lost on penalties.
+TEST_F(Campaign, AKnockOutMatchDecidedOnPenaltiesSendsTheShootOutsWinnerThrough)
+{
+  struct Case {
+    const char *name;
+    std::pair<int, int> semiFinalShootout;
+    const char *end;
+    int argument;
+    int semiFinalUserGoals, semiFinalOtherGoals;
+  } cases[] = {
+      {"won both", {5, 3}, "SC34", 1, 1, 0},
+      {"lost the semi-final", {3, 4}, "SC00", 3, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KqcampOptions o;
+    o.mode = 4;
+    o.team = 1318;
+    o.results = {{1, 0}, {1, 0}, {1, 0}, {0, 0}, {0, 0}};
+    o.shootouts = {{0, 0}, {0, 0}, {0, 0}, {4, 2}, c.semiFinalShootout};
+    KqcampReport r;
+    std::string why;
+    ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+    std::vector<const KqcampStep *> knockOut;
+    for (const KqcampStep &s : r.steps)
+      if (s.home && s.roundKind >= 3)
+        knockOut.push_back(&s);
+    ASSERT_GE(knockOut.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const KqcampStep &s = *knockOut[i];
+      const bool userHome = s.home == 1318;
+      const int user = userHome ? s.homeGoals : s.awayGoals, other = userHome ? s.awayGoals : s.homeGoals;
+      const int userKicks = userHome ? s.shootout[0] : s.shootout[1];
+      const int otherKicks = userHome ? s.shootout[1] : s.shootout[0];
+      EXPECT_NE(s.tieMode, 0) << s.line;
+      EXPECT_EQ(std::pair(userKicks, otherKicks), i == 0 ? std::pair(4, 2) : c.semiFinalShootout) << s.line;
+      EXPECT_EQ(std::pair(user, other), i == 0 ? std::pair(1, 0)
+                                               : std::pair(c.semiFinalUserGoals, c.semiFinalOtherGoals))
+          << s.line;
+    }
+    EXPECT_EQ(r.endScreen, c.end);
+    EXPECT_EQ(r.endArgument, c.argument);
+  }
+  // A group match left level stays a draw: no shoot-out.
+  KqcampOptions o;
+  o.mode = 4;
+  o.results = {{0, 0}};
+  o.shootouts = {{1, 2}};
+  KqcampReport r;
+  std::string why;
+  ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+  ASSERT_TRUE(r.steps[0].home) << r.steps[0].line;
+  EXPECT_EQ(r.steps[0].homeGoals + r.steps[0].awayGoals, 0) << r.steps[0].line;
+  EXPECT_EQ(r.steps[0].shootout[0] + r.steps[0].shootout[1], 0) << r.steps[0].line;
+}
+
+// A user fixture whose opponent can fill only six squad slots is decided on
+// the fixtures screen without being played: the user's side wins 2-0, the
+// message names it, and the result stands when the competition is rebuilt
+// after the next match, which is the user's next fixture.
+TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  FETMsetNextMatchTeams();
+  FetmGlobals &g = *FETMglobals();
+  const int opponent = g.nextTeams[0] == 1318 ? g.nextTeams[1] : g.nextTeams[0];
+  // With every side at full strength nothing happens.
+  EXPECT_EQ(fesc24_checkForfeit(), 0);
+  TeamSetup setup{};
+  ASSERT_TRUE(TEAMDBbuildTeamSetup(&setup, opponent, 0));
+  TacticPreset &p = setup.presets[setup.currentPreset < 3 ? setup.currentPreset : 0];
+  int kept = 0;
+  for (TacticSlot &slot : p.slots)
+    if (slot.used && slot.squad && ++kept > 6)
+      slot.squad = 0;
+  ASSERT_TRUE(TEAMDBstoreTeamSetup(&setup, opponent));
+  ASSERT_EQ(TEAMDBcountSquadPlayers(opponent), 6);
+  Standin_log().clear();
+  ASSERT_EQ(fesc24_checkForfeit(), 1);
+  const CupFixture forfeited = *TOURNgetCurrentFixture(FETMcup());
+  EXPECT_TRUE(forfeited.played);
+  EXPECT_EQ(forfeited.home == 1318 ? forfeited.homeGoals : forfeited.awayGoals, 2);
+  EXPECT_EQ(forfeited.home == 1318 ? forfeited.awayGoals : forfeited.homeGoals, 0);
+  EXPECT_EQ(g.userResult, 0);
+  EXPECT_EQ(FESC24forfeitMessage(), "England win the match by forfeit. A team needs at least seven players to play.");
+  EXPECT_EQ(Standin_log(), std::vector<std::string>{"one-button box MBMF 921"});
+  // The next match is the user's next fixture; after it the competition is
+  // rebuilt from its stored results, the forfeit among them.
+  FETMsetNextMatchTeams();
+  const int next = g.nextTeams[0] == 1318 ? g.nextTeams[1] : g.nextTeams[0];
+  EXPECT_NE(next, opponent);
+  FETMenterBackend();
+  Match_playState()->lastScore[0] = 1;
+  Match_playState()->lastScore[1] = 1;
+  Match_setExitCode(0);
+  FETMupdateAfterMatch();
+  const CupStage *s = TOURNgetStage(FETMcup(), 0);
+  bool found = false;
+  for (int i = 0; i < TOURN_FIXTURES; ++i) {
+    const CupFixture &f = s->fixtures[i];
+    if (f.home == forfeited.home && f.away == forfeited.away && f.group == forfeited.group) {
+      found = true;
+      EXPECT_TRUE(f.played);
+      EXPECT_EQ(f.homeGoals, forfeited.homeGoals);
+      EXPECT_EQ(f.awayGoals, forfeited.awayGoals);
+    }
+  }
+  EXPECT_TRUE(found);
+  FETMclose(1);
 }
 
 TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)

@@ -7,6 +7,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/data/dbexchange.h"
 #include "pc/source/data/kqdb.h"
+#include "pc/source/data/matchsetup.h"
 #include "pc/source/data/teamsetup.h"
 #include "tests/data/tourn_fixture.h"
 
@@ -97,6 +98,25 @@ TEST_F(Exchange, TheGuestTakesTheHostsTables)
   ASSERT_FALSE(tables() == host);
   COMMlinkUse(1);
   KQDBexchangeOverLink(KQDB_EXCHANGE_ALL);
+  EXPECT_TRUE(tables() == host);
+}
+
+// Every match set-up from the options exchanges the edits: the guest plays
+// with the host's team set-ups; a single machine sends nothing.
+TEST_F(Exchange, TheMatchSetUpCarriesTheHostsEditsToTheGuest)
+{
+  storeSetup(1318);
+  const Tables host = tables();
+  MATCHSETUPfromOptions();
+  EXPECT_TRUE(tables() == host);
+  COMMlinkOpen();
+  COMMlinkUse(0);
+  MATCHSETUPfromOptions();
+  KQDBclearTable(KQDBtable(KQDB_MANAGE));
+  storeSetup(1337);
+  ASSERT_FALSE(tables() == host);
+  COMMlinkUse(1);
+  MATCHSETUPfromOptions();
   EXPECT_TRUE(tables() == host);
 }
 

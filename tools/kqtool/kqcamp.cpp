@@ -12,11 +12,14 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
+#include "pc/source/match/outcome.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
+#include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/text.h"
 #include "tools/kqtool/kqtourn.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -58,13 +61,32 @@ int loadFolder()
 
 // The stub match: the score, and each side's squad entries: every player
 // used ends at 80, the user's goals go to his last outfield player, the
-// first one booked.
-void playStub(int userGoals, int otherGoals)
+// first one booked. A score that leaves a match which must have a winner
+// level (the referee's rule: a tie mode, the aggregate of a second leg
+// with its away goals, no deciding limit met) goes to a shoot-out, whose
+// winner the match records with one goal more; kicks gives it (user's,
+// other's), the user winning 5-4 when it names no winner.
+void playStub(int userGoals, int otherGoals, std::pair<int, int> kicks, int shootout[2])
 {
   const FetmGlobals &g = *FETMglobals();
   MatchSettings &m = *Match_settings();
   const bool userHome = m.teams[0].teamInfo && m.teams[0].teamInfo->teamId == g.userTeams[0];
-  const int goals[2] = {userHome ? userGoals : otherGoals, userHome ? otherGoals : userGoals};
+  int goals[2] = {userHome ? userGoals : otherGoals, userHome ? otherGoals : userGoals};
+  MatchRecord &record = *MatchRecord_get();
+  record.score[0] = goals[0];
+  record.score[1] = goals[1];
+  shootout[0] = shootout[1] = 0;
+  int a = 0, b = 0;
+  Match_getAggregateScore(&a, &b);
+  if (m.tieMode != 0 && m.matchKind != 6 && a == b && Match_decideByLimits(a, b) == 2) {
+    if (kicks.first == kicks.second)
+      kicks = {5, 4};
+    shootout[0] = userHome ? kicks.first : kicks.second;
+    shootout[1] = userHome ? kicks.second : kicks.first;
+    const int winner = shootout[0] > shootout[1] ? 0 : 1;
+    goals[winner]++;
+    record.score[winner] = goals[winner];
+  }
   for (int side = 0; side < 2; ++side) {
     MatchTeamRecord &r = *MatchRecord_team(side);
     for (int i = 0; i < SQUAD_MAX; ++i) {
@@ -72,8 +94,9 @@ void playStub(int userGoals, int otherGoals)
       r.squad[i].entryFlags = 0;
       r.squad[i].stamina = i < m.teams[side].squadSize ? 80 : 0;
     }
+    // The shoot-out's goal is the team's, no player's.
     const int scorer = m.teams[side].playersOnPitch > 0 ? m.teams[side].playersOnPitch - 1 : 0;
-    r.squad[scorer].goals = uint16_t(goals[side]);
+    r.squad[scorer].goals = uint16_t(side == 0 ? (userHome ? userGoals : otherGoals) : (userHome ? otherGoals : userGoals));
     r.squad[1].entryFlags = PD_BOOKED | PD_HAS_PLAYED;
     Match_playState()->lastScore[side] = goals[side];
   }
@@ -114,7 +137,8 @@ bool finishStep(KqcampStep &step, KqcampReport *report)
 
 } // namespace
 
-bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>> *out, std::string *why)
+bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>> *out, std::string *why,
+                       std::vector<std::pair<int, int>> *shootouts)
 {
   std::ifstream in(path);
   if (!in) {
@@ -133,11 +157,23 @@ bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>>
       *why = path + ":" + std::to_string(n) + ": a score is two numbers";
       return false;
     }
-    if (!(s >> b) || (s >> rest) || a < 0 || b < 0 || a > 30 || b > 30) {
+    if (!(s >> b) || a < 0 || b < 0 || a > 30 || b > 30) {
+      *why = path + ":" + std::to_string(n) + ": a score is two numbers 0-30";
+      return false;
+    }
+    int ka = 0, kb = 0;
+    if (s >> ka) {
+      if (!(s >> kb) || (s >> rest) || ka < 0 || kb < 0 || ka > 30 || kb > 30 || ka == kb) {
+        *why = path + ":" + std::to_string(n) + ": a shoot-out is two different numbers 0-30 after the score";
+        return false;
+      }
+    } else if (!s.eof()) {
       *why = path + ":" + std::to_string(n) + ": a score is two numbers 0-30";
       return false;
     }
     out->push_back({a, b});
+    if (shootouts)
+      shootouts->push_back({ka, kb});
   }
   return true;
 }
@@ -239,6 +275,23 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
         return true;
       continue;
     }
+    // The fixtures screen checks for a forfeit before the match.
+    if (fesc24_checkForfeit()) {
+      const CupFixture *f = TOURNgetCurrentFixture(FETMcup());
+      KqcampStep step;
+      step.screen = "SC24";
+      step.roundKind = g.roundKind;
+      step.forfeit = true;
+      if (f) {
+        step.home = f->home, step.away = f->away;
+        step.homeGoals = f->homeGoals, step.awayGoals = f->awayGoals;
+      }
+      step.line = "forfeit: " + std::to_string(step.home) + " v " + std::to_string(step.away) + " " +
+                  std::to_string(step.homeGoals) + "-" + std::to_string(step.awayGoals) + " \"" +
+                  FESC24forfeitMessage() + "\", next " + dateOf(g);
+      report->steps.push_back(step);
+      continue;
+    }
     FETMenterBackend();
     const std::pair<int, int> score =
         o.results.empty() ? std::pair<int, int>{1, 0} : o.results[size_t(n) < o.results.size() ? size_t(n) : o.results.size() - 1];
@@ -262,7 +315,9 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
       if (!KQCAMPplayMatch(o.playHalf, why))
         return false;
     } else {
-      playStub(score.first, score.second);
+      const size_t k = o.shootouts.empty() ? 0 : std::min(size_t(n), o.shootouts.size() - 1);
+      playStub(score.first, score.second, o.shootouts.empty() ? std::pair<int, int>{} : o.shootouts[k],
+               step.shootout);
     }
     step.homeGoals = Match_playState()->lastScore[0];
     step.awayGoals = Match_playState()->lastScore[1];
@@ -275,6 +330,8 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
                   "action %d, next %s", ++n, step.roundKind, step.leg, step.tieMode, step.home, step.away,
                   step.homeGoals, step.awayGoals, step.screen.c_str(), step.message, step.action, dateOf(g).c_str());
     step.line = buf;
+    if (step.shootout[0] != step.shootout[1])
+      step.line += "; shoot-out " + std::to_string(step.shootout[0]) + "-" + std::to_string(step.shootout[1]);
     if (finishStep(step, report))
       return true;
     if (o.saveSlot >= 0 && o.stopAfter > 0 && n == o.stopAfter) {

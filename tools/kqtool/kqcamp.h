@@ -16,6 +16,11 @@ struct KqcampOptions {
   // The user's goals and the opponent's, one pair a match; once used up,
   // the last pair repeats (none: 1-0 every time).
   std::vector<std::pair<int, int>> results;
+  // Beside each result, the shoot-out the stub match plays when that score
+  // leaves a match that must have a winner level: the user's kicks scored
+  // and the opponent's ({0, 0} or a level pair: the user wins it 5-4). As in
+  // the match, the shoot-out's winner is handed back with one goal more.
+  std::vector<std::pair<int, int>> shootouts;
   int saveSlot = -1;       // with stopAfter: the slot the campaign is saved in
   int stopAfter = 0;       // the number of matches after which it is saved and stops
   int skip = 0;            // resuming: the results already used (the matches played before the save)
@@ -38,6 +43,8 @@ struct KqcampStep {
   int lightPhase = 0;  // the fixture's light code: 1 afternoon, 2 evening
   int winLimit[2] = {-1, -1};  // each side's deciding win limit, -1 none
   int topScorerGoals = 0;      // the top scorer's goals for the captions, 0 none
+  bool forfeit = false;        // decided without being played: a side had six or fewer players
+  int shootout[2] = {};        // the stub match's shoot-out, home and away kicks scored ({0, 0} none)
   std::string line;        // the printed line
 };
 
@@ -49,8 +56,11 @@ struct KqcampReport {
   bool stopped = false;    // saved and stopped before its end
 };
 
-// Reads "U O" score lines ('#' starts a comment); false, with why, for a bad line.
-bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>> *out, std::string *why);
+// Reads "U O" score lines, each optionally followed by "SU SO", the
+// shoot-out's kicks scored ('#' starts a comment); false, with why, for a
+// bad line.
+bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>> *out, std::string *why,
+                       std::vector<std::pair<int, int>> *shootouts = nullptr);
 // The database loader for the front end: the files of dir.
 void KQCAMPuseDatabaseFolder(const std::string &dir);
 // False, with why, when the campaign cannot run to its end.

@@ -359,7 +359,7 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
     int v = 0;
     if (key == "--results") {
       std::string why;
-      if (!KQCAMPreadResults(argv[i + 1], &o.results, &why)) {
+      if (!KQCAMPreadResults(argv[i + 1], &o.results, &why, &o.shootouts)) {
         std::fprintf(stderr, "kqtool: %s\n", why.c_str());
         return 1;
       }

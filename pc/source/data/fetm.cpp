@@ -212,6 +212,8 @@ std::string FETMformat(const char *format, const std::string *texts, int textCou
   return out;
 }
 
+std::string FETMteamName(int team) { return teamName(team); }
+
 void FETMsetMessage(int textId, int number)
 {
   FETMfreeMessage();

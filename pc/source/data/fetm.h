@@ -80,6 +80,8 @@ void FETMsetUserTeams(int team0, int team1);
 void FETMclose(int freeAll);
 void FETMrestore();
 Cup *FETMcup();
+// The team's name as the screens show it (its name text, else the database's).
+std::string FETMteamName(int team);
 
 void FETMenterBackend();
 // The shell's entry: a competition's next match through FETMenterBackend,

@@ -5,6 +5,9 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/unpack.h"
 #include "mosk/pc/file.h"
+#include "pc/source/data/teamsetup.h"
+#include "pc/source/data/tournplay.h"
+#include "pc/source/data/tournsim.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/match/session_standin.h"
 
@@ -54,6 +57,45 @@ void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent) { note("curren
 void FESCGLOB_open_two_button_box(uint32_t boxId, int textId)
 {
   note("two-button box %s %d", FEUTILidToText(boxId), textId);
+}
+
+void FESCGLOB_open_ok_box(uint32_t boxId, int textId) { note("one-button box %s %d", FEUTILidToText(boxId), textId); }
+
+namespace {
+std::string forfeitMessage;
+}
+
+const std::string &FESC24forfeitMessage() { return forfeitMessage; }
+
+int fesc24_checkForfeit()
+{
+  FetmGlobals &g = *FETMglobals();
+  Cup *t = FETMcup();
+  if (!t || !FETMhasUserFixturePending() || FETMgetPendingAction())
+    return 0;
+  FETMsetNextMatchTeams();
+  if (TEAMDBcountSquadPlayers(g.nextTeams[0]) >= 7 && TEAMDBcountSquadPlayers(g.nextTeams[1]) >= 7)
+    return 0;
+  FETMplayToNextUserMatch();
+  FETMstoreNextMatchDate();
+  FETMstoreNextMatchIdx();
+  FETMstoreRoundKind();
+  FETMsetNextMatchTeams();
+  g.lastTeams[0] = int16_t(g.nextTeams[0]);
+  g.lastTeams[1] = int16_t(g.nextTeams[1]);
+  CupFixture *f = TOURNgetCurrentFixture(t);
+  if (!f || f->played || !TOURNapplyForfeit(t, 0, f))
+    return 0;
+  TOURNcommitFixtureResult(t, 0);
+  TOURNstoreHeadToHead(t);
+  FETMstoreUserMatchResult();
+  // The side with goals is the one that could play.
+  const int winner = f->homeGoals ? f->home : f->awayGoals ? f->away : -1;
+  const int textId = winner >= 0 ? 921 : 920;
+  const std::string name = winner >= 0 ? FETMteamName(winner) : std::string();
+  forfeitMessage = FETMformat(TEXTget(textId), &name, winner >= 0 ? 1 : 0, nullptr, 0) + " " + TEXTget(922);
+  FESCGLOB_open_ok_box(FE4CC("MBMF"), textId);
+  return 1;
 }
 
 

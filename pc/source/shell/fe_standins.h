@@ -41,6 +41,18 @@ void FESCGLOB_free_blocks();
 uint16_t FESCGLOB_get_match_team(int side);
 void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
 void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
+void FESCGLOB_open_ok_box(uint32_t boxId, int textId);
+
+// The fixtures screen's forfeit check (stand-in until the fixtures and
+// results screen, subsystem 12, is built; the campaign tool calls it where
+// the screen would, before the match): when the user has a fixture pending
+// and no action is pending, and a side of it has six or fewer filled squad
+// slots, the match is decided without being played (the winner 2-0, both
+// short 0-0), committed, and its message kept and shown in a one-button
+// box; 1 then, else 0.
+int fesc24_checkForfeit();
+// The last forfeit's message ("" none).
+const std::string &FESC24forfeitMessage();
 
 // Link layers (not linked).
 #include "pc/source/comm/comm.h"

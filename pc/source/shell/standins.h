@@ -1,5 +1,7 @@
 // Stand-ins for neighbouring services the shell calls before they exist:
-// small recording versions, each replaced when its own module is built.
+// small recording versions of the display objects' title archive, replaced
+// by the front-end presentation (subsystem 11). The software-driver switch
+// below is no stand-in: a test's way to set the real display's driver class.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Stand-in for the front-end pointer of the display objects until the
-// display set-up exists: the display's pointer offset. The conversions
+// display set-up (subsystem 11) exists: the display's pointer offset. The conversions
 // between screen pixels and the virtual space are the display objects' own
 // (pc/source/fe/dispcoord.h).
 #pragma once
