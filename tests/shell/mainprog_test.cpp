@@ -18,6 +18,7 @@
 #include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/mainprog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,6 +198,41 @@ TEST(MainProgram, QuitSignalsEndTheRunThroughItsExitHandlers)
     EXPECT_NE(text.find("Ploxen Driver="), std::string::npos);
   }
   std::remove(path.c_str());
+}
+
+TEST(MainProgram, ManualTickRunsAdvanceTheirOwnClock)
+{
+  // Nothing else moves the clock of a manual-tick run: the logo's hold and
+  // the match loop's waits move it themselves instead of waiting for ever.
+  ProgramRun start = runProgram("", "timeout -s KILL 120 env TAVO2000_MANUALTICK=1");
+  EXPECT_EQ(start.status, 0);
+  std::string path = tavotest::temp_root() + "/manual_match.scr";
+  std::ofstream(path) << "wait 5\nmatch\n";
+  ProgramRun match = runProgram("", "timeout -s KILL 280 env TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path);
+  EXPECT_EQ(match.status, 0);
+  std::vector<std::string> s = steps(match);
+  EXPECT_NE(std::find(s.begin(), s.end(), "MAINmatch"), s.end());
+}
+
+TEST(MainProgram, QuitSignalsEndEveryWaitAtOnce)
+{
+  // A signal during the clock measurement or the logo's four-second hold
+  // (both under way 1.5 s after the start) ends the program through its exit
+  // handlers at once, not when the wait is over; SIGHUP as SIGTERM does.
+  for (const char *sig : {"TERM", "INT", "HUP"}) {
+    SCOPED_TRACE(sig);
+    tavotest::CommandRun run = tavotest::run_command(
+        "cd " + tavotest::build_dir() + "/game && (TAVO2000_HEADLESS=1 ./tavo2000 > /dev/null 2>&1 & pid=$!; "
+        "sleep 1.5; kill -" + sig + " $pid; t0=$(date +%s%N); wait $pid; rc=$?; t1=$(date +%s%N); "
+        "echo $rc $(( (t1 - t0) / 1000000 )))");
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    int rc = -1, ms = -1;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d", &rc, &ms), 2) << run.out;
+    EXPECT_EQ(rc, 0);
+    // Well under the logo's hold: a hang check, not a speed figure.
+    EXPECT_LT(ms, 2500);
+  }
 }
 
 TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
