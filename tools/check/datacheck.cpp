@@ -186,10 +186,15 @@ int main(int argc, char **argv)
     std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
     std::vector<uint8_t> raw;
     int32_t size = 0;
-    void *data = raw_file(name, raw) ? SYSloadFile(name, nullptr, 0, e->heapflags, 0, 1, &size) : nullptr;
+    void *data = raw_file(name, raw)
+                     ? SYSloadFile(name, nullptr, 0, e->heapflags, 0, 1, &size, RESLISTentryHasTrailer(i))
+                     : nullptr;
     if (!data) {
+      const bool untrailed = RESLISTentryHasTrailer(i) && crc_status(raw)[0] == 'n';
       result = fail(std::string("entry ") + std::to_string(i) + " " + name +
-                    (raw.empty() ? ": missing" : ": does not load (CRC mismatch or bad packing)"));
+                    (raw.empty()    ? ": missing"
+                     : untrailed    ? ": has no check trailer at its end (cut short or grown)"
+                                    : ": does not load (CRC mismatch or bad packing)"));
       break;
     }
     bool placeholder = placeholders.count(lower_slashed(name)) != 0;

@@ -103,8 +103,10 @@ void *SYScopyInto(int *status, void *block, void *dest, int32_t size, int32_t ca
 // block): trailer check with up to three attempts, optional unpack. With
 // the fatal flag a failure shows "Device Error" and ends the program.
 // *loadedsize (when given) receives the data size.
+// With needtrailer the file must end in its check trailer: one without it
+// (cut short, or with bytes appended) is damaged.
 void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags, int fatal, int unpack,
-                  int32_t *loadedsize = nullptr);
+                  int32_t *loadedsize = nullptr, int needtrailer = 0);
 int SYSdataFileExists(const char *name);
 int SYSopenDataFile(const char *name, int mode, int priority, int32_t *handle);
 int32_t SYSmountArchive(const char *name);
