@@ -153,6 +153,21 @@ TEST(MainProgram, ScriptedFrontEndQuits)
   std::remove(path.c_str());
 }
 
+TEST(MainProgram, AHealthyStartSaysOnceThatTheScreensAreNotBuilt)
+{
+  // Until the front end's layouts exist every start lacks the title screen's:
+  // one line says so, and no layout error is printed in its place.
+  ProgramRun r = runProgram("");
+  EXPECT_EQ(r.status, 0);
+  int said = 0, layoutErrors = 0;
+  for (const std::string &l : r.lines) {
+    said += l.find("the front-end screens are not built yet") != std::string::npos;
+    layoutErrors += l.find("unable to load layout SC91") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(layoutErrors, 0);
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end

@@ -1,6 +1,8 @@
 // Headless campaigns through the tournament front end.
 #include "tools/kqtool/kqcamp.h"
 
+#include "pc/source/data/kqdbteam.h"
+
 #include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/random.h"
@@ -177,6 +179,10 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
   FETMopen(o.mode);
   if (!FETMdatabaseLoaded()) {
     *why = "the football database cannot be loaded";
+    return false;
+  }
+  if (o.team < 0 || o.team > 0xFFFE || !KQDBgetTeam(nullptr, o.team)) {
+    *why = "no team " + std::to_string(o.team) + " in the database";
     return false;
   }
   FETMsetUserTeams(o.team, 0xFFFF);

@@ -387,6 +387,10 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
   }
   if (resume && o.saveSlot < 0)
     return usage();
+  if (!resume && (o.saveSlot >= 0) != (o.stopAfter > 0)) {
+    std::fprintf(stderr, "kqtool: --save-slot and --stop-after go together\n");
+    return usage();
+  }
   KQCAMPuseDatabaseFolder(dir);
   KqcampReport report;
   std::string why;
@@ -395,6 +399,11 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
     std::printf("%s\n", s.line.c_str());
   if (!ok) {
     std::fprintf(stderr, "kqtool: %s\n", why.c_str());
+    return 1;
+  }
+  if (!resume && o.stopAfter > 0 && !report.stopped) {
+    std::fprintf(stderr, "kqtool: the campaign ended before match %d: nothing saved in slot %d\n", o.stopAfter,
+                 o.saveSlot);
     return 1;
   }
   if (report.stopped)
@@ -428,6 +437,10 @@ int main(int argc, char **argv)
       return usage();
     if (!open(dir))
       return 1;
+    if (!KQDBgetTeam(nullptr, o.team)) {
+      std::fprintf(stderr, "kqtool: no team %d in the database\n", int(o.team));
+      return 1;
+    }
     return cmd == "create" ? create(o) : run(o);
   }
   if (cmd == "campaign" || cmd == "resume")
