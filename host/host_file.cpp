@@ -586,6 +586,46 @@ bool HOST_writeinplace(const char *hostpath, const void *data, size_t length)
   return ok;
 }
 
+bool HOST_readwhole(const char *hostpath, size_t cap, std::vector<uint8_t> *out, std::string *why)
+{
+  out->clear();
+  const std::string path = hostpath ? hostpath : "";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *why = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    *why = path + " is a folder";
+    return false;
+  }
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      *why = "cannot read " + path + ": " + std::strerror(errno);
+      close(fd);
+      out->clear();
+      return false;
+    }
+    if (n == 0)
+      break;
+    if (out->size() + size_t(n) > cap) {
+      *why = path + " is larger than " + std::to_string(cap) + " bytes, more than its format holds";
+      close(fd);
+      out->clear();
+      return false;
+    }
+    out->insert(out->end(), buf, buf + n);
+  }
+  close(fd);
+  return true;
+}
+
 struct HostFind {
   std::vector<HostFindEntry> entries;
   size_t next = 0;

@@ -5,6 +5,7 @@
 //   extract  each entry (or the named one) as DIR/NAME.tga, converted to
 //            32 bits by the game's conversion and written by its capture
 // The bank is checked first, as the game checks it; a bad bank is refused.
+#include "host/host_file.h"
 #include "mosk/cmn/depthconv.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/shape.h"
@@ -106,12 +107,12 @@ int main(int argc, char **argv)
   const std::string cmd = argv[1];
   if (cmd != "list" && cmd != "dump" && cmd != "extract")
     return usage();
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "fshtool: cannot read %s\n", argv[2]);
+  std::vector<uint8_t> bytes;
+  std::string readWhy;
+  if (!HOST_readwhole(argv[2], size_t(1) << 26, &bytes, &readWhy)) {
+    std::fprintf(stderr, "fshtool: %s\n", readWhy.c_str());
     return 1;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   char why[128] = {};
   if (!SHAPE_bankcheck(bytes.data(), bytes.size(), why)) {
     std::fprintf(stderr, "fshtool: %s: %s\n", argv[2], why);

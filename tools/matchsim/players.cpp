@@ -5,6 +5,7 @@
 // The run is made twice and must give the same report. Exit 1 when a runner
 // does not arrive or moves again after arriving, or the kick does not
 // release exactly once.
+#include "host/host_file.h"
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/matchrun.h"
 
@@ -53,10 +54,11 @@ struct Report {
 
 bool readFile(const std::string &path, std::vector<uint8_t> *out)
 {
-  std::ifstream f(path, std::ios::binary);
-  if (!f)
+  std::string why;
+  if (!HOST_readwhole(path.c_str(), size_t(1) << 26, out, &why)) {
+    std::fprintf(stderr, "matchsim: %s\n", why.c_str());
     return false;
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
   return !out->empty();
 }
 
