@@ -233,6 +233,23 @@ TEST(MatchSim, ASignalToABatchStopsItsChildMatchesToo)
   EXPECT_EQ(lines[1], "0");
 }
 
+TEST(MatchSim, EveryModeAndKqtoolFollowTavo2000Data)
+{
+  // One rule for every tool: the install tree TAVO2000_DATA names, else the
+  // one beside the tools.
+  const std::string empty = tavotest::temp_root() + "/nodata";
+  const std::string game = tavotest::build_dir() + "/game";
+  for (const char *tool : {"matchsim --lineup", "matchsim --setplay 0:0", "matchsim --players", "kqtool team 1318"}) {
+    SCOPED_TRACE(tool);
+    const std::string cmd = tavotest::build_dir() + "/tools/" + tool + " 2>&1";
+    tavotest::CommandRun none = tavotest::run_command("TAVO2000_DATA=" + empty + " " + cmd);
+    EXPECT_NE(none.code, 0) << none.out;
+    EXPECT_NE(none.out.find(empty), std::string::npos) << none.out;
+    tavotest::CommandRun built = tavotest::run_command("TAVO2000_DATA=" + game + " " + cmd);
+    EXPECT_EQ(built.code, 0) << built.out;
+  }
+}
+
 TEST(MatchSim, TheHangGuardFollowsTheHalfLength)
 {
   // Two hour-long halves take more than the old fixed guard of 200,000

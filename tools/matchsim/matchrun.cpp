@@ -754,16 +754,7 @@ bool parseCount(const char *text, uint64_t *out, uint64_t max)
 // there. False, with the missing file named, when the data is not there.
 bool enterGameData()
 {
-  const char *env = std::getenv("TAVO2000_DATA");
-  std::string root;
-  if (env && *env) {
-    root = env;
-  } else {
-    root = HOST_installdir();
-    struct stat st;
-    if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      root += "/../game";
-  }
+  const std::string root = matchDataRoot();
   if (!HOST_setcurrentdir(root.c_str())) {
     std::fprintf(stderr, "matchsim: no game data: cannot enter %s (build the data, or set TAVO2000_DATA to the "
                          "install folder)\n", root.c_str());
@@ -1311,3 +1302,15 @@ int matchRun(int argc, char **argv)
 const char *matchEventsUsage() { return kEventsUsage; }
 
 void matchRunObserveTicks(void (*fn)()) { jr.observer = fn; }
+
+std::string matchDataRoot()
+{
+  const char *env = std::getenv("TAVO2000_DATA");
+  if (env && *env)
+    return env;
+  std::string root = HOST_installdir();
+  struct stat st;
+  if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    root += "/../game";
+  return root;
+}

@@ -28,10 +28,6 @@
 #include <string>
 #include <vector>
 
-#ifndef TAVO_GAME_DATA
-#define TAVO_GAME_DATA "game/data/cmn/be"
-#endif
-
 namespace {
 
 constexpr int kKicker = 16;  // team 1, pitch index 5: he kicks instead of running
@@ -82,8 +78,9 @@ int32_t findKick()
 int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, Report &out)
 {
   Match_resetStandinState();
-  if (!DBTEAMS_load(TAVO_GAME_DB) || !DBTEAMS_useDefault()) {
-    std::fprintf(stderr, "matchsim: no football database in %s\n", TAVO_GAME_DB);
+  const std::string db = matchDataRoot() + "/data/cmn/fe";
+  if (!DBTEAMS_load(db.c_str()) || !DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: no football database in %s\n", db.c_str());
     return 3;
   }
   Match_init(moai, nullptr, 0, aiseqs, nullptr, nullptr, 0);
@@ -191,7 +188,7 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
 int playersRun(int argc, char **argv)
 {
   int ticks = 600;
-  std::string dir = TAVO_GAME_DATA;
+  std::string dir = matchDataRoot() + "/data/cmn/be";
   for (int i = 2; i < argc; i++) {
     if (!std::strcmp(argv[i], "--ticks") && i + 1 < argc) {
       char *end;
