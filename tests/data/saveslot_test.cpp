@@ -109,6 +109,24 @@ TEST_F(Saves, ASlotIsWrittenWholeFromAFreshAccountAndReadBack)
   FETMclose(1);
 }
 
+// The temporaries a writer killed mid-save left beside a slot go with the
+// next good write of that slot; a writer still running keeps its own.
+TEST_F(Saves, AGoodWriteRemovesTheTemporariesOfDeadWriters)
+{
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  const std::string dead = slotPath(3) + ".99999998-0badf00d.tmp";
+  const std::string live = slotPath(3) + "." + std::to_string(getppid()) + "-0000abcd.tmp";
+  const std::string other = slotPath(4) + ".99999998-0badf00d.tmp";
+  for (const std::string &p : {dead, live, other})
+    tavotest::write_file(p, {1, 2, 3});
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));  // another slot's are left to its own write
+  FETMclose(1);
+}
+
 // A game brings back the options it was saved with: the volumes are applied
 // and a language that differs from the one in use switches the title
 // archive (closed under the old language) and the texts.

@@ -102,6 +102,9 @@ bool replaceFiles(const std::vector<std::pair<std::string, std::vector<uint8_t>>
     if (HOST_filerename(temps[i].c_str(), targets[i].c_str()) != 0) {
       HOST_filedelete(temps[i].c_str());
       ok = false;
+    } else {
+      // The temporaries of writers killed mid-save go with a good write.
+      HOST_removestaletemps(targets[i].c_str());
     }
   return ok;
 }
