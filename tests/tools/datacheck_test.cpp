@@ -142,6 +142,35 @@ TEST(DataCheck, CutOrGrownFilesLoseTheirTrailerAndAreRefused)
   }
 }
 
+// A manifest that is no manifest, and a layout archive replaced by a folder,
+// are failures named as such, not counted as nothing.
+TEST(DataCheck, ManifestsThatDoNotParseAndFolderArchivesFail)
+{
+  const std::string folder = tavotest::temp_root() + "/manifestfolder";
+  fs::create_directories(folder);
+  const std::string garbage = tavotest::temp_root() + "/garbage.txt";
+  tavotest::write_file(garbage, {'c', 'm', 'n', '/', 'x', ' ', 'q', 'q', '\n'});
+  struct Case {
+    std::string manifest, says;
+  } cases[] = {{folder, folder + " is a folder"},
+               {"/dev/zero", "/dev/zero is larger than"},
+               {garbage, garbage + " line 1: not a manifest line"}};
+  const std::string game = tavotest::build_dir() + "/game";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.manifest);
+    tavotest::CommandRun r = tavotest::run_command(tavotest::build_dir() + "/tools/datacheck " + game +
+                                                   " --manifest " + c.manifest + " 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  fs::path copy = copy_of_data("blyfolder");
+  fs::remove(copy / "data/cmn/fe/bly/bly.viv");
+  fs::create_directories(copy / "data/cmn/fe/bly/bly.viv");
+  CheckRun r = check(copy);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("bly.viv is a folder, not an archive"), std::string::npos) << r.out;
+}
+
 // A layout archive cut short: the members past its end are named, never read.
 TEST(DataCheck, MemberOutsideTheArchiveFails)
 {
