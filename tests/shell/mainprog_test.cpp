@@ -112,6 +112,15 @@ TEST(MainProgram, TheDriverSettingNamesADriverFileOfTheInstallation)
     EXPECT_EQ(r.status, 2) << name;
     EXPECT_TRUE(says_not_installed(r)) << name;
   }
+  // A driver given by its file name is told how to name it, with the file.
+  ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "plxsoftd.so"));
+  ProgramRun file = runProgram("");
+  EXPECT_EQ(file.status, 2);
+  bool told = false;
+  for (const std::string &l : file.lines)
+    told |= l.find("Ploxen Driver=plxsoftd.so in ") != std::string::npos &&
+            l.find("settings.ini: name the driver without its file ending") != std::string::npos;
+  EXPECT_TRUE(told);
   // The name in capitals finds the installation's file.
   ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "PLXSOFT"));
   EXPECT_EQ(runProgram("").status, 0);

@@ -221,9 +221,16 @@ TEST_F(System, NotInstalledIsFatal)
 {
   HOST_settingswrite("Language", "klingon");
   EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "not installed correctly");
+  // The message names the setting, its value and the file: reinstalling
+  // would keep the settings file as it is.
+  EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2),
+              "Language=klingon in .*/tavo2000/settings.ini: not a language of the game");
+  HOST_settingswrite("Language", "");
+  EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "Language= in .*settings.ini: the value is empty");
   HOST_settingswrite("Language", "german");
   HOST_settingswrite("CD Drive", "");
   EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "nicht korrekt installiert");
+  EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "CD Drive= in .*settings.ini: the value is empty");
 }
 
 TEST(Rewrite, ThirtiesBeforeTheFirstNameBecomeFifties)

@@ -63,6 +63,10 @@ int SYSsystemLanguage();
 
 // The text of a system message in a language (-1: the message language).
 const char *SYSgetMessage(int index, int language);
+// The not-installed message of the language followed by what is wrong: the
+// setting, its value (made printable, shortened) and the settings file, and
+// why the value cannot be used. Ends the program.
+void SYSfatalSetting(const char *name, const char *value, const char *why, int language);
 // The built-in not-installed text of a language (English outside 0..8).
 const char *SYSbuiltinMessage(int language);
 // The "30" -> "50" and "QORV" -> "TAVO" rewrite of a message text in place.
