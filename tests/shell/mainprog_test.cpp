@@ -177,6 +177,31 @@ TEST(MainProgram, AHealthyStartSaysOnceThatTheScreensAreNotBuilt)
   EXPECT_EQ(layoutErrors, 0);
 }
 
+TEST(MainProgram, AScriptThatCannotDriveTheRunEndsItNamingTheLine)
+{
+  const std::string dir = tavotest::temp_root() + "/scripts";
+  std::filesystem::create_directories(dir + "/folder.scr");
+  std::ofstream(dir + "/unknown.scr") << "wait 5\n\nfly\n";
+  std::ofstream(dir + "/negative.scr") << "wait -5\n";
+  struct Case {
+    std::string path, says;
+  } cases[] = {
+      {dir + "/unknown.scr", "unknown.scr: line 3 \"fly\": not a command"},
+      {dir + "/negative.scr", "negative.scr: line 1 \"wait -5\": wait takes a number of frames"},
+      {dir + "/folder.scr", "folder.scr: is a folder"},
+      {dir + "/missing.scr", "missing.scr: cannot be read"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramRun r = runProgram("", "TAVO2000_SCRIPT=" + c.path);
+    EXPECT_EQ(r.status, 2);
+    bool said = false;
+    for (const std::string &l : r.lines)
+      said |= l.find(c.says) != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end

@@ -32,6 +32,9 @@ TEST(ToolInput, FoldersAndEndlessInputsAreRefusedByName)
       {"kqtool validate " + dir, dir + "/kqdb.dbi is a folder"},
       {"kqtool rebuild " + dir, dir + " is a folder"},
       {"matchsim --players --data " + dir, dir + "/moai.viv is a folder"},
+      {"matchsim --events " + dir, "the events file " + dir + " is a folder"},
+      {"matchsim --input " + dir, "the input script " + dir + " is a folder"},
+      {"kqtool campaign --mode 4 --team 1318 --results " + dir, dir + " is a folder"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args);

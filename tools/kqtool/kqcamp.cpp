@@ -118,11 +118,10 @@ bool finishStep(KqcampStep &step, KqcampReport *report)
 
 bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>> *out, std::string *why)
 {
-  std::ifstream in(path);
-  if (!in) {
-    *why = "cannot read " + path;
+  std::vector<uint8_t> bytes;
+  if (!HOST_readwhole(path.c_str(), size_t(1) << 20, &bytes, why))
     return false;
-  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     line = line.substr(0, line.find('#'));

@@ -516,8 +516,20 @@ void humanTick()
   hu.lastAim = a;
 }
 
+// A folder opens for reading but holds no lines: refused by name.
+bool isFolder(const char *path, const char *what)
+{
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+    return false;
+  std::fprintf(stderr, "matchsim: the %s %s is a folder\n", what, path);
+  return true;
+}
+
 bool readInput(const char *path)
 {
+  if (isFolder(path, "input script"))
+    return false;
   FILE *f = std::fopen(path, "rb");
   if (!f) {
     std::fprintf(stderr, "matchsim: cannot read the input script %s\n", path);
@@ -794,6 +806,8 @@ bool parseNumber(const char *&p, int64_t lo, int64_t hi, int64_t *out)
 // order, lines of one tick in file order.
 bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
 {
+  if (isFolder(path, "events file"))
+    return false;
   std::ifstream f(path);
   if (!f) {
     std::fprintf(stderr, "matchsim: cannot read the events file %s\n", path);
