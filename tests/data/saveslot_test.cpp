@@ -346,6 +346,16 @@ TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
     EXPECT_EQ(run("resume --slot 3 " + r.resume), whole);
   }
   EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
+  // A damaged slot says why it was refused.
+  tavotest::write_file(slotPath(5), std::vector<uint8_t>(1000, 7));
+  EXPECT_NE(run("resume --slot 5").find("slot 5 is damaged: the file holds 1000 bytes, not " +
+                                        std::to_string(SAVE_FILE_BYTES)),
+            std::string::npos);
+  std::vector<uint8_t> flipped = tavotest::read_file(slotPath(3));
+  ASSERT_EQ(flipped.size(), size_t(SAVE_FILE_BYTES));
+  flipped[SAVE_FILE_BYTES / 2] ^= 1;
+  tavotest::write_file(slotPath(6), flipped);
+  EXPECT_NE(run("resume --slot 6").find("is damaged: "), std::string::npos);
 }
 
 // Each user fixture played as a blind match through the match session: a

@@ -196,7 +196,7 @@ bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why
     return false;
   SAVEloadAllSlots(0);
   if (SAVEisSlotDamaged(o.saveSlot)) {
-    *why = "slot " + std::to_string(o.saveSlot) + " is damaged";
+    *why = "slot " + std::to_string(o.saveSlot) + " is damaged: " + SAVEslotDamage(o.saveSlot);
     return false;
   }
   if (SAVEisSlotUsed(o.saveSlot) != 1) {

@@ -35,6 +35,7 @@ struct SaveState {
   int32_t resultWord = 0;
   std::unique_ptr<SaveSlot[]> slots{new SaveSlot[SAVE_SLOTS]()};
   bool damaged[SAVE_SLOTS] = {};
+  std::string damage[SAVE_SLOTS]; // why each damaged slot was refused
   bool boxOpen = false;
   SaveWriteFn writer = writeHostFile;
 };
@@ -297,6 +298,7 @@ void SAVEloadAllSlots(int flag)
 const SaveSlot *SAVEgetSlot(int slot) { return validSlot(slot) ? &sv.slots[slot] : nullptr; }
 int SAVEisSlotUsed(int slot) { return validSlot(slot) ? sv.slots[slot].inUse : 0; }
 bool SAVEisSlotDamaged(int slot) { return validSlot(slot) && sv.damaged[slot]; }
+const char *SAVEslotDamage(int slot) { return validSlot(slot) && sv.damaged[slot] ? sv.damage[slot].c_str() : ""; }
 
 // A missing file is a free slot; a damaged one is free in memory, marked
 // damaged and left on disk untouched.
@@ -311,9 +313,13 @@ int SAVEreadSlotFile(int slot)
   std::vector<uint8_t> file;
   if (!readFile(name, SAVE_FILE_BYTES, &file))
     return SAVE_OK;
-  if (!SAVEcheckSlotFile(file, &s).empty()) {
+  const std::string why = SAVEcheckSlotFile(file, &s);
+  if (!why.empty()) {
     std::memset(static_cast<void *>(&s), 0, sizeof s);
     sv.damaged[slot] = true;
+    sv.damage[slot] = file.size() > size_t(SAVE_FILE_BYTES)
+                          ? "the file holds more than " + std::to_string(SAVE_FILE_BYTES) + " bytes"
+                          : why;
     return SAVE_DAMAGED;
   }
   return SAVE_OK;
