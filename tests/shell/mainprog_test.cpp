@@ -202,6 +202,18 @@ TEST(MainProgram, AScriptThatCannotDriveTheRunEndsItNamingTheLine)
   }
 }
 
+TEST(MainProgram, ASavesFolderThatIsAFileIsWarnedOfAtTheStart)
+{
+  const std::string data = tavotest::temp_root() + "/savesfile";
+  tavotest::write_file(data + "/tavo2000/saves", {'x'});
+  ProgramRun r = runProgram("", "XDG_DATA_HOME=" + data);
+  EXPECT_EQ(r.status, 0);
+  bool warned = false;
+  for (const std::string &l : r.lines)
+    warned |= l.find("the saves folder " + data + "/tavo2000/saves is not a folder") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end
