@@ -214,6 +214,22 @@ TEST(MainProgram, ASavesFolderThatIsAFileIsWarnedOfAtTheStart)
   EXPECT_TRUE(warned);
 }
 
+TEST(MainProgram, ATextTableThatCannotBeReadIsNamed)
+{
+  namespace fs = std::filesystem;
+  const std::string game = tavotest::temp_root() + "/notext";
+  fs::create_directories(game);
+  fs::copy(tavotest::build_dir() + "/game", game, fs::copy_options::recursive);
+  const std::string table = game + "/data/cmn/fe/text/VfeENG.loc";
+  fs::remove(table);
+  fs::create_directories(table);
+  tavotest::CommandRun run =
+      tavotest::run_command("cd " + game + " && TAVO2000_HEADLESS=1 ./tavo2000 2>&1");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("TEXTopen - the text table " + table + " cannot be read"), std::string::npos) << run.out;
+  fs::remove_all(game);
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end
