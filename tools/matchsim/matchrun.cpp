@@ -973,6 +973,13 @@ void usage()
 
 int matchRun(int argc, char **argv)
 {
+  // Caught from the start: a signal during the set-up stops the match at its
+  // first tick.
+  struct sigaction stop{};
+  stop.sa_handler = onStopSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
   uint64_t seed = 1, half = 5, kind = 0, home = 0, away = 0;
   bool realtime = false, threaded = false, seedGiven = false;
   int stamina = 1, injuries = 1;
@@ -1212,11 +1219,6 @@ int matchRun(int argc, char **argv)
   listenToPlay();
   Football_listen();
   const uint64_t start = HOST_ticknanos();
-  struct sigaction stop{};
-  stop.sa_handler = onStopSignal;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTERM, &stop, nullptr);
-  sigaction(SIGINT, &stop, nullptr);
   Match_openSession();
   // The plan's ends turned round when team 0 is to start at the other end.
   if (teamOverrides.team0End >= 0 && (Match_periodPlan()[0].team0End & 1) != teamOverrides.team0End)
