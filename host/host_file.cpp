@@ -553,6 +553,114 @@ void HOST_removestaletemps(const char *hostpath)
     unlink(f.c_str());
 }
 
+int HOST_saveway(const char *hostpath, char *target, size_t targetlen)
+{
+  if (!hostpath || !target || targetlen == 0)
+    return HOST_SAVE_FAIL;
+  std::string path = hostpath;
+  // Follow the links one at a time, so that a link to a name not yet made
+  // still leads to that name.
+  for (int hops = 0;; hops++) {
+    struct stat ls;
+    if (lstat(path.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode))
+      break;
+    if (hops == 40) {
+      errno = ELOOP;
+      return HOST_SAVE_FAIL;
+    }
+    char link[4096];
+    ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+    if (n <= 0)
+      return HOST_SAVE_FAIL;
+    link[n] = 0;
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+  }
+  if (path.size() >= targetlen) {
+    errno = ENAMETOOLONG;
+    return HOST_SAVE_FAIL;
+  }
+  std::memcpy(target, path.c_str(), path.size() + 1);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? HOST_SAVE_RENAME : HOST_SAVE_FAIL;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return HOST_SAVE_FOLDER;
+  }
+  return S_ISREG(st.st_mode) ? HOST_SAVE_RENAME : HOST_SAVE_INPLACE;
+}
+
+bool HOST_writeinplace(const char *hostpath, const void *data, size_t length)
+{
+  int fd = open(hostpath, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const auto *p = static_cast<const uint8_t *>(data);
+  bool ok = true;
+  for (size_t done = 0; ok && done < length;) {
+    ssize_t n = write(fd, p + done, length - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      if (n == 0)
+        errno = ENOSPC;
+      ok = false;
+    } else {
+      done += size_t(n);
+    }
+  }
+  int saved = errno;
+  if (close(fd) != 0 && ok)
+    return false;
+  errno = saved;
+  return ok;
+}
+
+bool HOST_readwhole(const char *hostpath, size_t cap, std::vector<uint8_t> *out, std::string *why)
+{
+  out->clear();
+  const std::string path = hostpath ? hostpath : "";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *why = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    *why = path + " is a folder";
+    return false;
+  }
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      *why = "cannot read " + path + ": " + std::strerror(errno);
+      close(fd);
+      out->clear();
+      return false;
+    }
+    if (n == 0)
+      break;
+    if (out->size() + size_t(n) > cap) {
+      *why = path + " is larger than " + std::to_string(cap) + " bytes, more than its format holds";
+      close(fd);
+      out->clear();
+      return false;
+    }
+    out->insert(out->end(), buf, buf + n);
+  }
+  close(fd);
+  return true;
+}
+
 struct HostFind {
   std::vector<HostFindEntry> entries;
   size_t next = 0;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Folders. The install folder is the program's own folder; the data root
 // defaults to it (TAVO2000_DATA overrides, HOST_setdataroot sets it).
@@ -107,6 +108,20 @@ void HOST_tempsuffix(char *out, size_t outlen);
 // Removes the temporaries of hostpath that a writer no longer running left
 // behind (one that was killed mid-save).
 void HOST_removestaletemps(const char *hostpath);
+// How a save treats what it finds at hostpath, its symbolic links followed
+// to the name they lead to (written to target): nothing there or a regular
+// file is replaced by a renamed temporary, a folder is refused, and any other
+// node (a device, a FIFO) is written in place, never replaced.
+enum HostSaveWay { HOST_SAVE_RENAME = 0, HOST_SAVE_INPLACE = 1, HOST_SAVE_FOLDER = 2, HOST_SAVE_FAIL = 3 };
+int HOST_saveway(const char *hostpath, char *target, size_t targetlen);
+// Writes length bytes to an existing node in place (no temporary, no
+// truncation); false with errno set when it cannot.
+bool HOST_writeinplace(const char *hostpath, const void *data, size_t length);
+
+// Reads a whole file of at most cap bytes for the tools: false with the
+// reason in *why (naming the path) when it is missing, a folder, unreadable,
+// or longer than cap (an endless device is read only that far).
+bool HOST_readwhole(const char *hostpath, size_t cap, std::vector<uint8_t> *out, std::string *why);
 
 // Directory search: the entries of a folder whose names match a wildcard
 // pattern ('*', '?'; letter case ignored; "*.*" matches every name), in

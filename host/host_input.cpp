@@ -605,6 +605,7 @@ void HOST_catchquitsignals()
   sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr); // a closed terminal ends the program the same way
 }
 
 bool HOST_quitsignalled() { return quit_signal.load() != 0; }

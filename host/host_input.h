@@ -49,7 +49,7 @@ enum : uint32_t {
 using HostMessageFn = void (*)(uint32_t message, uintptr_t wparam, intptr_t lparam);
 void HOST_setmessagesink(HostMessageFn fn);
 
-// SIGINT and SIGTERM become the window's close message (16), sent by the
+// SIGINT, SIGTERM and SIGHUP become the window's close message (16), sent by the
 // next pump; the handler only sets a flag.
 void HOST_catchquitsignals();
 bool HOST_quitsignalled();

@@ -82,11 +82,19 @@ bool read_lines(const std::string &path, Lines &out)
 // Written to a temporary file of its own in the same folder, synced and
 // renamed over the file, so a reader sees the old or the new file whole;
 // false with errno set when it cannot be written.
-bool write_lines(const std::string &path, const Lines &lines)
+bool write_lines(const std::string &named, const Lines &lines)
 {
   std::string text = "# TAVO 2000 install settings\n";
   for (auto &l : lines)
     text += l.first + "=" + l.second + "\n";
+  // A symbolic link is written through to its target and stays a link.
+  char target[4096];
+  int way = HOST_saveway(named.c_str(), target, sizeof target);
+  if (way == HOST_SAVE_FAIL || way == HOST_SAVE_FOLDER)
+    return false;
+  if (way == HOST_SAVE_INPLACE)
+    return HOST_writeinplace(target, text.data(), text.size());
+  const std::string path = target;
   std::string tmp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 8; tries++) {

@@ -15,10 +15,9 @@ std::vector<uint8_t> encode(const Journal &j)
 {
   std::vector<uint8_t> out;
   Journal_encodeHeader(j.header, &out);
-  const size_t start = out.size();
   for (size_t i = 0; i < j.frames.size(); i++)
     Journal_encodeFrame(j.frames[i], i ? &j.frames[i - 1] : nullptr, &out);
-  const uint32_t sum = Journal_checksum({out.data() + start, out.size() - start});
+  const uint32_t sum = Journal_checksum(out);
   Journal_encodeTrailer(uint32_t(j.frames.size()), sum, &out);
   return out;
 }

@@ -3,6 +3,7 @@
 
 #include "mosk/pc/timer.h"
 
+#include "host/host_input.h"
 #include "host/host_pacer.h"
 #include "host/host_sys.h"
 #include "host/host_time.h"
@@ -138,6 +139,10 @@ int64_t CPU_measuretsc()
   uint64_t span = HOST_perffrequency() / 5;
   BestTwo best;
   for (int round = 0; round < 5; round++) {
+    // A second of measuring is not worth holding up a quit signal for: the
+    // clock stays unknown.
+    if (HOST_quitsignalled())
+      return 0;
     uint64_t base;
     wait_counter_change(&base);
     uint64_t t0 = HOST_readtsc();
@@ -145,7 +150,7 @@ int64_t CPU_measuretsc()
     uint64_t last = base;
     for (int unchanged = 0; unchanged < 1000000;) {
       uint64_t v = HOST_perfcounter();
-      if (v - base >= span)
+      if (v - base >= span || HOST_quitsignalled())
         break;
       if (v == last) {
         unchanged++;

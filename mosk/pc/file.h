@@ -60,6 +60,10 @@ int syncfile(int32_t handle);
 int deletefile(const char *path);
 // Replaces `to` by `from` in one step; 1 when done.
 int renamefile(const char *from, const char *to);
+// How a save treats path (HOST_SAVE_RENAME, _INPLACE, _FOLDER, _FAIL), with
+// the host path its symbolic links lead to in target (linked set when that is
+// another name).
+int savetarget(const char *path, char *target, size_t n, int *linked);
 // Removes the temporary files of path that writers no longer running left.
 void removestaletemps(const char *path);
 

@@ -150,9 +150,30 @@ int do_save(int p, void *user)
   // A temporary file of this writer's own in the same folder, synced, then
   // renamed over the file: a crash or a second writer never leaves a
   // half-written file in its place.
+  // A device or a FIFO is written in place and a symbolic link through to
+  // the name it leads to: neither is ever replaced by a regular file.
   auto &c = *static_cast<Call *>(user);
-  size_t n = std::strlen(c.path);
-  char tmp[FILE_MAXPATH];
+  char target[4096];
+  int linked = 0;
+  switch (savetarget(c.path, target, sizeof target, &linked)) {
+  case HOST_SAVE_FOLDER:
+    report(c, "FILE_save - %s is a folder\n");
+    return 0;
+  case HOST_SAVE_INPLACE:
+    if (!HOST_writeinplace(target, c.data, c.length > 0 ? size_t(c.length) : 0)) {
+      report(c, "FILE_save - failure writing to file %s\n");
+      return 0;
+    }
+    return 1;
+  case HOST_SAVE_RENAME:
+    break;
+  default:
+    report(c, "FILE_save - unable to open file %s\n");
+    return 0;
+  }
+  const char *dest = linked ? target : c.path;
+  size_t n = std::strlen(dest);
+  char tmp[sizeof target];
   int32_t file = 0;
   bool opened = false;
   for (int tries = 0; !opened && tries < 8; tries++) {
@@ -161,7 +182,7 @@ int do_save(int p, void *user)
     size_t k = std::strlen(suffix);
     if (n + k >= sizeof tmp)
       break;
-    std::memcpy(tmp, c.path, n);
+    std::memcpy(tmp, dest, n);
     std::memcpy(tmp + n, suffix, k + 1);
     opened = FILESYS_openwait(tmp, FILESYS_MODE_CREATE, p, &file) != 0; // fails when it exists
   }
@@ -173,13 +194,13 @@ int do_save(int p, void *user)
   bool ok = put == (c.length > 0 ? c.length : 0) && syncfile(file);
   FILESYS_closewait(file, p - 1);
   if (ok)
-    ok = renamefile(tmp, c.path) != 0;
+    ok = renamefile(tmp, dest) != 0;
   if (!ok) {
     FILESYS_deletewait(tmp, p - 1);
     report(c, "FILE_save - failure writing to file %s\n");
     return 0;
   }
-  removestaletemps(c.path);
+  removestaletemps(dest);
   return 1;
 }
 

@@ -503,6 +503,16 @@ void removestaletemps(const char *path)
     HOST_removestaletemps(host);
 }
 
+int savetarget(const char *path, char *target, size_t n, int *linked)
+{
+  char host[4096];
+  if (!translate(path, host, sizeof host))
+    return HOST_SAVE_FAIL;
+  int way = HOST_saveway(host, target, n);
+  *linked = way != HOST_SAVE_FAIL && std::strcmp(host, target) != 0;
+  return way;
+}
+
 int renamefile(const char *from, const char *to)
 {
   SYS_setlasterror(0);

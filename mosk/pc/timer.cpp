@@ -14,6 +14,7 @@
 // are made once and kept, so a late signal never meets a closed event.
 #include "mosk/pc/timer.h"
 
+#include "host/host_input.h"
 #include "host/host_pacer.h"
 #include "host/host_time.h"
 #include "mosk/cmn/lock.h"
@@ -391,6 +392,17 @@ void TIMER_sleeptick(uint32_t last)
     ms = 20; // a stopped or slow timer is still looked at often
   std::unique_lock<std::mutex> lk(timer.passes.m);
   timer.passes.cv.wait_for(lk, std::chrono::milliseconds(ms), [last] { return TIMER_systick.load() != last; });
+}
+
+bool TIMER_waitpass(uint32_t last)
+{
+  if (HOST_pacermanual() && !timer.calling_thread.load() && HOST_pacerrunning()) {
+    if (TIMER_systick.load() == last)
+      HOST_paceradvance(1);
+  } else if (!HOST_quitsignalled()) {
+    TIMER_sleeptick(last);
+  }
+  return !HOST_quitsignalled() && !HOST_inputquit();
 }
 
 void TIMER_advance(int n)

@@ -50,6 +50,12 @@ int TIMER_release();
 // The idle step of the library's wait loops: blocks until TIMER_systick
 // differs from last, or about one period has passed.
 void TIMER_sleeptick(uint32_t last);
+// One pass of the program's own waits (the logo's hold, the match loop's
+// idle step, the front end's frames): sleeps until the next tick and returns
+// false once a quit signal or a close request has come. In manual-tick mode
+// no thread moves the clock for the program, so the waiting caller moves it
+// by one tick instead of waiting for ever.
+bool TIMER_waitpass(uint32_t last);
 // Manual-tick and calling-thread modes: runs n complete ticks; does nothing
 // in real time.
 void TIMER_advance(int n);

@@ -269,6 +269,28 @@ TEST(KqdbTool, ShowsTeamsPlayersAndCompetitions)
   EXPECT_EQ(tavotest::run_command(kqtool() + " bogus 2>&1").code, 2);
 }
 
+TEST(KqdbTool, UnknownTeamsAndSavesThatCannotHappenAreRefused)
+{
+  // A team id the database does not hold, for a campaign or a competition.
+  for (const char *args : {" campaign --mode 4 --team 9999", " create --kind 0 --team 9999"}) {
+    SCOPED_TRACE(args);
+    auto r = tavotest::run_command(kqtool() + args + " 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("kqtool: no team 9999 in the database"), std::string::npos) << r.out;
+  }
+  // --save-slot and --stop-after go together; a campaign over before the
+  // match to stop after saves nothing and says so.
+  const std::string saves = "XDG_DATA_HOME=" + tavotest::temp_root() + "/kqsaves ";
+  auto alone = tavotest::run_command(saves + kqtool() + " campaign --mode 4 --team 1318 --save-slot 3 2>&1");
+  EXPECT_EQ(alone.code, 2) << alone.out;
+  EXPECT_NE(alone.out.find("--save-slot and --stop-after go together"), std::string::npos) << alone.out;
+  auto late =
+      tavotest::run_command(saves + kqtool() + " campaign --mode 4 --team 1318 --save-slot 3 --stop-after 500 2>&1");
+  EXPECT_EQ(late.code, 1) << late.out;
+  EXPECT_NE(late.out.find("the campaign ended before match 500: nothing saved in slot 3"), std::string::npos)
+      << late.out;
+}
+
 TEST(KqdbTool, ValidatePassesTheBuiltDataAndNamesEachFault)
 {
   auto good = tavotest::run_command(kqtool() + " validate " + builtDir());

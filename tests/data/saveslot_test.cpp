@@ -113,6 +113,24 @@ TEST_F(Saves, ASlotIsWrittenWholeFromAFreshAccountAndReadBack)
   FETMclose(1);
 }
 
+// The temporaries a writer killed mid-save left beside a slot go with the
+// next good write of that slot; a writer still running keeps its own.
+TEST_F(Saves, AGoodWriteRemovesTheTemporariesOfDeadWriters)
+{
+  openCampaign();
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  const std::string dead = slotPath(3) + ".99999998-0badf00d.tmp";
+  const std::string live = slotPath(3) + "." + std::to_string(getppid()) + "-0000abcd.tmp";
+  const std::string other = slotPath(4) + ".99999998-0badf00d.tmp";
+  for (const std::string &p : {dead, live, other})
+    tavotest::write_file(p, {1, 2, 3});
+  ASSERT_EQ(SAVEwriteSlot(3), SAVE_OK);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(other));  // another slot's are left to its own write
+  FETMclose(1);
+}
+
 // A game brings back the options it was saved with: the volumes are applied
 // and a language that differs from the one in use switches the title
 // archive (closed under the old language) and the texts.
@@ -332,6 +350,16 @@ TEST_F(Saves, AResumedCampaignEndsAsAnUnbrokenOne)
     EXPECT_EQ(run("resume --slot 3 " + r.resume), whole);
   }
   EXPECT_NE(run("resume --slot 4").find("holds no game"), std::string::npos);
+  // A damaged slot says why it was refused.
+  tavotest::write_file(slotPath(5), std::vector<uint8_t>(1000, 7));
+  EXPECT_NE(run("resume --slot 5").find("slot 5 is damaged: the file holds 1000 bytes, not " +
+                                        std::to_string(SAVE_FILE_BYTES)),
+            std::string::npos);
+  std::vector<uint8_t> flipped = tavotest::read_file(slotPath(3));
+  ASSERT_EQ(flipped.size(), size_t(SAVE_FILE_BYTES));
+  flipped[SAVE_FILE_BYTES / 2] ^= 1;
+  tavotest::write_file(slotPath(6), flipped);
+  EXPECT_NE(run("resume --slot 6").find("is damaged: "), std::string::npos);
 }
 
 // Each user fixture played as a blind match through the match session: a

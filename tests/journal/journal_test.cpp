@@ -15,10 +15,9 @@ std::vector<uint8_t> encode(const Journal &j)
 {
   std::vector<uint8_t> out;
   Journal_encodeHeader(j.header, &out);
-  const size_t start = out.size();
   for (size_t i = 0; i < j.frames.size(); i++)
     Journal_encodeFrame(j.frames[i], i ? &j.frames[i - 1] : nullptr, &out);
-  Journal_encodeTrailer(uint32_t(j.frames.size()), Journal_checksum({out.data() + start, out.size() - start}), &out);
+  Journal_encodeTrailer(uint32_t(j.frames.size()), Journal_checksum(out), &out);
   return out;
 }
 
@@ -28,6 +27,7 @@ Journal sample()
   Journal j;
   j.header.dataIdentity = 0xDEADBEEF;
   j.header.seed = 0xFFFFFFFF;
+  j.header.halfMinutes = 5;
   j.header.pitchType = 2;
   j.header.kitColour[1][0] = 22;
   for (int i = 0; i < JOURNAL_PLAYERS; i++)
@@ -83,8 +83,8 @@ TEST(Journal, RefusesDamagedCutAndForeignJournals)
   std::vector<Case> cases;
   cases.push_back({"empty", {}, "not a match journal"});
   std::vector<uint8_t> b = good;
-  b.at(8) = 2;  // version 2
-  cases.push_back({"version", b, "version 2, this program reads version 1"});
+  b.at(8) = 3;  // version 3
+  cases.push_back({"version", b, "version 3, this program reads version 2"});
   b = good;
   b.at(b.size() - 20) ^= 0x01;  // a frame byte
   cases.push_back({"flipped", b, ""});
@@ -117,6 +117,43 @@ TEST(Journal, RefusesDamagedCutAndForeignJournals)
 }
 
 std::string matchsim() { return tavotest::build_dir() + "/tools/matchsim "; }
+
+TEST(Journal, TheHeaderIsCheckedAndUnderTheChecksum)
+{
+  // A changed header byte is damage, as a changed frame byte is.
+  std::vector<uint8_t> b = encode(sample());
+  b.at(16) ^= 0x01;  // the seed
+  Journal j;
+  std::string error;
+  EXPECT_FALSE(Journal_decode(b, &j, &error));
+  EXPECT_NE(error.find("checksum does not match"), std::string::npos) << error;
+  // Values the simulator's options never allow are refused by name, even
+  // under a good checksum.
+  struct Case {
+    const char *what;
+    void (*edit)(JournalHeader &);
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"half 0", [](JournalHeader &h) { h.halfMinutes = 0; }, "gives half 0"},
+      {"half 121", [](JournalHeader &h) { h.halfMinutes = 121; }, "gives half 121"},
+      {"kind", [](JournalHeader &h) { h.matchKind = 0xFFFFFFFFu; }, "gives kind 4294967295"},
+      {"home alone", [](JournalHeader &h) { h.home = 1318; }, "home team 1318 and away team 0"},
+      {"itself", [](JournalHeader &h) { h.home = h.away = 1318; }, "home team 1318 and away team 1318"},
+      {"team id", [](JournalHeader &h) { h.home = 5000, h.away = 1; }, "gives home team 5000"},
+      {"options", [](JournalHeader &h) { h.options = 9; }, "gives options 9"},
+      {"pitch", [](JournalHeader &h) { h.pitchType = -1; }, "gives pitch type"},
+      {"shirt", [](JournalHeader &h) { h.shirt[3] = 1000; }, "gives shirt number 1000"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal bad = sample();
+    c.edit(bad.header);
+    EXPECT_FALSE(Journal_decode(encode(bad), &j, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
 
 // The simulator's journal replays to the same hash at every tick; a journal
 // whose hash at one tick differs, or that names another data build, fails.
@@ -170,6 +207,57 @@ TEST(Journal, SimulatorJournalReplaysToTheSameHashes)
   r = tavotest::run_command(matchsim() + "--replay " + bad + " 2>&1");
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("rebuild the journal"), std::string::npos) << r.out;
+}
+
+// The journal file is made only once the command line is known good, under a
+// temporary name until it is whole: a refused or interrupted run leaves the
+// file that was there, and no run replays and overwrites the same journal.
+TEST(Journal, RefusedAndInterruptedRunsLeaveTheFileAsItWas)
+{
+  const std::string dir = tavotest::temp_root() + "/keep";
+  const std::string keep = dir + "/keep.jnl";
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  tavotest::write_file(keep, old);
+  const auto files = [&] { return tavotest::run_command("ls -A " + dir).lines(); };
+  struct Case {
+    const char *args;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"--journal KEEP --kind 9", "bad argument --kind 9"},
+      {"--journal KEEP --replay KEEP", ""},
+      {"--seeds 1-2 --journal KEEP", "--journal does not go with --seeds"},
+      {"--seeds 1-2 --replay KEEP", "--replay does not go with --seeds"},
+      {"--seed 2 --journal", "bad argument --journal"},
+  };
+  for (const Case &c : cases) {
+    std::string args = c.args;
+    for (size_t at; (at = args.find("KEEP")) != std::string::npos;)
+      args.replace(at, 4, keep);
+    SCOPED_TRACE(args);
+    tavotest::CommandRun r = tavotest::run_command(matchsim() + args + " 2>&1");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+    EXPECT_EQ(tavotest::read_file(keep), old);
+    EXPECT_EQ(files(), std::vector<std::string>{"keep.jnl"});
+  }
+  tavotest::CommandRun same = tavotest::run_command(matchsim() + "--seed 2 --journal " + keep + " --replay " +
+                                                    dir + "/../keep/keep.jnl 2>&1");
+  EXPECT_EQ(same.code, 2) << same.out;
+  EXPECT_NE(same.out.find("is the journal --replay reads"), std::string::npos) << same.out;
+  // A folder is refused by name.
+  tavotest::CommandRun folder = tavotest::run_command(matchsim() + "--seed 2 --journal " + dir + " 2>&1");
+  EXPECT_EQ(folder.code, 2) << folder.out;
+  EXPECT_NE(folder.out.find("the journal " + dir + " is a folder"), std::string::npos) << folder.out;
+  // SIGTERM mid-match: the run ends through its report with exit 5, and
+  // neither the journal nor its temporary is left.
+  tavotest::CommandRun term = tavotest::run_command(
+      "(" + matchsim() + "--seed 2 --half 30 --journal " + keep + " > " + dir + "/../term.out 2>&1 & pid=$!; " +
+      "sleep 1; kill -TERM $pid; wait $pid; echo rc=$?; cat " + dir + "/../term.out)");
+  EXPECT_NE(term.out.find("rc=5"), std::string::npos) << term.out;
+  EXPECT_NE(term.out.find("result interrupted by a signal exit 5"), std::string::npos) << term.out;
+  EXPECT_EQ(tavotest::read_file(keep), old);
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.jnl"});
 }
 
 } // namespace

@@ -218,12 +218,16 @@ TEST(MadTool, ReadsTheBuiltMoviesThroughTheStreamLibrary)
   cut[5] = uint8_t(at[1] / 4 >> 8);
   cut[6] = uint8_t(at[1] / 4 >> 16);
   cut.resize(at[1] / 4);
+  // Cut at a chunk boundary half-way: every chunk it holds is whole, the
+  // last one is missing.
+  std::vector<uint8_t> half(movie.begin(), movie.begin() + long(at[at.size() / 2]));
   struct Case {
     const char *name;
     std::vector<uint8_t> bytes;
     const char *says;
   } cases[] = {{"nokey.mad", no_key, "the first video chunk is not a key frame"},
-               {"cut.mad", cut, "1 chunks, 1 frames: 1 key, 0 inter, 0 last; 0 other chunks; 1 refused"}};
+               {"cut.mad", cut, "1 chunks, 1 frames: 1 key, 0 inter, 0 last; 0 other chunks; 1 refused"},
+               {"half.mad", half, "half.mad is cut short: it ends without its last chunk"}};
   for (const Case &c : cases) {
     std::string path = tavotest::temp_root() + "/" + c.name;
     tavotest::write_file(path, c.bytes);

@@ -208,6 +208,55 @@ TEST(MatchSim, TickLimitAndBadArguments)
   EXPECT_EQ(countPrefix(r, "result tick limit"), 1);
   EXPECT_EQ(matchsim("--seed 7 --half 0").status, 2);
   EXPECT_EQ(matchsim("--max-ticks -5").status, 2);
+  // The same value twice, or a team against itself, is refused by name.
+  const std::string tool = tavotest::build_dir() + "/tools/matchsim ";
+  tavotest::CommandRun twice = tavotest::run_command(tool + "--seed 1 --seed 2 2>&1");
+  EXPECT_EQ(twice.code, 2);
+  EXPECT_NE(twice.out.find("matchsim: --seed 2: the seed is given twice"), std::string::npos) << twice.out;
+  tavotest::CommandRun itself = tavotest::run_command(tool + "--home 1318 --away 1318 2>&1");
+  EXPECT_EQ(itself.code, 2);
+  EXPECT_NE(itself.out.find("matchsim: --home 1318 --away 1318: a team cannot play itself"), std::string::npos)
+      << itself.out;
+}
+
+TEST(MatchSim, ASignalToABatchStopsItsChildMatchesToo)
+{
+  // SIGTERM to the batch is passed on to every match in flight; the batch
+  // waits for them and ends with exit 5, leaving none running. The odd half
+  // length marks this test's processes.
+  tavotest::CommandRun r = tavotest::run_command(
+      "(" + tavotest::build_dir() + "/tools/matchsim --seeds 1-8 --jobs 2 --half 17 > /dev/null 2>&1 & pid=$!; "
+      "sleep 1.5; kill -TERM $pid; wait $pid; echo rc=$?; sleep 0.2; pgrep -f -- '--half 17$' | wc -l)");
+  const std::vector<std::string> lines = r.lines();
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0], "rc=5");
+  EXPECT_EQ(lines[1], "0");
+}
+
+TEST(MatchSim, EveryModeAndKqtoolFollowTavo2000Data)
+{
+  // One rule for every tool: the install tree TAVO2000_DATA names, else the
+  // one beside the tools.
+  const std::string empty = tavotest::temp_root() + "/nodata";
+  const std::string game = tavotest::build_dir() + "/game";
+  for (const char *tool : {"matchsim --lineup", "matchsim --setplay 0:0", "matchsim --players", "kqtool team 1318"}) {
+    SCOPED_TRACE(tool);
+    const std::string cmd = tavotest::build_dir() + "/tools/" + tool + " 2>&1";
+    tavotest::CommandRun none = tavotest::run_command("TAVO2000_DATA=" + empty + " " + cmd);
+    EXPECT_NE(none.code, 0) << none.out;
+    EXPECT_NE(none.out.find(empty), std::string::npos) << none.out;
+    tavotest::CommandRun built = tavotest::run_command("TAVO2000_DATA=" + game + " " + cmd);
+    EXPECT_EQ(built.code, 0) << built.out;
+  }
+}
+
+TEST(MatchSim, TheHangGuardFollowsTheHalfLength)
+{
+  // Two hour-long halves take more than the old fixed guard of 200,000
+  // ticks: the longest half the option allows still completes.
+  SimRun r = matchsim("--seed 7 --half 60 --hash-every 0");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(countPrefix(r, "result complete exit 0"), 1);
 }
 
 TEST(MatchSim, LineupShowsEverySlotAndTheSendingOff)

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -149,6 +151,49 @@ TEST_F(LoadTest, AFailedSaveKeepsTheOldFile)
   std::string longpath = dir() + "/" + std::string(FILE_MAXPATH - dir().size() - 12, 'x');
   EXPECT_EQ(FILE_save(longpath.c_str(), "a", 1), 0); // the temporary name would not fit
   EXPECT_TRUE(rec.has("FILE_save - unable to open file"));
+}
+
+TEST_F(LoadTest, SavesNeverReplaceLinksDevicesOrFifos)
+{
+  std::vector<uint8_t> data = pattern(5000, 3);
+  tavotest::ErrorRecorder rec;
+  // A symbolic link is written through: the link stays, its target (made
+  // when missing) gets the bytes, and no temporary is left on either side.
+  std::string target = dir() + "/real.dat", link = dir() + "/link.dat";
+  fs::create_symlink("real.dat", link);
+  ASSERT_EQ(FILE_save(link.c_str(), data.data(), 5000), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_host(target), data);
+  ASSERT_EQ(FILE_save(link.c_str(), data.data(), 100), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_host(target).size(), 100u);
+  EXPECT_TRUE(temps_of(target).empty());
+  EXPECT_TRUE(temps_of(link).empty());
+  // A device is written in place and stays a device; a full one fails.
+  ASSERT_EQ(FILE_save("/dev/null", data.data(), 5000), 1);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(FILE_save("/dev/full", data.data(), 5000), 0);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(rec.has("FILE_save - failure writing to file /dev/full"));
+  }
+  // A FIFO hands its bytes to the reader at the other end.
+  std::string fifo = dir() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> got;
+  std::thread reader([&] { got = read_host(fifo); });
+  EXPECT_EQ(FILE_save(fifo.c_str(), data.data(), 5000), 1);
+  reader.join();
+  EXPECT_EQ(got, data);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // A folder is refused by name and left as it is.
+  std::string folder = dir() + "/folder";
+  fs::create_directory(folder);
+  rec.clear();
+  EXPECT_EQ(FILE_save(folder.c_str(), data.data(), 5000), 0);
+  EXPECT_TRUE(rec.has("FILE_save - " + folder + " is a folder"));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(temps_of(folder).empty());
 }
 
 TEST_F(LoadTest, MissingFilesFailAsTheirFormsSay)

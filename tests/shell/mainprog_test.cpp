@@ -19,6 +19,7 @@
 #include "pc/source/shell/main_standin.h"
 #include "pc/source/shell/mainprog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +113,15 @@ TEST(MainProgram, TheDriverSettingNamesADriverFileOfTheInstallation)
     EXPECT_EQ(r.status, 2) << name;
     EXPECT_TRUE(says_not_installed(r)) << name;
   }
+  // A driver given by its file name is told how to name it, with the file.
+  ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "plxsoftd.so"));
+  ProgramRun file = runProgram("");
+  EXPECT_EQ(file.status, 2);
+  bool told = false;
+  for (const std::string &l : file.lines)
+    told |= l.find("Ploxen Driver=plxsoftd.so in ") != std::string::npos &&
+            l.find("settings.ini: name the driver without its file ending") != std::string::npos;
+  EXPECT_TRUE(told);
   // The name in capitals finds the installation's file.
   ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", "PLXSOFT"));
   EXPECT_EQ(runProgram("").status, 0);
@@ -180,6 +190,74 @@ TEST(MainProgram, ScriptedInputShotsAndExpectations)
   EXPECT_EQ(tga[2], 2) << "an uncompressed true-colour TGA";
 }
 
+TEST(MainProgram, AHealthyStartSaysOnceThatTheScreensAreNotBuilt)
+{
+  // Until the front end's layouts exist every start lacks the title screen's:
+  // one line says so, and no layout error is printed in its place.
+  ProgramRun r = runProgram("");
+  EXPECT_EQ(r.status, 0);
+  int said = 0, layoutErrors = 0;
+  for (const std::string &l : r.lines) {
+    said += l.find("the front-end screens are not built yet") != std::string::npos;
+    layoutErrors += l.find("unable to load layout SC91") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
+  EXPECT_EQ(layoutErrors, 0);
+}
+
+TEST(MainProgram, AScriptThatCannotDriveTheRunEndsItNamingTheLine)
+{
+  const std::string dir = tavotest::temp_root() + "/scripts";
+  std::filesystem::create_directories(dir + "/folder.scr");
+  std::ofstream(dir + "/unknown.scr") << "wait 5\n\nfly\n";
+  std::ofstream(dir + "/negative.scr") << "wait -5\n";
+  struct Case {
+    std::string path, says;
+  } cases[] = {
+      {dir + "/unknown.scr", "unknown.scr: line 3 \"fly\": not a command"},
+      {dir + "/negative.scr", "negative.scr: line 1 \"wait -5\": wait takes a number of frames"},
+      {dir + "/folder.scr", "folder.scr: is a folder"},
+      {dir + "/missing.scr", "missing.scr: cannot be read"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ProgramRun r = runProgram("", "TAVO2000_SCRIPT=" + c.path);
+    EXPECT_EQ(r.status, 2);
+    bool said = false;
+    for (const std::string &l : r.lines)
+      said |= l.find(c.says) != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+}
+
+TEST(MainProgram, ASavesFolderThatIsAFileIsWarnedOfAtTheStart)
+{
+  const std::string data = tavotest::temp_root() + "/savesfile";
+  tavotest::write_file(data + "/tavo2000/saves", {'x'});
+  ProgramRun r = runProgram("", "XDG_DATA_HOME=" + data);
+  EXPECT_EQ(r.status, 0);
+  bool warned = false;
+  for (const std::string &l : r.lines)
+    warned |= l.find("the saves folder " + data + "/tavo2000/saves is not a folder") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+TEST(MainProgram, ATextTableThatCannotBeReadIsNamed)
+{
+  namespace fs = std::filesystem;
+  const std::string game = tavotest::temp_root() + "/notext";
+  fs::create_directories(game);
+  fs::copy(tavotest::build_dir() + "/game", game, fs::copy_options::recursive);
+  const std::string table = game + "/data/cmn/fe/text/VfeENG.loc";
+  fs::remove(table);
+  fs::create_directories(table);
+  tavotest::CommandRun run =
+      tavotest::run_command("cd " + game + " && TAVO2000_HEADLESS=1 ./tavo2000 2>&1");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("TEXTopen - the text table " + table + " cannot be read"), std::string::npos) << run.out;
+  fs::remove_all(game);
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end
@@ -225,6 +303,41 @@ TEST(MainProgram, QuitSignalsEndTheRunThroughItsExitHandlers)
     EXPECT_NE(text.find("Ploxen Driver="), std::string::npos);
   }
   std::remove(path.c_str());
+}
+
+TEST(MainProgram, ManualTickRunsAdvanceTheirOwnClock)
+{
+  // Nothing else moves the clock of a manual-tick run: the logo's hold and
+  // the match loop's waits move it themselves instead of waiting for ever.
+  ProgramRun start = runProgram("", "timeout -s KILL 120 env TAVO2000_MANUALTICK=1");
+  EXPECT_EQ(start.status, 0);
+  std::string path = tavotest::temp_root() + "/manual_match.scr";
+  std::ofstream(path) << "wait 5\nmatch\n";
+  ProgramRun match = runProgram("", "timeout -s KILL 280 env TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path);
+  EXPECT_EQ(match.status, 0);
+  std::vector<std::string> s = steps(match);
+  EXPECT_NE(std::find(s.begin(), s.end(), "MAINmatch"), s.end());
+}
+
+TEST(MainProgram, QuitSignalsEndEveryWaitAtOnce)
+{
+  // A signal during the clock measurement or the logo's four-second hold
+  // (both under way 1.5 s after the start) ends the program through its exit
+  // handlers at once, not when the wait is over; SIGHUP as SIGTERM does.
+  for (const char *sig : {"TERM", "INT", "HUP"}) {
+    SCOPED_TRACE(sig);
+    tavotest::CommandRun run = tavotest::run_command(
+        "cd " + tavotest::build_dir() + "/game && (TAVO2000_HEADLESS=1 ./tavo2000 > /dev/null 2>&1 & pid=$!; "
+        "sleep 1.5; kill -" + sig + " $pid; t0=$(date +%s%N); wait $pid; rc=$?; t1=$(date +%s%N); "
+        "echo $rc $(( (t1 - t0) / 1000000 )))");
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    int rc = -1, ms = -1;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d", &rc, &ms), 2) << run.out;
+    EXPECT_EQ(rc, 0);
+    // Well under the logo's hold: a hang check, not a speed figure.
+    EXPECT_LT(ms, 2500);
+  }
 }
 
 TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)

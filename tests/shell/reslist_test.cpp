@@ -2,12 +2,14 @@
 // The match resource list: groups, renamed entries, archive members, checks
 // on the names it is given.
 #include "mosk/cmn/big.h"
+#include "mosk/cmn/crc.h"
 #include "pc/source/shell/reslist.h"
 #include "tests/shell/shell_fixture.h"
 
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 using shelltest::bytes;
 using shelltest::write_host;
@@ -32,7 +34,13 @@ protected:
     ResFileEntry *e = RESLISTgetEntry(entry);
     std::string folder = RESLISTgetDirectory(e->folder);
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    write_host(root + "/" + folder + "/" + e->name, bytes(content));
+    std::vector<uint8_t> b = bytes(content);
+    if (RESLISTentryHasTrailer(entry)) {
+      // As the builder writes it: the check trailer the list marks.
+      const uint32_t crc = CRC_calc16(b.data(), int32_t(b.size()));
+      b.insert(b.end(), {0, 'c', 'R', 'C', uint8_t(crc), uint8_t(crc >> 8), 0, 0});
+    }
+    write_host(root + "/" + folder + "/" + e->name, b);
   }
 };
 

@@ -100,6 +100,30 @@ TEST(Settings, AFileWithoutTheValuesIsRepairedAndKeepsTheRest)
   }
 }
 
+TEST(Settings, ASymlinkedFileIsRepairedThroughItsLink)
+{
+  // The settings kept elsewhere behind a link: the repair writes the
+  // target and the link stays a link.
+  namespace fs = std::filesystem;
+  const std::string file = tavotest::config_home() + "/tavo2000/settings.ini";
+  const std::string elsewhere = tavotest::temp_root() + "/kept/settings.ini";
+  tavotest::write_file(elsewhere, {'S', 'a', 'f', 'e', 'M', 'o', 'd', 'e', '=', '1', '\n'});
+  fs::create_directories(fs::path(file).parent_path());
+  fs::remove(file);
+  fs::create_symlink(elsewhere, file);
+  HOST_settingsreset();
+  EXPECT_EQ(SYSreadInstallSettings(), 1);
+  EXPECT_TRUE(HOST_settingswrite("Language", "GERMAN"));
+  EXPECT_TRUE(fs::is_symlink(file));
+  std::vector<uint8_t> kept = tavotest::read_file(elsewhere);
+  const std::string text(kept.begin(), kept.end());
+  EXPECT_NE(text.find("SafeMode=1"), std::string::npos);
+  EXPECT_NE(text.find("Language=GERMAN"), std::string::npos);
+  EXPECT_NE(text.find("CD Drive="), std::string::npos);
+  fs::remove(file);
+  HOST_settingsreset();
+}
+
 TEST(Settings, AFileThatCannotBeWrittenIsNamedWithItsReason)
 {
   // The config folder cannot be made: its parent is a plain file.
@@ -197,9 +221,16 @@ TEST_F(System, NotInstalledIsFatal)
 {
   HOST_settingswrite("Language", "klingon");
   EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "not installed correctly");
+  // The message names the setting, its value and the file: reinstalling
+  // would keep the settings file as it is.
+  EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2),
+              "Language=klingon in .*/tavo2000/settings.ini: not a language of the game");
+  HOST_settingswrite("Language", "");
+  EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "Language= in .*settings.ini: the value is empty");
   HOST_settingswrite("Language", "german");
   HOST_settingswrite("CD Drive", "");
   EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "nicht korrekt installiert");
+  EXPECT_EXIT(SYSinitPaths(), testing::ExitedWithCode(2), "CD Drive= in .*settings.ini: the value is empty");
 }
 
 TEST(Rewrite, ThirtiesBeforeTheFirstNameBecomeFifties)

@@ -100,6 +100,77 @@ TEST(DataCheck, BrokenCrcFails)
   EXPECT_NE(r.out.find("entry 4 data\\cmn\\be\\camera.dat: does not load"), std::string::npos) << r.out;
 }
 
+// A file the builder writes with a check trailer is refused when cut short
+// or grown, as when a bit flips; the match simulator refuses it the same way.
+TEST(DataCheck, CutOrGrownFilesLoseTheirTrailerAndAreRefused)
+{
+  struct Case {
+    const char *what;
+    const char *file;
+    int entry;
+    bool cut;  // else 4 bytes appended
+  };
+  const Case cases[] = {
+      {"bank cut to 8 bytes", "moai.viv", 1, true},
+      {"sequences grown", "aiseqs.tbi", 2, false},
+      {"cameras cut", "camera.dat", 4, true},
+      {"set plays grown", "stplay.dti", 6, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path game = copy_of_data(std::string("trailer_") + c.file);
+    const fs::path f = game / "data/cmn/be" / c.file;
+    if (c.cut) {
+      fs::resize_file(f, 8);
+    } else {
+      std::ofstream(f, std::ios::app | std::ios::binary) << "xxxx";
+    }
+    CheckRun r = check(game);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("entry " + std::to_string(c.entry) + " data\\cmn\\be\\" + c.file +
+                         ": has no check trailer at its end (cut short or grown)"),
+              std::string::npos)
+        << r.out;
+    if (c.entry == 1) {
+      tavotest::CommandRun sim = tavotest::run_command("TAVO2000_DATA=" + game.string() + " " +
+                                                       tavotest::build_dir() + "/tools/matchsim --seed 7 --half 1 2>&1");
+      EXPECT_NE(sim.code, 0) << sim.out;
+      EXPECT_NE(sim.out.find("moai.viv: it is damaged (cut short or grown"), std::string::npos) << sim.out;
+      EXPECT_EQ(sim.out.find("result complete"), std::string::npos) << sim.out;
+    }
+    fs::remove_all(game);
+  }
+}
+
+// A manifest that is no manifest, and a layout archive replaced by a folder,
+// are failures named as such, not counted as nothing.
+TEST(DataCheck, ManifestsThatDoNotParseAndFolderArchivesFail)
+{
+  const std::string folder = tavotest::temp_root() + "/manifestfolder";
+  fs::create_directories(folder);
+  const std::string garbage = tavotest::temp_root() + "/garbage.txt";
+  tavotest::write_file(garbage, {'c', 'm', 'n', '/', 'x', ' ', 'q', 'q', '\n'});
+  struct Case {
+    std::string manifest, says;
+  } cases[] = {{folder, folder + " is a folder"},
+               {"/dev/zero", "/dev/zero is larger than"},
+               {garbage, garbage + " line 1: not a manifest line"}};
+  const std::string game = tavotest::build_dir() + "/game";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.manifest);
+    tavotest::CommandRun r = tavotest::run_command(tavotest::build_dir() + "/tools/datacheck " + game +
+                                                   " --manifest " + c.manifest + " 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  fs::path copy = copy_of_data("blyfolder");
+  fs::remove(copy / "data/cmn/fe/bly/bly.viv");
+  fs::create_directories(copy / "data/cmn/fe/bly/bly.viv");
+  CheckRun r = check(copy);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("bly.viv is a folder, not an archive"), std::string::npos) << r.out;
+}
+
 // A layout archive cut short: the members past its end are named, never read.
 TEST(DataCheck, MemberOutsideTheArchiveFails)
 {

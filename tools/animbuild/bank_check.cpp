@@ -1,4 +1,5 @@
 // The animation bank checker: see bank_check.h.
+#include "host/host_file.h"
 #include "tools/animbuild/bank_check.h"
 
 #include "mosk/cmn/mem.h"
@@ -225,10 +226,10 @@ void measureMotion(CheckReport &rep, const std::map<ClipRecord *, std::vector<in
 } // namespace
 
 bool readFile(const std::string &path, std::vector<uint8_t> &out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
+  std::string why;
+  if (HOST_readwhole(path.c_str(), size_t(1) << 26, &out, &why)) return true;
+  std::fprintf(stderr, "%s\n", why.c_str());
+  return false;
 }
 
 CheckReport checkBank(const std::vector<uint8_t> &moaiFile, const std::vector<uint8_t> &aiseqsFile,

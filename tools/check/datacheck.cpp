@@ -112,19 +112,37 @@ std::string lower_slashed(std::string s)
   return s;
 }
 
-std::set<std::string> read_manifest(const std::string &path)
+// The placeholder manifest: "path kind owner" a line, '#' comments. False
+// with the reason (naming the file and line) when it is not a manifest: a
+// folder, too large, a NUL byte, or a line whose kind is not big or stub.
+bool read_manifest(const std::string &path, std::set<std::string> *names, std::string *why)
 {
-  std::set<std::string> names;
-  std::ifstream in(path);
+  std::vector<uint8_t> bytes;
+  if (!HOST_readwhole(path.c_str(), size_t(1) << 20, &bytes, why)) {
+    *why = "the manifest: " + *why;
+    return false;
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line)) {
+  for (int number = 1; std::getline(in, line); number++) {
+    const std::string where = path + " line " + std::to_string(number);
+    if (line.find('\0') != std::string::npos) {
+      *why = where + ": not a manifest line (a NUL byte)";
+      return false;
+    }
     line = line.substr(0, line.find('#'));
     std::istringstream words(line);
-    std::string p;
-    if (words >> p)
-      names.insert(lower_slashed("data/" + p));
+    std::string p, kind;
+    if (!(words >> p))
+      continue;
+    if (!(words >> kind) || (kind != "big" && kind != "stub") || p[0] == '/' || p.find("..") != std::string::npos) {
+      *why = where + ": not a manifest line (\"path kind owner\", kind big or stub): " + line.substr(0, 60);
+      return false;
+    }
+    names->insert(lower_slashed("data/" + p));
   }
-  return names;
+  return true;
 }
 
 int fail(const std::string &what)
@@ -240,9 +258,9 @@ int main(int argc, char **argv)
   std::free(real);
   std::set<std::string> placeholders;
   if (argc == 4) {
-    if (!std::ifstream(argv[3]))
-      return fail(std::string("cannot read the manifest ") + argv[3]);
-    placeholders = read_manifest(argv[3]);
+    std::string why;
+    if (!read_manifest(argv[3], &placeholders, &why))
+      return fail(why);
   }
   // Install settings of our own, so the user's are neither read nor made.
   if (!settings_folder.make())
@@ -268,10 +286,15 @@ int main(int argc, char **argv)
     std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
     std::vector<uint8_t> raw;
     int32_t size = 0;
-    void *data = raw_file(name, raw) ? SYSloadFile(name, nullptr, 0, e->heapflags, 0, 1, &size) : nullptr;
+    void *data = raw_file(name, raw)
+                     ? SYSloadFile(name, nullptr, 0, e->heapflags, 0, 1, &size, RESLISTentryHasTrailer(i))
+                     : nullptr;
     if (!data) {
+      const bool untrailed = RESLISTentryHasTrailer(i) && crc_status(raw)[0] == 'n';
       result = fail(std::string("entry ") + std::to_string(i) + " " + name +
-                    (raw.empty() ? ": missing" : ": does not load (CRC mismatch or bad packing)"));
+                    (raw.empty()    ? ": missing"
+                     : untrailed    ? ": has no check trailer at its end (cut short or grown)"
+                                    : ": does not load (CRC mismatch or bad packing)"));
       break;
     }
     bool placeholder = placeholders.count(lower_slashed(name)) != 0;
@@ -309,6 +332,12 @@ int main(int argc, char **argv)
     if (result)
       break;
     if (!SYSdataFileExists(a)) {
+      char path[SYS_PATHMAX], host[4096];
+      if (SYSmakeDataPath(path, sizeof path, a) && HOST_translatepath(path, host, sizeof host) &&
+          HOST_isdirectory(host)) {
+        result = fail(std::string(a) + ": " + host + " is a folder, not an archive");
+        break;
+      }
       std::printf("   %-40s not built yet\n", a);
       continue;
     }

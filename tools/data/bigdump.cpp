@@ -1,6 +1,7 @@
 // bigdump: lists the members of BIG archives (kind, count, then one line per
 // member: number, offset, size, name). Exit code 1 when a file is no archive
 // or a member lies outside it.
+#include "host/host_file.h"
 #include "mosk/cmn/big.h"
 
 #include <cstdio>
@@ -10,12 +11,13 @@
 
 static int dump(const char *path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "bigdump: cannot open %s\n", path);
+  // Archives hold their offsets in 32 bits; the game's are a few megabytes.
+  std::vector<uint8_t> image;
+  std::string why;
+  if (!HOST_readwhole(path, size_t(1) << 28, &image, &why)) {
+    std::fprintf(stderr, "bigdump: %s\n", why.c_str());
     return 1;
   }
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int kind = BIG_headertype(image.data(), image.size());
   if (!kind) {
     std::fprintf(stderr, "bigdump: %s is no archive\n", path);

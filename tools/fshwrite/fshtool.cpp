@@ -109,12 +109,12 @@ int main(int argc, char **argv)
   const std::string cmd = argv[1];
   if (cmd != "list" && cmd != "dump" && cmd != "extract")
     return usage();
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "fshtool: cannot read %s\n", argv[2]);
+  std::vector<uint8_t> bytes;
+  std::string readWhy;
+  if (!HOST_readwhole(argv[2], size_t(1) << 26, &bytes, &readWhy)) {
+    std::fprintf(stderr, "fshtool: %s\n", readWhy.c_str());
     return 1;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   char why[128] = {};
   if (!SHAPE_bankcheck(bytes.data(), bytes.size(), why)) {
     std::fprintf(stderr, "fshtool: %s: %s\n", argv[2], why);

@@ -1,6 +1,8 @@
 // Headless campaigns through the tournament front end.
 #include "tools/kqtool/kqcamp.h"
 
+#include "pc/source/data/kqdbteam.h"
+
 #include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/random.h"
@@ -140,11 +142,10 @@ bool finishStep(KqcampStep &step, KqcampReport *report)
 bool KQCAMPreadResults(const std::string &path, std::vector<std::pair<int, int>> *out, std::string *why,
                        std::vector<std::pair<int, int>> *shootouts)
 {
-  std::ifstream in(path);
-  if (!in) {
-    *why = "cannot read " + path;
+  std::vector<uint8_t> bytes;
+  if (!HOST_readwhole(path.c_str(), size_t(1) << 20, &bytes, why))
     return false;
-  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     line = line.substr(0, line.find('#'));
@@ -215,6 +216,10 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why)
     *why = "the football database cannot be loaded";
     return false;
   }
+  if (o.team < 0 || o.team > 0xFFFE || !KQDBgetTeam(nullptr, o.team)) {
+    *why = "no team " + std::to_string(o.team) + " in the database";
+    return false;
+  }
   FETMsetUserTeams(o.team, 0xFFFF);
   g.homeTeam = uint16_t(o.team);
   return play(o, 0, report, why);
@@ -227,7 +232,7 @@ bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why
     return false;
   SAVEloadAllSlots(0);
   if (SAVEisSlotDamaged(o.saveSlot)) {
-    *why = "slot " + std::to_string(o.saveSlot) + " is damaged";
+    *why = "slot " + std::to_string(o.saveSlot) + " is damaged: " + SAVEslotDamage(o.saveSlot);
     return false;
   }
   if (SAVEisSlotUsed(o.saveSlot) != 1) {

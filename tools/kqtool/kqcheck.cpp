@@ -1,4 +1,5 @@
 // Database checks.
+#include "host/host_file.h"
 #include "tools/kqtool/kqcheck.h"
 #include "tools/kqtool/kqclash.h"
 
@@ -283,19 +284,16 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
 std::string KQCHECKloadFolder(const std::string &dir, std::vector<uint8_t> &main, std::vector<uint8_t> &names,
                               std::array<std::vector<uint8_t>, 7> &languages)
 {
+  std::string why;
   auto load = [&](const char *name, std::vector<uint8_t> &out) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    if (!in)
-      return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return HOST_readwhole((dir + "/" + name).c_str(), size_t(1) << 26, &out, &why);
   };
   if (!load("kqdb.dbi", main))
-    return dir + "/kqdb.dbi: cannot read";
+    return why;
   if (!load("kqdbpeng.dbi", names))
-    return dir + "/kqdbpeng.dbi: cannot read";
+    return why;
   for (int l = 0; l < 7; ++l)
     if (!load(KQCHECK_languageFiles[l], languages[size_t(l)]))
-      return dir + "/" + KQCHECK_languageFiles[l] + ": cannot read";
+      return why;
   return "";
 }

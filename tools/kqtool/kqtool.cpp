@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,14 +69,23 @@ int usage()
   return 2;
 }
 
+// The database of the install tree every tool reads: the folder that
+// TAVO2000_DATA names, else the tools' own folder when it holds the data,
+// else <build>/game beside the tools folder.
 std::string defaultDir()
 {
+  const char *env = std::getenv("TAVO2000_DATA");
+  if (env && *env)
+    return std::string(env) + "/data/cmn/fe";
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0)
     return "data/cmn/fe";
   std::string p(exe, size_t(n));
   p = p.substr(0, p.rfind('/'));
+  struct stat st;
+  if (stat((p + "/data").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return p + "/data/cmn/fe";
   return p.substr(0, p.rfind('/')) + "/game/data/cmn/fe";
 }
 
@@ -388,6 +398,10 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
   }
   if (resume && o.saveSlot < 0)
     return usage();
+  if (!resume && (o.saveSlot >= 0) != (o.stopAfter > 0)) {
+    std::fprintf(stderr, "kqtool: --save-slot and --stop-after go together\n");
+    return usage();
+  }
   KQCAMPuseDatabaseFolder(dir);
   KqcampReport report;
   std::string why;
@@ -396,6 +410,11 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
     std::printf("%s\n", s.line.c_str());
   if (!ok) {
     std::fprintf(stderr, "kqtool: %s\n", why.c_str());
+    return 1;
+  }
+  if (!resume && o.stopAfter > 0 && !report.stopped) {
+    std::fprintf(stderr, "kqtool: the campaign ended before match %d: nothing saved in slot %d\n", o.stopAfter,
+                 o.saveSlot);
     return 1;
   }
   if (report.stopped)
@@ -435,6 +454,10 @@ int main(int argc, char **argv)
       return usage();
     if (!open(dir))
       return 1;
+    if (!KQDBgetTeam(nullptr, o.team)) {
+      std::fprintf(stderr, "kqtool: no team %d in the database\n", int(o.team));
+      return 1;
+    }
     return cmd == "create" ? create(o) : run(o);
   }
   if (cmd == "campaign" || cmd == "resume")

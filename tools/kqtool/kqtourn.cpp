@@ -1,4 +1,5 @@
 // Headless competitions.
+#include "host/host_file.h"
 #include "tools/kqtool/kqtourn.h"
 
 #include "pc/source/data/kqdb.h"
@@ -186,10 +187,10 @@ uint64_t KQTOURNdigest(Cup *t)
 
 std::string KQTOURNrebuildFile(Cup *t, const std::string &path)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return "cannot read " + path;
-  std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> image;
+  std::string readWhy;
+  if (!HOST_readwhole(path.c_str(), size_t(1) << 26, &image, &readWhy))
+    return readWhy;
   std::string why;
   if (!TOURNrestoreImage(t, image.data(), image.size(), nullptr, 0, 1, 0, &why))
     return why;

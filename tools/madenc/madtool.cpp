@@ -172,6 +172,11 @@ int info(const char *path, const char *dir)
     std::printf("the first video chunk is not a key frame\n");
     return 1;
   }
+  // Every movie ends in its last frame's chunk: without it the file is cut.
+  if (s.last == 0) {
+    std::printf("%s is cut short: it ends without its last chunk\n", path);
+    return 1;
+  }
   return s.refused || s.unwritten ? 1 : 0;
 }
 

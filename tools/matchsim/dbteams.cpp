@@ -10,6 +10,7 @@
 #include "pc/source/data/weather.h"
 #include "pc/source/match/matchsettings.h"
 
+#include <unistd.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,9 @@ bool DBTEAMS_load(const std::string &from)
   if (FETMdatabaseLoaded())
     return true;
   if (!from.empty()) {
+    // A folder without the database is named by the caller, not aborted on.
+    if (access((from + "/kqdb.dbi").c_str(), R_OK) != 0)
+      return false;
     folder() = from;
     FETMsetFileOps({loadFile, std::free});
   }

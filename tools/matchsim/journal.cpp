@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 
 namespace {
@@ -200,8 +201,34 @@ bool Journal_decode(std::span<const uint8_t> bytes, Journal *out, std::string *e
       c = int32_t(*w++);
   for (int32_t &s : h.shirt)
     s = int32_t(*w++);
+  // The values the simulator's options allow, each named when it is not.
+  const auto bad = [&](const char *field, uint64_t v) {
+    return fail(error, std::string("the journal's header gives ") + field + " " + std::to_string(v) +
+                           ", outside what matchsim allows");
+  };
+  if (h.halfMinutes < 1 || h.halfMinutes > 120)
+    return bad("half", h.halfMinutes);
+  if (h.matchKind > 6)
+    return bad("kind", h.matchKind);
+  if (h.home > 2047)
+    return bad("home team", h.home);
+  if (h.away > 2047)
+    return bad("away team", h.away);
+  if ((h.home == 0) != (h.away == 0) || (h.home != 0 && h.home == h.away))
+    return fail(error, "the journal's header gives home team " + std::to_string(h.home) + " and away team " +
+                           std::to_string(h.away) + ": two different teams or none");
+  if (h.options > 3)
+    return bad("options", h.options);
+  if (h.pitchType < 0 || h.pitchType > 4)
+    return bad("pitch type", uint32_t(h.pitchType));
+  for (const auto &kit : h.kitColour)
+    for (int32_t c : kit)
+      if (c < 0 || c > 255)
+        return bad("kit colour", uint32_t(c));
+  for (int32_t s : h.shirt)
+    if (s < 0 || s > 255)
+      return bad("shirt number", uint32_t(s));
 
-  const size_t framesStart = r.at;
   Fields fields = {};
   while (true) {
     if (bytes.size() - r.at >= 12 && std::memcmp(bytes.data() + r.at, kEnd, sizeof kEnd) == 0) {
@@ -213,8 +240,8 @@ bool Journal_decode(std::span<const uint8_t> bytes, Journal *out, std::string *e
       if (count != out->frames.size())
         return fail(error, "the journal's trailer counts " + std::to_string(count) + " frames, it holds " +
                                std::to_string(out->frames.size()));
-      if (sum != Journal_checksum(bytes.subspan(framesStart, framesEnd - framesStart)))
-        return fail(error, "the journal's frames are damaged (checksum)");
+      if (sum != Journal_checksum(bytes.first(framesEnd)))
+        return fail(error, "the journal is damaged (its checksum does not match)");
       if (r.at != bytes.size())
         return fail(error, "the journal has bytes after its trailer");
       return true;
@@ -243,6 +270,9 @@ bool Journal_decode(std::span<const uint8_t> bytes, Journal *out, std::string *e
 
 bool Journal_load(const char *path, Journal *out, std::string *error)
 {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    return fail(error, std::string("the journal ") + path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file"));
   std::ifstream f(path, std::ios::binary);
   if (!f)
     return fail(error, std::string("cannot read the journal ") + path);
@@ -254,7 +284,11 @@ bool Journal_load(const char *path, Journal *out, std::string *error)
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (!f.read(reinterpret_cast<char *>(bytes.data()), size))
     return fail(error, std::string("cannot read the journal ") + path);
-  return Journal_decode(bytes, out, error);
+  if (Journal_decode(bytes, out, error))
+    return true;
+  if (error)
+    *error = std::string(path) + ": " + *error;
+  return false;
 }
 
 bool Journal_checkIdentity(const JournalHeader &h, uint32_t dataIdentity, std::string *error)

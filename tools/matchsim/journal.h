@@ -4,7 +4,7 @@
 // identity, the pitch, kits and shirt numbers); then one frame per game tick:
 // the clock, score, play phase, the ball and its predicted path, the owner,
 // the referee, the 22 players and the events broadcast in that tick; then a
-// trailer with the frame count and a checksum of the frame bytes.
+// trailer with the frame count and a checksum of the header and frame bytes.
 //
 // Byte layout (little-endian): "TAVOJRNL", version, then the header words as
 // 32-bit integers; each frame is its fixed fields as zigzag varints of the
@@ -19,7 +19,7 @@
 #include <vector>
 
 enum {
-  JOURNAL_VERSION = 1,
+  JOURNAL_VERSION = 2,
   JOURNAL_PLAYERS = 22,
   JOURNAL_PATH_POINTS = 15,  // the next second, every 4 ball ticks
   JOURNAL_MAX_EVENTS = 32,   // a tick's events beyond these are not kept
@@ -72,7 +72,7 @@ struct Journal {
 void Journal_encodeHeader(const JournalHeader &h, std::vector<uint8_t> *out);
 // Appends one frame, delta-coded against prev (null for the first).
 void Journal_encodeFrame(const JournalFrame &f, const JournalFrame *prev, std::vector<uint8_t> *out);
-// The trailer over the frame bytes written after the header.
+// The trailer over every byte written before it.
 void Journal_encodeTrailer(uint32_t frames, uint32_t frameChecksum, std::vector<uint8_t> *out);
 // FNV-1a, continued from h.
 uint32_t Journal_checksum(std::span<const uint8_t> bytes, uint32_t h = 2166136261u);

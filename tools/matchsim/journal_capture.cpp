@@ -1,6 +1,7 @@
 // The simulator's side of the match journal; see the header.
 #include "tools/matchsim/journal_capture.h"
 
+#include "host/host_file.h"
 #include "mosk/pc/file.h"
 #include "pc/source/data/kitchoice.h"
 #include "pc/source/data/kqdbrec.h"
@@ -18,10 +19,14 @@
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,8 @@ const int kListened[] = {EV_PLAY_RESUMED,     EV_KICK_OFF_AWARDED, EV_FOUL_WHIST
 
 struct WriterState {
   std::FILE *file = nullptr;
+  std::string path, tmp; // the journal and the temporary written first
+  bool begun = false;    // the header is written
   std::vector<uint8_t> buffer;
   JournalFrame previous;
   bool hasPrevious = false;
@@ -205,20 +212,53 @@ void JournalCapture_frame(uint32_t hash, JournalFrame *f)
   ws.events.clear();
 }
 
-bool JournalWriter_open(const char *path, const JournalHeader &h, std::string *error)
+bool JournalWriter_prepare(const char *path, std::string *error)
 {
   ws = WriterState{};
-  ws.file = std::fopen(path, "wb");
-  if (!ws.file) {
-    *error = std::string("cannot write the journal ") + path;
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *error = std::string("the journal ") + path + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file");
     return false;
   }
-  Journal_encodeHeader(h, &ws.buffer);
-  flush();
+  // A temporary of this run's own beside the file, renamed over it when the
+  // journal is whole: an interrupted run leaves the old file as it was.
+  for (int tries = 0; !ws.file && tries < 8; tries++) {
+    char suffix[48];
+    HOST_tempsuffix(suffix, sizeof suffix);
+    ws.tmp = std::string(path) + suffix;
+    ws.file = std::fopen(ws.tmp.c_str(), "wbx");
+    if (!ws.file && errno != EEXIST)
+      break;
+  }
+  if (!ws.file) {
+    *error = std::string("cannot write the journal ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  ws.path = path;
   return true;
 }
 
-bool JournalWriter_isOpen() { return ws.file != nullptr; }
+void JournalWriter_begin(const JournalHeader &h)
+{
+  if (!ws.file)
+    return;
+  Journal_encodeHeader(h, &ws.buffer);
+  ws.checksum = Journal_checksum(ws.buffer, ws.checksum);
+  flush();
+  ws.begun = true;
+}
+
+void JournalWriter_abandon()
+{
+  if (ws.file) {
+    std::fclose(ws.file);
+    std::remove(ws.tmp.c_str());
+  }
+  ws.file = nullptr;
+  ws.begun = false;
+}
+
+bool JournalWriter_isOpen() { return ws.file != nullptr && ws.begun; }
 
 void JournalWriter_tick(uint32_t hash)
 {
@@ -244,10 +284,16 @@ bool JournalWriter_close(std::string *error)
     return true;
   Journal_encodeTrailer(ws.frames, ws.checksum, &ws.buffer);
   flush();
-  const bool ok = std::fclose(ws.file) == 0 && !ws.failed;
+  bool ok = std::fflush(ws.file) == 0 && fsync(fileno(ws.file)) == 0;
+  ok = std::fclose(ws.file) == 0 && ok && !ws.failed;
   ws.file = nullptr;
-  if (!ok)
-    *error = "writing the journal failed";
+  ws.begun = false;
+  if (ok && std::rename(ws.tmp.c_str(), ws.path.c_str()) != 0)
+    ok = false;
+  if (!ok) {
+    std::remove(ws.tmp.c_str());
+    *error = "writing the journal " + ws.path + " failed: " + std::strerror(errno);
+  }
   return ok;
 }
 

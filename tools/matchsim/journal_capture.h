@@ -20,8 +20,13 @@ void JournalCapture_fillTeams(JournalHeader *h);
 // subscribed its own modules).
 void JournalCapture_listen();
 
-// The writer. Open fails with the reason when the file cannot be made.
-bool JournalWriter_open(const char *path, const JournalHeader &h, std::string *error);
+// The writer. Prepare makes the temporary the journal is written to (false
+// with the reason when the path is a folder or cannot be written); begin
+// writes the header; close renames the whole journal over the path, and
+// abandon removes the temporary of a run that stopped short.
+bool JournalWriter_prepare(const char *path, std::string *error);
+void JournalWriter_begin(const JournalHeader &h);
+void JournalWriter_abandon();
 bool JournalWriter_isOpen();
 // One frame after each tick (subscribes to the bus on the first).
 void JournalWriter_tick(uint32_t hash);

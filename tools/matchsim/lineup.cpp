@@ -93,8 +93,9 @@ int lineupRun(int argc, char **argv)
     return 2;
   }
   Match_resetStandinState();
-  if (!DBTEAMS_load(TAVO_GAME_DB) || !DBTEAMS_useDefault()) {
-    std::fprintf(stderr, "matchsim: no football database in %s\n", TAVO_GAME_DB);
+  const std::string db = matchDataRoot() + "/data/cmn/fe";
+  if (!DBTEAMS_load(db.c_str()) || !DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: no football database in %s\n", db.c_str());
     return 3;
   }
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);

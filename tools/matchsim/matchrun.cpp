@@ -4,6 +4,7 @@
 #include "mosk/pc/sys.h"
 #include <atomic>
 #include <cstdarg>
+#include <csignal>
 #include <cstdio>
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
@@ -89,7 +90,12 @@ const char kEventsUsage[] =
     "  TICK place PLAYER X Z                player 0..21 standing at X, Z facing the ball\n"
     "  TICK phase N                         the play phase N, 0..13\n";
 
-enum { STATUS_DONE = 0, STATUS_USAGE = 2, STATUS_HANG = 4, STATUS_BROKEN = 3 };
+enum { STATUS_DONE = 0, STATUS_USAGE = 2, STATUS_HANG = 4, STATUS_BROKEN = 3, STATUS_INTERRUPTED = 5 };
+
+// SIGTERM or SIGINT: the match stops at its next tick and the run ends
+// through its report (a journal being written is left unwritten).
+volatile sig_atomic_t stopSignal = 0;
+void onStopSignal(int sig) { stopSignal = sig; }
 
 // A scripted event of the --events file, applied after the tick it names.
 enum EventKind { EVENT_ACTION, EVENT_BALL, EVENT_PLACE, EVENT_PHASE };
@@ -117,9 +123,10 @@ struct RunState {
   uint64_t injectedAt = 0;
   std::vector<ScriptedEvent> events;
   size_t nextEvent = 0;
-  uint64_t maxTicks = 200000;
+  uint64_t maxTicks = 0;  // 0: the hang guard follows the half's length
   uint64_t hashEvery = 1000;
   bool hitLimit = false;
+  bool interrupted = false;
   int rounds = 0;
   std::vector<std::string> lines;
   std::vector<int> periodKinds;
@@ -221,6 +228,7 @@ void applyOverrides()
 // The journal of --journal and --replay; untouched when neither is given.
 struct JournalRun {
   const char *path = nullptr;  // --journal: written from the first tick
+  const char *replayPath = nullptr;
   JournalHeader header;
   bool replaying = false;
   bool failed = false;  // the journal could not be written
@@ -358,12 +366,7 @@ void journalTick(uint64_t n)
   const uint32_t hash = stateHash();
   if (jr.path && !JournalWriter_isOpen()) {
     JournalCapture_fillTeams(&jr.header);
-    std::string error;
-    if (!JournalWriter_open(jr.path, jr.header, &error)) {
-      std::fprintf(stderr, "matchsim: %s\n", error.c_str());
-      jr.path = nullptr;
-      jr.failed = true;
-    }
+    JournalWriter_begin(jr.header);
   }
   if (JournalWriter_isOpen())
     JournalWriter_tick(hash);
@@ -515,8 +518,20 @@ void humanTick()
   hu.lastAim = a;
 }
 
+// A folder opens for reading but holds no lines: refused by name.
+bool isFolder(const char *path, const char *what)
+{
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+    return false;
+  std::fprintf(stderr, "matchsim: the %s %s is a folder\n", what, path);
+  return true;
+}
+
 bool readInput(const char *path)
 {
+  if (isFolder(path, "input script"))
+    return false;
   FILE *f = std::fopen(path, "rb");
   if (!f) {
     std::fprintf(stderr, "matchsim: cannot read the input script %s\n", path);
@@ -706,6 +721,10 @@ void onTick()
     rs.hitLimit = true;
     Match_setExitCode(EXIT_QUIT);
   }
+  if (stopSignal && !rs.interrupted) {
+    rs.interrupted = true;
+    Match_setExitCode(EXIT_QUIT);
+  }
 }
 
 void onRound(int round, int exitCode)
@@ -750,16 +769,7 @@ bool parseCount(const char *text, uint64_t *out, uint64_t max)
 // there. False, with the missing file named, when the data is not there.
 bool enterGameData()
 {
-  const char *env = std::getenv("TAVO2000_DATA");
-  std::string root;
-  if (env && *env) {
-    root = env;
-  } else {
-    root = HOST_installdir();
-    struct stat st;
-    if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      root += "/../game";
-  }
+  const std::string root = matchDataRoot();
   if (!HOST_setcurrentdir(root.c_str())) {
     std::fprintf(stderr, "matchsim: no game data: cannot enter %s (build the data, or set TAVO2000_DATA to the "
                          "install folder)\n", root.c_str());
@@ -799,6 +809,8 @@ bool parseNumber(const char *&p, int64_t lo, int64_t hi, int64_t *out)
 // order, lines of one tick in file order.
 bool readEvents(const char *path, std::vector<ScriptedEvent> *out)
 {
+  if (isFolder(path, "events file"))
+    return false;
   std::ifstream f(path);
   if (!f) {
     std::fprintf(stderr, "matchsim: cannot read the events file %s\n", path);
@@ -956,14 +968,24 @@ void usage()
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
                        "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
+  std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
+                       "a replay that differs or a journal not written, 4 the tick limit (hung), 5 stopped by "
+                       "SIGTERM or SIGINT\n");
 }
 
 } // namespace
 
 int matchRun(int argc, char **argv)
 {
+  // Caught from the start: a signal during the set-up stops the match at its
+  // first tick.
+  struct sigaction stop{};
+  stop.sa_handler = onStopSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
   uint64_t seed = 1, half = 5, kind = 0, home = 0, away = 0;
-  bool realtime = false, threaded = false;
+  bool realtime = false, threaded = false, seedGiven = false;
   int stamina = 1, injuries = 1;
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
@@ -989,8 +1011,14 @@ int matchRun(int argc, char **argv)
       ok = k >= 0 && parseCount(at + 1, &t, UINT64_MAX / 2);
       if (ok)
         rs.injections.push_back({k, t, false});
-    } else if (!std::strcmp(a, "--seed"))
+    } else if (!std::strcmp(a, "--seed")) {
+      if (seedGiven) {
+        std::fprintf(stderr, "matchsim: --seed %s: the seed is given twice\n", v ? v : "");
+        return STATUS_USAGE;
+      }
+      seedGiven = true;
       ok = parseCount(v, &seed, 0xFFFFFFFFu);
+    }
     else if (!std::strcmp(a, "--max-ticks"))
       ok = parseCount(v, &rs.maxTicks, UINT64_MAX / 2) && rs.maxTicks > 0;
     else if (!std::strcmp(a, "--hash-every"))
@@ -1025,23 +1053,14 @@ int matchRun(int argc, char **argv)
     else if (!std::strcmp(a, "--kicks"))
       ok = shootoutParseKicks(v);
     else if (!std::strcmp(a, "--journal")) {
-      // The file is written from the first tick: a path that cannot be
-      // written is refused before the match.
-      std::FILE *f = v ? std::fopen(v, "wb") : nullptr;
-      if (!f) {
-        std::fprintf(stderr, "matchsim: cannot write the journal %s\n", v ? v : "(none given)");
-        return STATUS_USAGE;
-      }
-      std::fclose(f);
+      // Only named here: the file is made once every argument is known good.
+      ok = v != nullptr;
       jr.path = v;
     }
     else if (!std::strcmp(a, "--replay")) {
-      std::string error;
-      if (!v || !Journal_load(v, &jr.replay, &error)) {
-        std::fprintf(stderr, "matchsim: %s\n", v ? error.c_str() : "--replay needs a journal file");
-        return STATUS_USAGE;
-      }
-      jr.replaying = true;
+      ok = v != nullptr;  // read once every argument is known good
+      jr.replayPath = v;
+      jr.replaying = ok;
     }
     else if (!std::strcmp(a, "--input")) {
       ok = v != nullptr;
@@ -1064,7 +1083,20 @@ int matchRun(int argc, char **argv)
     }
     i++;
   }
+  if (jr.path && jr.replayPath) {
+    struct stat a{}, b{};
+    if (!std::strcmp(jr.path, jr.replayPath) ||
+        (stat(jr.path, &a) == 0 && stat(jr.replayPath, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)) {
+      std::fprintf(stderr, "matchsim: --journal %s is the journal --replay reads\n", jr.path);
+      return STATUS_USAGE;
+    }
+  }
   if (jr.replaying) {
+    std::string error;
+    if (!Journal_load(jr.replayPath, &jr.replay, &error)) {
+      std::fprintf(stderr, "matchsim: %s\n", error.c_str());
+      return STATUS_USAGE;
+    }
     // The run the journal recorded.
     const JournalHeader &h = jr.replay.header;
     seed = h.seed;
@@ -1095,6 +1127,14 @@ int matchRun(int argc, char **argv)
     usage();
     return STATUS_USAGE;
   }
+  if (home != 0 && home == away) {
+    std::fprintf(stderr, "matchsim: --home %" PRIu64 " --away %" PRIu64 ": a team cannot play itself\n", home, away);
+    return STATUS_USAGE;
+  }
+  // The hang guard: about ten times the ticks of a whole match of this
+  // half length, never under 200,000.
+  if (rs.maxTicks == 0)
+    rs.maxTicks = std::max<uint64_t>(200000, half * 40000);
 
   SYS_installabort();
   // The in-match menu screens have no layouts yet: their reports are
@@ -1153,6 +1193,13 @@ int matchRun(int argc, char **argv)
     std::fprintf(stderr, "matchsim: the football database of the game data cannot be loaded\n");
     return STATUS_USAGE;
   }
+  if (jr.path) {
+    std::string error;
+    if (!JournalWriter_prepare(jr.path, &error)) {
+      std::fprintf(stderr, "matchsim: %s\n", error.c_str());
+      return STATUS_USAGE;
+    }
+  }
   FETMglobals()->gameMode = 0;
   // The match-day set-up of the teams starts from a friendly.
   s.matchKind = int32_t(kind);
@@ -1194,7 +1241,10 @@ int matchRun(int argc, char **argv)
 
   int status = STATUS_DONE;
   const char *why = "complete";
-  if (rs.hitLimit) {
+  if (rs.interrupted) {
+    status = STATUS_INTERRUPTED;
+    why = "interrupted by a signal";
+  } else if (rs.hitLimit) {
     status = STATUS_HANG;
     why = "tick limit";
   } else if (quit) {
@@ -1256,14 +1306,16 @@ int matchRun(int argc, char **argv)
     }
     std::printf("%s\n", line.c_str());
   }
-  if (JournalWriter_isOpen()) {
+  if (rs.interrupted) {
+    JournalWriter_abandon();
+  } else if (JournalWriter_isOpen()) {
     std::string error;
     if (!JournalWriter_close(&error)) {
       std::fprintf(stderr, "matchsim: %s\n", error.c_str());
       jr.failed = true;
     }
   }
-  if (jr.failed) {
+  if (jr.failed && !rs.interrupted) {
     status = STATUS_BROKEN;
     why = "journal not written";
   }
@@ -1277,3 +1329,15 @@ int matchRun(int argc, char **argv)
 const char *matchEventsUsage() { return kEventsUsage; }
 
 void matchRunObserveTicks(void (*fn)()) { jr.observer = fn; }
+
+std::string matchDataRoot()
+{
+  const char *env = std::getenv("TAVO2000_DATA");
+  if (env && *env)
+    return env;
+  std::string root = HOST_installdir();
+  struct stat st;
+  if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    root += "/../game";
+  return root;
+}

@@ -5,6 +5,9 @@
 #include <vector>
 
 int matchRun(int argc, char **argv);
+// The install tree every mode reads: the folder TAVO2000_DATA names, else
+// this program's own folder when it holds the data, else <build>/game.
+std::string matchDataRoot();
 // Called after every game tick of matchRun, after its own tick work (the
 // live match viewer); none by default.
 void matchRunObserveTicks(void (*fn)());

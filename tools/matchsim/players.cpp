@@ -5,6 +5,7 @@
 // The run is made twice and must give the same report. Exit 1 when a runner
 // does not arrive or moves again after arriving, or the kick does not
 // release exactly once.
+#include "host/host_file.h"
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/matchrun.h"
 
@@ -26,10 +27,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#ifndef TAVO_GAME_DATA
-#define TAVO_GAME_DATA "game/data/cmn/be"
-#endif
 
 namespace {
 
@@ -53,10 +50,11 @@ struct Report {
 
 bool readFile(const std::string &path, std::vector<uint8_t> *out)
 {
-  std::ifstream f(path, std::ios::binary);
-  if (!f)
+  std::string why;
+  if (!HOST_readwhole(path.c_str(), size_t(1) << 26, out, &why)) {
+    std::fprintf(stderr, "matchsim: %s\n", why.c_str());
     return false;
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
   return !out->empty();
 }
 
@@ -80,8 +78,9 @@ int32_t findKick()
 int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, Report &out)
 {
   Match_resetStandinState();
-  if (!DBTEAMS_load(TAVO_GAME_DB) || !DBTEAMS_useDefault()) {
-    std::fprintf(stderr, "matchsim: no football database in %s\n", TAVO_GAME_DB);
+  const std::string db = matchDataRoot() + "/data/cmn/fe";
+  if (!DBTEAMS_load(db.c_str()) || !DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: no football database in %s\n", db.c_str());
     return 3;
   }
   Match_init(moai, nullptr, 0, aiseqs, nullptr, nullptr, 0);
@@ -189,7 +188,7 @@ int runOnce(std::vector<uint8_t> moai, std::vector<uint8_t> aiseqs, int ticks, R
 int playersRun(int argc, char **argv)
 {
   int ticks = 600;
-  std::string dir = TAVO_GAME_DATA;
+  std::string dir = matchDataRoot() + "/data/cmn/be";
   for (int i = 2; i < argc; i++) {
     if (!std::strcmp(argv[i], "--ticks") && i + 1 < argc) {
       char *end;

@@ -17,19 +17,44 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-enum { BATCH_DONE = 0, BATCH_FAILED = 3, BATCH_USAGE = 2 };
+enum { BATCH_DONE = 0, BATCH_FAILED = 3, BATCH_USAGE = 2, BATCH_INTERRUPTED = 5 };
+
+// The children in flight, for the signal handler: SIGTERM or SIGINT to the
+// batch is passed on to every child match, and the batch waits for them.
+constexpr int kMaxChildren = 160;
+volatile sig_atomic_t batchSignal = 0;
+pid_t livePids[kMaxChildren] = {};
+
+void onBatchSignal(int sig)
+{
+  batchSignal = sig;
+  for (pid_t p : livePids)
+    if (p > 0)
+      kill(p, sig);
+}
+
+void noteChild(pid_t pid, bool live)
+{
+  for (pid_t &p : livePids)
+    if (live ? p == 0 : p == pid) {
+      p = live ? pid : 0;
+      return;
+    }
+}
 constexpr uint64_t kMaxSeeds = 1000;
 constexpr int kBatchHalfMinutes = 45;
 
@@ -394,6 +419,9 @@ Child startSeed(const char *self, uint32_t seed, const std::vector<std::string> 
   close(fds[1]);
   c.pid = pid;
   c.fd = fds[0];
+  noteChild(pid, true);
+  if (batchSignal)
+    kill(pid, int(batchSignal));  // the signal came while it started
   return c;
 }
 
@@ -417,6 +445,7 @@ RunResult finishSeed(Child c)
   int st = 0;
   while (waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
   }
+  noteChild(c.pid, false);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
   size_t at = 0;
   while (at < out.size()) {
@@ -486,8 +515,9 @@ int seedsRun(int argc, char **argv)
       jobs = n;
       i++;
     } else if (!std::strcmp(argv[i], "--seed") || !std::strcmp(argv[i], "--realtime") ||
-               !std::strcmp(argv[i], "--threaded") ||
-               !std::strcmp(argv[i], "--events")) {
+               !std::strcmp(argv[i], "--threaded") || !std::strcmp(argv[i], "--events") ||
+               !std::strcmp(argv[i], "--journal") || !std::strcmp(argv[i], "--replay")) {
+      // One file each: a batch's matches cannot share a journal.
       std::fprintf(stderr, "matchsim: %s does not go with --seeds\n", argv[i]);
       batchUsage();
       return BATCH_USAGE;
@@ -517,8 +547,22 @@ int seedsRun(int argc, char **argv)
   ShapeTotals shape;
   // Seeds in flight, oldest first: their fast and threaded runs.
   std::deque<std::pair<Child, Child>> running;
+  struct sigaction pass{};
+  pass.sa_handler = onBatchSignal;
+  sigemptyset(&pass.sa_mask);
+  sigaction(SIGTERM, &pass, nullptr);
+  sigaction(SIGINT, &pass, nullptr);
   uint64_t next = first;
   for (uint64_t s = first; s <= last; s++) {
+    if (batchSignal) {
+      for (const auto &[f, t] : running) {
+        finishSeed(f);
+        finishSeed(t);
+      }
+      std::printf("batch result interrupted by a signal\n");
+      std::fflush(stdout);
+      return BATCH_INTERRUPTED;
+    }
     for (; next <= last && running.size() < size_t(jobs); next++)
       running.emplace_back(startSeed(self, uint32_t(next), options, false),
                            startSeed(self, uint32_t(next), options, true));

@@ -3,6 +3,8 @@
 // each track's step changes and the end are printed.
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/matchrun.h"
+
+#include "host/host_file.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
@@ -24,15 +26,19 @@ int setplayRun(int argc, char **argv)
     std::fprintf(stderr, "usage: matchsim --setplay ENTRY:VARIANT (entry 0..17)\n");
     return 2;
   }
-  std::ifstream f(std::string(TAVO_GAME_DATA) + "/stplay.dti", std::ios::binary);
-  const std::vector<uint8_t> archive{std::istreambuf_iterator<char>(f), {}};
-  if (archive.empty()) {
-    std::fprintf(stderr, "matchsim: no set-play archive in %s\n", TAVO_GAME_DATA);
+  const std::string root = matchDataRoot();
+  std::vector<uint8_t> archive;
+  std::string why;
+  if (!HOST_readwhole((root + "/data/cmn/be/stplay.dti").c_str(), size_t(1) << 26, &archive, &why) ||
+      archive.empty()) {
+    std::fprintf(stderr, "matchsim: no set-play archive in %s/data/cmn/be%s%s\n", root.c_str(), why.empty() ? "" : ": ",
+                 why.c_str());
     return 3;
   }
   Match_resetStandinState();
-  if (!DBTEAMS_load(TAVO_GAME_DB) || !DBTEAMS_useDefault()) {
-    std::fprintf(stderr, "matchsim: no football database in %s\n", TAVO_GAME_DB);
+  const std::string db = root + "/data/cmn/fe";
+  if (!DBTEAMS_load(db.c_str()) || !DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchsim: no football database in %s\n", db.c_str());
     return 3;
   }
   Match_init({}, nullptr, 0, {}, nullptr, nullptr, 0);

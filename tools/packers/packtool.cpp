@@ -30,11 +30,12 @@ int usage()
 
 bool read_file(const char *path, std::vector<uint8_t> &data)
 {
-  std::ifstream f(path, std::ios::binary);
-  if (!f)
-    return false;
-  data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
+  // Packed sizes are 24 bits wide at most: 64 MiB bounds every input.
+  std::string why;
+  if (HOST_readwhole(path, size_t(1) << 26, &data, &why))
+    return true;
+  std::fprintf(stderr, "packtool: %s\n", why.c_str());
+  return false;
 }
 
 bool write_file(const char *path, const std::vector<uint8_t> &data)

@@ -36,6 +36,7 @@ struct SaveState {
   int32_t resultWord = 0;
   std::unique_ptr<SaveSlot[]> slots{new SaveSlot[SAVE_SLOTS]()};
   bool damaged[SAVE_SLOTS] = {};
+  std::string damage[SAVE_SLOTS]; // why each damaged slot was refused
   bool boxOpen = false;
   SaveWriteFn writer = writeHostFile;
 };
@@ -103,6 +104,9 @@ bool replaceFiles(const std::vector<std::pair<std::string, std::vector<uint8_t>>
     if (HOST_filerename(temps[i].c_str(), targets[i].c_str()) != 0) {
       HOST_filedelete(temps[i].c_str());
       ok = false;
+    } else {
+      // The temporaries of writers killed mid-save go with a good write.
+      HOST_removestaletemps(targets[i].c_str());
     }
   return ok;
 }
@@ -295,6 +299,7 @@ void SAVEloadAllSlots(int flag)
 const SaveSlot *SAVEgetSlot(int slot) { return validSlot(slot) ? &sv.slots[slot] : nullptr; }
 int SAVEisSlotUsed(int slot) { return validSlot(slot) ? sv.slots[slot].inUse : 0; }
 bool SAVEisSlotDamaged(int slot) { return validSlot(slot) && sv.damaged[slot]; }
+const char *SAVEslotDamage(int slot) { return validSlot(slot) && sv.damaged[slot] ? sv.damage[slot].c_str() : ""; }
 
 // A missing file is a free slot; a damaged one is free in memory, marked
 // damaged and left on disk untouched.
@@ -309,9 +314,13 @@ int SAVEreadSlotFile(int slot)
   std::vector<uint8_t> file;
   if (!readFile(name, SAVE_FILE_BYTES, &file))
     return SAVE_OK;
-  if (!SAVEcheckSlotFile(file, &s).empty()) {
+  const std::string why = SAVEcheckSlotFile(file, &s);
+  if (!why.empty()) {
     std::memset(static_cast<void *>(&s), 0, sizeof s);
     sv.damaged[slot] = true;
+    sv.damage[slot] = file.size() > size_t(SAVE_FILE_BYTES)
+                          ? "the file holds more than " + std::to_string(SAVE_FILE_BYTES) + " bytes"
+                          : why;
     return SAVE_DAMAGED;
   }
   return SAVE_OK;

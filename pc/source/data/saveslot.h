@@ -43,6 +43,8 @@ const SaveSlot *SAVEgetSlot(int slot);
 int SAVEisSlotUsed(int slot);
 // True when the slot's file exists but failed its checks.
 bool SAVEisSlotDamaged(int slot);
+// Why a damaged slot was refused ("the checksum does not match"), "" else.
+const char *SAVEslotDamage(int slot);
 int SAVEwriteSlot(int slot);
 int SAVEreadSlotFile(int slot);
 int SAVErestoreSlot(int slot, uint32_t *nextScreen);

@@ -108,7 +108,8 @@ void Loading_showShape(void *file, const char *name, int wait)
     return;
   Loading_note("wait " + std::to_string(wait));
   while (TIMER_gettick() - drawn < uint32_t(wait))
-    TIMER_sleeptick(TIMER_systick.load());
+    if (!TIMER_waitpass(TIMER_systick.load()))
+      return; // a quit signal: the front end's next pump ends the program
 }
 
 void Loading_showLogoScreen()

@@ -58,7 +58,7 @@ void idle()
   if (hooks.idle)
     hooks.idle();
   else
-    TIMER_sleeptick(TIMER_systick.load());
+    TIMER_waitpass(TIMER_systick.load());
 }
 
 TimerBlock tb;

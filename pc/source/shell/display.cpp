@@ -206,7 +206,11 @@ int SYSselectDriver()
     }
   }
   if (!found && !HOST_getenv("PLOXEN_DRIVERNAME")) {
-    SYSmessageBox(nullptr, SYSgetMessage(SYSMSG_NOT_INSTALLED, SYSgetLanguage()), SYSBOX_OK, SYSEXIT_FATAL);
+    const bool fileName = strcasestr(base, ".so") != nullptr;
+    SYSfatalSetting("Ploxen Driver", base,
+                    fileName ? "name the driver without its file ending (\"plxsoft\" for plxsoftd.so)"
+                             : "no driver of that name in the install folder or its 3oxen folder",
+                    SYSgetLanguage());
     return 0;
   }
   return PLOXEN_open(ds.driverName);

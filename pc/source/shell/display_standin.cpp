@@ -19,5 +19,5 @@ void T3D_showClearedFrame()
   WINDOW_flip();
   const uint32_t seen = TIMER_systick.load();
   SYNCTASK_poll(0);
-  TIMER_sleeptick(seen);
+  TIMER_waitpass(seen);
 }

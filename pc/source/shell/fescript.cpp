@@ -5,13 +5,17 @@
 #include "host/host_sys.h"
 #include "mosk/pc/capture.h"
 #include "pc/source/shell/fesys.h"
+#include "pc/source/shell/system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,9 +88,18 @@ void readScript()
     sc.none = true;
     return;
   }
+  // A script that cannot be read or holds a line that is no command ends the
+  // program naming the file and line: a run it was to drive must not pass.
+  const auto fatal = [&](const std::string &why) {
+    const std::string text = std::string("TAVO2000_SCRIPT ") + path + ": " + why;
+    SYSmessageBox(nullptr, text.c_str(), SYSBOX_OK, SYSEXIT_FATAL);
+  };
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+    return fatal("is a folder");
   FILE *f = std::fopen(path, "rb");
   if (!f)
-    return;
+    return fatal(std::string("cannot be read: ") + std::strerror(errno));
   std::string data;
   char buf[4096];
   while (data.size() < kScriptBytes) {
@@ -106,8 +119,20 @@ void readScript()
     s.resize(std::strlen(s.c_str())); // a NUL ends the line
     while (!s.empty() && (s.back() == '\r' || s.back() == ' '))
       s.pop_back();
-    if (!s.empty() && s[0] != '#')
-      sc.lines.push_back(s);
+    if (s.empty() || s[0] == '#')
+      continue;
+    const std::string where = "line " + std::to_string(count + 1) + " \"" + s.substr(0, 40) + "\"";
+    if (s.rfind("wait ", 0) == 0) {
+      const char *n = s.c_str() + 5;
+      char *end = nullptr;
+      errno = 0;
+      const long frames = std::strtol(n, &end, 10);
+      if (end == n || *end || errno || frames < 0)
+        return fatal(where + ": wait takes a number of frames, 0 or more");
+    } else if (s != "match" && s != "quit") {
+      return fatal(where + ": not a command (wait N, match, quit)");
+    }
+    sc.lines.push_back(s);
   }
 }
 

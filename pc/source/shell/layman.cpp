@@ -135,8 +135,15 @@ void countFile(uint32_t id, uint32_t *stack, int depth)
   Image im = loadLayout(name);
   if (!im.data) {
     // A screen without a layout is empty (the match leaves its menus through
-    // "XXXX"): worth a line on the alert channel, never fatal.
-    PRINT_alert("LAYMANcountBlyObjects - unable to load layout %s\n", name);
+    // "XXXX"): worth a line on the alert channel, never fatal. Without the
+    // title screen's layout the front end's screens are not in the data at
+    // all: said once, so that it does not hide other reports.
+    static bool titleMissingSaid = false;
+    if (std::strcmp(name, "SC91") != 0)
+      PRINT_alert("LAYMANcountBlyObjects - unable to load layout %s\n", name);
+    else if (!titleMissingSaid)
+      PRINT_alert("the front-end screens are not built yet\n");
+    titleMissingSaid = titleMissingSaid || std::strcmp(name, "SC91") == 0;
     return;
   }
   if (const char *why = LAYMANcheckBly(im.data, im.size)) {

@@ -5,6 +5,7 @@
 #include "host/host_input.h"
 #include "host/host_sys.h"
 #include "host/host_time.h"
+#include "mosk/cmn/print.h"
 #include "mosk/cmn/random.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/dyntexture.h"
@@ -39,6 +40,8 @@
 #include "pc/source/shell/text.h"
 #include "pc/source/shell/vcoord_standin.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <atomic>
 #include <cstdio>
@@ -352,6 +355,22 @@ void MAINshutdown()
   }
 }
 
+void MAINwarnUnwritableSaves()
+{
+  // The program runs on without saves, but says so at the start rather than
+  // at the first save that fails.
+  const char *dir = HOST_savesdir();
+  if (!dir || !*dir)
+    return;
+  struct stat st;
+  if (stat(dir, &st) != 0)
+    return; // made at the first save
+  if (!S_ISDIR(st.st_mode))
+    PRINT_alert("the saves folder %s is not a folder: games and options cannot be saved\n", dir);
+  else if (access(dir, W_OK) != 0)
+    PRINT_alert("the saves folder %s cannot be written: games and options cannot be saved\n", dir);
+}
+
 void MAINrun(int argc, char **argv)
 {
   // Ctrl+C and a termination request close the window as its close box
@@ -366,6 +385,7 @@ void MAINrun(int argc, char **argv)
   FEOPTresetGameSetup();
   MAINlog("SAVEloadConfigOptions");
   SAVEloadConfigOptions();
+  MAINwarnUnwritableSaves();
   FECHATopen();
   Highlight_scanFiles();
   MAINlog("SYSsetDisplayMode 0");

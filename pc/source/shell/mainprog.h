@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+// A warning at the start when the saves folder is a file or cannot be written.
+void MAINwarnUnwritableSaves();
 // The whole program; ends the process.
 [[noreturn]] void MAINrun(int argc, char **argv);
 

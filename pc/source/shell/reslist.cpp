@@ -90,6 +90,19 @@ const ResFileEntry RESLISTmatchEntries[RESLIST_MATCH_ENTRIES] = {
     {"rparms.txt", RESLIST_FILE, 3, 0x10, 2, nullptr, 0},
 };
 
+// Every built match file carries a trailer but the zone archive (0), the AI
+// script archive (3), the formation data (7) and the three fonts (42-44).
+const bool RESLISTmatchTrailers[RESLIST_MATCH_ENTRIES] = {
+    false, true, true, false, true, true, true, false, true, true,
+    true, true, true, true, true, true, true, true, true, true,
+    true, true, true, true, true, true, true, true, true, true,
+    true, true, true, true, true, true, true, true, true, true,
+    true, true, false, false, false, true, true, true, true, true,
+    true, true, true, true, true, true, true, true, true, true,
+    true, true, true, true, true, true, true, true, true, true,
+    true, true, true, true, true, true,
+};
+
 const char RESLISTmatchFolders[RESLIST_MATCH_FOLDERS][RESLIST_FOLDERMAX] = {
     "data\\cmn\\fe",    "data\\cmn\\be",    "data\\cmn\\be\\ZKFont", "data\\enviro",
     "data\\enviro\\gen1", "data\\be\\player", "data\\be\\player",      "data\\be\\player",
@@ -214,8 +227,13 @@ void *RESLISTloadEntry(int entry)
     SYS_errorhook("RESLISTloadEntry - PATH TOO LONG %.64s\n", e->name);
     return nullptr;
   }
-  e->loaded = RESLISTloadFile(path, e->heapflags, &e->size);
+  e->loaded = SYSloadFile(path, nullptr, 0, e->heapflags, 1, 1, &e->size, RESLISTentryHasTrailer(entry));
   return e->loaded;
+}
+
+int RESLISTentryHasTrailer(int entry)
+{
+  return rl.current == &rl.matchlist && entry >= 0 && entry < RESLIST_MATCH_ENTRIES && RESLISTmatchTrailers[entry];
 }
 
 void *RESLISTloadFile(const char *path, int heapflags, int32_t *size)

@@ -28,6 +28,12 @@ enum { RESLIST_MATCH_ENTRIES = 76, RESLIST_MATCH_FOLDERS = 11 };
 // The match resource list as it starts (names and folders before renames).
 extern const ResFileEntry RESLISTmatchEntries[RESLIST_MATCH_ENTRIES];
 extern const char RESLISTmatchFolders[RESLIST_MATCH_FOLDERS][RESLIST_FOLDERMAX];
+// Which match entries the builder writes with a check trailer: such a file
+// without its trailer (cut short, or grown by bytes after it) is refused as
+// damaged instead of being taken as a file without one.
+extern const bool RESLISTmatchTrailers[RESLIST_MATCH_ENTRIES];
+// 1 when the current list is the match list and its entry carries a trailer.
+int RESLISTentryHasTrailer(int entry);
 
 void RESLISTinstall(ResFileList *list);
 void RESLISTinstallMatchFiles();

@@ -63,6 +63,10 @@ int SYSsystemLanguage();
 
 // The text of a system message in a language (-1: the message language).
 const char *SYSgetMessage(int index, int language);
+// The not-installed message of the language followed by what is wrong: the
+// setting, its value (made printable, shortened) and the settings file, and
+// why the value cannot be used. Ends the program.
+void SYSfatalSetting(const char *name, const char *value, const char *why, int language);
 // The built-in not-installed text of a language (English outside 0..8).
 const char *SYSbuiltinMessage(int language);
 // The "30" -> "50" and "QORV" -> "TAVO" rewrite of a message text in place.
@@ -103,8 +107,10 @@ void *SYScopyInto(int *status, void *block, void *dest, int32_t size, int32_t ca
 // block): trailer check with up to three attempts, optional unpack. With
 // the fatal flag a failure shows "Device Error" and ends the program.
 // *loadedsize (when given) receives the data size.
+// With needtrailer the file must end in its check trailer: one without it
+// (cut short, or with bytes appended) is damaged.
 void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags, int fatal, int unpack,
-                  int32_t *loadedsize = nullptr);
+                  int32_t *loadedsize = nullptr, int needtrailer = 0);
 int SYSdataFileExists(const char *name);
 int SYSopenDataFile(const char *name, int mode, int priority, int32_t *handle);
 int32_t SYSmountArchive(const char *name);

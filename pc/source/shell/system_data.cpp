@@ -21,6 +21,8 @@ namespace {
 
 struct DataState {
   int attempts = 0;
+  bool needtrailer = false; // the load in progress must find a trailer
+  bool notrailer = false;   // and did not
   int archivemounted = 0;
   char archivepath[SYS_PATHMAX] = {}; // the mounted archive, as a path of this machine
 };
@@ -70,16 +72,22 @@ int SYScheckTrailer(const void *block, int32_t bytesread, int32_t *size)
 {
   data.attempts++;
   bool failed = !block || bytesread <= 0;
+  bool found = false;
   if (!failed && *size > 8) {
     const uint8_t *b = static_cast<const uint8_t *>(block);
     const uint8_t *t = b + *size - 8;
     if (t[0] == 0 && t[1] == 'c' && t[2] == 'R' && t[3] == 'C') {
+      found = true;
       uint32_t stored = MEM_getle(t + 4, 4);
       if (CRC_calc16(b, *size - 8) != stored)
         failed = true;
       else
         *size -= 8;
     }
+  }
+  if (!failed && data.needtrailer && !found) {
+    data.notrailer = true;
+    failed = true;
   }
   if (!failed)
     return 0;
@@ -151,13 +159,15 @@ void *SYScopyInto(int *status, void *block, void *dest, int32_t size, int32_t ca
 }
 
 void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags, int fatal, int unpack,
-                  int32_t *loadedsize)
+                  int32_t *loadedsize, int needtrailer)
 {
   if (loadedsize)
     *loadedsize = 0;
   if (!SYSpathsReady() || !name)
     return nullptr;
   data.attempts = 0;
+  data.needtrailer = needtrailer != 0;
+  data.notrailer = false;
   char path[SYS_PATHMAX];
   bool havepath = data.archivemounted ? std::strlen(name) < sizeof path && std::strcpy(path, name)
                                       : SYSmakeDataPath(path, sizeof path, name) != 0;
@@ -179,9 +189,11 @@ void *SYSloadFile(const char *name, void *dest, int32_t capacity, int heapflags,
       block = nullptr;
     }
   }
-  const char *why = !havepath ? "the path is too long"
-                    : damaged  ? "it is damaged (its check does not match)"
-                               : "it is missing or cannot be read";
+  data.needtrailer = false;
+  const char *why = !havepath        ? "the path is too long"
+                    : data.notrailer ? "it is damaged (cut short or grown: its check trailer is not at its end)"
+                    : damaged        ? "it is damaged (its check does not match)"
+                                     : "it is missing or cannot be read";
   if (status == 0) {
     why = unpack ? "its packed data is damaged" : "it does not fit its buffer";
     if (unpack && dest) {

@@ -129,19 +129,51 @@ void SYSinitPaths()
   SYSreadInstallSettings();
 }
 
+void SYSfatalSetting(const char *name, const char *value, const char *why, int language)
+{
+  const char *cannot = HOST_settingserror();
+  if (cannot && cannot[0]) {
+    SYSfatalNotInstalled();
+    return;
+  }
+  // Reinstalling keeps the settings file: the message names what to mend.
+  std::string shown;
+  for (const char *p = value ? value : ""; *p && shown.size() < 60; p++)
+    shown += (unsigned char)*p >= 0x20 && (unsigned char)*p < 0x7F ? *p : '?';
+  if (value && std::strlen(value) > 60)
+    shown += "...";
+  const char *file = HOST_settingspath();
+  std::string text = std::string(SYSgetMessage(SYSMSG_NOT_INSTALLED, language)) + "\n\n" + name + "=" + shown +
+                     " in " + (file ? file : "settings.ini") + ": " + why;
+  SYSmessageBox(nullptr, text.c_str(), SYSBOX_OK, SYSEXIT_FATAL);
+}
+
 int SYSreadInstallSettings()
 {
   char value[SYS_PATHMAX];
   int language = -1;
-  if (SYSreadRegistry("Language", value, sizeof value))
-    language = SYSlanguageIndex(value);
+  if (!SYSreadRegistry("Language", value, sizeof value)) {
+    SYSfatalSetting("Language", "", "the value is missing, unreadable or longer than a language name", -1);
+    return 0;
+  }
+  language = SYSlanguageIndex(value);
   if (language < 0) {
-    SYSfatalNotInstalled();
+    SYSfatalSetting("Language", value,
+                    value[0] ? "not a language of the game (english, american, french, german, italian, spanish, "
+                               "swedish, dutch, portbrzl)"
+                             : "the value is empty (english, american, french, german, italian, spanish, swedish, "
+                               "dutch, portbrzl)",
+                    -1);
     return 0;
   }
   sys.language = language;
-  if (!SYSreadRegistry("CD Drive", value, sizeof value - 1) || !value[0]) {
-    SYSfatalNotInstalled();
+  if (!SYSreadRegistry("CD Drive", value, sizeof value - 1)) {
+    SYSfatalSetting("CD Drive", "", "the value is missing, unreadable or longer than a folder path may be", language);
+    return 0;
+  }
+  if (!value[0]) {
+    SYSfatalSetting("CD Drive", value, "the value is empty: it names the folder that holds the game's data",
+                    language);
     return 0;
   }
   // A root without a trailing separator would run into the file names.

@@ -49,7 +49,12 @@ void TEXTopen(int language, int part)
     if (root[0] && std::snprintf(full, sizeof full, "%s%s", root, name) < int(sizeof full))
       std::memcpy(name, full, std::strlen(full) + 1);
   }
-  LOCTEXT_load(name, 0);
+  if (!LOCTEXT_load(name, 0)) {
+    // Every text then shows as "NOSTRING!": the table is named once here.
+    char host[4096];
+    PRINT_alert("TEXTopen - the text table %s cannot be read (missing, a folder or damaged)\n",
+                HOST_translatepath(name, host, sizeof host) ? host : name);
+  }
   TEXTclearStrings();
 }
 
