@@ -166,22 +166,19 @@ TEST(MainProgram, ScriptedFrontEndQuits)
 TEST(MainProgram, ScriptedInputShotsAndExpectations)
 {
   // Keys and the mouse go in through SDL's queue, a shot saves the page shown
-  // as TGA, an unknown key is reported with its line, and a screen that is
-  // not showing ends the run with a message.
+  // as TGA, and a screen that is not showing ends the run as a failure with
+  // a message naming the line.
   const std::string dir = tavotest::temp_root();
   const std::string path = dir + "/input.scr", shot = dir + "/page.tga";
-  std::ofstream(path) << "wait 2\nkey down\nkey return down\nkey return up\nmouse 100 120 click\nkey nosuch\n"
+  std::ofstream(path) << "wait 2\nkey down\nkey return down\nkey return up\nmouse 100 120 click\n"
                          "type Abc 12\n"
                          "wait 1\nshot "
                       << shot << "\nexpect screen ZZ99\nwait 5\nmatch\n";
   ProgramRun r = runProgram("", "TAVO2000_SCRIPT=" + path);
-  EXPECT_EQ(r.status, 0);
-  bool unknown = false, expected = false;
-  for (const std::string &l : r.lines) {
-    unknown |= l == "TAVO2000_SCRIPT line 6: unknown key: key nosuch";
-    expected |= l.rfind("TAVO2000_SCRIPT line 10: expected screen ZZ99, showing ", 0) == 0;
-  }
-  EXPECT_TRUE(unknown);
+  EXPECT_EQ(r.status, 2);
+  bool expected = false;
+  for (const std::string &l : r.lines)
+    expected |= l.find("TAVO2000_SCRIPT line 9: expected screen ZZ99, showing ") != std::string::npos;
   EXPECT_TRUE(expected);
   for (const std::string &s : steps(r))
     EXPECT_NE(s, "MAINmatch") << "the run ended at the failed expectation";
@@ -211,11 +208,13 @@ TEST(MainProgram, AScriptThatCannotDriveTheRunEndsItNamingTheLine)
   std::filesystem::create_directories(dir + "/folder.scr");
   std::ofstream(dir + "/unknown.scr") << "wait 5\n\nfly\n";
   std::ofstream(dir + "/negative.scr") << "wait -5\n";
+  std::ofstream(dir + "/key.scr") << "key nosuch\n";
   struct Case {
     std::string path, says;
   } cases[] = {
       {dir + "/unknown.scr", "unknown.scr: line 3 \"fly\": not a command"},
       {dir + "/negative.scr", "negative.scr: line 1 \"wait -5\": wait takes a number of frames"},
+      {dir + "/key.scr", "key.scr: line 1 \"key nosuch\": unknown key"},
       {dir + "/folder.scr", "folder.scr: is a folder"},
       {dir + "/missing.scr", "missing.scr: cannot be read"},
   };

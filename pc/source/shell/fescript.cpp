@@ -129,8 +129,24 @@ void readScript()
       const long frames = std::strtol(n, &end, 10);
       if (end == n || *end || errno || frames < 0)
         return fatal(where + ": wait takes a number of frames, 0 or more");
+    } else if (s.rfind("key ", 0) == 0) {
+      char name[32] = {}, how[8] = {}, extra[2] = {};
+      const int n = std::sscanf(s.c_str() + 4, "%31s %7s %1s", name, how, extra);
+      if (n < 1 || !keycode(name))
+        return fatal(where + ": unknown key");
+      if (n == 3 || (n == 2 && std::strcmp(how, "down") && std::strcmp(how, "up")))
+        return fatal(where + ": key NAME [down|up]");
+    } else if (s.rfind("mouse ", 0) == 0) {
+      int x = 0, y = 0;
+      char how[8] = {};
+      const int n = std::sscanf(s.c_str() + 6, "%d %d %7s", &x, &y, how);
+      if (n < 2 || (n == 3 && std::strcmp(how, "click")))
+        return fatal(where + ": mouse X Y [click]");
+    } else if (s.rfind("type ", 0) == 0 || s.rfind("shot ", 0) == 0 || s.rfind("expect screen ", 0) == 0) {
+      if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14))
+        return fatal(where + ": needs its argument");
     } else if (s != "match" && s != "quit") {
-      return fatal(where + ": not a command (wait N, match, quit)");
+      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, shot, expect screen)");
     }
     sc.lines.push_back(s);
   }
@@ -231,8 +247,11 @@ void FESCRIPTtick()
       const FEscreen *screen = FESYSgetScreen();
       const std::string have = screen ? std::string(screen->id, strnlen(screen->id, sizeof screen->id)) : "";
       if (have != want) {
-        std::fprintf(stderr, "TAVO2000_SCRIPT line %zu: expected screen %s, showing %s\n", number, want.c_str(),
-                     have.empty() ? "none" : have.c_str());
+        // A run that is not where its script expects it has failed.
+        char text[160];
+        std::snprintf(text, sizeof text, "TAVO2000_SCRIPT line %zu: expected screen %s, showing %s", number,
+                      want.c_str(), have.empty() ? "none" : have.c_str());
+        SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
         break;
       }
       continue;
