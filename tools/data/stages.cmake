@@ -96,3 +96,7 @@ tavo_data_stage(loading OUTPUTS ${loading_pictures})
 tavo_data_stage(glow
   INPUTS ${TAVO_CONTENT_DIR}/fe/glow.txt
   OUTPUTS data/cmn/fe/fsh/glow.fsh)
+
+tavo_data_stage(render
+  INPUTS ${TAVO_CONTENT_DIR}/render/rparms.txt
+  OUTPUTS data/enviro/rparms.txt)

@@ -29,6 +29,7 @@ const BuildStage databuild_stages[] = {
     {"setplays", "the set-play archive compiled from content/setplays", db_stage_setplays},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
+    {"render", "the match renderer's render parameters from content/render", db_stage_render},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 
