@@ -101,3 +101,8 @@ tavo_data_stage(glow
 tavo_data_stage(camera
   INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp
   OUTPUTS data/cmn/be/camera.dat)
+
+# The render parameters, checked by the game's parser.
+tavo_data_stage(render
+  INPUTS ${TAVO_CONTENT_DIR}/render/rparms.txt
+  OUTPUTS data/enviro/rparms.txt)

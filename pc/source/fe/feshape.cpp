@@ -6,7 +6,9 @@
 #include "mosk/pc/blit.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/window.h"
-#include "pc/source/fe/fe_t3d_standin.h"
+#include "pc/source/rm/rmdetail.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/fe/shpblit.h"
 
 #include <cstdio>

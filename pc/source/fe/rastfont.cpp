@@ -7,7 +7,8 @@
 #include "mosk/pc/clipdraw.h"
 #include "mosk/pc/dyntexture.h"
 #include "mosk/pc/ploxen.h"
-#include "pc/source/fe/fe_t3d_standin.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/fe/shpblit.h"
 #include "pc/source/fe/softfont.h"
 

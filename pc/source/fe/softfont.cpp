@@ -5,7 +5,8 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/window.h"
-#include "pc/source/fe/fe_t3d_standin.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3d.h"
 
 #include <cmath>
 #include <cstring>

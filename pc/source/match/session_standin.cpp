@@ -32,7 +32,6 @@ StandinState st;
 
 } // namespace
 
-void Render_initDetailSettings() { Match_traceCall("Render_initDetailSettings"); }
 void Render_updateFromMatch() {}
 void Render_drawFrame()
 {
@@ -42,7 +41,6 @@ void Render_drawFrame()
 }
 const std::vector<int32_t> &RenderStandin_frames() { return st.frames; }
 void RenderStandin_clearFrames() { st.frames.clear(); }
-void Render_setScreenSize(int) {}
 void Render_setMenuMode(int) {}
 void Render_setOption(int option, int value)
 {

@@ -14,19 +14,18 @@
 #include "pc/source/match/matchlink.h"
 #include "pc/source/present/matchpresent.h"
 #include "pc/source/present/replay.h"
+#include "pc/source/rm/rmdetail.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Rendering (3D engine and match renderer, subsystem 7).
-void Render_initDetailSettings();
 void Render_updateFromMatch();
 void Render_drawFrame();
 // The playback rate (ticks run) of each frame drawn (tests).
 const std::vector<int32_t> &RenderStandin_frames();
 void RenderStandin_clearFrames();
-void Render_setScreenSize(int size);
 void Render_setMenuMode(int mode);
 void Render_setOption(int option, int value);
 int Render_getOption(int option);
