@@ -6,6 +6,8 @@
 #include "host/host_file.h"
 #include "tools/data/databuild.h"
 
+#include "mosk/cmn/crc.h"
+
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/unpack.h"
 
@@ -34,6 +36,12 @@ bool db_israw(const std::string &name, const std::vector<uint8_t> &bytes)
   std::fprintf(stderr, "databuild: %s starts like a packed block (%02x %02x) and would be unpacked by the game\n",
                name.c_str(), bytes[0], bytes[1]);
   return false;
+}
+
+void db_addtrailer(std::vector<uint8_t> &bytes)
+{
+  const uint32_t crc = CRC_calc16(bytes.data(), int32_t(bytes.size()));
+  bytes.insert(bytes.end(), {0, 'c', 'R', 'C', uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24)});
 }
 
 bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes)

@@ -35,6 +35,9 @@ bool db_israw(const std::string &name, const std::vector<uint8_t> &bytes);
 // Writes a raw data file through a temporary file and a rename, creating
 // folders; refuses bytes that would read as a packed block.
 bool db_writefile(const std::string &path, const std::vector<uint8_t> &bytes);
+// Appends the 8-byte CRC trailer ("\0cRC" and the CRC-16, little-endian) the
+// data-file loader checks on the files the resource list marks.
+void db_addtrailer(std::vector<uint8_t> &bytes);
 // Every regular file below a folder, as paths relative to it with '/'
 // separators, in byte order.
 std::vector<std::string> db_listfiles(const std::string &folder);

@@ -183,8 +183,7 @@ int db_stage_camera(const BuildContext &ctx)
     std::fprintf(stderr, "databuild: camera: %s: %s\n", source.c_str(), why.c_str());
     return 1;
   }
-  const uint32_t crc = CRC_calc16(bytes.data(), int32_t(bytes.size()));
-  bytes.insert(bytes.end(), {0, 'c', 'R', 'C', uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24)});
+  db_addtrailer(bytes);
   for (int m = 0; m < CAMDATA_MODES; m++)
     std::printf("mode %2d  box (%d, %d) %ux%u  height %d  fov %d  path %zu points\n", m, records[m].boxCentreX,
                 records[m].boxCentreZ, records[m].boxWidth, records[m].boxDepth, records[m].height,

@@ -57,5 +57,6 @@ int db_stage_render(const BuildContext &ctx)
   }
   if (!checkParams(std::string(bytes.begin(), bytes.end()), src))
     return 1;
+  db_addtrailer(bytes);
   return db_writefile(ctx.out + "/data/enviro/rparms.txt", bytes) ? 0 : 1;
 }
