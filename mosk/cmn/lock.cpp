@@ -87,3 +87,9 @@ void LOCK_leave(SyncLock *lock)
   if (lock)
     HOST_lockleave(lock->cs);
 }
+
+SyncLock *LOCK_global()
+{
+  static SyncLock *global = LOCK_create();
+  return global;
+}
