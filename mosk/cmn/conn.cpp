@@ -138,6 +138,10 @@ int CONN_setpackettimeout(int32_t ticks)
 
 void CONN_init()
 {
+  // Once made, the lists are never made again: the global lock is not taken
+  // (a poll holding the timer's lock hands connections over through here).
+  if (lists.ready.load())
+    return;
   LOCK_enter(LOCK_global());
   if (!lists.ready.load()) {
     LIST_init(&lists.open, same_key, 0);

@@ -1,0 +1,260 @@
+// ctest-labels: threads
+// The AT-command dialogue and the serial cable and AT-modem devices over a
+// pty, with a small modem played on the master end by a thread of the test.
+#include "mosk/pc/modem.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/synctask.h"
+#include "mosk/pc/serial.h"
+#include "mosk/pc/timer.h"
+
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+[[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
+
+int feed(const char *bytes, bool numeric = false)
+{
+  ModemLine line;
+  MODEM_linereset(&line);
+  int r = -1;
+  for (const char *p = bytes; *p && r < 0; p++)
+    r = MODEM_linefeed(&line, uint8_t(*p), &numeric);
+  return r;
+}
+
+TEST(ModemResult, LinesAndTheirResults)
+{
+  struct Case {
+    const char *line;
+    bool numeric;
+    int result;
+  } cases[] = {
+      {"\r\nOK\r\n", false, 0},
+      {"\r\n1\r", false, 1},            // "_1_" in the numeric column
+      {"\r\n12\r", true, 1},            // not in the table: a connect speed
+      {"\r\n7\r", true, 7},             // BUSY
+      {"NO DIAL TONE", false, 6},
+      {"NO DIALTONE", false, 6},
+      {"CONNECT 9600", false, 1},       // "CONNECT" matches first
+      {"\r\nBUSY\r\n", false, 7},
+      {"\r\nNO ANSWER\r\n", false, 8},
+      {"\r\nNO CARRIER\r\n", false, 3},
+      {"RI", false, -1},
+      {"12", false, -1},                // digits without numeric codes known
+  };
+  for (const Case &k : cases)
+    EXPECT_EQ(feed(k.line, k.numeric), k.result) << k.line;
+}
+
+TEST(ModemResult, ALongLineKeepsItsNewestCharacters)
+{
+  std::string noise(200, 'x');
+  noise += "\r\nOK\r";
+  EXPECT_EQ(feed(noise.c_str()), 0);
+  ModemLine line;
+  MODEM_linereset(&line);
+  bool numeric = false;
+  for (int i = 0; i < 500; i++)
+    MODEM_linefeed(&line, uint8_t(i * 7), &numeric);
+  EXPECT_LE(line.length, int(MODEM_LINEBUF));
+  EXPECT_EQ(int(std::strlen(line.text)), line.length);
+}
+
+TEST(ModemStrings, DialAndInitStringsAreChecked)
+{
+  char msg[160];
+  EXPECT_EQ(MODEM_checknumber("0-(800) 555,1234*#+W P T!@", msg, sizeof msg), nullptr);
+  ASSERT_NE(MODEM_checknumber("555;ATZ", msg, sizeof msg), nullptr);
+  EXPECT_NE(std::strstr(msg, "';'"), nullptr);
+  EXPECT_NE(MODEM_checknumber("12\r3", msg, sizeof msg), nullptr);
+  EXPECT_EQ(MODEM_checkinit("AT&F&C1&D2", msg, sizeof msg), nullptr);
+  EXPECT_NE(MODEM_checkinit(std::string(50, 'A').c_str(), msg, sizeof msg), nullptr);
+  EXPECT_NE(MODEM_checkinit("AT\x1b", msg, sizeof msg), nullptr);
+}
+
+// A modem on a pty master: echoes, answers "OK" to AT commands and the
+// given result to a dial. silent: a cable's far end that never answers.
+struct FakeModem {
+  int master = -1;
+  std::string path;
+  std::atomic<bool> stop{false};
+  bool silent = false;
+  std::string dialresult = "CONNECT 9600";
+  std::mutex m;
+  std::string heard; // every command line, '|' after each
+  std::thread worker;
+
+  FakeModem()
+  {
+    int slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+      return;
+    path = name;
+    ::close(slave);
+    termios t{};
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  void start()
+  {
+    worker = std::thread([this] { run(); });
+  }
+  ~FakeModem()
+  {
+    stop = true;
+    if (worker.joinable())
+      worker.join();
+    if (master >= 0)
+      ::close(master);
+  }
+  void say(const std::string &s)
+  {
+    ssize_t n = ::write(master, s.data(), s.size());
+    (void)n;
+  }
+  void run()
+  {
+    std::string line;
+    while (!stop) {
+      char c;
+      ssize_t n = ::read(master, &c, 1);
+      if (n != 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (silent)
+        continue;
+      say(std::string(1, c)); // echo
+      if (c != '\r') {
+        line += c;
+        continue;
+      }
+      size_t at = line.find("AT");
+      std::string cmd = at == std::string::npos ? "" : line.substr(at);
+      line.clear();
+      if (cmd.empty())
+        continue;
+      {
+        std::lock_guard<std::mutex> lk(m);
+        heard += cmd + "|";
+      }
+      if (cmd.rfind("ATD", 0) == 0) {
+        say("\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        say(dialresult + "\r\n");
+      } else if (cmd.rfind("ATS0=1", 0) == 0) {
+        say("\r\nOK\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        say("\r\nRING\r\n\r\nCONNECT 14400\r\n");
+      } else {
+        say("\r\nOK\r\n");
+      }
+    }
+  }
+  std::string commands()
+  {
+    std::lock_guard<std::mutex> lk(m);
+    return heard;
+  }
+};
+
+class ModemLink : public ::testing::Test {
+protected:
+  void SetUp() override { TIMER_init(100); }
+  void TearDown() override
+  {
+    for (int i = 0; i < SERIAL_PORTS; i++)
+      SERIAL_close(i);
+    TIMER_shutdown();
+  }
+  static void on_port(FakeModem &fm, int port, Connection &c)
+  {
+    std::string var = "TAVO2000_SERIAL" + std::to_string(port);
+    setenv(var.c_str(), fm.path.c_str(), 1);
+    std::memset(&c, 0, sizeof c);
+    c.device.link.port = port;
+    c.device.link.speed = 14;
+    c.device.link.databits = 3;
+  }
+};
+
+TEST_F(ModemLink, CableOpensAgainstASilentEndAndFailsWhereAModemAnswers)
+{
+  FakeModem cable;
+  cable.silent = true;
+  cable.start();
+  Connection c;
+  on_port(cable, 3, c);
+  EXPECT_EQ(MODEM_serialdevice.open(&c, nullptr), 1);
+  EXPECT_EQ(c.device.link.connected, 1);
+  MODEM_serialdevice.close(&c);
+
+  FakeModem modem;
+  modem.start();
+  on_port(modem, 4, c);
+  EXPECT_EQ(MODEM_serialdevice.open(&c, nullptr), 0);
+  EXPECT_EQ(SERIAL_rxcount(4), 0);
+  EXPECT_EQ(SERIAL_txfree(4), 0); // the port was closed
+  EXPECT_NE(modem.commands().find("AT|"), std::string::npos);
+}
+
+TEST_F(ModemLink, DialConnectsThenCloseLeavesTheHangUpToTheTask)
+{
+  FakeModem fm;
+  fm.start();
+  Connection c;
+  on_port(fm, 6, c);
+  c.device.link.number = "555-0101";
+  c.device.link.tone = 1;
+  ASSERT_EQ(MODEM_atdevice.open(&c, nullptr), 1);
+  EXPECT_EQ(MODEM_atdevice.poll(&c), 1);
+  std::string said = fm.commands();
+  EXPECT_NE(said.find("|AT|ATE1Q0X4|"), std::string::npos) << said; // no init1: "AT"
+  EXPECT_NE(said.find("ATDT555-0101|"), std::string::npos) << said;
+
+  EXPECT_EQ(MODEM_atdevice.close(&c), 1); // at once
+  EXPECT_EQ(MODEM_pendinghangups(), 1u << 6);
+  SYNCTASK_pollfor(2); // the next task poll hangs up
+  EXPECT_EQ(MODEM_pendinghangups(), 0u);
+  said = fm.commands();
+  size_t tail = said.rfind("ATDT");
+  ASSERT_NE(tail, std::string::npos);
+  EXPECT_NE(said.find("ATH0|", tail), std::string::npos) << said;
+  EXPECT_NE(said.find("ATZS7=60S11=55|", tail), std::string::npos) << said;
+}
+
+TEST_F(ModemLink, BusyFailsTheOpenAndABadNumberIsRefusedBeforeDialling)
+{
+  FakeModem fm;
+  fm.dialresult = "BUSY";
+  fm.start();
+  Connection c;
+  on_port(fm, 7, c);
+  c.device.link.number = "5551234";
+  EXPECT_EQ(MODEM_atdevice.open(&c, nullptr), 0);
+  EXPECT_EQ(c.device.link.connected, 0);
+
+  on_port(fm, 7, c);
+  c.device.link.number = "555;H";
+  EXPECT_EQ(MODEM_atdevice.open(&c, nullptr), 0);
+}
+
+} // namespace
