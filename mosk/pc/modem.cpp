@@ -48,17 +48,23 @@ const ResultRow results[20] = {
     {"CONNECT 28800", "_107_", 107},
 };
 
-struct ModemState {
+// A dialogue's state belongs to the thread that runs it, so two links
+// opening on two threads do not share an abort flag or an echo.
+struct ModemDialogue {
   bool abort = false;
   bool numeric = false;
   char echo[MODEM_ECHOBUF + 1] = {};
   int echolen = 0;
-  std::atomic<uint32_t> pending{0}; // ports waiting for the hang-up task
-  bool taskon = false;
-  ConnNotifyFn serialnotify = nullptr;
-  ConnNotifyFn atnotify = nullptr;
 };
-ModemState modem;
+thread_local ModemDialogue modem;
+
+struct ModemShared {
+  std::atomic<uint32_t> pending{0}; // ports waiting for the hang-up task
+  std::atomic<bool> taskon{false};
+  std::atomic<ConnNotifyFn> serialnotify{nullptr};
+  std::atomic<ConnNotifyFn> atnotify{nullptr};
+};
+ModemShared shared;
 
 int rate()
 {
@@ -333,7 +339,7 @@ void line_setup(Connection *c)
 // The serial cable: the port is opened and no modem may answer on it.
 int serial_open(Connection *c, ConnNotifyFn notify)
 {
-  modem.serialnotify = notify;
+  shared.serialnotify = notify;
   ConnByteLink &l = c->device.link;
   l.connected = 0;
   modem.abort = false;
@@ -365,8 +371,9 @@ int serial_close(Connection *c)
 
 int serial_poll(Connection *c)
 {
-  if (SERIAL_rxcount(c->device.link.port) && modem.serialnotify)
-    modem.serialnotify(c);
+  ConnNotifyFn notify = shared.serialnotify.load();
+  if (SERIAL_rxcount(c->device.link.port) && notify)
+    notify(c);
   return c->device.link.connected;
 }
 
@@ -385,16 +392,16 @@ int hangup_task(int, int)
   modem.abort = false;
   for (int port = 0; port < 32; port++) {
     uint32_t bit = 1u << port;
-    if (!(modem.pending.load() & bit))
+    if (!(shared.pending.load() & bit))
       continue;
-    modem.pending.fetch_and(~bit);
+    shared.pending.fetch_and(~bit);
     MODEM_escape(port);
     MODEM_hangup(port);
     MODEM_reset(port);
   }
-  if (modem.pending.load() == 0) {
+  if (shared.pending.load() == 0) {
     SYNCTASK_remove(hangup_task);
-    modem.taskon = false;
+    shared.taskon = false;
   }
   return 0;
 }
@@ -459,15 +466,15 @@ bool at_dialogue(Connection *c)
 
 int at_open(Connection *c, ConnNotifyFn notify)
 {
-  modem.atnotify = notify;
+  shared.atnotify = notify;
   ConnByteLink &l = c->device.link;
   l.connected = 0;
   if (SERIAL_open(l.port) < 0)
     return 0;
   bool ok = at_dialogue(c);
-  if (!ok && SERIAL_rxcount(l.port) >= 0) {
+  if (!ok) {
     modem.abort = false;
-    if (SERIAL_txfree(l.port) > 0) {
+    if (SERIAL_txfree(l.port) > 0) { // still open
       SERIAL_put(l.port, 1, "\r"); // cancels a dial still going on
       MODEM_reset(l.port);
     }
@@ -482,11 +489,9 @@ int at_close(Connection *c)
   ConnByteLink &l = c->device.link;
   if (l.connected) {
     if (l.port >= 0 && l.port < 32)
-      modem.pending.fetch_or(1u << l.port);
-    if (!modem.taskon) {
-      modem.taskon = true;
+      shared.pending.fetch_or(1u << l.port);
+    if (!shared.taskon.exchange(true))
       SYNCTASK_add(hangup_task, 0, 0);
-    }
     l.connected = 0;
   }
   return 1;
@@ -495,8 +500,9 @@ int at_close(Connection *c)
 int at_poll(Connection *c)
 {
   ConnByteLink &l = c->device.link;
-  if (SERIAL_rxcount(l.port) && modem.atnotify)
-    modem.atnotify(c);
+  ConnNotifyFn notify = shared.atnotify.load();
+  if (SERIAL_rxcount(l.port) && notify)
+    notify(c);
   return l.connected && SERIAL_carrier(l.port) ? 1 : 0;
 }
 
@@ -540,4 +546,4 @@ int32_t CONN_openatmodem(Connection *c, int maxlen, int flags)
   return CONN_open(c, layer_for(flags), &MODEM_atdevice, maxlen, flags);
 }
 
-uint32_t MODEM_pendinghangups() { return modem.pending.load(); }
+uint32_t MODEM_pendinghangups() { return shared.pending.load(); }

@@ -258,3 +258,117 @@ TEST_F(ModemLink, BusyFailsTheOpenAndABadNumberIsRefusedBeforeDialling)
 }
 
 } // namespace
+
+namespace {
+
+// Two raw pty pairs whose masters a thread joins byte for byte: two cables.
+struct CableRelay {
+  FakeModem a, b; // used only for their ptys
+  std::atomic<bool> stop{false};
+  std::thread worker;
+  void start()
+  {
+    worker = std::thread([this] {
+      while (!stop) {
+        bool moved = false;
+        char buf[256];
+        for (int dir = 0; dir < 2; dir++) {
+          int from = dir ? b.master : a.master, to = dir ? a.master : b.master;
+          ssize_t n = ::read(from, buf, sizeof buf);
+          if (n > 0) {
+            moved = true;
+            for (ssize_t off = 0; off < n && !stop;) {
+              ssize_t w = ::write(to, buf + off, size_t(n - off));
+              if (w > 0)
+                off += w;
+              else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          }
+        }
+        if (!moved)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~CableRelay()
+  {
+    stop = true;
+    if (worker.joinable())
+      worker.join();
+  }
+};
+
+struct Inbox {
+  std::mutex m;
+  std::vector<std::string> got;
+};
+
+int take(Connection *c, const void *data, int length)
+{
+  auto *box = static_cast<Inbox *>(c->owner);
+  std::lock_guard<std::mutex> lk(box->m);
+  box->got.emplace_back(static_cast<const char *>(data), size_t(length));
+  return 1;
+}
+
+} // namespace
+
+TEST_F(ModemLink, TwoCablesLinkAndCarryMessagesBothWays)
+{
+  CableRelay relay;
+  relay.start();
+  Connection ca, cb;
+  on_port(relay.a, 8, ca);
+  on_port(relay.b, 9, cb);
+  Inbox ia, ib;
+  ca.owner = &ia;
+  cb.owner = &ib;
+  ca.onreceive = take;
+  cb.onreceive = take;
+  std::atomic<int32_t> openb{-1};
+  std::thread other([&] { openb = CONN_openserial(&cb, 250, 4); });
+  int32_t opena = CONN_openserial(&ca, 250, 4);
+  other.join();
+  ASSERT_NE(opena, 0);
+  ASSERT_NE(openb.load(), 0);
+  EXPECT_EQ(ca.kind, CONN_KIND_SERIAL);
+
+  const int count = 200;
+  int senta = 0, sentb = 0;
+  for (int spins = 0; spins < 20000 && (senta < count || sentb < count); spins++) {
+    char msg[64];
+    if (senta < count) {
+      int n = std::snprintf(msg, sizeof msg, "a%d", senta);
+      senta += CONN_send(&ca, msg, uint32_t(n)) ? 1 : 0;
+    }
+    if (sentb < count) {
+      int n = std::snprintf(msg, sizeof msg, "b%d", sentb);
+      sentb += CONN_send(&cb, msg, uint32_t(n)) ? 1 : 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int i = 0; i < 5000; i++) {
+    {
+      std::scoped_lock lk(ia.m, ib.m);
+      if (ia.got.size() >= size_t(count) && ib.got.size() >= size_t(count))
+        break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  {
+    std::scoped_lock lk(ia.m, ib.m);
+    EXPECT_EQ(ib.got.size(), size_t(count));
+    EXPECT_EQ(ia.got.size(), size_t(count));
+    for (int i = 0; i < count && i < int(ia.got.size()) && i < int(ib.got.size()); i++) {
+      EXPECT_EQ(ib.got[size_t(i)], "a" + std::to_string(i));
+      EXPECT_EQ(ia.got[size_t(i)], "b" + std::to_string(i));
+    }
+  }
+  // The goodbye ends the far side too.
+  CONN_close(&ca);
+  for (int i = 0; i < 2000 && !CONN_isclosedlisted(&cb); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(CONN_isclosedlisted(&cb));
+  CONN_close(&cb);
+}
