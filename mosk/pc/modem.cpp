@@ -55,11 +55,13 @@ struct ModemDialogue {
   bool numeric = false;
   char echo[MODEM_ECHOBUF + 1] = {};
   int echolen = 0;
+  int lastresult = -1; // the last result code read
 };
 thread_local ModemDialogue modem;
 
 struct ModemShared {
   std::atomic<uint32_t> pending{0}; // ports waiting for the hang-up task
+  std::atomic<uint32_t> closeafter{0}; // ports the task closes after it
   std::atomic<bool> taskon{false};
   std::atomic<ConnNotifyFn> serialnotify{nullptr};
   std::atomic<ConnNotifyFn> atnotify{nullptr};
@@ -194,6 +196,7 @@ int MODEM_result(int port, int ticks)
       seen++;
       int r = MODEM_linefeed(&line, b, &modem.numeric);
       if (r >= 0) {
+        modem.lastresult = r;
         wait_ticks(settle());
         return modem.abort ? -3 : r;
       }
@@ -395,9 +398,13 @@ int hangup_task(int, int)
     if (!(shared.pending.load() & bit))
       continue;
     shared.pending.fetch_and(~bit);
-    MODEM_escape(port);
-    MODEM_hangup(port);
-    MODEM_reset(port);
+    if (SERIAL_carrier(port)) { // a line that is gone has nothing to hang up
+      MODEM_escape(port);
+      MODEM_hangup(port);
+      MODEM_reset(port);
+    }
+    if (shared.closeafter.fetch_and(~bit) & bit)
+      SERIAL_close(port);
   }
   if (shared.pending.load() == 0) {
     SYNCTASK_remove(hangup_task);
@@ -413,7 +420,7 @@ bool at_fail(const ConnByteLink &l, const char *message)
 }
 
 // The dialogue from the wake-up to the connection; false when it failed.
-bool at_dialogue(Connection *c)
+bool at_dialogue(Connection *c, bool reopen)
 {
   ConnByteLink &l = c->device.link;
   char message[160];
@@ -425,6 +432,10 @@ bool at_dialogue(Connection *c)
   line_setup(c);
   modem.abort = false;
   if (!MODEM_escape(l.port)) {
+    if (!reopen) {
+      modem.abort = false;
+      return at_fail(l, "no modem answers");
+    }
     SERIAL_close(l.port);
     if (SERIAL_open(l.port) < 0)
       return at_fail(l, "the port did not open again");
@@ -471,31 +482,54 @@ int at_open(Connection *c, ConnNotifyFn notify)
   l.connected = 0;
   if (SERIAL_open(l.port) < 0)
     return 0;
-  bool ok = at_dialogue(c);
-  if (!ok) {
-    modem.abort = false;
-    if (SERIAL_txfree(l.port) > 0) { // still open
-      SERIAL_put(l.port, 1, "\r"); // cancels a dial still going on
-      MODEM_reset(l.port);
-    }
-    SERIAL_close(l.port);
-  }
-  modem.abort = false;
-  return l.connected;
+  return MODEM_atcall(c, 1);
 }
 
 int at_close(Connection *c)
 {
   ConnByteLink &l = c->device.link;
   if (l.connected) {
-    if (l.port >= 0 && l.port < 32)
-      shared.pending.fetch_or(1u << l.port);
-    if (!shared.taskon.exchange(true))
-      SYNCTASK_add(hangup_task, 0, 0);
+    MODEM_queuehangup(l.port, 0);
     l.connected = 0;
   }
   return 1;
 }
+
+} // namespace
+
+int MODEM_lastresult() { return modem.lastresult; }
+
+void MODEM_queuehangup(int port, int closeport)
+{
+  if (port < 0 || port >= 32)
+    return;
+  if (closeport)
+    shared.closeafter.fetch_or(1u << port);
+  shared.pending.fetch_or(1u << port);
+  if (!shared.taskon.exchange(true))
+    SYNCTASK_add(hangup_task, 0, 0);
+}
+
+int MODEM_atcall(Connection *c, int reopen)
+{
+  ConnByteLink &l = c->device.link;
+  modem.lastresult = -1;
+  bool ok = at_dialogue(c, reopen != 0);
+  if (!ok) {
+    int why = modem.lastresult; // the reset's own answer must not hide it
+    modem.abort = false;
+    if (SERIAL_txfree(l.port) > 0) { // still open
+      SERIAL_put(l.port, 1, "\r"); // cancels a dial still going on
+      MODEM_reset(l.port);
+    }
+    SERIAL_close(l.port);
+    modem.lastresult = why;
+  }
+  modem.abort = false;
+  return l.connected;
+}
+
+namespace {
 
 int at_poll(Connection *c)
 {

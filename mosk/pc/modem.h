@@ -59,3 +59,14 @@ int32_t CONN_openserial(Connection *conn, int maxlen, int flags);
 int32_t CONN_openatmodem(Connection *conn, int maxlen, int flags);
 // Ports waiting for the hang-up task (a mask of indices 0..31).
 uint32_t MODEM_pendinghangups();
+
+// For the TAPI modem device, which reaches the same dialogue on its own tty:
+// the AT open on the connection's already open port (reopen: whether a
+// silent modem's port may be closed and opened again by index). On failure
+// the dial is cancelled, the modem reset and the port closed. connected.
+int MODEM_atcall(Connection *conn, int reopen);
+// The last result code this thread's dialogue read (-1 none).
+int MODEM_lastresult();
+// Queues the port for the hang-up task; closeport: the task closes the port
+// after the hang-up.
+void MODEM_queuehangup(int port, int closeport);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -371,4 +372,101 @@ TEST_F(ModemLink, TwoCablesLinkAndCarryMessagesBothWays)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(CONN_isclosedlisted(&cb));
   CONN_close(&cb);
+}
+
+#include "mosk/pc/tapi.h"
+
+namespace {
+
+int cancel_after_some(Connection *c)
+{
+  auto *n = static_cast<std::atomic<int> *>(c->owner);
+  return ++*n > 40 ? 1 : 0;
+}
+
+} // namespace
+
+TEST_F(ModemLink, ModemLinesComeFromTheConfigurationAndABadIndexFailsTheOpen)
+{
+  FakeModem one, two;
+  std::string list = one.path + ":/nonexistent/modem:" + two.path;
+  setenv("TAVO2000_MODEMS", list.c_str(), 1);
+  EXPECT_EQ(CONN_enummodems(), 3);
+  ASSERT_NE(CONN_modemline(0), nullptr);
+  EXPECT_STREQ(CONN_modemline(0)->name, one.path.c_str());
+  EXPECT_EQ(CONN_modemline(0)->flags & 1, 1);
+  EXPECT_EQ(CONN_modemline(1)->flags & 1, 0);
+  EXPECT_EQ(CONN_modemline(3), nullptr);
+  EXPECT_EQ(CONN_modemline(-1), nullptr);
+
+  Connection c;
+  std::memset(&c, 0, sizeof c);
+  c.device.link.modem = 7;
+  EXPECT_EQ(TAPI_device.open(&c, nullptr), 0); // and the program goes on
+  EXPECT_EQ(TAPI_callstate(), uint32_t(TAPI_BADMODEM));
+  c.device.link.modem = 1;
+  EXPECT_EQ(TAPI_device.open(&c, nullptr), 0);
+  EXPECT_EQ(TAPI_callstate(), uint32_t(TAPI_SETUPFAILED));
+  unsetenv("TAVO2000_MODEMS");
+}
+
+TEST_F(ModemLink, CallStatesOfFailedDialsAndACancel)
+{
+  struct Case {
+    const char *result;
+    uint32_t state;
+    bool cancel;
+  } cases[] = {
+      {"BUSY", TAPI_BUSY, false},
+      {"NO ANSWER", TAPI_NOANSWER, false},
+      {"NO DIALTONE", TAPI_FAILED, false},
+      {"", TAPI_FAILED, true}, // the far end never answers: oncancel stops it
+  };
+  for (const Case &k : cases) {
+    FakeModem fm;
+    fm.dialresult = k.result;
+    fm.start();
+    setenv("TAVO2000_MODEMS", fm.path.c_str(), 1);
+    CONN_enummodems();
+    Connection c;
+    std::memset(&c, 0, sizeof c);
+    std::atomic<int> polls{0};
+    c.owner = &polls;
+    if (k.cancel)
+      c.oncancel = cancel_after_some;
+    c.device.link.speed = 14;
+    c.device.link.databits = 3;
+    c.device.link.number = "5550199";
+    EXPECT_EQ(TAPI_device.open(&c, nullptr), 0) << k.result;
+    EXPECT_EQ(TAPI_callstate(), k.state) << k.result;
+    EXPECT_EQ(c.device.link.port, -1);
+  }
+  unsetenv("TAVO2000_MODEMS");
+}
+
+TEST_F(ModemLink, AnsweredCallConnectsAndALostLineEndsItAtTheNextPoll)
+{
+  auto fm = std::make_unique<FakeModem>();
+  fm->start();
+  setenv("TAVO2000_MODEMS", fm->path.c_str(), 1);
+  CONN_enummodems();
+  Connection c;
+  std::memset(&c, 0, sizeof c);
+  c.device.link.speed = 14;
+  c.device.link.databits = 3;
+  ASSERT_EQ(TAPI_device.open(&c, nullptr), 1); // no number: answers
+  EXPECT_EQ(TAPI_callstate(), uint32_t(TAPI_CONNECTED));
+  EXPECT_EQ(c.device.link.port, 15); // attached at the highest free index
+  EXPECT_NE(fm->commands().find("ATS0=1|"), std::string::npos);
+  EXPECT_EQ(TAPI_device.poll(&c), 1);
+  fm.reset(); // the line goes away
+  int up = 1;
+  for (int i = 0; i < 2000 && up; i++) {
+    up = TAPI_device.poll(&c);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(up, 0);
+  EXPECT_EQ(TAPI_callstate(), uint32_t(TAPI_DISCONNECTED));
+  TAPI_device.close(&c);
+  unsetenv("TAVO2000_MODEMS");
 }
