@@ -196,6 +196,14 @@ int CONN_pollusers()
   return n;
 }
 
+void CONN_lockopenlist()
+{
+  CONN_init();
+  LIST_lock(&lists.open);
+}
+
+void CONN_unlockopenlist() { LIST_unlock(&lists.open); }
+
 int CONN_handover(Connection *conn, void (*closedevice)(Connection *conn))
 {
   if (!CONN_unlistopen(conn))

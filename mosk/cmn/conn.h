@@ -170,6 +170,10 @@ int CONN_waitround(Connection *conn);
 // Waits n ticks (the main thread polls the periodic tasks meanwhile).
 void CONN_waitticks(int n);
 int CONN_isopenlisted(Connection *conn);
+// Holds the open list as the shared poll does: a hand-over from a poll is
+// either finished or not begun while it is held.
+void CONN_lockopenlist();
+void CONN_unlockopenlist();
 int CONN_isclosedlisted(Connection *conn);
 // Open connections of polling layers, for which the shared poll runs.
 int CONN_pollusers();

@@ -394,7 +394,11 @@ int32_t packet_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int fla
     }
     ok = s->peerheard.load() && CONN_countdown(c) != 0;
   }
+  // A poll may be handing the connection over (it calls the stand-in under
+  // the open list's lock): the owner's callback goes back once that is over.
+  CONN_lockopenlist();
   c->ondisconnect = s->ondisconnect;
+  CONN_unlockopenlist();
   if (ok) {
     CONN_setcountdown(c, CONNpackettimeout.load());
     return 1;
@@ -538,5 +542,11 @@ int PACKET_buildframe(uint8_t *out, const void *payload, int length, uint8_t s, 
 PacketCounts PACKET_counts(const Connection *conn)
 {
   State *s = conn && conn->layerstate ? state_of(conn) : nullptr;
-  return s ? s->counts : PacketCounts{};
+  if (!s)
+    return PacketCounts{};
+  // The shared poll counts while it holds the open list.
+  CONN_lockopenlist();
+  PacketCounts counts = s->counts;
+  CONN_unlockopenlist();
+  return counts;
 }

@@ -199,7 +199,11 @@ int32_t unrely_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int)
     }
     ok = s->peerheard.load() && CONN_countdown(c) != 0;
   }
+  // A poll may be handing the connection over (it calls the stand-in under
+  // the open list's lock): the owner's callback goes back once that is over.
+  CONN_lockopenlist();
   c->ondisconnect = s->ondisconnect;
+  CONN_unlockopenlist();
   if (ok) {
     CONN_setcountdown(c, CONNpackettimeout.load());
     return 1;

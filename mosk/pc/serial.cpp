@@ -39,7 +39,6 @@ struct Port {
 };
 
 struct SerialState {
-  SyncLock *lock = nullptr;
   Port *table[SERIAL_PORTS] = {};
   int open = 0;
   bool running = false; // a worker serves the table
@@ -55,15 +54,10 @@ const int32_t speed_table[16] = {300,   600,   1200,  1800,  2000,  2400,  3600,
 
 SyncLock *module_lock()
 {
-  // Made once under the global lock and kept: a worker that is ending may
-  // still leave it while the next port's open enters it.
-  if (!serial.lock) {
-    LOCK_enter(LOCK_global());
-    if (!serial.lock)
-      serial.lock = LOCK_create();
-    LOCK_leave(LOCK_global());
-  }
-  return serial.lock;
+  // Made once and kept: a worker that is ending may still leave it while the
+  // next port's open enters it.
+  static SyncLock *const lock = LOCK_create();
+  return lock;
 }
 
 struct Held {
