@@ -146,8 +146,9 @@ int MODEM_linefeed(ModemLine *line, uint8_t byte, bool *numeric)
     }
   if (line->firstdigit >= 0 && !digit && *numeric) {
     int value = 0;
+    // A long run of digits stays a large number, never an overflow.
     for (int k = line->firstdigit; k < line->length && line->text[k] >= '0' && line->text[k] <= '9'; k++)
-      value = value * 10 + (line->text[k] - '0') % 10;
+      value = value >= 1000 ? value : value * 10 + (line->text[k] - '0');
     // Unknown codes of 10 or more are connect speeds.
     return value >= 10 ? 1 : value;
   }

@@ -57,6 +57,7 @@ TEST(ModemResult, LinesAndTheirResults)
       {"\r\nNO CARRIER\r\n", false, 3},
       {"RI", false, -1},
       {"12", false, -1},                // digits without numeric codes known
+      {"\r\n22222222222222\r", true, 1}, // a long number is no overflow
   };
   for (const Case &k : cases)
     EXPECT_EQ(feed(k.line, k.numeric), k.result) << k.line;
