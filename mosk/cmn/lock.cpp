@@ -47,7 +47,9 @@ void leave_for_abort(SyncLock *lock) { LOCK_leave(lock); }
 SyncLock *LOCK_create()
 {
   THREAD_init(0);
-  SYS_abortleavelock = leave_for_abort;
+  // Locks are made on several threads at once: the hook is set only once.
+  static std::once_flag hooked;
+  std::call_once(hooked, [] { SYS_abortleavelock = leave_for_abort; });
   HostLock *cs = HOST_lockcreate();
   if (!cs)
     return nullptr;
@@ -86,4 +88,10 @@ void LOCK_leave(SyncLock *lock)
 {
   if (lock)
     HOST_lockleave(lock->cs);
+}
+
+SyncLock *LOCK_global()
+{
+  static SyncLock *global = LOCK_create();
+  return global;
 }

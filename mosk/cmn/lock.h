@@ -9,3 +9,6 @@ void LOCK_destroy(SyncLock *lock);
 // Re-entrant for the owning thread.
 void LOCK_enter(SyncLock *lock);
 void LOCK_leave(SyncLock *lock);
+// The library's global lock, made on first use: it guards registrations that
+// several modules share (the connections' shared poll, the socket provider).
+SyncLock *LOCK_global();
