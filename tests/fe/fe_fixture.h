@@ -4,6 +4,8 @@
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/palette.h"
 #include "mosk/pc/window.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3d.h"
 
 #include <cstring>
 #include <vector>
@@ -76,6 +78,32 @@ inline void palette()
     pal[i] = 0xFF000000u | uint32_t(i < 200 ? i : 100) * 0x010101u;
   PALETTE_set32(0, 256, pal);
   PALETTE_buildinverse();
+}
+
+// The same colours as the game's 8-bit palette, set up as the program does on
+// the software driver's 8-bit display: reserved through the palette module and
+// built (black first, the shade table, the display palette and its inverse).
+inline void gamePalette()
+{
+  T3D_useDriver(1, 640, 480, 8);
+  Pal8_init();
+  uint32_t pal[254];
+  pal[0] = 0xFF000000;
+  pal[1] = 0xFFFFFFFF;
+  pal[2] = 0xFFFF0000;
+  pal[3] = 0xFF00FF00;
+  pal[4] = 0xFF0000FF;
+  for (int i = 5; i < 254; i++)
+    pal[i] = 0xFF000000u | uint32_t(i < 200 ? i : 100) * 0x010101u;
+  Pal8_addColours(254, pal);
+  Pal8_build();
+}
+
+inline void closeGamePalette()
+{
+  Pal8_close();
+  T3D_useDriver(0, 640, 480, 16);
+  Pal8_init();
 }
 
 inline Window *window(int w, int h, int depth, uint8_t fill)

@@ -22,13 +22,14 @@ class FeShape : public testing::Test {
 protected:
   void SetUp() override
   {
-    palette();
+    gamePalette();
     FESHAPEresetDirty();
     FESHAPEsetDirtyBounds(640, 480);
   }
   void TearDown() override
   {
     WINDOW_reset();
+    closeGamePalette();
     PALETTE_reset();
   }
   static std::vector<FERect> list()
@@ -221,24 +222,26 @@ TEST_F(FeShape, GradientStepsDownTheRows)
 
 TEST_F(FeShape, TranslucentFills)
 {
-  uint8_t shade[256];
-  for (int i = 0; i < 256; i++)
-    shade[i] = uint8_t(i / 2);
-  SHAPE_setblendtable(shade);
+  // The game palette's shade table halves the value: grey 100 becomes the
+  // palette's nearest grey to 50.
+  const uint8_t half = Pal8_getShadeTable()[100];
+  const uint32_t halfColour = Pal8_getColour(half);
+  EXPECT_EQ(halfColour & 0xFF, halfColour >> 8 & 0xFF);
+  EXPECT_NEAR(int(halfColour & 0xFF), 50, 4);
   Window *w = window(16, 2, 8, 100);
   FESHAPEfillRect(2, 0, 10, 2, 0x80000000);
   for (int y = 0; y < 2; y++) {
     int changed = 0;
     for (int x = 0; x < 16; x++)
-      changed += px(w, x, y) == 50;
+      changed += px(w, x, y) == half;
     EXPECT_EQ(changed, 8) << "row " << y;
-    EXPECT_EQ(px(w, 2, y), 50u);
+    EXPECT_EQ(px(w, 2, y), half);
     EXPECT_EQ(px(w, 10, y), 100u);
   }
   FESHAPEfillRectTinted(-4, 0, 6, 1, 0xFFFF0000);
   EXPECT_EQ(px(w, 0, 0), 2u);
   EXPECT_EQ(px(w, 1, 0), 2u);
-  EXPECT_EQ(px(w, 2, 0), 50u);
+  EXPECT_EQ(px(w, 2, 0), half);
   FESHAPEfillRectTinted(0, 1, 1, 1, 0x30FFFFFF);
   EXPECT_EQ(px(w, 0, 1), 255u);
   WINDOW_unset();

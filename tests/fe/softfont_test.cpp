@@ -20,7 +20,7 @@ class Softfont : public testing::Test {
 protected:
   void SetUp() override
   {
-    palette();
+    gamePalette();
     SOFTFONTresetColours();
     page = SOFTFONTcreatePage(6, 2);
     SOFTFONTupdatePage(page, kImage, nullptr);
@@ -30,6 +30,7 @@ protected:
   {
     SOFTFONTdestroyPage(page);
     WINDOW_reset();
+    closeGamePalette();
     PALETTE_reset();
   }
   void *page = nullptr;

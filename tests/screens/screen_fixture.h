@@ -3,6 +3,7 @@
 // registered by name, and a logging handler whose replies a test scripts.
 #pragma once
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/shape.h"
 #include "mosk/pc/filesys.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/fe_standins.h"
@@ -11,6 +12,7 @@
 #include "pc/source/shell/feutil.h"
 #include "mosk/cmn/big.h"
 #include "tools/laycomp/laycomp.h"
+#include "tools/fshwrite/fshwrite.h"
 #include "tools/packers/packers.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,41 @@ inline void addContentLayout(const char *name)
   addLayout(source);
 }
 
+// A "glow.fsh" of every swatch tag in content/fe/glow.txt, each cell holding
+// the tag's own four characters: the draw lists then name the tag asked for.
+inline void registerTagGlow()
+{
+  std::string path(__FILE__);
+  path = path.substr(0, path.rfind("/tests/")) + "/content/fe/glow.txt";
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::vector<FshEntry> entries;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    char tag[16];
+    int w, h;
+    if (line[0] == '#' || std::sscanf(line, "%15s %d %d", tag, &w, &h) != 3 || std::strlen(tag) != 4)
+      continue;
+    FshEntry e;
+    e.name = tag;
+    e.type = SHAPE_TYPE_8888;
+    e.width = w;
+    e.height = h;
+    for (int i = 0; i < w * h; i++)
+      e.pixels.insert(e.pixels.end(), tag, tag + 4);
+    entries.push_back(e);
+  }
+  std::fclose(f);
+  ASSERT_FALSE(entries.empty());
+  std::string error;
+  const std::vector<uint8_t> bank = FSH_write("GIMX", entries, error);
+  ASSERT_FALSE(bank.empty()) << error;
+  void *block = MEM_alloc("test glow", int32_t(bank.size()), MEM_defaultflags);
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, bank.data(), bank.size());
+  HIFILEregister("glow.fsh", block, int32_t(bank.size()));
+}
+
 class ShellTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
@@ -113,6 +150,7 @@ protected:
     HIFILEinit();
     for (const char *box : {"ER00", "ER01", "ER02"})
       addContentLayout(box);
+    registerTagGlow();
     FEMSGclearHandlers();
     log().clear();
     replies().clear();

@@ -1,13 +1,11 @@
-// Stand-ins, until the front-end presentation (subsystem 11) exists, for
-// the font calls the loading screens make: the display fonts. Texts are
-// not drawn but noted in the loading trace ("text font x y text").
+// Stand-in, until the front end's text objects exist, for the text call the
+// loading screens make: texts are not drawn but noted in the loading trace
+// ("text font x y text"). The display fonts are the front end's own.
 #pragma once
 #include <cstdint>
 
 #include "pc/source/t3d/t3d.h"
 
-void DISPOBJloadFonts();
-void DISPOBJfreeFonts();
+#include "pc/source/fe/dispsetup.h"
+
 void DISPOBJdrawText(int font, int x, int y, const char *text);
-// Whether the display fonts are loaded (tests).
-int LoadingStandin_fontsLoaded();

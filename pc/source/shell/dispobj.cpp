@@ -253,15 +253,6 @@ void DISPOBJsetBackEnd(int flag) { s_disp.backEnd = flag; }
 int FE3DopenObject(FEobj *) { return 1; }
 void FE3DcloseAll() {}
 
-void GLOWinit() {}
-void GLOWfree() {}
-uint32_t GLOWgetColour(uint32_t tag, int column, int row)
-{
-  (void)column;
-  (void)row;
-  return tag;
-}
-
 void BACKDROPinit() { s_disp.backdrop = 0; }
 void BACKDROPcreate(uint32_t) { s_disp.backdrop = 1; }
 void *BACKDROPgetObject() { return s_disp.backdrop ? &s_disp.backdrop : nullptr; }

@@ -60,11 +60,8 @@ struct FEobj;
 int FE3DopenObject(FEobj *object);
 void FE3DcloseAll();
 
-// Button glow: the stand-in colour of a tag is the tag itself, so draw lists
-// show which tag was asked for.
-void GLOWinit();
-void GLOWfree();
-uint32_t GLOWgetColour(uint32_t tag, int column, int row);
+// Button glow: the colour swatches of glow.fsh.
+#include "pc/source/fe/glow.h"
 
 // Backdrop: the stand-in only records that one exists and the last
 // sequence started (-1 none or stopped).

@@ -103,9 +103,10 @@ void Pal8_build()
   // The four interface banks are added here once the front end writes them.
   if (!Pal8_inUse())
     return;
+  // With every entry reserved nothing is quantised, but the histogram is
+  // still released.
   const int n = 254 - pal.reserved;
-  if (n > 0)
-    Wu_quantise(n, pal.colours + pal.reserved);
+  Wu_quantise(n, pal.colours + pal.reserved);
   pal.colours[254] = pal.colours[255] = 0xFF000000u;
   pal.built = 1;
   const int black = Pal8_nearestIndex(0xFF000000u);
