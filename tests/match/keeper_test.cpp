@@ -3,6 +3,7 @@
 // taking a dead ball with his feet, and his place at a free kick.
 #include "tests/match/behaviour_fixture.h"
 
+#include "pc/source/match/matchcore.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/players/control.h"
 #include "pc/source/players/keeper.h"
@@ -98,6 +99,31 @@ TEST_F(Keeper, AHumanWhoHoldsOnIsMadeToKick)
     EXPECT_EQ(Keeper_distributionMode(0), 16) << c.heading;
     EXPECT_EQ(keeper->action, ACTION_KICK_BALL) << c.heading;
   }
+}
+
+// Through the match step: after 15 seconds of holding, a human goalkeeper is
+// made to kick in a match, but may hold on for as long as he likes in
+// training.
+TEST_F(Keeper, TheHoldDeadlineForcesAKickOnlyOutsideTraining)
+{
+  struct Case {
+    int matchKind;
+    bool forced;
+  } cases[] = {{0, true}, {1, false}};
+  for (const Case &c : cases) {
+    Match_settings()->matchKind = c.matchKind;
+    Match_clock()->matchSeconds = 100;
+    holding(0, true);
+    for (int i = 0; i < 10 && keeper->actionStep != 4; i++)
+      Match_preStep(2 << 16, 2 << 16);
+    ASSERT_EQ(keeper->actionStep, 4) << c.matchKind;
+    Match_clock()->matchSeconds += 20;
+    for (int i = 0; i < 5 && keeper->action == ACTION_KEEPER_HOLD_BALL; i++)
+      Match_preStep(2 << 16, 2 << 16);
+    EXPECT_EQ(Keeper_distributionMode(0), c.forced ? 16 : 0) << c.matchKind;
+    EXPECT_EQ(keeper->action, c.forced ? ACTION_KICK_BALL : ACTION_KEEPER_HOLD_BALL) << c.matchKind;
+  }
+  Match_settings()->matchKind = 0;
 }
 
 // A human's distribution by the mode his buttons chose: a throw with nobody

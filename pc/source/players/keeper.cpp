@@ -628,7 +628,8 @@ void Keeper_holdBall(PlayerObject *k)
     }
     break;
   case 4:
-    if (seconds > h.deadline)
+    // In training he may hold on as long as he likes.
+    if (seconds > h.deadline && Match_settings()->matchKind != 1)
       h.mode = 16;
     if (!human(k)) {
       if ((play().matchFlags & MF_REASSIGN_CONTROL) && t.humanCount > 0)
