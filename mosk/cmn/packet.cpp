@@ -11,6 +11,7 @@
 #include "mosk/cmn/crc.h"
 #include "mosk/cmn/list.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
 #include "mosk/pc/sys.h"
 
 #include <atomic>
@@ -213,6 +214,8 @@ int parse(State *s, uint8_t *buf, int n, bool datagram, bool &stored)
     if (i == 0)
       s->skipped++, s->counts.skipped++;
     s->counts.crcerrors++;
+    PRINT_printf(PRINT_CH_CONNECTION, "connection %p: frame of %d bytes refused by its CRC (%u so far)\n",
+                 static_cast<void *>(c), len, unsigned(s->counts.crcerrors));
     return i + 3;
   }
   int32_t cd = CONN_countdown(c);

@@ -3,6 +3,7 @@
 
 #include "mosk/cmn/crc.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
 #include "mosk/pc/sys.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@ struct State {
   int32_t rxsize;
   int32_t rxfill;
   int32_t keepalive;
+  uint32_t crcerrors; // datagrams refused by their CRC
   ConnFn ondisconnect;
 };
 
@@ -116,8 +118,12 @@ int parse(State *s, uint8_t *buf, int n, bool datagram)
     return i + (len == 0xFE ? 1 : 2);
   if (n - i < len + UNRELY_HEADER)
     return i;
-  if (!crc_ok(f, len + UNRELY_HEADER))
+  if (!crc_ok(f, len + UNRELY_HEADER)) {
+    s->crcerrors++;
+    PRINT_printf(PRINT_CH_CONNECTION, "connection %p: datagram of %d bytes refused by its CRC (%u so far)\n",
+                 static_cast<void *>(c), len, unsigned(s->crcerrors));
     return i + 2;
+  }
   int32_t cd = CONN_countdown(c);
   if (cd != 0 && cd != CONN_OPENING)
     CONN_setcountdown(c, CONNpackettimeout.load());

@@ -4,6 +4,7 @@
 #include "mosk/cmn/conn.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/packet.h"
+#include "mosk/cmn/print.h"
 #include "mosk/cmn/unrely.h"
 #include "mosk/pc/timer.h"
 
@@ -17,12 +18,52 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
 [[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
+
+// Lines printed on the "connection" channel (the poll may print from its thread).
+std::mutex printed_m;
+std::vector<std::string> printed;
+
+int capture_connection(int channel, const char *text)
+{
+  std::lock_guard<std::mutex> lk(printed_m);
+  if (channel == PRINT_CH_CONNECTION)
+    printed.emplace_back(text);
+  return 0;
+}
+
+// Counts the captured lines containing `what`, from a capture started by start_capture.
+size_t printed_with(const char *what)
+{
+  std::lock_guard<std::mutex> lk(printed_m);
+  size_t n = 0;
+  for (const auto &l : printed)
+    n += l.find(what) != std::string::npos;
+  return n;
+}
+
+void start_capture()
+{
+  {
+    std::lock_guard<std::mutex> lk(printed_m);
+    printed.clear();
+  }
+  PRINT_adddevice(3, "capture", capture_connection);
+  PRINT_setdevice(3, 1);
+  PRINT_setchannel(PRINT_CH_CONNECTION, 1);
+}
+
+void stop_capture()
+{
+  PRINT_setchannel(PRINT_CH_CONNECTION, 0);
+  PRINT_setdevice(3, 0);
+}
 
 // Two byte pipes between end 0 and end 1. Writes may be damaged on the way.
 struct FakeLine {
@@ -421,6 +462,7 @@ TEST_F(ConnLink, GoodbyeDuringTheOpenFailsItWithoutDisconnect)
 
 TEST_F(ConnLink, NoiseBeforeAFrameCostsOnlyResynchronisation)
 {
+  start_capture();
   open_pair(&PACKET_ops, &fake_stream, 200, 4);
   uint8_t f[PACKET_HEADER + 3];
   const uint8_t payload[3] = {9, 8, 7};
@@ -439,6 +481,8 @@ TEST_F(ConnLink, NoiseBeforeAFrameCostsOnlyResynchronisation)
   ASSERT_EQ(inbox[1].got.size(), 1u);
   EXPECT_EQ(inbox[1].got[0], std::vector<uint8_t>({9, 8, 7}));
   EXPECT_EQ(PACKET_counts(&conns[1]).crcerrors, 1u);
+  stop_capture();
+  EXPECT_EQ(printed_with("refused by its CRC (1 so far)"), 1u); // each refusal reported once
 }
 
 TEST(PacketUnwrap, FirstNumberAtOrAboveTheBase)
@@ -454,6 +498,7 @@ TEST_F(ConnLink, UnreliableDeliversIntactFramesAndKeepsAlive)
 {
   line.damage = 0.02;
   conns[0].acktime = conns[1].acktime = 3;
+  start_capture();
   open_pair(&UNRELY_ops, &fake_stream, 250, 0);
   int delivered = 0;
   for (int i = 0; i < 300; i++) {
@@ -467,6 +512,8 @@ TEST_F(ConnLink, UnreliableDeliversIntactFramesAndKeepsAlive)
   EXPECT_LT(delivered, 300);
   for (const auto &m : inbox[1].got)
     EXPECT_EQ(std::vector<uint8_t>(40, m[0]), m); // nothing damaged gets through
+  stop_capture();
+  EXPECT_GT(printed_with("datagram of 40 bytes refused by its CRC"), 0u); // damaged ones reported
   int before = ends[1].writes.load();
   ticks(40);
   EXPECT_EQ(ends[1].writes.load() - before, 10); // a keep-alive every 4 polls
