@@ -102,6 +102,25 @@ uint32_t state_of(int result)
   }
 }
 
+// The modem's answer that ended a call, for the message.
+const char *result_text(int result)
+{
+  switch (result) {
+  case 3:
+    return "NO CARRIER";
+  case 4:
+    return "ERROR";
+  case 6:
+    return "NO DIALTONE";
+  case 7:
+    return "BUSY";
+  case 8:
+    return "NO ANSWER";
+  default:
+    return "no answer from the modem";
+  }
+}
+
 int tapi_open(Connection *c, ConnNotifyFn notify)
 {
   tapi.notify = notify;
@@ -138,6 +157,8 @@ int tapi_open(Connection *c, ConnNotifyFn notify)
     return 1;
   }
   tapi.callstate = state_of(MODEM_lastresult());
+  PRINT_printf(PRINT_CH_CONNECTION, "Call on modem line %s failed: %s (call state %u)\n", path,
+               result_text(MODEM_lastresult()), unsigned(tapi.callstate));
   l.port = -1;
   return 0;
 }

@@ -6,6 +6,8 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/modem.h"
 #include "mosk/pc/serial.h"
+#include "mosk/pc/tapi.h"
+#include "mosk/cmn/print.h"
 #include "mosk/pc/timer.h"
 
 #include "tests/support/test_support.h"
@@ -119,6 +121,77 @@ TEST(ModemSim, ADialsBAnswersMessagesFlowAndADroppedLineEndsTheLink)
   EXPECT_GE(dropped.load(), 1);
   CONN_close(&cb);
   CONN_close(&ca);
+  for (int i = 0; i < SERIAL_PORTS; i++)
+    SERIAL_close(i);
+  kill(pid, SIGTERM);
+  pclose(sim);
+  TIMER_shutdown();
+}
+
+std::mutex printed_m;
+std::vector<std::string> printed;
+
+int capture_connection(int channel, const char *text)
+{
+  std::lock_guard<std::mutex> lk(printed_m);
+  if (channel == PRINT_CH_CONNECTION)
+    printed.emplace_back(text);
+  return 0;
+}
+
+// A modem line per failed call, each dialling a number the emulator's book
+// marks busy, unanswered or without a dial tone: the call state and a message.
+TEST(ModemSim, BusyNoAnswerAndNoDialtoneGiveTheirCallStatesAndAMessage)
+{
+  TIMER_init(100);
+  std::string cmd = tavotest::build_dir() +
+                    "/tests/modemsim --lines 4 --book 5550010=3:busy --book 5550011=3:noanswer"
+                    " --book 5550012=3:nodialtone --seconds 40 2>/dev/null";
+  FILE *sim = popen(cmd.c_str(), "r");
+  ASSERT_NE(sim, nullptr);
+  char path[4][256] = {};
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(sim, "%255s %255s %255s %255s %d", path[0], path[1], path[2], path[3], &pid), 5);
+  std::string list = std::string(path[0]) + ":" + path[1] + ":" + path[2];
+  setenv("TAVO2000_MODEMS", list.c_str(), 1);
+  ASSERT_EQ(CONN_enummodems(), 3);
+  PRINT_adddevice(3, "capture", capture_connection);
+  PRINT_setdevice(3, 1);
+  PRINT_setchannel(PRINT_CH_CONNECTION, 1);
+
+  struct Case {
+    const char *number;
+    uint32_t state;
+    const char *text;
+  } cases[] = {
+      {"555-0010", TAPI_BUSY, "BUSY (call state 12)"},
+      {"555-0011", TAPI_NOANSWER, "NO ANSWER (call state 13)"},
+      {"555-0012", TAPI_FAILED, "NO DIALTONE (call state 15)"},
+  };
+  for (int i = 0; i < 3; i++) {
+    const Case &k = cases[i];
+    Connection c;
+    std::memset(&c, 0, sizeof c);
+    c.device.link.modem = i;
+    c.device.link.speed = 14;
+    c.device.link.databits = 3;
+    c.device.link.number = k.number;
+    c.device.link.tone = 1;
+    {
+      std::lock_guard<std::mutex> lk(printed_m);
+      printed.clear();
+    }
+    EXPECT_EQ(TAPI_device.open(&c, nullptr), 0) << k.number;
+    EXPECT_EQ(TAPI_callstate(), k.state) << k.number;
+    std::lock_guard<std::mutex> lk(printed_m);
+    bool said = false;
+    for (const auto &l : printed)
+      said = said || (l.find("Call on modem line") != std::string::npos && l.find(k.text) != std::string::npos);
+    EXPECT_TRUE(said) << k.number << ": no message naming " << k.text;
+  }
+  PRINT_setchannel(PRINT_CH_CONNECTION, 0);
+  PRINT_setdevice(3, 0);
+  unsetenv("TAVO2000_MODEMS");
   for (int i = 0; i < SERIAL_PORTS; i++)
     SERIAL_close(i);
   kill(pid, SIGTERM);
