@@ -9,6 +9,20 @@
 
 #include <mutex>
 
+// Under AddressSanitizer the pool's pages (not heap memory) are made roots
+// of the leak checker, so the host locks they point to are not taken for
+// leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_LEAKCHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_LEAKCHECK 1
+#endif
+#endif
+#ifdef TAVO_LEAKCHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 struct SyncLock {
   HostLock *cs;
   SyncLock *poollink;
@@ -31,6 +45,9 @@ bool grow()
   auto *records = static_cast<SyncLock *>(MEM_allocpages(&size));
   if (!records)
     return false;
+#ifdef TAVO_LEAKCHECK
+  __lsan_register_root_region(records, size_t(size));
+#endif
   pool.growth = size / int(sizeof(SyncLock));
   for (int i = 0; i < pool.growth; i++) {
     records[i].cs = nullptr;
