@@ -242,6 +242,46 @@ void CONN_waitticks(int n)
     TIMER_sleeptick(TIMER_systick.load());
 }
 
+int CONN_awaitpeer(Connection *c, const ConnDeviceOps *dev, ConnNotifyFn receive,
+                   const std::atomic<int32_t> &peerheard, int32_t *deviceopen)
+{
+  c->next = nullptr;
+  CONN_setcountdown(c, 0);
+  const ConnFn owners = c->ondisconnect;
+  c->ondisconnect = returns_zero;
+  bool ok = false;
+  if (dev->open(c, receive)) {
+    *deviceopen = 1;
+    CONN_setcountdown(c, CONN_OPENING);
+    CONN_listopen(c);
+    while (!peerheard.load() && CONN_countdown(c) != 0) {
+      if (!CONN_waitround(c))
+        break;
+    }
+    ok = peerheard.load() && CONN_countdown(c) != 0;
+  }
+  // A poll may be handing the connection over (it calls the stand-in under
+  // the open list's lock): the owner's callback goes back once that is over.
+  CONN_lockopenlist();
+  c->ondisconnect = owners;
+  CONN_unlockopenlist();
+  CONN_setcountdown(c, ok ? CONNpackettimeout.load() : 0);
+  return ok;
+}
+
+void CONN_saygoodbye(Connection *c, const ConnDeviceOps *dev, int (*goodbye)(Connection *))
+{
+  CONN_setcountdown(c, 0);
+  for (int i = 0; i < 4; i++) {
+    if (goodbye(c))
+      break;
+    if (!dev->poll(c))
+      break;
+    CONN_waitticks(1);
+  }
+  CONN_waitticks(3);
+}
+
 int32_t CONN_open(Connection *conn, const ConnLayerOps *layer, const ConnDeviceOps *device, int maxlen,
                   int flags)
 {

@@ -169,6 +169,19 @@ int CONN_handover(Connection *conn, void (*closedevice)(Connection *conn));
 int CONN_waitround(Connection *conn);
 // Waits n ticks (the main thread polls the periodic tasks meanwhile).
 void CONN_waitticks(int n);
+// The open's hand-shake, shared by the protocol layers: the owner's
+// ondisconnect is set aside, the device opened with the layer's receive
+// handler (deviceopen set when it is up), the connection put on the open list
+// and the peer awaited until peerheard is set, the wait is cancelled or a
+// disconnect clears the countdown. 1 (countdown CONNpackettimeout) when the
+// peer was heard; else 0 with the countdown 0, and the caller closes the
+// device, takes the connection off the lists and frees its state.
+int CONN_awaitpeer(Connection *conn, const ConnDeviceOps *device, ConnNotifyFn receive,
+                   const std::atomic<int32_t> &peerheard, int32_t *deviceopen);
+// The close's farewell of an open connection: its countdown cleared, up to
+// four goodbye frames one tick apart (stopping at the first written whole or
+// when the device's poll reports the link down), then a pause of 3 ticks.
+void CONN_saygoodbye(Connection *conn, const ConnDeviceOps *device, int (*goodbye)(Connection *conn));
 int CONN_isopenlisted(Connection *conn);
 // Holds the open list as the shared poll does: a hand-over from a poll is
 // either finished or not begun while it is held.

@@ -55,7 +55,6 @@ struct State {
   SyncList received;
   uint32_t nextexpected;
   uint32_t nextlabel;
-  ConnFn ondisconnect; // the owner's, set aside while the open waits
   PacketCounts counts;
 };
 
@@ -69,8 +68,6 @@ State *state_of(const Connection *c)
   auto *s = static_cast<State *>(c->layerstate);
   return s && s->conn == c ? s : nullptr;
 }
-
-int ignore(Connection *) { return 0; }
 
 void put_crc(uint8_t *frame, int total)
 {
@@ -381,32 +378,8 @@ int32_t packet_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int fla
   s->rx = p;
   s->rxsize = rxsize;
   s->ackcountdown.store(c->acktime & 0xFF);
-  c->next = nullptr;
-  CONN_setcountdown(c, 0);
-  s->ondisconnect = c->ondisconnect;
-  c->ondisconnect = ignore;
-
-  bool ok = false;
-  if (dev->open(c, receive)) {
-    s->deviceopen = 1;
-    CONN_setcountdown(c, CONN_OPENING);
-    CONN_listopen(c);
-    while (!s->peerheard.load() && CONN_countdown(c) != 0) {
-      if (!CONN_waitround(c))
-        break;
-    }
-    ok = s->peerheard.load() && CONN_countdown(c) != 0;
-  }
-  // A poll may be handing the connection over (it calls the stand-in under
-  // the open list's lock): the owner's callback goes back once that is over.
-  CONN_lockopenlist();
-  c->ondisconnect = s->ondisconnect;
-  CONN_unlockopenlist();
-  if (ok) {
-    CONN_setcountdown(c, CONNpackettimeout.load());
+  if (CONN_awaitpeer(c, dev, receive, s->peerheard, &s->deviceopen))
     return 1;
-  }
-  CONN_setcountdown(c, 0);
   close_device(c);
   CONN_unlistopen(c);
   CONN_unlistclosed(c);
@@ -497,17 +470,8 @@ int packet_close(Connection *c)
   if (!s)
     return 0;
   if (CONN_unlistopen(c)) {
-    if (CONN_countdown(c) != 0) {
-      CONN_setcountdown(c, 0);
-      for (int i = 0; i < 4; i++) {
-        if (send_control(s, PACKET_GOODBYE))
-          break;
-        if (!s->dev->poll(c))
-          break;
-        CONN_waitticks(1);
-      }
-      CONN_waitticks(3);
-    }
+    if (CONN_countdown(c) != 0)
+      CONN_saygoodbye(c, s->dev, [](Connection *conn) { return send_control(state_of(conn), PACKET_GOODBYE); });
     close_device(c);
     CONN_listclosed(c);
   }

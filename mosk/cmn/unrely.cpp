@@ -24,7 +24,6 @@ struct State {
   int32_t rxfill;
   int32_t keepalive;
   uint32_t crcerrors; // datagrams refused by their CRC
-  ConnFn ondisconnect;
 };
 
 constexpr int32_t align8(int32_t n) { return (n + 7) & ~7; }
@@ -34,8 +33,6 @@ State *state_of(const Connection *c)
   auto *s = static_cast<State *>(c->layerstate);
   return s && s->conn == c ? s : nullptr;
 }
-
-int ignore(Connection *) { return 0; }
 
 void put_crc(uint8_t *f, int total)
 {
@@ -190,31 +187,8 @@ int32_t unrely_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int)
   s->rx = static_cast<uint8_t *>(block) + align8(int32_t(sizeof(State)));
   s->rxsize = rxsize;
   s->keepalive = c->acktime;
-  c->next = nullptr;
-  CONN_setcountdown(c, 0);
-  s->ondisconnect = c->ondisconnect;
-  c->ondisconnect = ignore;
-  bool ok = false;
-  if (dev->open(c, receive)) {
-    s->deviceopen = 1;
-    CONN_setcountdown(c, CONN_OPENING);
-    CONN_listopen(c);
-    while (!s->peerheard.load() && CONN_countdown(c) != 0) {
-      if (!CONN_waitround(c))
-        break;
-    }
-    ok = s->peerheard.load() && CONN_countdown(c) != 0;
-  }
-  // A poll may be handing the connection over (it calls the stand-in under
-  // the open list's lock): the owner's callback goes back once that is over.
-  CONN_lockopenlist();
-  c->ondisconnect = s->ondisconnect;
-  CONN_unlockopenlist();
-  if (ok) {
-    CONN_setcountdown(c, CONNpackettimeout.load());
+  if (CONN_awaitpeer(c, dev, receive, s->peerheard, &s->deviceopen))
     return 1;
-  }
-  CONN_setcountdown(c, 0);
   close_device(c);
   CONN_unlistopen(c);
   CONN_unlistclosed(c);
@@ -275,17 +249,8 @@ int unrely_close(Connection *c)
   if (!s)
     return 0;
   if (CONN_unlistopen(c)) {
-    if (CONN_countdown(c) != 0) {
-      CONN_setcountdown(c, 0);
-      for (int i = 0; i < 4; i++) {
-        if (write_frame(s, nullptr, 0, UNRELY_GOODBYE))
-          break;
-        if (!s->dev->poll(c))
-          break;
-        CONN_waitticks(1);
-      }
-      CONN_waitticks(3);
-    }
+    if (CONN_countdown(c) != 0)
+      CONN_saygoodbye(c, s->dev, [](Connection *conn) { return write_frame(state_of(conn), nullptr, 0, UNRELY_GOODBYE); });
     close_device(c);
     CONN_listclosed(c);
   }
