@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/soft/plxdrv.h"
+#include "drivers/soft/plxdrv_bind.h"
 #include "mosk/pc/ploxen.h"
 
 namespace rt {
@@ -174,30 +175,6 @@ inline uintptr_t texture8888(int w, int h, const std::vector<uint32_t> &texels, 
 namespace rt {
 
 // The statically linked driver as the library's current entry table.
-inline void bind_entries() {
-  PLOXEN_entries = PloxenEntryTable{};
-  PLOXEN_entries.about = PLXDRV_about;
-  PLOXEN_entries.talloc = PLXDRV_talloc;
-  PLOXEN_entries.tfree = PLXDRV_tfree;
-  PLOXEN_entries.tupdate = PLXDRV_tupdate;
-  PLOXEN_entries.treset = PLXDRV_treset;
-  PLOXEN_entries.settexture = PLXDRV_settexture;
-  PLOXEN_entries.setstate = PLXDRV_setstate;
-  PLOXEN_entries.getstate = PLXDRV_getstate;
-  PLOXEN_entries.drawquad = PLXDRV_drawquad;
-  PLOXEN_entries.drawquadmesh = PLXDRV_drawquadmesh;
-  PLOXEN_entries.drawtri = PLXDRV_drawtri;
-  PLOXEN_entries.drawtrimesh = PLXDRV_drawtrimesh;
-  PLOXEN_entries.drawtrifan = PLXDRV_drawtrifan;
-  PLOXEN_entries.drawline = PLXDRV_drawline;
-  PLOXEN_entries.window = PLXDRV_window;
-  PLOXEN_entries.clearwindow = PLXDRV_clearwindow;
-  PLOXEN_entries.lockwindow = PLXDRV_lockwindow;
-  PLOXEN_entries.unlockwindow = PLXDRV_unlockwindow;
-  PLOXEN_entries.readrect = PLXDRV_readrect;
-  PLOXEN_entries.sync = PLXDRV_sync;
-  PLOXEN_entries.flushwindow = PLXDRV_flushwindow;
-  PLOXEN_entries.clip = PLXDRV_clip;
-}
+inline void bind_entries() { PLXDRV_bindentries(); }
 
 } // namespace rt

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/soft/plxdrv.h"
+#include "drivers/soft/plxdrv_bind.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/clipdraw.h"
 #include "mosk/pc/dyntexture.h"
@@ -108,30 +109,7 @@ inline void bindRaster(int bits)
       mode = int(m);
   ASSERT_NE(mode, 0);
   ASSERT_EQ(PLXDRV_setvideomode(mode, 1, bits == 8 ? 0 : 1), 1);
-  PloxenEntryTable &e = PLOXEN_entries;
-  e = PloxenEntryTable{};
-  e.about = PLXDRV_about;
-  e.clearwindow = PLXDRV_clearwindow;
-  e.clip = PLXDRV_clip;
-  e.drawtri = PLXDRV_drawtri;
-  e.drawquad = PLXDRV_drawquad;
-  e.drawline = PLXDRV_drawline;
-  e.drawtrimesh = PLXDRV_drawtrimesh;
-  e.drawquadmesh = PLXDRV_drawquadmesh;
-  e.drawtrifan = PLXDRV_drawtrifan;
-  e.drawtristrip = PLXDRV_drawtristrip;
-  e.flushwindow = PLXDRV_flushwindow;
-  e.getstate = PLXDRV_getstate;
-  e.setstate = PLXDRV_setstate;
-  e.settexture = PLXDRV_settexture;
-  e.talloc = PLXDRV_talloc;
-  e.tfree = PLXDRV_tfree;
-  e.tupdate = PLXDRV_tupdate;
-  e.treset = PLXDRV_treset;
-  e.window = PLXDRV_window;
-  e.lockwindow = PLXDRV_lockwindow;
-  e.unlockwindow = PLXDRV_unlockwindow;
-  e.readrect = PLXDRV_readrect;
+  PLXDRV_bindentries();
   CLIP_sethooks(nullptr);
   ASSERT_EQ(PLXDRV_window(2), 1);
   PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, bits == 8 ? 0 : intptr_t(0xFF203040u));

@@ -5,6 +5,7 @@
 // A damaged model is refused by the game's loader (its banner and the
 // file's name, exit code 3).
 #include "drivers/soft/plxdrv.h"
+#include "drivers/soft/plxdrv_bind.h"
 #include "host/host_file.h"
 #include "host/host_input.h"
 #include "host/host_sys.h"
@@ -119,30 +120,7 @@ void bindRaster(int bits)
     if (a->modes[m].bits == bits && a->modes[m].width == 512 && a->modes[m].height == 384)
       mode = int(m);
   PLXDRV_setvideomode(mode, 1, bits == 8 ? 0 : 1);
-  PloxenEntryTable &e = PLOXEN_entries;
-  e = PloxenEntryTable{};
-  e.about = PLXDRV_about;
-  e.clearwindow = PLXDRV_clearwindow;
-  e.clip = PLXDRV_clip;
-  e.drawtri = PLXDRV_drawtri;
-  e.drawquad = PLXDRV_drawquad;
-  e.drawline = PLXDRV_drawline;
-  e.drawtrimesh = PLXDRV_drawtrimesh;
-  e.drawquadmesh = PLXDRV_drawquadmesh;
-  e.drawtrifan = PLXDRV_drawtrifan;
-  e.drawtristrip = PLXDRV_drawtristrip;
-  e.flushwindow = PLXDRV_flushwindow;
-  e.getstate = PLXDRV_getstate;
-  e.setstate = PLXDRV_setstate;
-  e.settexture = PLXDRV_settexture;
-  e.talloc = PLXDRV_talloc;
-  e.tfree = PLXDRV_tfree;
-  e.tupdate = PLXDRV_tupdate;
-  e.treset = PLXDRV_treset;
-  e.window = PLXDRV_window;
-  e.lockwindow = PLXDRV_lockwindow;
-  e.unlockwindow = PLXDRV_unlockwindow;
-  e.readrect = PLXDRV_readrect;
+  PLXDRV_bindentries();
   PLXDRV_window(2);
   GRAPH_setdisplaysize(512, 384);
   T3D_useDriver(bits == 8, 512, 384, bits);
