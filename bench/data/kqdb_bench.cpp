@@ -7,7 +7,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/teamsetup.h"
-#include "tools/kqtool/kqcheck.h"
+#include "pc/source/data/kqcheck.h"
 
 #include <benchmark/benchmark.h>
 

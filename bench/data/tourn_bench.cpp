@@ -6,7 +6,7 @@
 #include "pc/source/data/tournimage.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournsim.h"
-#include "tools/kqtool/kqcheck.h"
+#include "pc/source/data/kqcheck.h"
 #include "tools/kqtool/kqtourn.h"
 
 #include <benchmark/benchmark.h>

@@ -102,7 +102,7 @@ TEST_F(DatabaseLoad, ADamagedMainFileIsRefusedNamingIt)
   tavotest::write_file(fe + "/kqdb.dbi", main);
   tavotest::ErrorRecorder rec;
   EXPECT_EQ(FETMloadDatabaseIn(0), 0);
-  EXPECT_TRUE(rec.has("KQDBattachFiles - kqdb.dbi: ")) << KQDBlastError();
+  EXPECT_TRUE(rec.has("FETMloadDatabase - kqdb.dbi: it is damaged (cut short or grown")) << KQDBlastError();
   EXPECT_EQ(FETMdatabaseLoaded(), 0);
   EXPECT_EQ(KQDBgetTeam(nullptr, 1318), 0);
 }

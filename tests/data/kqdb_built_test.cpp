@@ -1,12 +1,13 @@
 // The built football database: packed records read back field for field,
 // every source field of content/db read back through the game's loaders in
 // all seven languages, and the database tool on sound and damaged files.
+#include "mosk/cmn/crc.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/teamsetup.h"
 #include "tests/support/test_support.h"
-#include "tools/kqtool/kqcheck.h"
+#include "pc/source/data/kqcheck.h"
 #include "tools/textc/textc.h"
 
 #include <gtest/gtest.h>
@@ -203,13 +204,19 @@ TEST(KqdbBuilt, PlayersAreBelievable)
 }
 
 // Writes a database folder from sources, with the given language files.
+// The files as the builder writes them: each with its check trailer.
 void writeFolder(const std::string &dir, const KqdbFiles &f, const std::array<std::vector<uint8_t>, 7> &langs,
                  const std::vector<uint8_t> *names = nullptr)
 {
-  tavotest::write_file(dir + "/kqdb.dbi", f.main);
-  tavotest::write_file(dir + "/kqdbpeng.dbi", names ? *names : f.names);
+  auto put = [&](const char *name, std::vector<uint8_t> bytes) {
+    const uint32_t crc = CRC_calc16(bytes.data(), int32_t(bytes.size()));
+    bytes.insert(bytes.end(), {0, 'c', 'R', 'C', uint8_t(crc), uint8_t(crc >> 8), 0, 0});
+    tavotest::write_file(dir + "/" + name, bytes);
+  };
+  put("kqdb.dbi", f.main);
+  put("kqdbpeng.dbi", names ? *names : f.names);
   for (int l = 0; l < 7; ++l)
-    tavotest::write_file(dir + "/" + KQCHECK_languageFiles[l], l == 0 ? f.language : langs[size_t(l)]);
+    put(KQCHECK_languageFiles[l], l == 0 ? f.language : langs[size_t(l)]);
 }
 
 // A player-name file whose entry 5 runs past what a name may hold.
@@ -367,6 +374,95 @@ TEST(KqdbTool, ValidatePassesTheBuiltDataAndNamesEachFault)
     EXPECT_EQ(run.code, 1) << c.what << "\n" << run.out;
     EXPECT_NE(run.out.find(c.fault), std::string::npos) << c.what << "\n" << run.out;
   }
+}
+
+// A damaged database is refused by every load, naming the file: the
+// program's match, `matchsim --home`, `kqtool campaign`, `kqtool validate`
+// and datacheck. Damage the check trailer finds (a flipped bit, 16 bytes of
+// 0xFF, a file cut short or grown) and a file that is whole but that the
+// checks refuse (a squad of 17, left alone by the files' own structure).
+TEST(KqdbTool, EveryLoadRefusesADamagedDatabaseNamingTheFile)
+{
+  namespace fs = std::filesystem;
+  Built db;
+  db.load();
+  std::vector<KqdbCompetitionSource> comps;
+  std::vector<KqdbTeamSource> teams;
+  std::vector<KqdbPlayerSource> players;
+  KQCHECKreadSources(comps, teams, players);
+  const std::string game = tavotest::temp_root() + "/dbgame", fe = game + "/data/cmn/fe";
+  fs::create_directories(game);
+  fs::copy(tavotest::build_dir() + "/game", game, fs::copy_options::recursive);
+  const std::string script = tavotest::temp_root() + "/dbmatch.scr";
+  std::ofstream(script) << "wait 5\nmatch\n";
+
+  struct Case {
+    const char *what;
+    const char *file; // damaged in place; nullptr: the squad of 17
+    std::function<void(std::vector<uint8_t> &)> damage;
+    const char *fault;
+    bool program; // the program's run too (each takes a second or two)
+  };
+  const Case cases[] = {
+      {"a flipped bit", "kqdbpeng.dbi", [](auto &b) { b[b.size() / 2] ^= 0x10; },
+       "kqdbpeng.dbi: it is damaged (its check trailer's CRC does not match)", true},
+      {"16 bytes of 0xFF", "kqdbpeng.dbi", [](auto &b) { std::fill(b.begin() + 5000, b.begin() + 5016, 0xff); },
+       "kqdbpeng.dbi: it is damaged (its check trailer's CRC does not match)", false},
+      {"cut short", "kqdb.dbi", [](auto &b) { b.resize(b.size() - 100); },
+       "kqdb.dbi: it is damaged (cut short or grown: its check trailer is not at its end)", false},
+      {"grown", "kqdb_eng.dbi", [](auto &b) { b.insert(b.end(), 16, 0); },
+       "kqdb_eng.dbi: it is damaged (cut short or grown: its check trailer is not at its end)", false},
+      {"a squad of 17", nullptr, nullptr, "kqdb.dbi: team 1318 (England): squad of 17, at least 18 needed", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto &e : fs::directory_iterator(builtDir()))
+      if (e.path().extension() == ".dbi")
+        fs::copy_file(e.path(), fe + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
+    if (c.file) {
+      std::vector<uint8_t> b = tavotest::read_file(fe + "/" + c.file);
+      c.damage(b);
+      tavotest::write_file(fe + "/" + c.file, b);
+    } else {
+      std::vector<KqdbTeamSource> t = teams;
+      std::find_if(t.begin(), t.end(), [](auto &x) { return x.info.teamId == 1318; })->squad.resize(17);
+      KqdbFiles files;
+      ASSERT_EQ(KQDBwriteFiles(comps, t, players, files), "");
+      std::vector<const TeamInfo *> infos;
+      for (auto &x : t)
+        infos.push_back(&x.info);
+      std::vector<std::string> compNames;
+      for (auto &k : comps)
+        compNames.push_back(k.name);
+      std::array<std::vector<uint8_t>, 7> langs;
+      for (auto &l : langs)
+        ASSERT_EQ(KQDBwriteLanguageFile(compNames, infos, l), "");
+      writeFolder(fe, files, langs);
+    }
+    const std::string data = "TAVO2000_DATA=" + game + " ";
+    const struct {
+      std::string command;
+      int code;
+    } runs[] = {
+        {kqtool() + " validate " + fe, 1},
+        {data + tavotest::build_dir() + "/tools/matchsim --home 1318 --away 1335 --seed 7 --half 1", 2},
+        {data + kqtool() + " campaign --mode 4 --team 1318", 3},
+        {tavotest::build_dir() + "/tools/datacheck " + game, 1},
+    };
+    for (auto &r : runs) {
+      auto run = tavotest::run_command(r.command + " 2>&1");
+      EXPECT_EQ(run.code, r.code) << r.command << "\n" << run.out;
+      EXPECT_NE(run.out.find(c.fault), std::string::npos) << r.command << "\n" << run.out;
+    }
+    if (c.program) {
+      auto run = tavotest::run_command("cd " + game + " && TAVO2000_HEADLESS=1 TAVO2000_SCRIPT=" + script +
+                                       " ./tavo2000 2>&1");
+      EXPECT_EQ(run.code, 3) << run.out;
+      EXPECT_NE(run.out.find(std::string("FETMloadDatabase - ") + c.fault), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("MAINmatch"), std::string::npos) << run.out;
+    }
+  }
+  fs::remove_all(game);
 }
 
 } // namespace

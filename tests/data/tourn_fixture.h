@@ -4,7 +4,7 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/tourn.h"
 #include "tests/support/test_support.h"
-#include "tools/kqtool/kqcheck.h"
+#include "pc/source/data/kqcheck.h"
 #include "tools/kqtool/kqtourn.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 // loaders, and prints for each its name, size, CRC status, packed status and
 // whether it is still a placeholder; the number of placeholders comes last.
 // It stops at the first file that does not load; the camera data must also
-// pass the game's camera data parser.
+// pass the game's camera data parser, and the football database the checks
+// of its load.
 //
 //   datacheck GAMEDIR [--manifest FILE] [--render]
 // With --render the render files (models, layouts, banks) of the match list
@@ -18,6 +19,8 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/file.h"
 #include "mosk/pc/filesys.h"
+#include "pc/source/data/kqcheck.h"
+#include "pc/source/data/kqdb.h"
 #include "pc/source/present/camdata.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
@@ -378,6 +381,26 @@ int main(int argc, char **argv)
       MEM_free(u);
     }
     MEM_free(archive);
+  }
+  if (result == 0) {
+    // The football database through the checks its load runs, in all seven
+    // languages.
+    std::vector<uint8_t> main, names;
+    std::array<std::vector<uint8_t>, 7> languages;
+    std::string why = KQCHECKloadFolder(game + "/data/cmn/fe", main, names, languages);
+    std::vector<std::string> faults;
+    if (why.empty())
+      faults = KQCHECKdatabase(main, names, languages);
+    if (!why.empty())
+      result = fail(why);
+    else if (!faults.empty())
+      result = fail("the football database in " + game + "/data/cmn/fe: " + faults[0] + " (" +
+                    std::to_string(faults.size()) + " faults in all)");
+    else
+      std::printf("   %-40s %d competitions, %d teams, %d players\n", "data\\cmn\\fe\\kqdb*.dbi",
+                  int(KQDBtable(KQDB_COMPETITIONS)->count), int(KQDBtable(KQDB_TEAMS)->count),
+                  int(KQDBtable(KQDB_PLAYERS)->count));
+    KQDBdetachFiles();
   }
   if (render && result == 0) {
     // The builder's test models, layout and bank beside the match list's.

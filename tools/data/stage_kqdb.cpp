@@ -10,7 +10,7 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdbfile.h"
 #include "pc/source/data/kqdbteam.h"
-#include "tools/kqtool/kqclash.h"
+#include "pc/source/data/kqclash.h"
 #include "tools/textc/textc.h"
 
 #include <algorithm>
@@ -703,11 +703,16 @@ int db_stage_kqdb(const BuildContext &ctx)
     return 1;
   }
   // The written files are checked by `kqtool validate` (a test runs it).
+  // Each ends in the check trailer the database load looks for.
   std::string dir = ctx.out + "/data/cmn/fe/";
-  if (!db_writefile(dir + "kqdb.dbi", build.files.main) || !db_writefile(dir + "kqdbpeng.dbi", build.files.names))
+  auto write = [&](const std::string &name, std::vector<uint8_t> bytes) {
+    db_addtrailer(bytes);
+    return db_writefile(dir + name, bytes);
+  };
+  if (!write("kqdb.dbi", build.files.main) || !write("kqdbpeng.dbi", build.files.names))
     return 1;
   for (int l = 0; l < kLanguageCount; ++l)
-    if (!db_writefile(dir + kLanguageFiles[l], build.languages[size_t(l)]))
+    if (!write(kLanguageFiles[l], build.languages[size_t(l)]))
       return 1;
   return 0;
 }

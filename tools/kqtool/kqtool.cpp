@@ -29,7 +29,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
 #include "tools/kqtool/kqcamp.h"
-#include "tools/kqtool/kqcheck.h"
+#include "pc/source/data/kqcheck.h"
 #include "tools/kqtool/kqsetup.h"
 #include "tools/kqtool/kqtourn.h"
 #include "pc/source/data/tourncreate.h"

@@ -15,7 +15,9 @@ struct FetmFileOps {
 void FETMsetFileOps(const FetmFileOps &ops);
 
 // 1 loaded and attached; 0 when a file is missing or damaged (reported,
-// naming the file), and the database stays closed.
+// naming the file), and the database stays closed. Each file must end in
+// its check trailer, and the attached database must pass the checks of
+// `kqtool validate`.
 int FETMloadDatabase();
 // The same with the language given (FETMloadDatabase takes the options').
 int FETMloadDatabaseIn(int language);

@@ -1,6 +1,6 @@
 // The kit colours' clash lists (six places each, ended by -1). Apart from
 // the other checks so that the data builder links it alone.
-#include "tools/kqtool/kqclash.h"
+#include "pc/source/data/kqclash.h"
 
 namespace {
 

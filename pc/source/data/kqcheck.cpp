@@ -1,11 +1,12 @@
 // Database checks.
 #include "host/host_file.h"
-#include "tools/kqtool/kqcheck.h"
-#include "tools/kqtool/kqclash.h"
+#include "pc/source/data/kqcheck.h"
+#include "pc/source/data/kqclash.h"
 
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/data/kqdbteam.h"
+#include "mosk/cmn/crc.h"
 #include "mosk/pc/sys.h"
 
 #include <cstring>
@@ -86,10 +87,6 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
 {
   std::vector<std::string> faults;
   QuietErrors quiet;
-  auto fault = [&](const std::string &s) {
-    if (faults.size() < 200)
-      faults.push_back(s);
-  };
   KQDBfreeTables();
   KQDBfreeStats();
   KQDBdetachFiles();
@@ -97,9 +94,47 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
   for (int l = 6; l >= 0; --l)
     if (!KQDBattachFiles({main, "kqdb.dbi"}, {languages[size_t(l)], KQCHECK_languageFiles[l]},
                          {names, "kqdbpeng.dbi"}, 0))
-      fault(KQDBlastError());
+      faults.push_back(KQDBlastError());
   if (!faults.empty() || !KQDBfilesAttached())
     return faults;
+  // English is attached: the records and its names, then each other
+  // language's names.
+  faults = KQCHECKattached(KQCHECK_languageFiles[0]);
+  for (int l = 1; l < 7 && faults.size() < 200; ++l) {
+    KQDBattachFiles({main, "kqdb.dbi"}, {languages[size_t(l)], KQCHECK_languageFiles[l]}, {names, "kqdbpeng.dbi"}, 0);
+    for (std::string &f : KQCHECKlanguageNames(KQCHECK_languageFiles[l]))
+      if (faults.size() < 200)
+        faults.push_back(std::move(f));
+  }
+  // Back to English for the callers.
+  KQDBattachFiles({main, "kqdb.dbi"}, {languages[0], KQCHECK_languageFiles[0]}, {names, "kqdbpeng.dbi"}, 0);
+  return faults;
+}
+
+std::vector<std::string> KQCHECKlanguageNames(const char *languageFile)
+{
+  std::vector<std::string> faults;
+  // Names as the file holds them, before any cut to a field.
+  const KqdbTable *teams = KQDBtable(KQDB_TEAMS);
+  for (int i = 0; i < teams->count && faults.size() < 200; ++i) {
+    const char *full = KQDBteamFullName(i);
+    if (!full || !*full || std::strlen(full) > 31)
+      faults.push_back(std::string(languageFile) + ": team " + std::to_string(KQDBrecordKey(teams, i)) +
+                       ": full name empty or longer than 31 characters");
+  }
+  return faults;
+}
+
+std::vector<std::string> KQCHECKattached(const char *languageFile)
+{
+  std::vector<std::string> faults;
+  if (!KQDBfilesAttached())
+    return {"the database files are not attached"};
+  // The main file's records name it; the names' faults name their files.
+  auto fault = [&](const std::string &s) {
+    if (faults.size() < 200)
+      faults.push_back("kqdb.dbi: " + s);
+  };
 
   std::vector<KqdbCompetitionSource> comps;
   std::vector<KqdbTeamSource> teams;
@@ -173,20 +208,14 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
       fault("no competition holds the clubs of classic tournament " + std::to_string(6 + k));
   }
 
-  // Names as the files hold them, before any cut to a field.
-  for (int l = 0; l < 7; ++l) {
-    KQDBattachFiles({main, "kqdb.dbi"}, {languages[size_t(l)], KQCHECK_languageFiles[l]}, {names, "kqdbpeng.dbi"}, 0);
-    for (size_t i = 0; i < teams.size(); ++i) {
-      const char *full = KQDBteamFullName(int(i));
-      if (!full || !*full || std::strlen(full) > 31)
-        fault(std::string(KQCHECK_languageFiles[l]) + ": team " + std::to_string(teams[i].info.teamId) +
-              ": full name empty or longer than 31 characters");
-    }
-  }
+  for (std::string &f : KQCHECKlanguageNames(languageFile))
+    if (faults.size() < 200)
+      faults.push_back(std::move(f));
   for (size_t i = 0; i < players.size(); ++i) {
     const char *name = KQDBplayerName(int(i));
-    if (!name || !*name || std::strlen(name) > 17)
-      fault("player " + std::to_string(players[i].info.id) + ": name empty or longer than 17 characters");
+    if ((!name || !*name || std::strlen(name) > 17) && faults.size() < 200)
+      faults.push_back("kqdbpeng.dbi: player " + std::to_string(players[i].info.id) +
+                       ": name empty or longer than 17 characters");
   }
   std::set<int> playerIds, inSquad;
   for (auto &p : players)
@@ -276,9 +305,21 @@ std::vector<std::string> KQCHECKdatabase(std::span<const uint8_t> main, std::spa
     if (!nationCodes.count(i.nationality))
       fault(who + ": nationality " + std::to_string(i.nationality) + " is no national team's");
   }
-  // Back to English for the callers.
-  KQDBattachFiles({main, "kqdb.dbi"}, {languages[0], KQCHECK_languageFiles[0]}, {names, "kqdbpeng.dbi"}, 0);
   return faults;
+}
+
+std::string KQCHECKtrailer(std::span<const uint8_t> bytes, size_t *dataSize)
+{
+  *dataSize = 0;
+  const size_t n = bytes.size();
+  if (n <= 8 || bytes[n - 8] != 0 || bytes[n - 7] != 'c' || bytes[n - 6] != 'R' || bytes[n - 5] != 'C')
+    return "it is damaged (cut short or grown: its check trailer is not at its end)";
+  const uint32_t stored = uint32_t(bytes[n - 4]) | uint32_t(bytes[n - 3]) << 8 | uint32_t(bytes[n - 2]) << 16 |
+                          uint32_t(bytes[n - 1]) << 24;
+  if (CRC_calc16(bytes.data(), int32_t(n - 8)) != stored)
+    return "it is damaged (its check trailer's CRC does not match)";
+  *dataSize = n - 8;
+  return "";
 }
 
 std::string KQCHECKloadFolder(const std::string &dir, std::vector<uint8_t> &main, std::vector<uint8_t> &names,
@@ -286,7 +327,17 @@ std::string KQCHECKloadFolder(const std::string &dir, std::vector<uint8_t> &main
 {
   std::string why;
   auto load = [&](const char *name, std::vector<uint8_t> &out) {
-    return HOST_readwhole((dir + "/" + name).c_str(), size_t(1) << 26, &out, &why);
+    const std::string path = dir + "/" + name;
+    if (!HOST_readwhole(path.c_str(), size_t(1) << 26, &out, &why))
+      return false;
+    size_t size = 0;
+    why = KQCHECKtrailer(out, &size);
+    if (!why.empty()) {
+      why = path + ": " + why;
+      return false;
+    }
+    out.resize(size);
+    return true;
   };
   if (!load("kqdb.dbi", main))
     return why;
