@@ -257,6 +257,33 @@ TEST(MainProgram, ATextTableThatCannotBeReadIsNamed)
   fs::remove_all(game);
 }
 
+TEST(MainProgram, ALoadBankThatCannotBeReadIsNamed)
+{
+  // The logo's bank replaced by a folder, or by bytes that are no bank: the
+  // start goes on without the logo and says which file it could not use.
+  namespace fs = std::filesystem;
+  const std::string game = tavotest::temp_root() + "/nobank";
+  const std::string bank = game + "/data/cmn/fe/load/lgle.fsh";
+  fs::create_directories(game);
+  fs::copy(tavotest::build_dir() + "/game", game, fs::copy_options::recursive);
+  const struct {
+    bool folder;
+    const char *message;
+  } cases[] = {{true, " cannot be read (missing, a folder or empty)"}, {false, " is damaged: not a shape bank"}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove_all(bank);
+    if (c.folder)
+      fs::create_directories(bank);
+    else
+      std::ofstream(bank) << std::string(100, 'x');
+    tavotest::CommandRun run = tavotest::run_command("cd " + game + " && TAVO2000_HEADLESS=1 ./tavo2000 2>&1");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("Loading - the load bank " + bank + c.message), std::string::npos) << run.out;
+  }
+  fs::remove_all(game);
+}
+
 TEST(MainProgram, ARunawayScriptStopsAtItsLimits)
 {
   // A device that never ends is read up to the size limit: the front end

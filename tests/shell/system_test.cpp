@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using shelltest::bytes;
 using shelltest::write_host;
@@ -279,6 +280,31 @@ TEST_F(System, MessageWithoutItsTextGivesTheBuiltInText)
   std::string huge(SYS_MESSAGEMAX + 10, 'x');
   write_host(install + "/data/sys/sysmsg.big", message_archive({{huge}}));
   EXPECT_STREQ(SYSgetMessage(0, 2), SYSbuiltinMessage(2));
+}
+
+TEST_F(System, AMessageArchiveThatCannotBeUsedIsNamed)
+{
+  // The built-in texts still serve, and the message names the archive.
+  const std::string file = install + "/data/sys/sysmsg.big";
+  const struct {
+    const char *what;
+    std::function<void()> make;
+    const char *why;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directories(file); }, "it is a folder"},
+      {"no archive", [&] { write_host(file, std::vector<uint8_t>(64, 'x')); }, "it is damaged"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    c.make();
+    testing::internal::CaptureStdout();
+    EXPECT_STREQ(SYSgetMessage(3, 0), SYSbuiltinMessage(0));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("SYSgetMessage - the message archive " + file + " cannot be used (" + c.why), std::string::npos)
+        << said;
+  }
+  std::filesystem::remove_all(file);
 }
 
 TEST_F(System, BoxAnswersAndExitRules)

@@ -1,6 +1,8 @@
 // Loading screens; see the header.
 #include "pc/source/match/loading.h"
 
+#include "host/host_file.h"
+#include "mosk/cmn/print.h"
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/blit.h"
 #include "mosk/pc/graph.h"
@@ -50,10 +52,27 @@ Shape *findShape(void *file, const char *name)
   return SHAPE_bankfind(static_cast<const ShapeBank *>(file), name);
 }
 
+// Every load bank is built: one that cannot be read (missing, a folder) or
+// fails the bank check is named, and its pictures are left out.
 void *loadFile(const char *name)
 {
   Loading_note(std::string("load ") + name);
-  return HIFILEload(name, 0);
+  void *file = HIFILEload(name, 0);
+  const int32_t size = file ? HIFILEdataSize(file) : 0;
+  char why[128];
+  const bool unread = !file || size <= 0, damaged = !unread && !SHAPE_bankcheck(file, size_t(size), why);
+  if (unread || damaged) {
+    const char *found = HIFILEfindOnPaths(name);
+    std::string shown = found ? found : std::string(LOAD_PATH) + name;
+    char host[4096];
+    if (HOST_translatepath(shown.c_str(), host, sizeof host))
+      shown = host;
+    if (unread)
+      PRINT_alert("Loading - the load bank %s cannot be read (missing, a folder or empty)\n", shown.c_str());
+    else
+      PRINT_alert("Loading - the load bank %s is damaged: %s\n", shown.c_str(), why);
+  }
+  return file;
 }
 
 // "lgl?.fsh" with the language letter in place of the "?".

@@ -7,6 +7,7 @@
 #include "host/host_sys.h"
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/cp1252.h"
+#include "mosk/cmn/print.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/sys.h"
@@ -73,26 +74,44 @@ bool copy_bounded(char *dst, size_t size, const char *src)
   return true;
 }
 
-// The message archive read whole through the standard library.
-std::vector<uint8_t> load_message_file(bool &ok)
+// The message archive read whole through the standard library. One that
+// cannot be used is named (the built-in texts then serve); why says what
+// is wrong with it.
+std::vector<uint8_t> load_message_file(bool &ok, std::string &file, const char *&why)
 {
   std::vector<uint8_t> bytes;
   ok = false;
+  why = "its path is too long";
+  file = "data\\sys\\sysmsg.big";
   char path[SYS_PATHMAX];
   if (!SYSmakeDataPath(path, sizeof path, "data\\sys\\sysmsg.big"))
     return bytes;
   char host[4096];
+  file = path;
   if (!HOST_translatepath(path, host, sizeof host))
     return bytes;
+  file = host;
   struct stat st;
-  if (stat(host, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > (16 << 20))
+  why = "it is missing";
+  if (stat(host, &st) != 0)
     return bytes;
+  why = S_ISDIR(st.st_mode) ? "it is a folder" : !S_ISREG(st.st_mode) ? "it is not a regular file"
+        : st.st_size <= 0                     ? "it is empty"
+        : st.st_size > (16 << 20)             ? "it is larger than 16 MiB"
+                                              : nullptr;
+  if (why)
+    return bytes;
+  why = "it cannot be read";
   FILE *f = std::fopen(host, "rb");
   if (!f)
     return bytes;
   bytes.resize(size_t(st.st_size));
   ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
   std::fclose(f);
+  if (ok && BIG_entrycount(bytes.data(), bytes.size()) == 0) {
+    ok = false;
+    why = "it is damaged: no archive of message tables";
+  }
   return bytes;
 }
 
@@ -289,9 +308,14 @@ const char *SYSgetMessage(int index, int language)
   if (language < 0)
     language = 0;
   bool ok;
-  std::vector<uint8_t> archive = load_message_file(ok);
-  if (!ok)
+  std::string file;
+  const char *why = nullptr;
+  std::vector<uint8_t> archive = load_message_file(ok, file, why);
+  if (!ok) {
+    PRINT_alert("SYSgetMessage - the message archive %s cannot be used (%s): the built-in texts are shown\n",
+                file.c_str(), why);
     return SYSbuiltinMessage(language);
+  }
   uint32_t count = BIG_entrycount(archive.data(), archive.size());
   int entry = uint32_t(language) < count ? language : 0;
   uint32_t offset = 0, size = 0;
