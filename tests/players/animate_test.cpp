@@ -6,6 +6,7 @@
 
 #include "pc/source/players/animate.h"
 #include "tests/players/anim_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -182,10 +183,12 @@ TEST(RecordsNoBank, EverythingIsNeutral) {
   Animate_unloadBank();
   EXPECT_EQ(Animate_resolveId(10), ANIM_NEUTRAL);
   Animate_shutdown();
+  // A block too short for its records is an error, reported with its size.
   std::vector<uint8_t> shortBlock(100, 1);
-  testing::internal::CaptureStdout();
+  tavotest::ErrorRecorder rec;
   EXPECT_EQ(Animate_initTables(shortBlock.data(), 100), 0);
-  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(rec.has("Animate_initTables - the records block holds 100 bytes, fewer than the 8748 of its 437 records"));
+  EXPECT_EQ(Animate_record(0), nullptr);
 }
 
 } // namespace

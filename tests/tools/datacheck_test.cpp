@@ -2,6 +2,8 @@
 // one CRC broken.
 #include "tests/support/test_support.h"
 
+#include "mosk/cmn/crc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -140,6 +142,23 @@ TEST(DataCheck, CutOrGrownFilesLoseTheirTrailerAndAreRefused)
     }
     fs::remove_all(game);
   }
+}
+
+// A records block whole by its trailer but too short for its records is an
+// error of the match set-up, not a match with neutral animations.
+TEST(DataCheck, ARecordsBlockTooShortForItsRecordsEndsTheMatch)
+{
+  fs::path game = copy_of_data("short_records");
+  std::vector<uint8_t> b(100, 1);
+  const uint32_t crc = CRC_calc16(b.data(), int32_t(b.size()));
+  b.insert(b.end(), {0, 'c', 'R', 'C', uint8_t(crc), uint8_t(crc >> 8), 0, 0});
+  tavotest::write_file((game / "data/cmn/be/aiseqs.tbi").string(), b);
+  tavotest::CommandRun sim = tavotest::run_command("TAVO2000_DATA=" + game.string() + " " + tavotest::build_dir() +
+                                                   "/tools/matchsim --seed 7 --half 1 2>&1");
+  EXPECT_EQ(sim.code, 2) << sim.out;
+  EXPECT_NE(sim.out.find("Animate_initTables - the records block holds 100 bytes"), std::string::npos) << sim.out;
+  EXPECT_EQ(sim.out.find("result complete"), std::string::npos) << sim.out;
+  fs::remove_all(game);
 }
 
 // A manifest that is no manifest, and a layout archive replaced by a folder,

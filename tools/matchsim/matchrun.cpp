@@ -38,6 +38,7 @@
 #include "pc/source/match/session_standin.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/animate.h"
 #include "pc/source/players/action.h"
 #include "pc/source/players/keeper.h"
 #include "pc/source/players/kick.h"
@@ -1228,6 +1229,12 @@ int matchRun(int argc, char **argv)
     return STATUS_USAGE;
   const uint64_t start = HOST_ticknanos();
   Match_openSession();
+  // Records the animation system refused (reported above) leave no match.
+  if (!Animate_record(0)) {
+    std::fprintf(stderr, "matchsim: the animation records of the game data cannot be used\n");
+    Match_closeSession();
+    return STATUS_USAGE;
+  }
   if (CameraRun_recorderOff())
     Replay_freeBuffers();
   // The plan's ends turned round when team 0 is to start at the other end.

@@ -7,6 +7,7 @@
 // clip table holds 24-byte records {name[10], index, flags, 2 spare, data
 // state, u32 header}, ended by a zero first name byte. The block's bytes stay
 // as loaded; the records and the clip table live in native side tables.
+#include "mosk/pc/sys.h"
 #include "pc/source/players/animate.h"
 
 #include "mosk/cmn/print.h"
@@ -84,14 +85,20 @@ const Pose *Animate_referencePose() { return &A.refPose; }
 
 int32_t Animate_fold(int32_t a) { return ((a + 511) & 1023) - 511; }
 
+// A block that cannot hold its records and clip table is an error: the
+// match cannot animate a player without it. No block at all is a set-up
+// without animation (the line-up and set-play tools).
 int Animate_initTables(uint8_t *block, uint32_t size) {
-  if (!block || size < 8 + ANIM_RECORDS * ANIM_RECORD_BYTES) {
-    PRINT_alert("Animate_initTables - records block too short\n");
+  if (!block)
+    return 0;
+  if (size < 8 + ANIM_RECORDS * ANIM_RECORD_BYTES) {
+    SYS_errorhook("Animate_initTables - the records block holds %u bytes, fewer than the %d of its %d records\n",
+                  size, 8 + ANIM_RECORDS * ANIM_RECORD_BYTES, ANIM_RECORDS);
     return 0;
   }
   uint32_t clipOff = le32(block + 4);
   if (clipOff < 8 + ANIM_RECORDS * ANIM_RECORD_BYTES || clipOff > size) {
-    PRINT_alert("Animate_initTables - clip table outside the records block\n");
+    SYS_errorhook("Animate_initTables - the clip table lies outside the records block\n");
     return 0;
   }
   if (le32(block) == 0 && A.haveRecords) {
@@ -110,7 +117,7 @@ int Animate_initTables(uint8_t *block, uint32_t size) {
     A.clips.push_back(c);
   }
   if (at >= size || block[at]) {
-    PRINT_alert("Animate_initTables - clip table runs past the records block\n");
+    SYS_errorhook("Animate_initTables - the clip table runs past the records block\n");
     A.clips.clear();
     return 0;
   }
