@@ -224,11 +224,11 @@ TEST(Journal, RefusedAndInterruptedRunsLeaveTheFileAsItWas)
     const char *reason;
   };
   const Case cases[] = {
-      {"--journal KEEP --kind 9", "bad argument --kind 9"},
+      {"--journal KEEP --kind 9", "--kind 9: bad argument, expected 0..6"},
       {"--journal KEEP --replay KEEP", ""},
       {"--seeds 1-2 --journal KEEP", "--journal does not go with --seeds"},
       {"--seeds 1-2 --replay KEEP", "--replay does not go with --seeds"},
-      {"--seed 2 --journal", "bad argument --journal"},
+      {"--seed 2 --journal", "--journal: bad argument, or its value is missing"},
   };
   for (const Case &c : cases) {
     std::string args = c.args;

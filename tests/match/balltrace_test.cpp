@@ -115,7 +115,7 @@ TEST(BallTrace, BadInputAndOptions)
 
   Result s = matchsim("--seed four", "");
   EXPECT_NE(s.status, 0);
-  EXPECT_NE(lineStarting(s, "matchsim: bad argument --seed four"), nullptr);
+  EXPECT_NE(lineStarting(s, "matchsim: --seed four: bad argument, expected 0..4294967295"), nullptr);
   EXPECT_NE(lineStarting(s, "usage: matchsim"), nullptr);
   Result u = matchsim("--bogus", "");
   EXPECT_NE(u.status, 0);

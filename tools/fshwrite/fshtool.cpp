@@ -107,8 +107,10 @@ int main(int argc, char **argv)
   if (argc < 3)
     return usage();
   const std::string cmd = argv[1];
-  if (cmd != "list" && cmd != "dump" && cmd != "extract")
+  if (cmd != "list" && cmd != "dump" && cmd != "extract") {
+    std::fprintf(stderr, "fshtool: %s: no such command\n", cmd.c_str());
     return usage();
+  }
   std::vector<uint8_t> bytes;
   std::string readWhy;
   if (!HOST_readwhole(argv[2], size_t(1) << 26, &bytes, &readWhy)) {

@@ -69,6 +69,13 @@ int usage()
   return 2;
 }
 
+// A usage error: the bad argument and why first, then the usage.
+int badArgument(const std::string &what)
+{
+  std::fprintf(stderr, "kqtool: %s\n", what.c_str());
+  return usage();
+}
+
 // The database of the install tree every tool reads: the folder that
 // TAVO2000_DATA names, else the tools' own folder when it holds the data,
 // else <build>/game beside the tools folder.
@@ -181,7 +188,7 @@ int comp(int id, const std::string &sort)
   else if (sort == "money")
     KQDBsortIdList(list, KQDB_SORT_MONEY);
   else if (!sort.empty())
-    return usage();
+    return badArgument("--sort " + sort + ": sort by name, id or money");
   std::printf("competition %d: %s, %d teams\n", c.id, utf8(c.name).c_str(), n);
   for (int i = 0; i < list->count; ++i) {
     TeamInfo t{};
@@ -234,27 +241,35 @@ int conditions(int argc, char **argv)
     } else if (key == "--date") {
       day = int(std::strtol(v, &end, 10));
       if (end == v || *end != '.')
-        return usage();
+        return badArgument("--date " + std::string(v) + ": expected DD.MM");
       const char *m = end + 1;
       month = int(std::strtol(m, &end, 10));
       if (end == m || *end)
-        return usage();
+        return badArgument("--date " + std::string(v) + ": expected DD.MM");
     } else if (key == "--seed") {
       seed = std::strtoll(v, &end, 10);
       if (end == v || *end || seed < 0 || seed > 0xFFFFFFFFLL)
-        return usage();
+        return badArgument("--seed " + std::string(v) + ": expected 0..4294967295");
     } else {
-      return usage();
+      return badArgument(key + " " + v + ": not an option of conditions, or out of its range");
     }
   }
-  if (argc % 2 || city < 0 || city >= 88 || day < 1 || day > 31 || month < 1 || month > 12 || seed < 0)
-    return usage();
+  if (argc % 2)
+    return badArgument(std::string(argv[argc - 1]) + ": a value is missing");
+  if (city >= 88)
+    return badArgument("--city " + std::to_string(city) + ": expected 0..87");
+  if (city < 0)
+    return badArgument("conditions needs --city 0..87");
+  if (day < 1 || day > 31 || month < 1 || month > 12)
+    return badArgument("--date " + std::to_string(day) + "." + std::to_string(month) + ": no such day");
+  if (seed < 0)
+    return badArgument("conditions needs --seed N");
   return KQTOOLconditions(city, day, month - 1, uint32_t(seed));
 }
 
 
 // --kind K --team T --seeds ... --user-results ... --check-rebuild --redraw
-bool tournOptions(int argc, char **argv, KqtournOptions &o)
+bool tournOptions(int argc, char **argv, KqtournOptions &o, std::string *why)
 {
   o.checkRebuild = false;
   bool kind = false;
@@ -277,16 +292,21 @@ bool tournOptions(int argc, char **argv, KqtournOptions &o)
       for (int k = 0; k < 6; ++k) {
         char *end = nullptr;
         unsigned long long w = std::strtoull(p, &end, 10);
-        if (end == p || w > 0xffffffffULL || (k < 5 ? *end != ',' : *end != 0))
+        if (end == p || w > 0xffffffffULL || (k < 5 ? *end != ',' : *end != 0)) {
+          *why = "--seeds " + std::string(v) + ": six numbers 0..4294967295 with commas between";
           return false;
+        }
         o.seeds[k] = uint32_t(w);
         p = end + 1;
       }
       ++i;
     } else {
+      *why = key + (v ? std::string(" ") + v : std::string()) + ": not an option, a value is missing or out of its range";
       return false;
     }
   }
+  if (!kind)
+    *why = "--kind 0..18 is needed";
   return kind;
 }
 
@@ -364,7 +384,7 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
   KqcampOptions o;
   for (int i = 0; i < argc; i += 2) {
     if (i + 1 >= argc)
-      return usage();
+      return badArgument(std::string(argv[i]) + ": a value is missing");
     const std::string key = argv[i];
     int v = 0;
     if (key == "--results") {
@@ -376,7 +396,7 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
       continue;
     }
     if (!number(argv[i + 1], v))
-      return usage();
+      return badArgument(key + " " + argv[i + 1] + ": not a number 0..65535");
     if (key == "--mode")
       o.mode = v;
     else if (key == "--team")
@@ -394,10 +414,11 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
     else if (key == "--play" && v > 0 && v <= 45)
       o.playHalf = v;
     else
-      return usage();
+      return badArgument(key + " " + argv[i + 1] + ": not an option of " + (resume ? "resume" : "campaign") +
+                         ", or out of its range");
   }
   if (resume && o.saveSlot < 0)
-    return usage();
+    return badArgument("resume needs --slot 0..19");
   if (!resume && (o.saveSlot >= 0) != (o.stopAfter > 0)) {
     std::fprintf(stderr, "kqtool: --save-slot and --stop-after go together\n");
     return usage();
@@ -445,13 +466,14 @@ int main(int argc, char **argv)
     return usage();
   std::string cmd = argv[a];
   if (cmd == "validate")
-    return a + 1 < argc ? validate(argv[a + 1]) : usage();
+    return a + 1 < argc ? validate(argv[a + 1]) : badArgument("validate needs a folder");
   if (cmd == "conditions")
     return conditions(argc - a - 1, argv + a + 1);
   if (cmd == "create" || cmd == "run") {
     KqtournOptions o;
-    if (!tournOptions(argc - a - 1, argv + a + 1, o))
-      return usage();
+    std::string why;
+    if (!tournOptions(argc - a - 1, argv + a + 1, o, &why))
+      return badArgument(why);
     if (!open(dir))
       return 1;
     if (!KQDBgetTeam(nullptr, o.team)) {
@@ -464,7 +486,7 @@ int main(int argc, char **argv)
     return campaign(dir, argc - a - 1, argv + a + 1, cmd == "resume");
   if (cmd == "rebuild") {
     if (a + 2 != argc || !open(dir))
-      return a + 2 != argc ? usage() : 1;
+      return a + 2 != argc ? badArgument("rebuild needs one image file") : 1;
     Cup *t = KQTOURNnewCup();
     std::string why = KQTOURNrebuildFile(t, argv[a + 1]);
     if (!why.empty()) {
@@ -479,18 +501,24 @@ int main(int argc, char **argv)
   }
   if (cmd == "kits") {
     int first = 0, second = 0;
-    if (a + 3 != argc || !number(argv[a + 1], first) || !number(argv[a + 2], second))
-      return usage();
+    if (a + 3 != argc)
+      return badArgument("kits needs two team ids");
+    if (!number(argv[a + 1], first) || !number(argv[a + 2], second))
+      return badArgument("kits " + std::string(argv[a + 1]) + " " + argv[a + 2] + ": team ids are numbers");
     return open(dir) ? KQTOOLkits(first, second) : 1;
   }
+  if (cmd != "team" && cmd != "player" && cmd != "comp" && cmd != "setup")
+    return badArgument(cmd + ": no such command");
   int id = 0;
-  if (a + 1 >= argc || !number(argv[a + 1], id))
-    return usage();
+  if (a + 1 >= argc)
+    return badArgument(cmd + " needs an id");
+  if (!number(argv[a + 1], id))
+    return badArgument(cmd + " " + argv[a + 1] + ": an id is a number 0..65535");
   std::string sort;
-  if (a + 3 < argc && std::strcmp(argv[a + 2], "--sort") == 0)
+  if (a + 3 < argc && std::strcmp(argv[a + 2], "--sort") == 0 && cmd == "comp")
     sort = argv[a + 3];
   else if (a + 2 < argc)
-    return usage();
+    return badArgument(std::string(argv[a + 2]) + ": unexpected after " + cmd + " " + argv[a + 1]);
   if (!open(dir))
     return 1;
   if (cmd == "team")
@@ -499,7 +527,5 @@ int main(int argc, char **argv)
     return player(id);
   if (cmd == "comp")
     return comp(id, sort);
-  if (cmd == "setup" && sort.empty())
-    return KQTOOLsetup(id);
-  return usage();
+  return KQTOOLsetup(id);
 }

@@ -190,6 +190,11 @@ int main(int argc, char **argv)
     return info(argv[2], nullptr);
   if (argc == 4 && std::strcmp(argv[1], "frames") == 0)
     return info(argv[2], argv[3]);
+  if (argc >= 2) {
+    const bool known = std::strcmp(argv[1], "info") == 0 || std::strcmp(argv[1], "frames") == 0;
+    std::fprintf(stderr, known ? "madtool: %s: wrong number of arguments\n" : "madtool: %s: no such command\n",
+                 argv[1]);
+  }
   std::fprintf(stderr, "usage: madtool info FILE\n       madtool frames FILE DIR\n");
   return 2;
 }

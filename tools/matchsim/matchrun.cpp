@@ -78,6 +78,24 @@ __attribute__((format(printf, 1, 2))) int report_and_continue(const char *format
   va_end(ap);
   return 0;
 }
+// What an option's value may be, for the message of a bad one.
+const char *optionTakes(const char *option)
+{
+  static const struct {
+    const char *option, *takes;
+  } kTakes[] = {
+      {"--seed", "0..4294967295"},      {"--max-ticks", "a count above 0"}, {"--hash-every", "a count"},
+      {"--half", "1..120 minutes"},     {"--home", "a team id 1..2047"},    {"--away", "a team id 1..2047"},
+      {"--stamina", "on or off"},       {"--injuries", "on or off"},        {"--level", "T:0..2 (team 0 or 1)"},
+      {"--mentality", "T:0..4 (team 0 or 1)"}, {"--end", "0 or 1"},          {"--kind", "0..6"},
+      {"--kicks", "1 and 0 with commas between"}, {"--inject", "foul@TICK, offside@TICK or out@TICK"},
+  };
+  for (const auto &t : kTakes)
+    if (!std::strcmp(option, t.option))
+      return t.takes;
+  return nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -1078,7 +1096,12 @@ int matchRun(int argc, char **argv)
     else if (!Practice_option(a, v, &ok))
       ok = false;
     if (!ok) {
-      std::fprintf(stderr, "matchsim: bad argument %s%s%s\n", a, v ? " " : "", v ? v : "");
+      // The bad value first, with what the option takes.
+      if (!v)
+        std::fprintf(stderr, "matchsim: %s: bad argument, or its value is missing\n", a);
+      else
+        std::fprintf(stderr, "matchsim: %s %s: bad argument%s%s\n", a, v, optionTakes(a) ? ", expected " : "",
+                     optionTakes(a) ? optionTakes(a) : "");
       usage();
       return STATUS_USAGE;
     }

@@ -57,11 +57,15 @@ int main(int argc, char **argv)
   const std::string cmd = argv[1];
   std::vector<uint8_t> in, out;
   if (cmd == "pack") {
-    if (argc != 6 || std::strcmp(argv[2], "-k") != 0)
+    if (argc != 6 || std::strcmp(argv[2], "-k") != 0) {
+      std::fprintf(stderr, "packtool: pack takes -k KIND, the input and the output\n");
       return usage();
+    }
     const int kind = PACKER_kind(argv[3]);
-    if (kind < 0)
+    if (kind < 0) {
+      std::fprintf(stderr, "packtool: -k %s: no such kind\n", argv[3]);
       return usage();
+    }
     if (!read_file(argv[4], in)) {
       std::fprintf(stderr, "packtool: cannot read %s\n", argv[4]);
       return 1;
@@ -71,8 +75,10 @@ int main(int argc, char **argv)
       return 1;
     }
   } else if (cmd == "unpack") {
-    if (argc != 4)
+    if (argc != 4) {
+      std::fprintf(stderr, "packtool: unpack takes the input and the output\n");
       return usage();
+    }
     if (!read_file(argv[2], in)) {
       std::fprintf(stderr, "packtool: cannot read %s\n", argv[2]);
       return 1;
@@ -99,6 +105,7 @@ int main(int argc, char **argv)
                 UNPACK_headerlen(in.data(), in.size()), in.size(), UNPACK_size(in.data(), in.size()));
     return 0;
   } else {
+    std::fprintf(stderr, "packtool: %s: no such command\n", cmd.c_str());
     return usage();
   }
   if (!write_file(argv[argc - 1], out)) {
