@@ -61,13 +61,32 @@ std::string trim(const std::string &s)
   return s.substr(a, b - a + 1);
 }
 
-bool read_lines(const std::string &path, Lines &out)
+// The file holds a few short values: one larger than this is no settings
+// file the program wrote. It is not read (each read would take seconds, a
+// start a minute) and not repaired (a repair would replace what it holds).
+constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
+
+// false when the file is absent or cannot be used; then *bad (when given)
+// says why, empty for an absent file.
+bool read_lines(const std::string &path, Lines &out, std::string *bad = nullptr)
 {
-  std::ifstream in(path);
-  if (!in)
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
     return false;
-  std::string line;
-  while (std::getline(in, line)) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!HOST_readwhole(path.c_str(), kMaxSettingsBytes, &bytes, &why)) {
+    if (bad)
+      *bad = why;
+    return false;
+  }
+  std::string text(bytes.begin(), bytes.end()), line;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+      end = text.size();
+    line = text.substr(at, end - at);
+    at = end + 1;
     std::string t = trim(line);
     if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[')
       continue;
@@ -158,7 +177,12 @@ void ensure_file(SettingsState &s)
     s.path = folder + "/settings.ini";
   }
   Lines lines;
-  bool readable = read_lines(s.path, lines);
+  std::string bad;
+  bool readable = read_lines(s.path, lines, &bad);
+  if (!bad.empty()) {
+    s.error = bad + " (the settings file is left as it is)";
+    return;
+  }
   std::string root = HOST_dataroot();
   if (!root.empty() && root.back() != '/')
     root += '/';
@@ -292,7 +316,9 @@ bool HOST_settingswrite(const char *name, const char *value)
   if (s.path.empty())
     return false;
   Lines lines;
-  read_lines(s.path, lines);
+  std::string bad;
+  if (!read_lines(s.path, lines, &bad) && !bad.empty())
+    return false; // a file that cannot be read is not replaced
   bool found = false;
   for (auto &l : lines)
     if (strcasecmp(l.first.c_str(), name) == 0) {

@@ -77,6 +77,27 @@ TEST(Settings, CreatedWithWorkingDefaultsOnFirstRead)
   EXPECT_EQ(std::string(HOST_settingspath()).rfind(tavotest::config_home(), 0), 0u);
 }
 
+TEST(Settings, AFileFarLargerThanItsValuesIsNamedAndKept)
+{
+  // Read whole at every look-up, a file of many megabytes held a start up
+  // for seconds; it is refused at its first megabyte, named, and neither
+  // repaired nor written over.
+  const std::string file = tavotest::config_home() + "/tavo2000/settings.ini";
+  std::string text = "Language=english\n";
+  while (text.size() <= (size_t(1) << 20))
+    text += "Junk" + std::string(60, 'x') + "=1\n";
+  tavotest::write_file(file, std::vector<uint8_t>(text.begin(), text.end()));
+  HOST_settingsreset();
+  char value[64];
+  EXPECT_FALSE(HOST_settingsread("Language", value, sizeof value));
+  EXPECT_NE(std::string(HOST_settingserror()).find(file + " is larger than 1048576 bytes"), std::string::npos)
+      << HOST_settingserror();
+  EXPECT_FALSE(HOST_settingswrite("Language", "german"));
+  EXPECT_EQ(tavotest::read_file(file).size(), text.size());
+  std::remove(file.c_str());
+  HOST_settingsreset();
+}
+
 TEST(Settings, AFileWithoutTheValuesIsRepairedAndKeepsTheRest)
 {
   const std::string file = tavotest::config_home() + "/tavo2000/settings.ini";
