@@ -204,6 +204,42 @@ TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
   FETMclose(1);
 }
 
+// Blind matches: a semi-final or final of a classic tournament left level
+// after extra time goes to the match's shoot-out, whose winner the fixture
+// records with one goal more; he plays on (the final) or wins the
+// tournament, the loser is out.
+TEST_F(Campaign, ABlindMatchDecidedOnPenaltiesSendsTheShootOutsWinnerThrough)
+{
+  int shootouts = 0;
+  for (int team : {1227, 1175}) {
+    SCOPED_TRACE(team);
+    KqcampOptions o;
+    o.mode = 24;
+    o.team = team;
+    o.classic = 0;
+    o.playHalf = 1;
+    KqcampReport r;
+    std::string why;
+    ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      const KqcampStep &s = r.steps[i];
+      if (!s.home || s.shootout[0] == s.shootout[1])
+        continue;
+      ++shootouts;
+      const int winner = s.shootout[0] > s.shootout[1] ? s.home : s.away;
+      EXPECT_EQ(s.homeGoals - s.awayGoals, winner == s.home ? 1 : -1) << s.line;
+      const bool last = i + 1 == r.steps.size() || !r.steps[i + 1].home;
+      if (winner != team) {
+        EXPECT_TRUE(last) << "the loser is out: " << s.line;
+      } else if (s.roundKind == 4) {
+        EXPECT_FALSE(last) << "the winner plays the final: " << s.line;
+      }
+    }
+    EXPECT_EQ(r.endScreen, "SC74");
+  }
+  EXPECT_GT(shootouts, 0) << "one-minute halves leave a knock-out match level";
+}
+
 TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
 {
   KqcampOptions o;

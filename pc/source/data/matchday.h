@@ -13,6 +13,11 @@ int TOURNgetKnockoutCode(Cup *t);
 int TOURNsetMatchCountCode(int stageType);
 // The match settings' game mode (and sub-code) from the Cup kind.
 void TOURNsetMatchGameMode(Cup *t);
+// The tie mode of the next match (0 none, 1 extra time, 2 penalties, 3 a
+// single-match stage, 4 the second leg of a two-legged tie), decided by the
+// group's in-match code when the group is at its last fixture, and each
+// side's goals in the first leg (the fixture before, sides reversed).
+int TOURNgetMatchTieMode(Cup *t, int firstLegGoals[2]);
 // False when a team of the match cannot be loaded (reported; the match has
 // no teams then).
 bool TOURNsetupNextMatchTeams(Cup *t);
