@@ -377,6 +377,20 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   EXPECT_EQ(FEOPTusingTempCopy(), 0);
   EXPECT_EQ(std::memcmp(FEOPTcurrent(), &user, sizeof user), 0);
   EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
+  // The match day chose the kits for the fixture's two teams: the home
+  // side's home kit, the away side's unless it clashes, the goalkeepers'
+  // pair of the cycle.
+  const MatchSettings &m = *Match_settings();
+  ASSERT_TRUE(m.teams[0].teamInfo && m.teams[1].teamInfo);
+  const MatchKits &kits = TOURNmatchKits();
+  EXPECT_TRUE(kits.chosen);
+  MatchKit home, away;
+  KITchooseTeamKits(m.teams[0].teamInfo, m.teams[1].teamInfo, &home, &away);
+  EXPECT_EQ(std::memcmp(&kits.firstKit, &home, sizeof home), 0);
+  EXPECT_EQ(std::memcmp(&kits.secondKit, &away, sizeof away), 0);
+  EXPECT_EQ(kits.firstKeeper.word[KIT_DESIGN], 2 * KITkeeperCycle());
+  EXPECT_EQ(kits.secondKeeper.word[KIT_DESIGN], 2 * KITkeeperCycle() + 1);
+  EXPECT_LT(kits.referee.word[KIT_DESIGN], KIT_REFEREE_KITS);
   Match_playState()->lastScore[0] = 1;
   Match_playState()->lastScore[1] = 0;
   Match_setExitCode(0);

@@ -227,6 +227,8 @@ bool TOURNsetupNextMatchTeams(Cup *t)
   const bool rivals = h.rivalId == a.teamId || a.rivalId == h.teamId;
   m.flags = rivals ? m.flags | MATCHFLAG_RIVALS : m.flags & ~uint32_t(MATCHFLAG_RIVALS);
   m.homeSetting = h.homeSetting;
+  // The kits the match is played in, chosen once the two teams are known.
+  TOURNchooseMatchKits();
 
   // A tournament fixture's light code (afternoon or evening kick-off) is the
   // light phase of its match.
@@ -300,6 +302,23 @@ void FETMallocReserves()
 }
 
 void FETMfreeReserves() { Match_setReserves(nullptr, nullptr, 0); }
+
+namespace {
+MatchKits s_kits{};
+}
+
+void TOURNchooseMatchKits()
+{
+  const MatchSettings &m = *Match_settings();
+  const TeamInfo *home = m.teams[0].teamInfo, *away = m.teams[1].teamInfo;
+  if (!home || !away)
+    return;
+  KITchooseMatchKits(home, away, &s_kits.firstKit, &s_kits.secondKit, &s_kits.firstKeeper, &s_kits.secondKeeper,
+                     &s_kits.referee);
+  s_kits.chosen = true;
+}
+
+const MatchKits &TOURNmatchKits() { return s_kits; }
 
 void TOURNrecordMatchStats(Cup *t)
 {

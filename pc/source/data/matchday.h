@@ -5,6 +5,7 @@
 // players' goals, cards, injuries and condition written into the
 // statistics.
 #pragma once
+#include "pc/source/data/kitchoice.h"
 #include "pc/source/data/tourn.h"
 
 // Knock-out codes of round types 1-5: 3..7, else 0.
@@ -26,3 +27,8 @@ void TOURNrecordMatchStats(Cup *t);
 // full condition; freeing takes the block off the team part.
 void FETMallocReserves();
 void FETMfreeReserves();
+// The match day's kit choice for the two team parts of the match settings
+// (the home team first), kept for the match's renderer: it draws the
+// library generator for the referee. Nothing when a part has no team.
+void TOURNchooseMatchKits();
+const MatchKits &TOURNmatchKits();
