@@ -204,6 +204,42 @@ TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
   FETMclose(1);
 }
 
+// Blind matches: a semi-final or final of a classic tournament left level
+// after extra time goes to the match's shoot-out, whose winner the fixture
+// records with one goal more; he plays on (the final) or wins the
+// tournament, the loser is out.
+TEST_F(Campaign, ABlindMatchDecidedOnPenaltiesSendsTheShootOutsWinnerThrough)
+{
+  int shootouts = 0;
+  for (int team : {1227, 1175}) {
+    SCOPED_TRACE(team);
+    KqcampOptions o;
+    o.mode = 24;
+    o.team = team;
+    o.classic = 0;
+    o.playHalf = 1;
+    KqcampReport r;
+    std::string why;
+    ASSERT_TRUE(KQCAMPrun(o, &r, &why)) << why;
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      const KqcampStep &s = r.steps[i];
+      if (!s.home || s.shootout[0] == s.shootout[1])
+        continue;
+      ++shootouts;
+      const int winner = s.shootout[0] > s.shootout[1] ? s.home : s.away;
+      EXPECT_EQ(s.homeGoals - s.awayGoals, winner == s.home ? 1 : -1) << s.line;
+      const bool last = i + 1 == r.steps.size() || !r.steps[i + 1].home;
+      if (winner != team) {
+        EXPECT_TRUE(last) << "the loser is out: " << s.line;
+      } else if (s.roundKind == 4) {
+        EXPECT_FALSE(last) << "the winner plays the final: " << s.line;
+      }
+    }
+    EXPECT_EQ(r.endScreen, "SC74");
+  }
+  EXPECT_GT(shootouts, 0) << "one-minute halves leave a knock-out match level";
+}
+
 TEST_F(Campaign, ScreensMessagesAndTheMatchDayAlongTheWay)
 {
   KqcampOptions o;
@@ -341,6 +377,20 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   EXPECT_EQ(FEOPTusingTempCopy(), 0);
   EXPECT_EQ(std::memcmp(FEOPTcurrent(), &user, sizeof user), 0);
   EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
+  // The match day chose the kits for the fixture's two teams: the home
+  // side's home kit, the away side's unless it clashes, the goalkeepers'
+  // pair of the cycle.
+  const MatchSettings &m = *Match_settings();
+  ASSERT_TRUE(m.teams[0].teamInfo && m.teams[1].teamInfo);
+  const MatchKits &kits = TOURNmatchKits();
+  EXPECT_TRUE(kits.chosen);
+  MatchKit home, away;
+  KITchooseTeamKits(m.teams[0].teamInfo, m.teams[1].teamInfo, &home, &away);
+  EXPECT_EQ(std::memcmp(&kits.firstKit, &home, sizeof home), 0);
+  EXPECT_EQ(std::memcmp(&kits.secondKit, &away, sizeof away), 0);
+  EXPECT_EQ(kits.firstKeeper.word[KIT_DESIGN], 2 * KITkeeperCycle());
+  EXPECT_EQ(kits.secondKeeper.word[KIT_DESIGN], 2 * KITkeeperCycle() + 1);
+  EXPECT_LT(kits.referee.word[KIT_DESIGN], KIT_REFEREE_KITS);
   Match_playState()->lastScore[0] = 1;
   Match_playState()->lastScore[1] = 0;
   Match_setExitCode(0);

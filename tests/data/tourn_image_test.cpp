@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <algorithm>
@@ -64,6 +65,40 @@ TEST_F(TournImage, EveryKindRebuildsToTheSameStateAtEveryStop)
     stops += report.stops;
   }
   EXPECT_GT(stops, 60);
+}
+
+// A scripted score that leaves a knock-out match level goes to a shoot-out
+// whose winner is recorded with one goal more; the tie no longer goes by
+// away goals or the user-team order. Classic 0's user team 1227 draws its
+// final 0-0 at home; the away side wins the shoot-out and the tournament.
+TEST_F(TournImage, AScriptedLevelKnockOutMatchIsDecidedByAShootOut)
+{
+  int level = 0;
+  for (int kind = CUP_FINAL_ROUND; kind <= CUP_LAST_CLASSIC; ++kind) {
+    if (kind == CUP_QUALIFYING)
+      continue;
+    KqtournOptions o;
+    o.kind = kind;
+    o.team = uint16_t(kind == CUP_FINAL_ROUND ? 1318 : TOURNgetClassicTeamId(kind, 0));
+    o.results = KQTOURN_SCRIPTED;
+    o.verbose = true;
+    KqtournReport report;
+    std::string fault;
+    ASSERT_TRUE(KQTOURNrun(o, &report, &fault)) << "kind " << kind << ": " << fault;
+    for (const std::string &line : report.lines) {
+      int h = 0, a = 0;
+      if (std::sscanf(line.c_str(), "  level: the shoot-out's winner goes through with one goal more, %d-%d", &h,
+                      &a) != 2)
+        continue;
+      ++level;
+      EXPECT_EQ(std::abs(h - a), 1) << "kind " << kind << ": " << line;
+    }
+    if (kind == CUP_FIRST_CLASSIC) {
+      EXPECT_EQ(o.team, 1227);
+      EXPECT_EQ(report.winner, 1230) << "the final's shoot-out winner";
+    }
+  }
+  EXPECT_GE(level, 10);
 }
 
 TEST_F(TournImage, FinalRoundFromAFinishedCampaign)

@@ -11,6 +11,7 @@
 #include "pc/source/players/control.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -90,7 +91,9 @@ TEST_F(Penalties, AFoulInHisAreaPutsHimOnHisLineForTheKick)
 // guess drawn, kicks from the spot at the nine cells.
 class PenaltyKicks : public KeeperTest {
 protected:
-  Kick kick(uint32_t seed)
+  // shotCell 0-8 (row by row from the top; default by the seed), guess
+  // 1-9 to replace the keeper's own.
+  Kick kick(uint32_t seed, int shotCell = -1, int32_t guess = -1)
   {
     Match_resetForRestart(5);
     Match_startPeriod(0);
@@ -109,8 +112,10 @@ protected:
     if (keeper->actionStep < 2)
       return NOT_TAKEN;
     guessed = guessed && Keeper_storedGuess(0) >= 1 && Keeper_storedGuess(0) <= 9;
+    if (guess > 0)
+      Keeper_setStoredGuess(0, guess);
     setPhase(PHASE_OPEN_PLAY);
-    const int cell = int(seed % 9);
+    const int cell = shotCell >= 0 ? shotCell : int(seed % 9);
     const int col = cell % 3, row = cell / 3;
     const int32_t jx = int32_t(seed * 37 % 41) - 20;
     const Point3 to{(col - 1) * (g.halfGoalWidth - 45) + jx, row == 0 ? g.goalHeight - 35 : row == 1 ? 70 : 12,
@@ -120,6 +125,7 @@ protected:
     bool touched = false;
     for (int i = 0; i < 90; i++) {
       Match_preStep(2 << 16, 2 << 16);
+      keeperX = keeper->loco.posX;
       const KeeperStats &k = Keeper_stats();
       const BallRecord &b = *Ball_record();
       if (b.flags & BF_WAS_GOAL)
@@ -133,6 +139,7 @@ protected:
     return touched ? SAVED : MISSED;
   }
   bool guessed = true;
+  int32_t keeperX = 0;  // where the keeper was when the kick ended
 };
 
 // A human goalkeeper on his line shuffles 16 a tick with the pad, no farther
@@ -245,7 +252,35 @@ TEST_F(PenaltyKicks, MostGoInSomeAreSavedAfterAGuess)
   EXPECT_EQ(n[NOT_TAKEN], 0) << "he reaches his line";
   EXPECT_TRUE(guessed);
   EXPECT_GT(n[SCORED], 100);
-  EXPECT_GT(n[SAVED], 0);
+  // A tenth of the kicks or more saved, as a keeper who guesses one of nine
+  // cells and reaches the low and middle ones of his column would.
+  EXPECT_GE(n[SAVED], 20);
+}
+
+// A guess of the ball's column takes him to it (the body slides to the
+// reach point); a guess of the other column dives to that side, wherever
+// the ball goes, and the body stays near the middle. Low shots just inside
+// either post, a bottom-row guess of each side.
+TEST_F(PenaltyKicks, AGuessOfTheBallsColumnReachesItTheOtherColumnDivesAway)
+{
+  for (int shot : {6, 8}) {
+    SCOPED_TRACE(shot);
+    int saved[2] = {}, wide[2] = {};
+    const int guesses[2] = {7, 9};
+    for (int g = 0; g < 2; g++)
+      for (uint32_t seed = 1; seed <= 6; seed++) {
+        const Kick k = kick(seed, shot, guesses[g]);
+        ASSERT_NE(k, NOT_TAKEN);
+        saved[g] += k == SAVED;
+        wide[g] += std::abs(keeperX) > 60;
+      }
+    // At this end the first column (cell 7) is the one at negative x.
+    const int right = shot == 6 ? 0 : 1;
+    EXPECT_GE(saved[right], 3) << "the guess of the ball's column saves";
+    EXPECT_EQ(wide[right], 6) << "his body reaches out to the ball";
+    EXPECT_EQ(saved[1 - right], 0) << "the other guess does not";
+    EXPECT_EQ(wide[1 - right], 0);
+  }
 }
 
 } // namespace

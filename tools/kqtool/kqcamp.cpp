@@ -319,6 +319,12 @@ bool play(const KqcampOptions &o, int n, KqcampReport *report, std::string *why)
       Match_setExitCode(0);
       if (!KQCAMPplayMatch(o.playHalf, why))
         return false;
+      // The match's own shoot-out, when it went to one.
+      const ShootoutState &so = MatchRecord_get()->shootout;
+      if (so.flags & SO_DECIDED) {
+        step.shootout[0] = int(so.score[0]);
+        step.shootout[1] = int(so.score[1]);
+      }
     } else {
       const size_t k = o.shootouts.empty() ? 0 : std::min(size_t(n), o.shootouts.size() - 1);
       playStub(score.first, score.second, o.shootouts.empty() ? std::pair<int, int>{} : o.shootouts[k],

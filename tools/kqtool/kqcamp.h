@@ -44,7 +44,7 @@ struct KqcampStep {
   int winLimit[2] = {-1, -1};  // each side's deciding win limit, -1 none
   int topScorerGoals = 0;      // the top scorer's goals for the captions, 0 none
   bool forfeit = false;        // decided without being played: a side had six or fewer players
-  int shootout[2] = {};        // the stub match's shoot-out, home and away kicks scored ({0, 0} none)
+  int shootout[2] = {};        // the match's shoot-out, home and away kicks scored ({0, 0} none)
   std::string line;        // the printed line
 };
 

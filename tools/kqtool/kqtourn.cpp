@@ -9,7 +9,11 @@
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournplayoff.h"
 #include "pc/source/data/tournsim.h"
+#include "pc/source/data/matchday.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchsettings.h"
+#include "pc/source/match/outcome.h"
+#include "pc/source/match/record.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,12 +68,40 @@ void scriptedScore(int n, int *home, int *away)
   *away = scores[n % 8][1];
 }
 
+// A scripted score that leaves a match which must have a winner level (the
+// match day's tie mode, the aggregate of a second leg with its away goals,
+// no deciding limit met) goes to a shoot-out, as in the match: the home side
+// wins it in the user's even-numbered matches, the away side in the odd
+// ones, and is recorded with one goal more. True when it did.
+bool scriptedShootout(Cup *t, int n, int *h, int *a)
+{
+  MatchSettings &m = *Match_settings();
+  int firstLeg[2];
+  m.tieMode = TOURNgetMatchTieMode(t, firstLeg);
+  m.teams[0].firstLegGoals = firstLeg[0];
+  m.teams[1].firstLegGoals = firstLeg[1];
+  TOURNsetMatchGameMode(t);
+  TOURNsetMatchDecidingLimits(t);
+  MatchRecord &record = *MatchRecord_get();
+  record.score[0] = *h;
+  record.score[1] = *a;
+  int x = 0, y = 0;
+  Match_getAggregateScore(&x, &y);
+  if (m.tieMode == 0 || m.matchKind == 6 || x != y || Match_decideByLimits(x, y) != 2)
+    return false;
+  ++*(n % 2 == 0 ? h : a);
+  return true;
+}
+
 // Plays the user's current fixture as a match would: the score is logged,
 // the image stored, and the competition rebuilt from it with the score added.
-bool playScripted(Cup *t, int n, bool abandon, std::string *fault)
+bool playScripted(Cup *t, int n, bool abandon, std::string *fault, bool *shootout = nullptr)
 {
   int h, a;
   scriptedScore(n, &h, &a);
+  const bool decided = scriptedShootout(t, n, &h, &a);
+  if (shootout)
+    *shootout = decided;
   TOURNlogResultCode(TOURNimage(t), t->resultCodeIndex, RESULT_SCORE_LOG);
   if (!TOURNstoreImage(t, nullptr, nullptr, 0, 0)) {
     *fault = std::string("storing the image: ") + KQDBlastError();
@@ -252,8 +284,14 @@ bool KQTOURNrun(const KqtournOptions &o, KqtournReport *report, std::string *fau
     }
     if (o.results == KQTOURN_SIMULATED)
       TOURNplayCurrentFixture(t);
-    else if (!playScripted(t, userMatches, false, fault))
-      return false;
+    else {
+      bool shootout = false;
+      if (!playScripted(t, userMatches, false, fault, &shootout))
+        return false;
+      if (shootout && o.verbose)
+        report->lines.push_back("  level: the shoot-out's winner goes through with one goal more, " +
+                                std::to_string(f->homeGoals) + "-" + std::to_string(f->awayGoals));
+    }
     ++userMatches;
   }
   if (o.checkRebuild && !finishedWithoutUser) {

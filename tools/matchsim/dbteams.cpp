@@ -6,6 +6,7 @@
 #include "pc/source/data/kitchoice.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/matchday.h"
 #include "pc/source/data/matchday_standin.h"
 #include "pc/source/data/weather.h"
 #include "pc/source/match/matchsettings.h"
@@ -117,13 +118,14 @@ bool DBTEAMS_use(int home, int away, uint32_t seed, std::vector<std::string> *li
   Match_settings()->maxSubstitutions = 3;
   // Kits and conditions from the run's seed: the same seed, the same report.
   RANDOM_seed(seed);
-  MatchKit kits[5];
+  // The match day's kit choice, which the match is then played in.
   KITresetKeeperCycle();
-  KITchooseMatchKits(Match_settings()->teams[0].teamInfo, Match_settings()->teams[1].teamInfo,
-                     &kits[0], &kits[1], &kits[2], &kits[3], &kits[4]);
+  TOURNchooseMatchKits();
+  const MatchKits &m = TOURNmatchKits();
+  const MatchKit *kits[5] = {&m.firstKit, &m.secondKit, &m.firstKeeper, &m.secondKeeper, &m.referee};
   const char *who[5] = {"home", "away", "home keeper", "away keeper", "referee"};
   for (int k = 0; k < 5; k++)
-    kitLine(lines, who[k], kits[k]);
+    kitLine(lines, who[k], *kits[k]);
   WEATHERseed(seed);
   const CityClimate *city = WEATHERfindCity(home);
   const int month = int(WEATHERrandom(12)), day = int(WEATHERrandom(28)) + 1;

@@ -1,5 +1,6 @@
 // The deathmatch; see the header.
 #include "pc/source/data/deathmatch.h"
+#include "pc/source/data/matchday.h"
 
 #include "mosk/cmn/random.h"
 #include "pc/source/data/weather.h"
@@ -308,6 +309,7 @@ void DMsetMatchTeams()
     }
     e->setup.currentPreset = 0;
   }
+  TOURNchooseMatchKits();
   // The deathmatch is played on Saturday 17 June 2000 (the match set-up
   // leaves its date alone).
   MatchDate &d = *WEATHERmatchDate();

@@ -27,6 +27,13 @@ enum {
   KIT_REFEREE_KITS = 4,
 };
 
+// The five kits a match is played in: the first (home) team's, the second
+// (away) team's, their goalkeepers' and the referee's.
+struct MatchKits {
+  MatchKit firstKit, secondKit, firstKeeper, secondKeeper, referee;
+  bool chosen;  // false until a match day has chosen them
+};
+
 void KITchooseMatchKits(const TeamInfo *first, const TeamInfo *second, MatchKit *firstKit, MatchKit *secondKit,
                         MatchKit *firstKeeper, MatchKit *secondKeeper, MatchKit *referee);
 void KITchooseTeamKits(const TeamInfo *first, const TeamInfo *second, MatchKit *firstKit, MatchKit *secondKit);

@@ -155,6 +155,27 @@ void TOURNsetMatchGameMode(Cup *t)
   }
 }
 
+int TOURNgetMatchTieMode(Cup *t, int firstLegGoals[2])
+{
+  firstLegGoals[0] = firstLegGoals[1] = 0;
+  CupStage *s = TOURNgetStage(t, t->currentStage);
+  if (!s)
+    return 0;
+  const int type = s->stageType;
+  if (!tournamentStage(type))
+    return type == SINGLE_MATCH_FIRST ? TIE_MODE_SINGLE_STAGE : 0;
+  const CupFixture *f = TOURNgetCurrentFixture(t);
+  const CupGroup *g = f ? TOURNgetGroup(t, t->currentStage, f->group) : nullptr;
+  if (!g || g->fixturesPlayed + 1 < g->fixtureCount)
+    return 0;
+  const int code = g->inGameCount ? g->inGame[0] : 0;
+  if (const CupFixture *leg = firstLeg(s, int(f - s->fixtures))) {
+    firstLegGoals[0] = leg->awayGoals;
+    firstLegGoals[1] = leg->homeGoals;
+  }
+  return code == INGAME_EXTRA_TIME ? 1 : code == INGAME_PENALTIES ? 2 : code == INGAME_SECOND_LEG ? 4 : 0;
+}
+
 bool TOURNsetupNextMatchTeams(Cup *t)
 {
   MatchSettings &m = *Match_settings();
@@ -206,24 +227,17 @@ bool TOURNsetupNextMatchTeams(Cup *t)
   const bool rivals = h.rivalId == a.teamId || a.rivalId == h.teamId;
   m.flags = rivals ? m.flags | MATCHFLAG_RIVALS : m.flags & ~uint32_t(MATCHFLAG_RIVALS);
   m.homeSetting = h.homeSetting;
+  // The kits the match is played in, chosen once the two teams are known.
+  TOURNchooseMatchKits();
 
-  m.tieMode = 0;
   // A tournament fixture's light code (afternoon or evening kick-off) is the
   // light phase of its match.
   if (tournamentStage(type) && f)
     m.lightPhase = f->light;
-  if (tournamentStage(type) && g) {
-    if (g->fixturesPlayed + 1 >= g->fixtureCount) {
-      const int code = g->inGameCount ? g->inGame[0] : 0;
-      m.tieMode = code == INGAME_EXTRA_TIME ? 1 : code == INGAME_PENALTIES ? 2 : code == INGAME_SECOND_LEG ? 4 : 0;
-      if (const CupFixture *leg = f ? firstLeg(s, int(f - s->fixtures)) : nullptr) {
-        m.teams[0].firstLegGoals = leg->awayGoals;
-        m.teams[1].firstLegGoals = leg->homeGoals;
-      }
-    }
-  } else if (type == SINGLE_MATCH_FIRST) {
-    m.tieMode = TIE_MODE_SINGLE_STAGE;
-  }
+  int firstLegGoals[2] = {0, 0};
+  m.tieMode = TOURNgetMatchTieMode(t, firstLegGoals);
+  m.teams[0].firstLegGoals = firstLegGoals[0];
+  m.teams[1].firstLegGoals = firstLegGoals[1];
   if ((type == STAGE_GROUPS || type == STAGE_GROUPS_4) && g) {
     groupRow(t, g, 0);
     groupRow(t, g, 1);
@@ -288,6 +302,23 @@ void FETMallocReserves()
 }
 
 void FETMfreeReserves() { Match_setReserves(nullptr, nullptr, 0); }
+
+namespace {
+MatchKits s_kits{};
+}
+
+void TOURNchooseMatchKits()
+{
+  const MatchSettings &m = *Match_settings();
+  const TeamInfo *home = m.teams[0].teamInfo, *away = m.teams[1].teamInfo;
+  if (!home || !away)
+    return;
+  KITchooseMatchKits(home, away, &s_kits.firstKit, &s_kits.secondKit, &s_kits.firstKeeper, &s_kits.secondKeeper,
+                     &s_kits.referee);
+  s_kits.chosen = true;
+}
+
+const MatchKits &TOURNmatchKits() { return s_kits; }
 
 void TOURNrecordMatchStats(Cup *t)
 {

@@ -5,6 +5,7 @@
 // players' goals, cards, injuries and condition written into the
 // statistics.
 #pragma once
+#include "pc/source/data/kitchoice.h"
 #include "pc/source/data/tourn.h"
 
 // Knock-out codes of round types 1-5: 3..7, else 0.
@@ -13,6 +14,11 @@ int TOURNgetKnockoutCode(Cup *t);
 int TOURNsetMatchCountCode(int stageType);
 // The match settings' game mode (and sub-code) from the Cup kind.
 void TOURNsetMatchGameMode(Cup *t);
+// The tie mode of the next match (0 none, 1 extra time, 2 penalties, 3 a
+// single-match stage, 4 the second leg of a two-legged tie), decided by the
+// group's in-match code when the group is at its last fixture, and each
+// side's goals in the first leg (the fixture before, sides reversed).
+int TOURNgetMatchTieMode(Cup *t, int firstLegGoals[2]);
 // False when a team of the match cannot be loaded (reported; the match has
 // no teams then).
 bool TOURNsetupNextMatchTeams(Cup *t);
@@ -21,3 +27,8 @@ void TOURNrecordMatchStats(Cup *t);
 // full condition; freeing takes the block off the team part.
 void FETMallocReserves();
 void FETMfreeReserves();
+// The match day's kit choice for the two team parts of the match settings
+// (the home team first), kept for the match's renderer: it draws the
+// library generator for the referee. Nothing when a part has no team.
+void TOURNchooseMatchKits();
+const MatchKits &TOURNmatchKits();

@@ -7,6 +7,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/matchday.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
@@ -86,6 +87,7 @@ bool MATCHDAYstandin_setTeams(int homeId, int awayId)
   const bool rivals = home.rivalId == away.teamId || away.rivalId == home.teamId;
   s.flags = rivals ? s.flags | MATCHFLAG_RIVALS : s.flags & ~uint32_t(MATCHFLAG_RIVALS);
   s.homeSetting = home.homeSetting;
+  TOURNchooseMatchKits();
   // Outside a competition the match is a normal one, played once.
   s.matchKind = 0;
   s.tieMode = 0;

@@ -700,6 +700,35 @@ int Keeper_wallSignal(const PlayerObject *k)
   return (phase == PHASE_FREE_KICK || phase == PHASE_CORNER) && (id == 167 || id == 168) ? 1 : 0;
 }
 
+namespace {
+
+// A shot moves 25 units a tick and more, farther in one match step than the
+// touch reach: the ball touches him when its path over the step (from where
+// the step started to where it is now) passes within the reach of his
+// animation's ball point, at the height difference where it passes closest.
+bool ballPassedWithin(PlayerObject *k, int32_t reach, int32_t height)
+{
+  const BallRecord &b = ball();
+  const Point3 from{b.previousPosition16.x >> 16, b.previousPosition16.y >> 16, b.previousPosition16.z >> 16};
+  const Point3 &to = b.position;
+  Point3 at;
+  Animate_ballPoint(&k->anim, &at);
+  const int64_t dx = to.x - from.x, dz = to.z - from.z;
+  const int64_t len2 = dx * dx + dz * dz;
+  if (len2 == 0)
+    return false;
+  int64_t t = (int64_t(at.x - from.x) * dx + int64_t(at.z - from.z) * dz) * 1024 / len2;
+  t = std::clamp<int64_t>(t, 0, 1024);
+  const int32_t px = from.x + int32_t(dx * t / 1024), pz = from.z + int32_t(dz * t / 1024);
+  const int32_t py = from.y + int32_t(int64_t(to.y - from.y) * t / 1024);
+  // Where the ball has passed it is gone: over the goal line it is in.
+  if (std::abs(pz) >= pitch().halfLength || std::abs(to.z) >= pitch().halfLength)
+    return false;
+  return std::abs(py - at.y) <= height && Fix_approxLength(px - at.x, pz - at.z) <= reach;
+}
+
+} // namespace
+
 void Keeper_contactWindow(PlayerObject *k, int32_t animation, int32_t *state, int32_t *touching, int32_t *ended)
 {
   *state = *touching = *ended = 0;
@@ -718,7 +747,9 @@ void Keeper_contactWindow(PlayerObject *k, int32_t animation, int32_t *state, in
     const BallRecord &b = ball();
     const int32_t reach = k->action == ACTION_KEEPER_CLOSE_DOWN || b.owner || b.dribbler ? 48 : 8;
     const int32_t height = Keeper_mayHandle(k) ? 24 : 48;
-    *touching = Player_canTouchPoint(k, b.position, reach, height) ? 1 : 0;
+    *touching = Player_canTouchPoint(k, b.position, reach, height) || (!b.owner && ballPassedWithin(k, reach, height))
+                    ? 1
+                    : 0;
     *state = *touching;
     return;
   }

@@ -529,8 +529,12 @@ void Keeper_shotSave(PlayerObject *k)
     int32_t angle = k->loco.heading;
     Point3 Q = Player_position(k);
     const int guessSide = s.guess > 0 ? Keeper_penaltySide(s.guess) : -1;
+    // A guess of the column on the other side from the ball dives straight
+    // to the guessed side, wherever the ball goes; a guess of the ball's
+    // column, of the middle, or none, dives for the reach point.
+    const bool otherSide = guessSide >= 0 && guessSide != 2 && guessSide != s.ballSide;
     bool reached = true;
-    if (guessSide == s.ballSide) {
+    if (otherSide) {
       const bool positive = (guessSide == 1) == (endOf(k) == 0);
       angle = Loco_fold(k->loco.heading + (positive ? 256 : -255));
     } else {
@@ -542,7 +546,9 @@ void Keeper_shotSave(PlayerObject *k)
     s.entry = e;
     s.saveAnim = anim;
     scheduleOnce(s.breaks, strike);
-    if (s.guess < 0 || guessSide == s.sideClass) {
+    // The body slides to the reach point unless the guess took him the
+    // other way or to the middle while the ball goes wide.
+    if (s.guess < 0 || guessSide == s.ballSide || (guessSide == 2 && s.sideClass == 2)) {
       if (strike > 0)
         Animate_setSlide(&k->anim, Q.x - k->loco.posX, Q.z - k->loco.posZ, strike);
       if (!reached)
