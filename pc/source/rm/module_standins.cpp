@@ -4,11 +4,13 @@
 // flags, bottles, set-play arrow) and 3D-5 (players, markers, referee look);
 // each issue removes its own. Until 3D-3 the sky colour is the active render
 // parameters' top sky colour, and on the software path (which never clears
-// its page) the sky draw fills the view with it.
+// its page) the sky draw fills the view with it; the environment's open
+// gives that colour its own entry in the 8-bit palette.
 #include "pc/source/rm/rmmodules.h"
 
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rparms.h"
+#include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 
@@ -69,7 +71,14 @@ void Sky_draw()
                  Sky_getColour());
 }
 void Drops_draw() {}
-void Env_open() {}
+// The sky colour has its own entry in the 8-bit palette.
+void Env_open()
+{
+  if (Pal8_inUse()) {
+    const uint32_t sky = Sky_getColour();
+    Pal8_addColours(1, &sky);
+  }
+}
 void Env_close(int) {}
 void Env_update() {}
 void Env_reset() {}
