@@ -38,6 +38,7 @@ struct Manager {
   RenderFrameHook hook = nullptr;
   uint64_t times[RT_STEPS] = {};
   char shotName[512] = {};
+  int queued = 0;             // objects queued in the last frame
 };
 Manager mg;
 
@@ -76,11 +77,14 @@ void fillScreen(float x, float y, float w, float h, uint32_t argb)
   T3D_fillRect2D(x, y, 0.0f, w, h, argb);
 }
 
+constexpr int kShotLimit = 100000;
+
 bool drawing() { return mg.open && T3D_isDisplayOpen(); }
 
 } // namespace
 
 int Render_modulesOpen() { return mg.open; }
+int Render_lastQueued() { return mg.queued; }
 void Render_setFrameHook(RenderFrameHook hook) { mg.hook = hook; }
 const char *Render_stepName(int step) { return step >= 0 && step < RT_STEPS ? kStepNames[step] : ""; }
 const uint64_t *Render_stepTimes() { return mg.times; }
@@ -269,6 +273,7 @@ void Render_drawScene()
   const bool state9 = Render_detail().queuedState9 != 0;
   if (state9)
     T3D_setRenderFlags(0x80000002u);
+  mg.queued = T3D_queueCount();
   timed(RT_QUEUE, T3D_flushQueue);
   if (!T3D_isSoftware())
     timed(RT_GOALS, Goals_draw);
@@ -335,12 +340,12 @@ const char *Render_screenshot(const char *folder)
 {
   WINDOW_unset();
   mg.shotName[0] = 0;
-  for (; mg.shotCounter < 100; mg.shotCounter++) {
+  for (; mg.shotCounter < kShotLimit; mg.shotCounter++) {
     std::snprintf(mg.shotName, sizeof mg.shotName, "%s/QORVPC%02d.TGA", folder ? folder : ".", mg.shotCounter);
     if (!FILE_exists(mg.shotName))
       break;
   }
-  if (mg.shotCounter >= 100) {
+  if (mg.shotCounter >= kShotLimit) {
     mg.shotName[0] = 0;
     return mg.shotName;
   }

@@ -30,6 +30,8 @@ int Render_toggleDebug();
 Window *Render_getWindow();
 void Render_setWindowFlag();
 int Render_modulesOpen();
+// Objects queued for the depth-sorted draw in the last frame.
+int Render_lastQueued();
 
 // Called at the end of every drawn frame (tests and tools).
 using RenderFrameHook = void (*)();
