@@ -37,6 +37,7 @@
 namespace {
 
 int idleCalls;
+std::vector<int32_t> frames;  // the playback rate of each frame drawn
 int tickCount;
 
 void drainFrames()
@@ -67,7 +68,8 @@ protected:
     Event_registerMatchSubscribers();
     Match_setExitCode(0);
     MenuStandin_setAnswering(false);
-    RenderStandin_clearFrames();
+    frames.clear();
+    Render_setFrameHook([] { frames.push_back(Clock_getPlaybackRate()); });
     idleCalls = tickCount = 0;
     Clock_startSessionTimer();
   }
@@ -75,6 +77,7 @@ protected:
   {
     Match_setIdleHook(nullptr);
     Match_setTickHook(nullptr);
+    Render_setFrameHook(nullptr);
     MenuStandin_setAnswering(true);
     Clock_stopSessionTimer();
     drainFrames();
@@ -126,7 +129,7 @@ TEST_F(MatchLoop, FrameRunsAtMostFifteenTicksAndDropsWhatCameMeanwhile)
   });
   EXPECT_EQ(Match_frameLoop(0), EXIT_MATCH_ENDED);
   // The opening frame, then two frames of 15 from the 30 collected.
-  EXPECT_EQ(RenderStandin_frames(), (std::vector<int32_t>{0, 15, 15}));
+  EXPECT_EQ(frames, (std::vector<int32_t>{0, 15, 15}));
   EXPECT_EQ(tickCount, 31);
 }
 

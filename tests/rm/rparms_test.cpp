@@ -8,6 +8,7 @@
 #include "mosk/pc/ploxen.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/rm/rparms.h"
+#include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/reslist.h"
 #include "tests/support/test_support.h"
 
@@ -89,6 +90,8 @@ TEST(RParams, LoadPicksTheMatchWeatherAndTime)
     Match_settings()->weatherKind = c.weatherKind;
     Match_settings()->lightPhase = c.lightPhase;
     Match_settings()->matchKind = c.matchKind;
+    // The loader reads the conditions the match render state took at set-up.
+    Render_setupMatch();
     RParams_load();
     EXPECT_EQ(RParams_active().value[RP_SKY_TOP], c.sky) << c.weatherKind << " " << c.lightPhase;
   }

@@ -17,10 +17,8 @@
 namespace {
 
 struct StandinState {
-  int renderOptions[4] = {};
   bool answering = true;
   uint32_t shared = 1;
-  std::vector<int32_t> frames;
   std::vector<std::string> scenes;
   std::vector<int32_t> sceneList{0};
   int sceneAnswer = 2;
@@ -31,33 +29,6 @@ struct StandinState {
 StandinState st;
 
 } // namespace
-
-void Render_updateFromMatch() {}
-void Render_drawFrame()
-{
-  if (st.frames.size() < 100000)
-    st.frames.push_back(Clock_getPlaybackRate());
-  MenuStandin_answer();
-}
-const std::vector<int32_t> &RenderStandin_frames() { return st.frames; }
-void RenderStandin_clearFrames() { st.frames.clear(); }
-void Render_setMenuMode(int) {}
-void Render_setOption(int option, int value)
-{
-  if (option >= 0 && option < 4)
-    st.renderOptions[option] = value;
-}
-int Render_getOption(int option) { return option >= 0 && option < 4 ? st.renderOptions[option] : 0; }
-void Render_setupMatch() {}
-void Render_loadResources() {}
-void Render_openModules() {}
-void Render_loadTextures() {}
-void Render_finishTextures() {}
-void Render_endMatch() {}
-void Render_closeModules() {}
-void Render_setRestarted(int) {}
-void RenderPlayers_resetDetailSteps() {}
-void Env_reset() {}
 
 void Choreo_tick() { Match_traceCall("Choreo_tick"); }
 int Choreo_activeFlags() { return 0; }
@@ -71,6 +42,10 @@ const char *Choreo_getSceneFileName(int index)
 void InfoBox_init() {}
 void InfoBox_tick() { Match_traceCall("InfoBox_tick"); }
 void InfoBox_free() {}
+void InfoBox_flushQueue() {}
+void InfoBox_drawFrame() {}
+void Panel_updateAll() {}
+void Panel_drawFrame() {}
 void Panel_init() {}
 void Panel_startAll() {}
 void Panel_closeAll() {}

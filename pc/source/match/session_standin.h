@@ -1,6 +1,6 @@
 // Stand-ins for the neighbouring services the match session, its loop and
-// the in-match menu switch call before their own modules exist: the 3D
-// engine and match renderer, the match presentation (choreographer,
+// the in-match menu switch call before their own modules exist: the match
+// presentation (choreographer,
 // cut-scenes, cameras, replay, highlights, information boxes, overlay
 // panels), audio and commentary, the football data and the
 // tournament front end, the front-end screen globals and the in-match menu
@@ -20,25 +20,10 @@
 #include <string>
 #include <vector>
 
-// Rendering (3D engine and match renderer, subsystem 7).
-void Render_updateFromMatch();
-void Render_drawFrame();
-// The playback rate (ticks run) of each frame drawn (tests).
-const std::vector<int32_t> &RenderStandin_frames();
-void RenderStandin_clearFrames();
-void Render_setMenuMode(int mode);
-void Render_setOption(int option, int value);
-int Render_getOption(int option);
-void Render_setupMatch();
-void Render_loadResources();
-void Render_openModules();
-void Render_loadTextures();
-void Render_finishTextures();
-void Render_endMatch();
-void Render_closeModules();
-void Render_setRestarted(int flag);
-void RenderPlayers_resetDetailSteps();
-void Env_reset();
+// Rendering (3D engine and match renderer, subsystem 7): the real modules.
+#include "pc/source/rm/rmmanager.h"
+#include "pc/source/rm/rmmodules.h"
+#include "pc/source/rm/rmstate.h"
 
 // Presentation (subsystem 8).
 void Choreo_tick();
@@ -48,6 +33,12 @@ void Choreo_free();
 void InfoBox_init();
 void InfoBox_tick();
 void InfoBox_free();
+// The render manager's frame: the boxes built before the scene and drawn
+// after it, the overlay panels (nothing is drawn yet).
+void InfoBox_flushQueue();
+void InfoBox_drawFrame();
+void Panel_updateAll();
+void Panel_drawFrame();
 void Panel_init();
 void Panel_startAll();
 void Panel_closeAll();

@@ -195,3 +195,4 @@ int Render_setScreenSize(int index)
 const RenderDetail &Render_detail() { return rd; }
 int Render_detailFirstSetting() { return rd.screenSize; }
 void Render_clearBorderDirty() { rd.borderDirty = 0; }
+void Render_setShadowColour(uint32_t colour) { rd.shadowColour = colour; }

@@ -73,3 +73,5 @@ const RenderDetail &Render_detail();
 int Render_detailFirstSetting();
 // The border has been cleared (the manager clears the pages once).
 void Render_clearBorderDirty();
+// The shadow colour the render resources ask for.
+void Render_setShadowColour(uint32_t colour);

@@ -7,14 +7,16 @@
 
 #include "mosk/cmn/mem.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/rm/rmstate.h"
 
 namespace {
 
+// The records themselves live in the match render state.
 struct State {
-  PlayerRenderRecord rec[RENDER_RECORDS];
   PlayerInfo look[RENDER_RECORDS];
 };
 State rs;
+PlayerRenderRecord *records() { return Render_state()->records; }
 
 // The place of a record's word in snapshot order (55); pointer words give null.
 uint8_t *wordAt(PlayerRenderRecord &r, int w)
@@ -77,10 +79,15 @@ void clampLook(PlayerInfo &p)
 
 PlayerRenderRecord *RenderPlayers_record(int i)
 {
-  return i >= 0 && i < RENDER_RECORDS ? &rs.rec[i] : nullptr;
+  return i >= 0 && i < RENDER_RECORDS ? &records()[i] : nullptr;
 }
 PlayerInfo *RenderPlayers_look(int i) { return i >= 0 && i < RENDER_RECORDS ? &rs.look[i] : nullptr; }
-void RenderPlayers_clearRecords() { std::memset(&rs, 0, sizeof rs); }
+void RenderPlayers_clearRecords()
+{
+  std::memset(&rs, 0, sizeof rs);
+  for (int i = 0; i < RENDER_RECORDS; i++)
+    records()[i] = PlayerRenderRecord{};
+}
 
 void RenderPlayers_takeLook(int i, const PlayerInfo &info)
 {
@@ -105,7 +112,7 @@ void RenderPlayers_markChanged(int person, int requests)
 {
   for (int i = 0; i < RENDER_RECORDS; i++)
     if (person < 0 || person == i)
-      rs.rec[i].change |= requests;
+      records()[i].change |= requests;
 }
 
 void RenderPlayers_saveSnapshot(uint8_t *buffer)
@@ -114,7 +121,7 @@ void RenderPlayers_saveSnapshot(uint8_t *buffer)
     return;
   for (int i = 0; i < RENDER_RECORDS; i++) {
     uint8_t *e = buffer + i * RENDER_SNAPSHOT_ENTRY;
-    PlayerRenderRecord &r = rs.rec[i];
+    PlayerRenderRecord &r = records()[i];
     if (r.object)
       std::memcpy(e, &rs.look[i], 56);
     else
@@ -134,7 +141,7 @@ bool RenderPlayers_restoreSnapshot(const uint8_t *buffer, size_t size)
     return false;
   for (int i = 0; i < RENDER_RECORDS; i++) {
     const uint8_t *e = buffer + i * RENDER_SNAPSHOT_ENTRY;
-    PlayerRenderRecord &r = rs.rec[i];
+    PlayerRenderRecord &r = records()[i];
     // The person's identity stays the live one: the pointers, id and key.
     const int32_t id = r.playerId, key = r.playerKey;
     for (int w = 0; w < RENDER_RECORD_WORDS; w++)

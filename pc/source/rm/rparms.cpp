@@ -6,7 +6,7 @@
 
 #include "mosk/pc/ploxen.h"
 #include "mosk/pc/sys.h"
-#include "pc/source/match/matchsettings.h"
+#include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/t3d.h"
 
@@ -123,21 +123,12 @@ uint32_t hexValue(const Word &w)
 }
 
 // The match's weather (clear 0, hot 1, rain 2, snow 3) and time (day 0,
-// night 2 at sunset or at night; training is played by day).
+// night 2 in a floodlit match) from the match render state.
 void matchConditions(int *weather, int *time)
 {
-  const MatchSettings *s = Match_settings();
-  *weather = 0;
-  *time = 0;
-  if (!s)
-    return;
-  switch (s->weatherKind) {
-  case 1: *weather = 1; break;
-  case 2: *weather = 2; break;
-  case 4: *weather = 3; break;
-  default: break;
-  }
-  *time = (s->matchKind != 1 && s->lightPhase != 0) ? 2 : 0;
+  const MatchRenderState &b = *Render_state();
+  *weather = std::clamp(b.weather, 0, RP_WEATHERS - 1);
+  *time = b.floodlit ? 2 : 0;
 }
 
 } // namespace

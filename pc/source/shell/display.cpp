@@ -140,6 +140,7 @@ void SYScurrentSize(int *width, int *height)
 }
 
 void SYSresetDisplay() { ds = DisplayState{}; }
+void SYSsetMode(int mode, const DisplayMode &m) { ds.modes[mode & 1] = m; }
 
 void SYSinitDisplay()
 {

@@ -52,3 +52,5 @@ const char *SYSdriverName();
 bool SYSparseResolution(const char *text, int32_t *width, int32_t *height);
 // Tests: back to the program-start state.
 void SYSresetDisplay();
+// Tools and tests: the mode a later SYSsetDisplayMode opens.
+void SYSsetMode(int mode, const DisplayMode &m);

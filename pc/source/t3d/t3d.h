@@ -41,6 +41,8 @@ void T3D_lastMode(int *width, int *height, int *depth, int *depthBuffer);
 // themselves set it here, with the page size and depth.
 void T3D_useDriver(int software, int width, int height, int depth);
 int T3D_isSoftware();
+// A display is open (a mode set, or a driver named by T3D_useDriver).
+int T3D_isDisplayOpen();
 int T3D_is3dfx();
 int T3D_displayDepth();
 int T3D_screenWidth();

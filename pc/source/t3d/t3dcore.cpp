@@ -186,6 +186,7 @@ void T3D_useDriver(int software, int width, int height, int depth)
 }
 
 int T3D_isSoftware() { return es.software; }
+int T3D_isDisplayOpen() { return es.displayOpen; }
 int T3D_is3dfx() { return es.threeDfx; }
 int T3D_displayDepth() { return es.depth; }
 int T3D_screenWidth() { return es.width; }

@@ -1,0 +1,84 @@
+// Stand-ins for the match render modules the manager calls before they are
+// built: each does nothing. Stand-in until 3D-3 (pitch, pitch lines, sky,
+// rain and snow, the environment), 3D-4 (stadium, ad boards, goals, corner
+// flags, bottles, set-play arrow) and 3D-5 (players, markers, referee look);
+// each issue removes its own. Until 3D-3 the sky colour is the active render
+// parameters' top sky colour, and on the software path (which never clears
+// its page) the sky draw fills the view with it; the environment's open
+// gives that colour its own entry in the 8-bit palette.
+#include "pc/source/rm/rmmodules.h"
+
+#include "pc/source/rm/rmdetail.h"
+#include "pc/source/rm/rparms.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3d.h"
+#include "pc/source/t3d/t3ddraw.h"
+
+// Stand-in until 3D-5: the referee's look is a cleared record.
+void RenderLook_chooseReferee() {}
+const PlayerInfo *RenderLook_getReferee()
+{
+  static const PlayerInfo clear{};
+  return &clear;
+}
+int RenderLook_getRefereeKit() { return 0; }
+void RenderPlayers_load() {}
+void RenderPlayers_open() {}
+void RenderPlayers_close() {}
+void RenderPlayers_draw() {}
+void RenderPlayers_drawIndicators(int) {}
+void RenderPlayers_buildShadeTable() {}
+void RenderPlayers_resetDetailSteps() {}
+void Indicators_open() {}
+void Indicators_close() {}
+void Indicators_setRemap(int) {}
+
+// Stand-in until 3D-4.
+void Stadium_load() {}
+void Stadium_draw() {}
+void AdBoards_load() {}
+void AdBoards_open() {}
+void AdBoards_close() {}
+void AdBoards_draw() {}
+void Goals_buildNetPalette() {}
+void Goals_open() {}
+void Goals_close() {}
+int Goals_draw() { return 0; }
+void CornerFlags_open() {}
+void CornerFlags_close() {}
+void CornerFlags_draw() {}
+void Bottles_open() {}
+void Bottles_close() {}
+void Bottles_draw() {}
+void Arrow_open() {}
+void Arrow_close() {}
+void Arrow_draw() {}
+
+// Stand-in until 3D-3.
+void Pitch_draw() {}
+void PitchRender_updateTextures() {}
+void PitchLines_open() {}
+void PitchLines_close() {}
+void PitchLines_draw() {}
+void Sky_prepareTextures() {}
+uint32_t Sky_getColour() { return RParams_active().value[RP_SKY_TOP] | 0xFF000000u; }
+void Sky_draw()
+{
+  if (!T3D_isSoftware())
+    return;
+  const RenderDetail &d = Render_detail();
+  T3D_fillRect2D(float(d.viewX), float(d.viewY), 0.99998474f, float(d.viewWidth), float(d.viewHeight),
+                 Sky_getColour());
+}
+void Drops_draw() {}
+// The sky colour has its own entry in the 8-bit palette.
+void Env_open()
+{
+  if (Pal8_inUse()) {
+    const uint32_t sky = Sky_getColour();
+    Pal8_addColours(1, &sky);
+  }
+}
+void Env_close(int) {}
+void Env_update() {}
+void Env_reset() {}

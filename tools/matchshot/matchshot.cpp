@@ -1,0 +1,381 @@
+// matchshot: chosen frames of a headless match drawn by the match renderer.
+//
+//   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
+//             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
+//
+// The real match session runs headless (SDL's dummy video driver, the
+// library timer on manual ticks) through the install tree's rasterizer
+// driver (plxrasterd, the hardware path at 32 bits) or software driver
+// (plxsoftd, 8 bits), to the end of the match. The frames of LIST (1-based
+// numbers of drawn frames, comma-separated) are written through the render
+// manager's screenshot as DIR/frame_NNNNNN.tga, and for each one a line
+// gives the tick, the camera, the objects queued, the triangles and quads
+// sent and the time spent in each step of the frame. --camera holds the
+// camera at a point (pitch units) with yaw, pitch and half field of view
+// in degrees. The software path opens 512x384, 640x480, 800x600 or
+// 1024x768 (the sizes of its resolution option).
+//
+// Exit status: 0 when the match has played to its end with every frame of
+// LIST written, 2 on a bad argument, missing data or a display that does not
+// open, 3 on a missing or damaged render file (named), 4 when the match did
+// not end or a frame of LIST was not written.
+#include "host/host_file.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/graph.h"
+#include "mosk/pc/ploxen.h"
+#include "mosk/pc/sys.h"
+#include "mosk/pc/thread.h"
+#include "mosk/pc/timer.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/comm/mply.h"
+#include "pc/source/data/fetm.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/matchsettings.h"
+#include "pc/source/match/session.h"
+#include "pc/source/match/session_standin.h"
+#include "pc/source/present/camera.h"
+#include "pc/source/rm/rmmanager.h"
+#include "pc/source/rm/rmstate.h"
+#include "pc/source/shell/display.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/inputq.h"
+#include "pc/source/shell/reslist.h"
+#include "pc/source/shell/system.h"
+#include "pc/source/t3d/t3d.h"
+#include "pc/source/t3d/t3ddraw.h"
+#include "tools/matchsim/dbteams.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+enum { STATUS_DONE = 0, STATUS_USAGE = 2, STATUS_INCOMPLETE = 4 };
+
+struct Options {
+  uint64_t seed = 7;
+  int home = 0, away = 0;
+  int half = 45;
+  bool soft = false;
+  int width = 800, height = 600;
+  std::set<int> frames;
+  std::string out;
+  bool camera = false;
+  double cam[6] = {};
+};
+Options op;
+
+struct Run {
+  int frame = 0;
+  int written = 0;
+  T3D_DrawCounts lastCounts{};
+  uint64_t lastTimes[RT_STEPS] = {};
+  bool failed = false;
+};
+Run run;
+
+__attribute__((format(printf, 1, 2))) int reportAndContinue(const char *format, ...)
+{
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(stderr, format, ap);
+  va_end(ap);
+  return 0;
+}
+
+void usage()
+{
+  std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
+                       "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n");
+}
+
+bool parseInt(const char *text, long lo, long hi, long *out)
+{
+  if (!text || !*text)
+    return false;
+  char *end;
+  const long v = std::strtol(text, &end, 10);
+  if (*end || v < lo || v > hi)
+    return false;
+  *out = v;
+  return true;
+}
+
+bool parseFrames(const char *text)
+{
+  std::string s = text ? text : "";
+  size_t at = 0;
+  while (at <= s.size()) {
+    const size_t comma = s.find(',', at);
+    const std::string item = s.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    long v;
+    if (!parseInt(item.c_str(), 1, 100000000, &v))
+      return false;
+    op.frames.insert(int(v));
+    if (comma == std::string::npos)
+      break;
+    at = comma + 1;
+  }
+  return !op.frames.empty();
+}
+
+bool parseCamera(const char *text)
+{
+  if (!text)
+    return false;
+  char tail = 0;
+  double *c = op.cam;
+  if (std::sscanf(text, "%lf,%lf,%lf,%lf,%lf,%lf%c", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &tail) != 6)
+    return false;
+  for (int i = 0; i < 3; i++)
+    if (!(std::fabs(c[i]) <= 30000))
+      return false;
+  return std::fabs(c[3]) <= 360 && std::fabs(c[4]) <= 90 && c[5] > 0 && c[5] < 90;
+}
+
+int parse(int argc, char **argv)
+{
+  bool driver = false, size = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string k = argv[i];
+    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+    long n;
+    if (k == "--seed" && parseInt(v, 0, 0x7FFFFFFF, &n)) {
+      op.seed = uint64_t(n);
+    } else if (k == "--home" && parseInt(v, 1, 65535, &n)) {
+      op.home = int(n);
+    } else if (k == "--away" && parseInt(v, 1, 65535, &n)) {
+      op.away = int(n);
+    } else if (k == "--half" && parseInt(v, 1, 45, &n)) {
+      op.half = int(n);
+    } else if (k == "--driver" && v && (std::string(v) == "raster" || std::string(v) == "soft")) {
+      op.soft = std::string(v) == "soft";
+      driver = true;
+    } else if (k == "--size" && v && SYSparseResolution(v, &op.width, &op.height)) {
+      size = true;
+    } else if (k == "--frames" && parseFrames(v)) {
+    } else if (k == "--out" && v && *v) {
+      op.out = v;
+    } else if (k == "--camera" && parseCamera(v)) {
+      op.camera = true;
+    } else {
+      std::fprintf(stderr, "matchshot: bad or missing value for %s\n", k.c_str());
+      usage();
+      return STATUS_USAGE;
+    }
+    i++;
+  }
+  if (!driver || !size || op.frames.empty() || op.out.empty()) {
+    std::fprintf(stderr, "matchshot: --driver, --size, --frames and --out are needed\n");
+    usage();
+    return STATUS_USAGE;
+  }
+  if ((op.home == 0) != (op.away == 0) || (op.home && op.home == op.away)) {
+    std::fprintf(stderr, "matchshot: --home and --away go together and name two teams\n");
+    return STATUS_USAGE;
+  }
+  return STATUS_DONE;
+}
+
+// The software path's sizes are its resolution option's: the option's index.
+int softResolution(int w, int h)
+{
+  static const int sizes[4][2] = {{512, 384}, {640, 480}, {800, 600}, {1024, 768}};
+  for (int i = 0; i < 4; i++)
+    if (sizes[i][0] == w && sizes[i][1] == h)
+      return i;
+  return -1;
+}
+
+std::string dataRoot()
+{
+  const char *env = std::getenv("TAVO2000_DATA");
+  if (env && *env)
+    return env;
+  std::string root = HOST_installdir();
+  struct stat st;
+  if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    root += "/../game";
+  return root;
+}
+
+// Each tick: the held camera, when asked for, replaces the camera system's.
+void onTick()
+{
+  if (!op.camera)
+    return;
+  CamSystem &c = *Camera_state();
+  c.posX = int32_t(std::lround(op.cam[0]));
+  c.posY = int32_t(std::lround(op.cam[1]));
+  c.posZ = int32_t(std::lround(op.cam[2]));
+  const auto turn = [](double degrees) { return uint16_t(int32_t(std::lround(degrees / 360.0 * 65536.0))); };
+  c.yaw = turn(op.cam[3]);
+  c.pitch = turn(op.cam[4]);
+  c.fov = int32_t(std::lround(op.cam[5] / 360.0 * 65536.0));
+}
+
+void onFrame()
+{
+  run.frame++;
+  const T3D_DrawCounts &counts = T3D_drawCounts();
+  const uint64_t *times = Render_stepTimes();
+  if (op.frames.count(run.frame)) {
+    const char *shot = Render_screenshot(op.out.c_str());
+    char name[600];
+    std::snprintf(name, sizeof name, "%s/frame_%06d.tga", op.out.c_str(), run.frame);
+    if (!shot[0] || std::rename(shot, name) != 0) {
+      std::fprintf(stderr, "matchshot: frame %d could not be written in %s\n", run.frame, op.out.c_str());
+      run.failed = true;
+    } else {
+      run.written++;
+    }
+    const MatchRenderState &b = *Render_state();
+    std::printf("frame %d tick %" PRIu64 " camera %.0f,%.0f,%.0f yaw %.3f pitch %.3f fov %.3f queued %d triangles %ld "
+                "quads %ld file %s\n",
+                run.frame, uint64_t(Match_ticksRun()), double(b.camera[0]), double(b.camera[1]), double(b.camera[2]),
+                double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), Render_lastQueued(),
+                counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads, name);
+    std::printf("  ms");
+    for (int s = 0; s < RT_STEPS; s++)
+      std::printf(" %s %.3f", Render_stepName(s), double(times[s] - run.lastTimes[s]) / 1e6);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  run.lastCounts = counts;
+  std::memcpy(run.lastTimes, times, sizeof run.lastTimes);
+}
+
+// About one game tick a frame: a frame for every tick the match runs.
+void advanceTimer() { TIMER_advance(4); }
+
+bool openDisplay(const std::string &root)
+{
+  const char *driver = op.soft ? "plxsoftd" : "plxrasterd";
+  PLOXEN_setfolder(root.c_str());
+  if (!PLOXEN_open(driver)) {
+    std::fprintf(stderr, "matchshot: the driver %s cannot be opened in %s\n", driver, root.c_str());
+    return false;
+  }
+  GRAPH_settings.flags &= ~1;
+  T3D_openEngine();
+  // Both display modes are the asked one: the session's switch to the match
+  // mode keeps the display the front-end mode opened.
+  SYSsetSoftwareDriver(op.soft);
+  const DisplayMode m{op.width, op.height, op.soft ? 8 : 32, 2, op.soft ? 0 : 16};
+  SYSsetMode(0, m);
+  SYSsetMode(1, m);
+  FEOPTinit();
+  FEOptions *o = FEOPTcurrent();
+  if (op.soft)
+    FEOPTset(o, FEO_RESOLUTION, uint32_t(softResolution(op.width, op.height)));
+  FEOPTset(o, FEO_SCREENSIZE, 10);
+  SYSsetDisplayMode(0);
+  if (!T3D_isDisplayOpen() || T3D_screenWidth() != op.width || T3D_screenHeight() != op.height) {
+    std::fprintf(stderr, "matchshot: the %s display cannot be opened at %dx%d\n", driver, op.width, op.height);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (const int bad = parse(argc, argv))
+    return bad;
+  if (op.soft && softResolution(op.width, op.height) < 0) {
+    std::fprintf(stderr, "matchshot: the software path opens 512x384, 640x480, 800x600 or 1024x768\n");
+    return STATUS_USAGE;
+  }
+  struct stat st;
+  if (stat(op.out.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "matchshot: %s is not a folder\n", op.out.c_str());
+    return STATUS_USAGE;
+  }
+  // Headless: SDL's dummy video driver, no window shown.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("TAVO2000_HEADLESS", "1", 0);
+
+  SYS_installabort();
+  SYS_errorhook = reportAndContinue;
+  PRINT_init();
+  THREAD_init(0);
+  MEM_initdefault();
+  FILESYS_init(0, 0, 0);
+  const std::string root = dataRoot();
+  if (!HOST_setcurrentdir(root.c_str())) {
+    std::fprintf(stderr, "matchshot: no game data: cannot enter %s (build the data, or set TAVO2000_DATA)\n",
+                 root.c_str());
+    return STATUS_USAGE;
+  }
+  SYSinitPaths();
+  RESLISTinstallMatchFiles();
+  char missing[SYS_PATHMAX];
+  if (!RESLISTmatchFilesPresent(missing, sizeof missing)) {
+    std::fprintf(stderr, "matchshot: no game data: %s is missing in %s\n", missing, root.c_str());
+    return STATUS_USAGE;
+  }
+  TIMER_setcallingthread(true);
+  TIMER_init(0);
+  MPLYinit();
+  MPLYcommand(MPLY_OPEN, nullptr, 0);
+  COMMcommand(COMM_OPEN, nullptr, 0);
+  INPUTQinit();
+  if (!openDisplay(root))
+    return STATUS_USAGE;
+
+  MatchSettings &s = *Match_settings();
+  s.matchKind = 0;
+  s.halfLength = op.half;
+  s.gameSpeed = 1;
+  s.staminaOn = 1;
+  s.refereeStrictness = 50;
+  s.optionBits |= 3u | 4u;
+  std::vector<std::string> teamLines;
+  if (op.home) {
+    if (!DBTEAMS_use(op.home, op.away, uint32_t(op.seed), &teamLines)) {
+      for (const std::string &l : teamLines)
+        std::fprintf(stderr, "%s\n", l.c_str());
+      return STATUS_USAGE;
+    }
+  } else if (!DBTEAMS_useDefault()) {
+    std::fprintf(stderr, "matchshot: the football database of the game data cannot be loaded\n");
+    return STATUS_USAGE;
+  }
+  FETMglobals()->gameMode = 0;
+  s.matchKind = 0;
+  COMMsharedRandomSeed(uint32_t(op.seed));
+  Match_setResourceLoading(true);
+  Match_setIdleHook(advanceTimer);
+  Match_setTickHook(onTick);
+  Render_setFrameHook(onFrame);
+
+  std::printf("matchshot seed=%" PRIu64 " driver=%s size=%dx%d half=%d\n", op.seed, op.soft ? "soft" : "raster",
+              op.width, op.height, op.half);
+  for (const std::string &l : teamLines)
+    std::printf("%s\n", l.c_str());
+  Match_openSession();
+  const int quit = Match_runSession();
+  Match_closeSession();
+  const MatchClock &c = *Match_clock();
+  const bool ended = (c.clockFlags & CLOCK_PERIOD_OVER) && !quit;
+  std::printf("frames %d written %d ticks %" PRIu64 " result %s\n", run.frame, run.written,
+              uint64_t(Match_ticksRun()), ended ? "complete" : "not played to its end");
+  std::fflush(stdout);
+  if (*op.frames.rbegin() > run.frame) {
+    std::fprintf(stderr, "matchshot: the match drew %d frames; frames after it were not written\n", run.frame);
+    run.failed = true;
+  }
+  return ended && !run.failed ? STATUS_DONE : STATUS_INCOMPLETE;
+}
