@@ -102,7 +102,12 @@ tavo_data_stage(camera
   INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp
   OUTPUTS data/cmn/be/camera.dat)
 
-# The render parameters, checked by the game's parser.
+# The render parameters, checked by the game's parser; the ball, trophy,
+# misc page and pitch-marking page, checked by the 3D engine.
 tavo_data_stage(render
-  INPUTS ${TAVO_CONTENT_DIR}/render/rparms.txt
-  OUTPUTS data/enviro/rparms.txt)
+  INPUTS ${TAVO_CONTENT_DIR}/render/rparms.txt ${CMAKE_CURRENT_SOURCE_DIR}/render_models.cpp
+  OUTPUTS data/enviro/rparms.txt data/enviro/lball.t3d data/enviro/hball.t3d data/enviro/90ball.fsh
+          data/enviro/snowball.fsh data/enviro/ball.tpl data/enviro/misc16.fsh data/enviro/misc16.tpl
+          data/enviro/misc8.fsh data/enviro/misc8.tpl data/enviro/pmploxen.fsh data/enviro/pmploxen.tpl
+          data/enviro/lines.t3d data/be/player/pccup.t3d data/be/player/pccup.tpl data/be/player/trop.fsh
+          data/be/player/trfygen1.t3d data/be/player/trfygen1.tpl data/be/player/trfygen1.fsh)

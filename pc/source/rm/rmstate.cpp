@@ -18,6 +18,7 @@
 #include "pc/source/players/player.h"
 #include "pc/source/present/camera.h"
 #include "pc/source/present/replay.h"
+#include "pc/source/rm/rmball.h"
 #include "pc/source/rm/rmmenuview.h"
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/shell/fesys.h"
@@ -273,11 +274,7 @@ void Render_updateFromMatch()
   int32_t ball[3] = {};
   uint32_t orientation = 0;
   Replay_readFrame(team[0], team[1], &referee, ball, &orientation, nullptr, nullptr);
-  b.ball[0] = float(ball[0]);
-  b.ball[1] = float(ball[1] + 8);
-  b.ball[2] = float(ball[2]);
-  b.ballRotation[0] = float(orientation >> 12) / 262144.0f * kTwoPi;
-  b.ballRotation[1] = float(orientation & 1023) / 1024.0f * kTwoPi;
+  Ball_takeFrame(ball, orientation);
   b.onPitch[0] = sideCount(0);
   b.onPitch[1] = sideCount(1);
 

@@ -1,0 +1,28 @@
+// The trophy of a cup presentation: one model on bone 0, textured from
+// its own layout and shapes, placed each frame by the matrix the pose of
+// the player holding it gives; with the software driver drawn among that
+// player's faces.
+#pragma once
+
+// Match resource list entries of the trophy.
+enum { TROPHY_MODEL = 59, TROPHY_SHAPES = 73, TROPHY_LAYOUT = 74 };
+
+struct TrophyState {
+  int slot;      // object slot
+  int attached;  // drawn inside the holder this frame
+};
+
+// The trophy of the frame being drawn: whether it is shown and its bone-0
+// matrix. Filled once a frame before the draw.
+struct TrophyFrame {
+  int shown;
+  float matrix[16];
+};
+TrophyFrame &Trophy_frame();
+
+void Trophy_setResources();
+void Trophy_open();
+void Trophy_close();
+void Trophy_draw();
+void Trophy_attach();
+const TrophyState &Trophy_state();
