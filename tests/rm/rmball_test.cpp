@@ -6,6 +6,7 @@
 #include "pc/source/data/weather.h"
 #include "pc/source/rm/rmball.h"
 #include "pc/source/rm/rmmisc.h"
+#include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rmtrophy.h"
 
 using namespace rmt;
@@ -294,14 +295,14 @@ protected:
 
 TEST_F(Trophy, DrawnWhenShownUnlessItsHolderDrewIt)
 {
-  TrophyFrame &f = Trophy_frame();
+  RenderTrophyPose &f = Render_state()->trophy;
   T3D_matIdentity(f.matrix);
   f.matrix[14] = 400; // 400 ahead of the camera
-  f.shown = 0;
+  f.posed = 0;
   T3D_beginFrame();
   Trophy_draw();
   EXPECT_TRUE(t3t::rec.tris.empty());
-  f.shown = 1;
+  f.posed = 1;
   Trophy_draw();
   EXPECT_FALSE(t3t::rec.tris.empty());
   EXPECT_EQ(T3D_getObjectBySlot(Trophy_state().slot)->bones[0].m[14], 400.0f);

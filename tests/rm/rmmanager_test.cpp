@@ -5,7 +5,9 @@
 // screenshots take the first free number and go on from there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,6 +48,7 @@ void countingClear()
   realClear();
 }
 int frames = 0;
+const int kBuiltEntries[] = {8, 9, 10, 11, 33, 34, 59, 73, 74};
 
 class RenderManager : public testing::TestWithParam<int> {
 protected:
@@ -94,6 +97,11 @@ protected:
   void TearDown() override
   {
     Render_closeModules();
+    for (int entry : kBuiltEntries) {
+      RESLISTgetEntry(entry)->loaded = nullptr;
+      RESLISTgetEntry(entry)->size = 0;
+    }
+    files_.clear();
     Render_setFrameHook(nullptr);
     RESLISTgetEntry(RP_RESOURCE)->loaded = nullptr;
     RESLISTgetEntry(RP_RESOURCE)->size = 0;
@@ -105,6 +113,17 @@ protected:
     FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, uint32_t(size));
     Render_setupMatch();
     Render_loadResources();
+    // The ball's, the misc page's and the trophy's files as the builder
+    // wrote them (their names are set by the resource step above).
+    for (int entry : kBuiltEntries) {
+      ResFileEntry *e = RESLISTgetEntry(entry);
+      std::string path = tavotest::build_dir() + "/game/" + RESLISTgetDirectory(e->folder) + "/" + e->name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      files_.push_back(tavotest::read_file(path));
+      ASSERT_FALSE(files_.back().empty()) << path;
+      e->loaded = files_.back().data();
+      e->size = int32_t(files_.back().size());
+    }
     Render_openModules();
     ASSERT_TRUE(Render_modulesOpen());
     Render_loadTextures();
@@ -135,6 +154,7 @@ protected:
     return out;
   }
   PloxenEntryTable saved_{};
+  std::deque<std::vector<uint8_t>> files_;  // deque: entries keep their blocks as it grows
 };
 
 TEST_P(RenderManager, FirstFrameBlackThenTheSky)

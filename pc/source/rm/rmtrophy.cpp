@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pc/source/rm/rmfile.h"
+#include "pc/source/rm/rmstate.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 #include "pc/source/t3d/t3dmodel.h"
@@ -13,10 +14,8 @@
 
 namespace {
 TrophyState trophy;
-TrophyFrame frame;
 } // namespace
 
-TrophyFrame &Trophy_frame() { return frame; }
 
 // The trophy's file names are the render set-up's (its trophy table).
 void Trophy_setResources() {}
@@ -46,12 +45,13 @@ void Trophy_close()
 
 void Trophy_draw()
 {
-  if (!frame.shown || !trophy.slot)
+  const RenderTrophyPose &pose = Render_state()->trophy;
+  if (!pose.posed || !trophy.slot)
     return;
   T3D_selectObject(trophy.slot);
   T3D_setShading(1);
   T3D_setObjectLit(1);
-  T3D_setBoneMatrix(0, frame.matrix);
+  T3D_setBoneMatrix(0, pose.matrix);
   if (trophy.attached)
     trophy.attached = 0; // drawn inside its holder
   else

@@ -12,13 +12,8 @@ struct TrophyState {
   int attached;  // drawn inside the holder this frame
 };
 
-// The trophy of the frame being drawn: whether it is shown and its bone-0
-// matrix. Filled once a frame before the draw.
-struct TrophyFrame {
-  int shown;
-  float matrix[16];
-};
-TrophyFrame &Trophy_frame();
+// Draws from the render state's trophy pose: shown while posed, with its
+// bone-0 matrix.
 
 void Trophy_setResources();
 void Trophy_open();
