@@ -12,7 +12,8 @@
 // gives the tick, the camera, the objects queued, the triangles and quads
 // sent and the time spent in each step of the frame. --camera holds the
 // camera at a point (pitch units) with yaw, pitch and half field of view
-// in degrees. The software path opens 512x384, 640x480, 800x600 or
+// in degrees, as the camera system counts them (a negative pitch looks
+// down). The software path opens 512x384, 640x480, 800x600 or
 // 1024x768 (the sizes of its resolution option).
 //
 // Exit status: 0 when the match has played to its end with every frame of

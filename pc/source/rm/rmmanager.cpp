@@ -16,6 +16,7 @@
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
+#include "pc/source/shell/display.h"
 #include "pc/source/shell/dispobj.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/t3d/pal8.h"
@@ -128,7 +129,12 @@ void Render_finishTextures()
   setBackground(0xFF000000u);
   if (mg.window)
     WINDOW_destroy(mg.window);
+  // The display's pixels, 16-bit taken as 15-bit when the driver lists no
+  // 16-bit (565) format.
   int depth = T3D_displayDepth();
+  const DisplayCaps *caps = SYSdisplayCaps();
+  if (depth == 16 && caps && !(caps->word[9] & 0x10))
+    depth = 15;
   mg.window = WINDOW_newquiet(T3D_screenWidth(), T3D_screenHeight(), depth, 0);
   mg.windowFlag = 0;
 }
@@ -152,6 +158,8 @@ void Render_openModules()
     return;
   Render_initDetailSettings();
   mg.frameInProgress = 1;
+  // Screenshots are numbered afresh in each match session.
+  mg.shotCounter = 0;
   Tint_select();
   Render_setupDefaults();
   TM_init(80, 600, 1);

@@ -292,10 +292,14 @@ void Render_updateFromMatch()
       r.visible = 1;
     } else {
       p = Team_get(r.side)->players[r.indexInSide];
+      if (!p || !p->squadMember) {
+        r.visible = 0;
+        continue;
+      }
       r.visible = 1;
-      if (p && p->squadMember && (p->squadMember->id != r.playerId || p->squadIndex != r.playerKey || p != r.object))
+      if (p->squadMember->id != r.playerId || p->squadIndex != r.playerKey || p != r.object)
         Render_initRecord(&r);
-      r.marker = live && p && (br.owner == p || p->control != nullptr);
+      r.marker = live && (br.owner == p || p->control != nullptr);
     }
     if (!ms.playersVisible)
       r.visible = 0;
