@@ -94,6 +94,17 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
     for (const char *name : {"frame_000300.tga", "frame_000900.tga"}) {
       const Image im = readTga((out / name).string());
       ASSERT_EQ(im.height, 480) << name;
+      // The ball where the frame's line says it was projected: within 2
+      // pixels of that point something other than the sky is drawn.
+      const size_t at = r.out.find(" ball ", r.out.find("frame " + std::to_string(std::stoi(std::string(name).substr(6, 6))) + " tick"));
+      ASSERT_NE(at, std::string::npos) << name;
+      int bx = -1, by = -1;
+      ASSERT_EQ(std::sscanf(r.out.c_str() + at, " ball %d,%d", &bx, &by), 2) << name;
+      bool drawn = false;
+      for (int y = std::max(0, by - 2); y <= std::min(im.height - 1, by + 2); y++)
+        for (int x = std::max(0, bx - 2); x <= std::min(im.width - 1, bx + 2); x++)
+          drawn |= im.rgb[size_t(y) * size_t(im.width) + size_t(x)] != im.rgb[0];
+      EXPECT_TRUE(drawn) << name << " ball at " << bx << "," << by;
       EXPECT_TRUE(tops.count(im.rgb[0])) << name << " " << std::hex << im.rgb[0];
       for (int x = 0; x < im.width; x++)
         ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
@@ -101,12 +112,6 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
     frame300.push_back(tavotest::read_file((out / "frame_000300.tga").string()));
   }
   EXPECT_EQ(frame300[0], frame300[2]) << "two runs give the same bytes";
-  // The ball is in view at frame 300: both drivers draw something besides
-  // the sky there.
-  for (const char *run : {"raster", "soft"}) {
-    const Image im = readTga((dir / run / "frame_000300.tga").string());
-    EXPECT_TRUE(std::any_of(im.rgb.begin(), im.rgb.end(), [&](uint32_t c) { return c != im.rgb[0]; })) << run;
-  }
   fs::remove_all(dir);
 }
 

@@ -47,6 +47,7 @@
 #include "pc/source/shell/system.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
+#include "pc/source/t3d/t3dxform.h"
 #include "tools/matchsim/dbteams.h"
 
 #include <cinttypes>
@@ -55,6 +56,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -167,7 +169,9 @@ int parse(int argc, char **argv)
       size = true;
     } else if (k == "--frames" && parseFrames(v)) {
     } else if (k == "--out" && v && *v) {
-      op.out = v;
+      // The screenshot goes through the game's own paths: a folder relative
+      // to where the tool was started is made whole first.
+      op.out = std::filesystem::absolute(v).string();
     } else if (k == "--camera" && parseCamera(v)) {
       op.camera = true;
     } else {
@@ -242,11 +246,15 @@ void onFrame()
       run.written++;
     }
     const MatchRenderState &b = *Render_state();
-    std::printf("frame %d tick %" PRIu64 " camera %.0f,%.0f,%.0f yaw %.3f pitch %.3f fov %.3f queued %d triangles %ld "
-                "quads %ld file %s\n",
+    // Where the ball's centre lands on the screen, through the frame's camera.
+    float ball[3];
+    T3D_projectPoint(b.ball, ball);
+    std::printf("frame %d tick %" PRIu64 " camera %.0f,%.0f,%.0f yaw %.3f pitch %.3f fov %.3f ball %.0f,%.0f queued %d "
+                "triangles %ld quads %ld file %s\n",
                 run.frame, uint64_t(Match_ticksRun()), double(b.camera[0]), double(b.camera[1]), double(b.camera[2]),
-                double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), Render_lastQueued(),
-                counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads, name);
+                double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), double(ball[0]), double(ball[1]),
+                Render_lastQueued(), counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads,
+                name);
     std::printf("  ms");
     for (int s = 0; s < RT_STEPS; s++)
       std::printf(" %s %.3f", Render_stepName(s), double(times[s] - run.lastTimes[s]) / 1e6);
