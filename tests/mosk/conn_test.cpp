@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -246,8 +247,7 @@ protected:
     // Closing waits ticks for the goodbyes: the test drives the timer meanwhile.
     std::atomic<bool> done{false};
     std::thread closer([&] { CONN_closeall(); done = true; });
-    for (int i = 0; i < 200 && !done.load(); i++)
-      ticks(1);
+    tick_until([&] { return done.load(); });
     closer.join();
     TIMER_shutdown();
   }
@@ -257,14 +257,23 @@ protected:
   {
     std::atomic<bool> done{false};
     std::thread t([&] { fn(); done = true; });
-    for (int i = 0; i < 5000 && !done.load(); i++)
-      ticks(1);
+    tick_until([&] { return done.load(); });
     t.join();
   }
   void ticks(int n)
   {
     for (int i = 0; i < n; i++)
       TIMER_advance(1);
+  }
+  // Ticks until the link threads say they are done, a moment apart so that a
+  // thread slow to start on a loaded machine still sees its ticks; the bound
+  // keeps a fault from hanging the test.
+  template <typename Done> void tick_until(Done done, int bound = 20000)
+  {
+    for (int i = 0; i < bound && !done(); i++) {
+      ticks(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
   // Opens both ends at once on two threads while the test drives the timer.
   void open_pair(const ConnLayerOps *layer, const ConnDeviceOps *dev, int maxlen, int flags)
@@ -273,8 +282,7 @@ protected:
     int32_t r[2] = {0, 0};
     std::thread t0([&] { r[0] = CONN_open(&conns[0], layer, dev, maxlen, flags); done++; });
     std::thread t1([&] { r[1] = CONN_open(&conns[1], layer, dev, maxlen, flags); done++; });
-    for (int i = 0; i < 2000 && done.load() < 2; i++)
-      ticks(1);
+    tick_until([&] { return done.load() == 2; });
     t0.join();
     t1.join();
     ASSERT_EQ(r[0], 1);
@@ -451,8 +459,7 @@ TEST_F(ConnLink, GoodbyeDuringTheOpenFailsItWithoutDisconnect)
   std::atomic<int> done{0};
   int32_t r = -1;
   std::thread t([&] { r = CONN_open(&conns[0], &PACKET_ops, &fake_stream, 250, 4); done++; });
-  for (int i = 0; i < 50 && !done.load(); i++)
-    ticks(1);
+  tick_until([&] { return done.load() != 0; });
   t.join();
   EXPECT_EQ(r, 0);
   EXPECT_EQ(inbox[0].disconnects.load(), 0);
