@@ -1,12 +1,13 @@
-// The match frame's render modules at 800 x 600 on both driver paths (the
-// rasterizer's hardware path at 32 bits, its software path at 8 bits):
-// frames recorded from a headless match (its camera and ball, tick by
-// tick, as matchsim writes them) drawn with the built ball files; each
-// module timed apart and reported in milliseconds a frame. The modules are
-// a table in draw order, so the rest of the frame joins it as it is built.
+// The match frame at 800 x 600 on both driver paths (the rasterizer's
+// hardware path at 32 bits, its software path at 8 bits), drawn by the
+// render manager from frames recorded from a headless match (its camera and
+// ball, tick by tick, as matchsim writes them) with the built render files;
+// the manager's own step clocks give the milliseconds a frame of each
+// module, so every module joins the figures as it is built.
 // RENDER_BENCH_SHOTS=DIR also writes every 500th frame there as a TGA file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +31,12 @@
 #include "pc/source/rm/rmball.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfade.h"
+#include "pc/source/rm/rmmanager.h"
+#include "pc/source/rm/rmstate.h"
+#include "pc/source/rm/rparms.h"
+#include "pc/source/match/matchsettings.h"
+#include "pc/source/shell/display.h"
+#include "pc/source/shell/feopt.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
@@ -95,17 +102,32 @@ std::vector<uint8_t> builtFile(const std::string &path)
   return b;
 }
 
+// The render files of the modules built so far, by their match-list names
+// (set by the manager's resource step), from the built data tree.
+const int kBuiltEntries[] = {RP_RESOURCE, 8, 9, 10, 11, 33, 34, 59, 73, 74};
 struct Files {
   std::vector<std::vector<uint8_t>> keep;
-  void put(int entry, const std::string &path)
+  bool load(std::string &error)
   {
-    keep.push_back(builtFile(path));
-    RESLISTgetEntry(entry)->loaded = keep.back().data();
-    RESLISTgetEntry(entry)->size = int32_t(keep.back().size());
+    keep.reserve(std::size(kBuiltEntries));
+    for (int entry : kBuiltEntries) {
+      ResFileEntry *e = RESLISTgetEntry(entry);
+      std::string path = std::string(RESLISTgetDirectory(e->folder)) + "/" + e->name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      path = path.substr(path.find('/') + 1); // below data/
+      keep.push_back(builtFile(path));
+      if (keep.back().empty()) {
+        error = "no " + path + " in the built data";
+        return false;
+      }
+      e->loaded = keep.back().data();
+      e->size = int32_t(keep.back().size());
+    }
+    return true;
   }
   ~Files()
   {
-    for (int e : {BALL_LOW_MODEL, BALL_HIGH_MODEL, BALL_SHAPES, BALL_LAYOUT}) {
+    for (int e : kBuiltEntries) {
       RESLISTgetEntry(e)->loaded = nullptr;
       RESLISTgetEntry(e)->size = 0;
     }
@@ -130,27 +152,20 @@ void bindDriver(bool soft)
   T3D_useDriver(soft, kWidth, kHeight, bits);
 }
 
-// The frame's camera as the render records take it from the camera.
-void placeCamera(const Frame &f)
+// The frame's camera and ball into the render state, as the per-frame
+// update takes them from the camera system and the replay frame.
+void takeFrame(const Frame &f, uint32_t orientation)
 {
-  T3D_selectCamera(0);
-  T3D_setCameraPosition(float(f.camera[0]), float(f.camera[1]), float(f.camera[2]));
-  T3D_setCameraAngles(float(f.camera[4]) * -kTwoPi / 65536.0f, float(f.camera[3]) * kTwoPi / 65536.0f, 0);
-  T3D_setCameraFov(float(f.camera[5]) * kTwoPi / 65536.0f);
-  T3D_setCameraViewport(float(kWidth), float(kHeight), 0, 0);
-  T3D_setCameraDepthRange(1.0f, 64000.0f);
-  T3D_setCameraAspect(float(kHeight * 640) / float(kWidth * 480));
-  // Every light slot the ball may use takes the frame's light direction.
-  for (int slot = 0; slot <= 24; slot++) {
-    T3D_selectLight(slot);
-    T3D_setLightSlotDirection(60.3f, 60.2f, 110.0f);
-  }
-  T3D_selectLight(0);
-  T3D_applyCamera();
+  MatchRenderState &b = *Render_state();
+  for (int i = 0; i < 3; i++)
+    b.camera[i] = float(f.camera[i]);
+  b.cameraYaw = float(f.camera[3]) * kTwoPi / 65536.0f;
+  b.cameraPitch = float(f.camera[4]) * -kTwoPi / 65536.0f;
+  b.cameraFov = float(f.camera[5]) * kTwoPi / 65536.0f;
+  Ball_takeFrame(f.ball, orientation);
 }
 
 int frameIndex;
-long ballQueued;
 void fadeEvents()
 {
   // A fade out and back in every 400 frames, as around a replay.
@@ -160,25 +175,6 @@ void fadeEvents()
   if (frameIndex % 400 == 160)
     Event_broadcast(FADE_IN_EVENT, &duration, sizeof duration);
 }
-
-struct Module {
-  const char *name;
-  void (*draw)();
-};
-// The frame in draw order.
-const Module kModules[] = {
-    {"shadow_ms", [] { Ball_drawShadow(); }},
-    {"ball_ms", [] {
-       Ball_draw();
-       ballQueued += T3D_queueCount() > 0;
-     }},
-    {"queue_ms", [] { T3D_flushQueue(); }},
-    {"fade_ms", [] {
-       fadeEvents();
-       Fade_draw();
-     }},
-};
-constexpr int kModuleCount = int(sizeof kModules / sizeof kModules[0]);
 
 // The page as a TGA file (RENDER_BENCH_SHOTS=DIR: every 500th frame), to look at.
 void shot(const char *dir, bool soft)
@@ -221,74 +217,48 @@ void BM_MatchFrame(benchmark::State &state)
   T3D_openEngine();
   bindDriver(soft);
   DTEX_init(8 << 20);
+  FEOPTinit();
+  FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, 10);
+  SYSsetSoftwareDriver(soft);
   RESLISTinstallMatchFiles();
-  RenderDetailInput in{};
-  in.software = soft;
-  in.mhz = 500;
-  in.physKb = 131072;
-  in.textureKb = 16384;
-  in.detailOption = 100;
-  in.sizeOption = 10;
-  in.screenWidth = kWidth;
-  in.screenHeight = kHeight;
-  in.pal8 = soft;
-  Render_decideDetail(in);
-  Files files;
-  files.put(BALL_LOW_MODEL, "enviro/lball.t3d");
-  files.put(BALL_HIGH_MODEL, "enviro/hball.t3d");
-  files.put(BALL_SHAPES, "enviro/90ball.fsh");
-  files.put(BALL_LAYOUT, "enviro/ball.tpl");
+  Match_settings()->weatherKind = 0;
+  Match_settings()->lightPhase = 0;
   Event_reset();
   Clock_setPlaybackRate(1);
-  const uint32_t sky = 0xFF5080C0u;
-  Pal8_init();
-  Pal8_addColours(1, &sky); // the sky's colour is kept in the 8-bit palette
-  TM_init(80, 600, 1);
-  Ball_open();
-  Fade_open();
-  Pal8_build();
-  TM_createTextures();
-  CopyMipMap();
-  Pal8_activate();
-  // The first prepare releases and uploads every page once; a frame's
-  // prepare then finds nothing to do.
-  T3D_prepareTextures();
-  T3D_useMainLight(1);
-  T3D_setShading(1);
-  double ms[kModuleCount] = {};
+  Render_setupMatch();
+  Render_loadResources();
+  Files files;
+  if (!files.load(error)) {
+    state.SkipWithError(error.c_str());
+    T3D_closeEngine();
+    return;
+  }
+  Render_openModules();
+  Render_loadTextures();
+  Render_finishTextures();
+  uint64_t before[RT_STEPS];
+  std::memcpy(before, Render_stepTimes(), sizeof before);
   frameIndex = 0;
-  ballQueued = 0;
+  long ballQueued = 0;
   for (auto _ : state) {
     const Frame &f = frames[size_t(frameIndex) % frames.size()];
     const uint32_t orientation = uint32_t(frameIndex * 2900) << 12 | uint32_t(frameIndex * 7 & 1023);
-    Ball_takeFrame(f.ball, orientation);
-    placeCamera(f);
-    T3D_prepareTextures();
-    T3D_beginFrame();
-    PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, soft ? Pal8_nearestIndex(sky) : intptr_t(sky));
-    PLXDRV_clearwindow();
-    T3D_setDepthBuffer(!soft);
-    double total = 0;
-    for (int m = 0; m < kModuleCount; m++) {
-      const auto start = std::chrono::steady_clock::now();
-      kModules[m].draw();
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      ms[m] += s * 1000;
-      total += s;
-    }
+    takeFrame(f, orientation);
+    fadeEvents();
+    const auto start = std::chrono::steady_clock::now();
+    Render_drawFrame();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ballQueued += Render_lastQueued() > 0;
     if (const char *dir = std::getenv("RENDER_BENCH_SHOTS"); dir && frameIndex % 500 == 250)
       shot(dir, soft);
-    state.SetIterationTime(total);
     frameIndex++;
   }
   const double n = double(state.iterations());
-  for (int m = 0; m < kModuleCount; m++)
-    state.counters[kModules[m].name] = ms[m] / n;
+  const uint64_t *after = Render_stepTimes();
+  for (int step = 0; step < RT_STEPS; step++)
+    state.counters[std::string(Render_stepName(step)) + "_ms"] = double(after[step] - before[step]) / 1e6 / n;
   state.counters["frames_with_ball"] = double(ballQueued) / n;
-  Fade_close();
-  Ball_close();
-  TM_shutdown();
-  Pal8_close();
+  Render_closeModules();
   T3D_closeEngine();
 }
 BENCHMARK(BM_MatchFrame)->ArgName("soft")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
