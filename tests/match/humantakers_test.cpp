@@ -153,6 +153,33 @@ TEST_F(HumanTakers, APenaltyTakerCrossesOnTheSignalAndShootsOnTheButton)
   EXPECT_EQ(Match_playState()->penaltyTaker, taker);
 }
 
+// A restart called off while its human aims: the taker goes back to rest
+// and the aim window closes.
+TEST_F(HumanTakers, ACalledOffRestartEndsTheHumanAim)
+{
+  attachNear(0, 0, -2000);
+  const Point3 spot = Pitch_geometry()->penaltySpot[Team_get(0)->end ^ 1];
+  restartAt(spot.x, spot.z);
+  Match_setPlayPhase(PHASE_PENALTY, 0);
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = inAction(0, ACTION_PENALTY_TAKER);
+  ASSERT_NE(taker, nullptr);
+  PlayerObject *keeper = Team_get(1)->goalkeeper;
+  for (int i = 0; i < 800 && taker->actionStep != 5; i++) {
+    if (taker->actionStep == 4 && keeper)
+      keeper->flags &= ~PF_REPOSITIONING;
+    step();
+  }
+  ASSERT_EQ(taker->actionStep, 5);
+  step();
+  ASSERT_NE(Match_playState()->aimWords[0], 0) << "the human aims";
+  Match_playState()->matchFlags |= 1u << 2;
+  step();
+  EXPECT_NE(taker->action, ACTION_PENALTY_TAKER);
+  EXPECT_EQ(Match_playState()->aimWords[0], 0);
+  Match_playState()->matchFlags &= ~(1u << 2);
+}
+
 // Two humans on team 0. A free-kick taker gets the controller of the human
 // who was fouled; any other taker, and a free kick without a fouled human,
 // the team's next controller in turn.

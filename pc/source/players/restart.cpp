@@ -106,6 +106,8 @@ bool stillOn(PlayerObject *p, int ownPhase)
   if ((play().matchFlags & kCalledOff) ||
       (phase != PHASE_OPEN_PLAY && phase != play().pendingPhase && phase != ownPhase)) {
     p->flags &= ~PF_REPOSITIONING;
+    // A human aiming at the restart aims no more.
+    SetPiece_clearHumanAim();
     Player_resetAction(p);
     return false;
   }
