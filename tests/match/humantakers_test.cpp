@@ -153,6 +153,38 @@ TEST_F(HumanTakers, APenaltyTakerCrossesOnTheSignalAndShootsOnTheButton)
   EXPECT_EQ(Match_playState()->penaltyTaker, taker);
 }
 
+// A human penalty taker's time to shoot starts when the goalkeeper is on
+// his line: a goalkeeper who takes 300 units to get there costs him none.
+TEST_F(HumanTakers, APenaltyTakersTimeStartsWhenTheGoalkeeperIsSet)
+{
+  attachNear(0, 0, -2000);
+  const Point3 spot = Pitch_geometry()->penaltySpot[Team_get(0)->end ^ 1];
+  restartAt(spot.x, spot.z);
+  Match_setPlayPhase(PHASE_PENALTY, 0);
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = inAction(0, ACTION_PENALTY_TAKER);
+  ASSERT_NE(taker, nullptr);
+  PlayerObject *keeper = Team_get(1)->goalkeeper;
+  ASSERT_NE(keeper, nullptr);
+  uint32_t waitFrom = 0;
+  for (int i = 0; i < 800 && taker->actionStep != 5; i++) {
+    if (taker->actionStep == 4) {
+      if (!waitFrom)
+        waitFrom = now();
+      // Still walking to his line for 300 units.
+      if (now() - waitFrom < 300)
+        keeper->flags |= PF_REPOSITIONING;
+      else
+        keeper->flags &= ~PF_REPOSITIONING;
+    }
+    step();
+  }
+  ASSERT_EQ(taker->actionStep, 5);
+  EXPECT_GE(int32_t(now() - waitFrom), 300);
+  EXPECT_GE(taker->actionArg1 - int32_t(now()), 140) << "his 150 units are still ahead of him";
+  EXPECT_NE(Match_playState()->aimWords[0], 0);
+}
+
 // A restart called off while its human aims: the taker goes back to rest
 // and the aim window closes.
 TEST_F(HumanTakers, ACalledOffRestartEndsTheHumanAim)

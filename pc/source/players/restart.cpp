@@ -810,11 +810,11 @@ void Action_penaltyTaker(PlayerObject *p)
     break;
   }
   case 3:
-    if (arrived(p))
+    // Within 24 of his place beside the ball he stands.
+    if (toRun(p) <= 24 || since(p) >= kWalkLimit)
       p->flags &= ~PF_REPOSITIONING;
     if ((play().matchFlags & kStoppage) || since(p) < 60)
       break;
-    p->actionArg1 = clockNow() + 150;  // a human's last moment to shoot
     announce(EV_PENALTY_TAKEN, p);
     go(p, 4);
     break;
@@ -828,6 +828,9 @@ void Action_penaltyTaker(PlayerObject *p)
     p->flags |= PF_AUTO_FACE;
     SetPiece_setHumanAim(p->control);
     play().aimWords[1] = 0;
+    // A human's 150 units to shoot start once the goalkeeper is set, so a
+    // slow goalkeeper never costs him his aim.
+    p->actionArg1 = clockNow() + 150;
     go(p, 5);
     break;
   }
