@@ -4,6 +4,7 @@
 // a player in Play goes for a loose ball near him, takes it and plays it on.
 #include "pc/source/match/calltrace.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
 #include "pc/source/players/restart.h"
 #include "tests/match/behaviour_fixture.h"
 
@@ -108,6 +109,40 @@ TEST_F(ProvisionalPlay, AComputersFreeKickAndCornerChooseTheirKick)
       EXPECT_NE(to, taker);
     }
   }
+}
+
+// A computer's throw-in outside his own third waits for the team mate the
+// restart chose while he is farther than 1119 away, 300 time units at most.
+TEST_F(ProvisionalPlay, AComputersThrowInWaitsForAFarMate)
+{
+  const int32_t x = Pitch_geometry()->halfWidth, z = 600;
+  placeBall(x, 0, z);
+  Ball_record()->restartPoint = Point3{x, 0, z};
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  Match_playState()->pendingPhase = PHASE_THROW_IN;  // as the referee's restart leaves it
+  PlayerObject *taker = withAction(0, ACTION_THROW_IN_TAKER);
+  ASSERT_NE(taker, nullptr);
+  place(taker, x + 60, z);
+  // Every team mate far across the pitch.
+  for (int i = 1; i < Team_get(0)->playerCount; i++)
+    if (PlayerObject *m = Team_get(0)->players[i]; m != taker)
+      place(m, -x + 200 + 40 * i, -2000);
+  Player_setAction(taker, ACTION_THROW_IN_TAKER, 0, 1, 0, 0);
+  uint32_t from = 0;
+  int32_t mateAway = 0;
+  for (int steps = 0; taker->action == ACTION_THROW_IN_TAKER && steps < 600; steps++) {
+    if (taker->actionStep == 6 && !from)
+      from = Match_clock()->matchTicks;
+    const PlayerObject *mate = SetPiece_aim()->receiver;
+    mateAway = mate ? Fix_approxLength(mate->loco.posX - taker->loco.posX, mate->loco.posZ - taker->loco.posZ) : 0;
+    Match_step(2 << 16, 2 << 16);
+  }
+  ASSERT_NE(from, 0u);
+  ASSERT_NE(taker->action, ACTION_THROW_IN_TAKER);
+  const int32_t waited = int32_t(Match_clock()->matchTicks - from);
+  EXPECT_TRUE(mateAway <= 1119 || waited >= 300) << "thrown after " << waited << " with the mate " << mateAway;
+  EXPECT_GT(waited, 20) << "he waited";
+  EXPECT_EQ(Match_playState()->aimWords[1], 8);
 }
 
 TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)

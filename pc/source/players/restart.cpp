@@ -577,6 +577,12 @@ void Action_throwInTaker(PlayerObject *p)
       break;
     }
     {
+    // The chosen team mate far off: the taker waits for him, 300 units at most.
+    const PlayerObject *mate = SetPiece_aim()->receiver;
+    if (mate && mate != p && since(p) <= 300 &&
+        Fix_approxLength(mate->loco.posX - p->loco.posX, mate->loco.posZ - p->loco.posZ) > 1119)
+      break;
+    play().aimWords[1] = 8;
     const int32_t attackDepth = forwardSign(p) * p->loco.posZ;
     Point3 facePoint;
     if (attackDepth > 960)
