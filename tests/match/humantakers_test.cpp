@@ -7,6 +7,7 @@
 
 #include "pc/source/match/flow.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
 #include "pc/source/players/control.h"
 
 namespace {
@@ -183,6 +184,31 @@ TEST_F(HumanTakers, APenaltyTakersTimeStartsWhenTheGoalkeeperIsSet)
   EXPECT_GE(int32_t(now() - waitFrom), 300);
   EXPECT_GE(taker->actionArg1 - int32_t(now()), 140) << "his 150 units are still ahead of him";
   EXPECT_NE(Match_playState()->aimWords[0], 0);
+}
+
+// Controllers change sides while a computer takes a throw-in: the taker is
+// placed again as the set-piece taker, and the human who now steers him
+// aims the throw.
+TEST_F(HumanTakers, ATakerIsPlacedAgainWhenControllersChangeSides)
+{
+  const int32_t fwd = Team_get(0)->end == 1 ? -1 : 1;
+  const int32_t x = Pitch_geometry()->halfWidth, z = -fwd * 2000;  // his own third: he waits 90 units
+  restartAt(x, z);
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  Match_playState()->pendingPhase = PHASE_THROW_IN;
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = inAction(0, ACTION_THROW_IN_TAKER);
+  ASSERT_NE(taker, nullptr);
+  for (int i = 0; i < 300 && taker->actionStep < 3; i++)
+    step();
+  ASSERT_EQ(taker->actionStep, 3);
+  ASSERT_EQ(taker->control, nullptr);
+  EXPECT_EQ(Match_playState()->aimMode, AIM_COMPUTER);
+  Match_attachController(0, 0, 0, 0);
+  step();
+  EXPECT_NE(taker->control, nullptr);
+  EXPECT_EQ(Match_playState()->aimMode, AIM_HUMAN) << "the human aims the throw";
+  EXPECT_EQ(taker->action, ACTION_THROW_IN_TAKER);
 }
 
 // A restart called off while its human aims: the taker goes back to rest

@@ -114,6 +114,17 @@ bool stillOn(PlayerObject *p, int ownPhase)
   return true;
 }
 
+// Controllers have changed sides (match flags bit 3): the taker is placed
+// again as the set-piece taker at his desired facing, which gives the aim
+// to a human who now steers him. True when he was.
+bool replacedAsTaker(PlayerObject *p)
+{
+  if (!(play().matchFlags & MF_REASSIGN_CONTROL))
+    return false;
+  SetPiece_setTaker(p, p->loco.facing, 0);
+  return true;
+}
+
 void walkTo(PlayerObject *p, const Point3 &spot)
 {
   p->flags |= PF_REPOSITIONING;
@@ -514,6 +525,8 @@ void Action_throwInTaker(PlayerObject *p)
     return;
   }
   const Point3 r = restartPoint();
+  if (p->actionStep > 1 && replacedAsTaker(p))
+    Ball_setHeldFlag(1);
   switch (p->actionStep) {
   case 0: {
     gainBall(p, 1);
@@ -668,6 +681,8 @@ void Action_setPieceTaker(PlayerObject *p)
     }
     break;
   case 6: {
+    if (replacedAsTaker(p))
+      break;
     gainBall(p, 0);
     if (humanAim(p)) {
       // A human: his aim once given, or after the deadline the gauge's
@@ -913,6 +928,8 @@ void Action_goalKickTaker(PlayerObject *p)
     go(p, 4);
     [[fallthrough]];
   case 4: {
+    if (replacedAsTaker(p))
+      break;
     gainBall(p, 0);
     PlaneVector v;
     if (humanAim(p)) {
