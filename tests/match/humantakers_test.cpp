@@ -7,6 +7,7 @@
 
 #include "pc/source/match/flow.h"
 #include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
 #include "pc/source/players/control.h"
 
 namespace {
@@ -151,6 +152,90 @@ TEST_F(HumanTakers, APenaltyTakerCrossesOnTheSignalAndShootsOnTheButton)
   EXPECT_LT(int32_t(now()), deadline);
   EXPECT_EQ(taker->kick.kind, 3);
   EXPECT_EQ(Match_playState()->penaltyTaker, taker);
+}
+
+// A human penalty taker's time to shoot starts when the goalkeeper is on
+// his line: a goalkeeper who takes 300 units to get there costs him none.
+TEST_F(HumanTakers, APenaltyTakersTimeStartsWhenTheGoalkeeperIsSet)
+{
+  attachNear(0, 0, -2000);
+  const Point3 spot = Pitch_geometry()->penaltySpot[Team_get(0)->end ^ 1];
+  restartAt(spot.x, spot.z);
+  Match_setPlayPhase(PHASE_PENALTY, 0);
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = inAction(0, ACTION_PENALTY_TAKER);
+  ASSERT_NE(taker, nullptr);
+  PlayerObject *keeper = Team_get(1)->goalkeeper;
+  ASSERT_NE(keeper, nullptr);
+  uint32_t waitFrom = 0;
+  for (int i = 0; i < 800 && taker->actionStep != 5; i++) {
+    if (taker->actionStep == 4) {
+      if (!waitFrom)
+        waitFrom = now();
+      // Still walking to his line for 300 units.
+      if (now() - waitFrom < 300)
+        keeper->flags |= PF_REPOSITIONING;
+      else
+        keeper->flags &= ~PF_REPOSITIONING;
+    }
+    step();
+  }
+  ASSERT_EQ(taker->actionStep, 5);
+  EXPECT_GE(int32_t(now() - waitFrom), 300);
+  EXPECT_GE(taker->actionArg1 - int32_t(now()), 140) << "his 150 units are still ahead of him";
+  EXPECT_NE(Match_playState()->aimWords[0], 0);
+}
+
+// Controllers change sides while a computer takes a throw-in: the taker is
+// placed again as the set-piece taker, and the human who now steers him
+// aims the throw.
+TEST_F(HumanTakers, ATakerIsPlacedAgainWhenControllersChangeSides)
+{
+  const int32_t fwd = Team_get(0)->end == 1 ? -1 : 1;
+  const int32_t x = Pitch_geometry()->halfWidth, z = -fwd * 2000;  // his own third: he waits 90 units
+  restartAt(x, z);
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  Match_playState()->pendingPhase = PHASE_THROW_IN;
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = inAction(0, ACTION_THROW_IN_TAKER);
+  ASSERT_NE(taker, nullptr);
+  for (int i = 0; i < 300 && taker->actionStep < 3; i++)
+    step();
+  ASSERT_EQ(taker->actionStep, 3);
+  ASSERT_EQ(taker->control, nullptr);
+  EXPECT_EQ(Match_playState()->aimMode, AIM_COMPUTER);
+  Match_attachController(0, 0, 0, 0);
+  step();
+  EXPECT_NE(taker->control, nullptr);
+  EXPECT_EQ(Match_playState()->aimMode, AIM_HUMAN) << "the human aims the throw";
+  EXPECT_EQ(taker->action, ACTION_THROW_IN_TAKER);
+}
+
+// A restart called off while its human aims: the taker goes back to rest
+// and the aim window closes.
+TEST_F(HumanTakers, ACalledOffRestartEndsTheHumanAim)
+{
+  attachNear(0, 0, -2000);
+  const Point3 spot = Pitch_geometry()->penaltySpot[Team_get(0)->end ^ 1];
+  restartAt(spot.x, spot.z);
+  Match_setPlayPhase(PHASE_PENALTY, 0);
+  Match_playState()->matchFlags &= ~(1u << 5);
+  PlayerObject *taker = inAction(0, ACTION_PENALTY_TAKER);
+  ASSERT_NE(taker, nullptr);
+  PlayerObject *keeper = Team_get(1)->goalkeeper;
+  for (int i = 0; i < 800 && taker->actionStep != 5; i++) {
+    if (taker->actionStep == 4 && keeper)
+      keeper->flags &= ~PF_REPOSITIONING;
+    step();
+  }
+  ASSERT_EQ(taker->actionStep, 5);
+  step();
+  ASSERT_NE(Match_playState()->aimWords[0], 0) << "the human aims";
+  Match_playState()->matchFlags |= 1u << 2;
+  step();
+  EXPECT_NE(taker->action, ACTION_PENALTY_TAKER);
+  EXPECT_EQ(Match_playState()->aimWords[0], 0);
+  Match_playState()->matchFlags &= ~(1u << 2);
 }
 
 // Two humans on team 0. A free-kick taker gets the controller of the human

@@ -512,6 +512,7 @@ TEST(MatchSim, APenaltyGivenByTheRefereeIsShotAtGoal)
 
 // A team's AI level, mentality and starting end change the match (the same
 // settings play it the same way again); values out of range are refused.
+// Two-minute halves: in one minute a team's mentality may not yet show.
 TEST(MatchSim, TeamSettingsChangeTheMatchAndBadOnesAreRefused)
 {
   auto finalLine = [](const SimRun &r) {
@@ -520,14 +521,14 @@ TEST(MatchSim, TeamSettingsChangeTheMatchAndBadOnesAreRefused)
         return l;
     return std::string();
   };
-  const SimRun plain = matchsim("--seed 7 --half 1");
+  const SimRun plain = matchsim("--seed 7 --half 2");
   ASSERT_EQ(plain.status, 0);
   EXPECT_EQ(countPrefix(plain, "play team "), 2);
   for (const char *set : {"--level 0:2", "--mentality 1:0", "--end 1"}) {
-    const SimRun a = matchsim(std::string("--seed 7 --half 1 ") + set);
+    const SimRun a = matchsim(std::string("--seed 7 --half 2 ") + set);
     ASSERT_EQ(a.status, 0) << set;
     EXPECT_NE(finalLine(a), finalLine(plain)) << set;
-    EXPECT_EQ(finalLine(a), finalLine(matchsim(std::string("--seed 7 --half 1 ") + set))) << set;
+    EXPECT_EQ(finalLine(a), finalLine(matchsim(std::string("--seed 7 --half 2 ") + set))) << set;
   }
   for (const char *bad : {"--level 2:1", "--level 0:3", "--level 0", "--mentality 0:5", "--mentality 1:-1", "--end 2",
                           "--end"})

@@ -3,8 +3,12 @@
 // once the ball is struck, and
 // a player in Play goes for a loose ball near him, takes it and plays it on.
 #include "pc/source/match/calltrace.h"
+#include "pc/source/match/pitch.h"
+#include "pc/source/match/setpiece.h"
+#include "pc/source/players/restart.h"
 #include "tests/match/behaviour_fixture.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,101 @@ protected:
     return (r.decisionFlags & DF_PENDING) && r.pendingDecision == kind ? 1 : 0;
   }
 };
+
+// A computer's free kick and corner, through the match step: a corner, or a
+// free kick within 576 of the goal line, is a high ball into the penalty
+// area (aim state 17); a free kick outside the attacking third, or wide in
+// it, a pass to a team mate on the goal side (8); one central and far out
+// in the attacking third a shot (10).
+TEST_F(ProvisionalPlay, AComputersFreeKickAndCornerChooseTheirKick)
+{
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t L = g.length, goal = g.halfLength;
+  const struct {
+    const char *name;
+    int phase, taker;
+    int32_t x, z;
+    int state;
+  } cases[] = {
+      {"corner", PHASE_CORNER, ACTION_CORNER_TAKER, g.halfWidth - 8, goal + 16, 17},
+      {"near the goal line", PHASE_FREE_KICK, ACTION_FREE_KICK_TAKER, 600, goal - 400, 17},
+      {"own half", PHASE_FREE_KICK, ACTION_FREE_KICK_TAKER, 0, -1000, 8},
+      {"wide in the attacking third", PHASE_FREE_KICK, ACTION_FREE_KICK_TAKER, g.halfWidth * 7 / 8, goal - 1000, 8},
+      {"central and far out", PHASE_FREE_KICK, ACTION_FREE_KICK_TAKER, 0, goal - L / 3 + 40, 10},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    placeBall(c.x, 0, c.z);
+    Ball_record()->restartPoint = Point3{c.x, 0, c.z};
+    Match_setPlayPhase(c.phase, 0);
+    PlayerObject *taker = withAction(0, c.taker);
+    ASSERT_NE(taker, nullptr);
+    place(taker, c.x + 60, c.z);
+    Player_setAction(taker, c.taker, 0, 1, 0, 0);
+    for (int steps = 0; taker->action == c.taker && steps < 400; steps++)
+      Match_step(2 << 16, 2 << 16);
+    ASSERT_EQ(taker->action, ACTION_KICK_BALL);
+    // A pass needs a free team mate on the goal side, else it is a shot.
+    int state = c.state;
+    if (state == 8 && !Action_findSetPieceSlot(Team_get(0), c.z, taker))
+      state = 10;
+    if (c.z < 0) {
+      EXPECT_EQ(state, 8) << "team mates ahead of a free kick in the own half";
+    }
+    EXPECT_EQ(Match_playState()->aimWords[1], state);
+    const KickController &k = taker->kick;
+    if (state == 17) {
+      // Aimed at the penalty area of the attacked goal.
+      const int32_t z = c.z + k.vector.dz, x = c.x + k.vector.dx;
+      EXPECT_LT(std::abs(x), 1056 - 160 + 16);
+      EXPECT_GE(z, goal - 960 - 16);
+      EXPECT_LE(z, goal - 480 + 16);
+      EXPECT_EQ(k.kind & 0xFF, 1);
+    } else if (state == 10) {
+      EXPECT_EQ(k.kind & 0xFF, 3) << "a shot";
+    } else {
+      EXPECT_EQ(k.kind & 0xFF, 1);
+      const PlayerObject *to = Team_get(0)->designatedReceiver;
+      ASSERT_NE(to, nullptr) << "the mate becomes the pass target";
+      EXPECT_EQ(to->team, Team_get(0));
+      EXPECT_NE(to, taker);
+    }
+  }
+}
+
+// A computer's throw-in outside his own third waits for the team mate the
+// restart chose while he is farther than 1119 away, 300 time units at most.
+TEST_F(ProvisionalPlay, AComputersThrowInWaitsForAFarMate)
+{
+  const int32_t x = Pitch_geometry()->halfWidth, z = 600;
+  placeBall(x, 0, z);
+  Ball_record()->restartPoint = Point3{x, 0, z};
+  Match_setPlayPhase(PHASE_THROW_IN, 0);
+  Match_playState()->pendingPhase = PHASE_THROW_IN;  // as the referee's restart leaves it
+  PlayerObject *taker = withAction(0, ACTION_THROW_IN_TAKER);
+  ASSERT_NE(taker, nullptr);
+  place(taker, x + 60, z);
+  // Every team mate far across the pitch.
+  for (int i = 1; i < Team_get(0)->playerCount; i++)
+    if (PlayerObject *m = Team_get(0)->players[i]; m != taker)
+      place(m, -x + 200 + 40 * i, -2000);
+  Player_setAction(taker, ACTION_THROW_IN_TAKER, 0, 1, 0, 0);
+  uint32_t from = 0;
+  int32_t mateAway = 0;
+  for (int steps = 0; taker->action == ACTION_THROW_IN_TAKER && steps < 600; steps++) {
+    if (taker->actionStep == 6 && !from)
+      from = Match_clock()->matchTicks;
+    const PlayerObject *mate = SetPiece_aim()->receiver;
+    mateAway = mate ? Fix_approxLength(mate->loco.posX - taker->loco.posX, mate->loco.posZ - taker->loco.posZ) : 0;
+    Match_step(2 << 16, 2 << 16);
+  }
+  ASSERT_NE(from, 0u);
+  ASSERT_NE(taker->action, ACTION_THROW_IN_TAKER);
+  const int32_t waited = int32_t(Match_clock()->matchTicks - from);
+  EXPECT_TRUE(mateAway <= 1119 || waited >= 300) << "thrown after " << waited << " with the mate " << mateAway;
+  EXPECT_GT(waited, 20) << "he waited";
+  EXPECT_EQ(Match_playState()->aimWords[1], 8);
+}
 
 TEST_F(ProvisionalPlay, RestartTakersKickAfterAShortWaitAndReportIt)
 {

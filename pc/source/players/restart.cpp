@@ -106,9 +106,22 @@ bool stillOn(PlayerObject *p, int ownPhase)
   if ((play().matchFlags & kCalledOff) ||
       (phase != PHASE_OPEN_PLAY && phase != play().pendingPhase && phase != ownPhase)) {
     p->flags &= ~PF_REPOSITIONING;
+    // A human aiming at the restart aims no more.
+    SetPiece_clearHumanAim();
     Player_resetAction(p);
     return false;
   }
+  return true;
+}
+
+// Controllers have changed sides (match flags bit 3): the taker is placed
+// again as the set-piece taker at his desired facing, which gives the aim
+// to a human who now steers him. True when he was.
+bool replacedAsTaker(PlayerObject *p)
+{
+  if (!(play().matchFlags & MF_REASSIGN_CONTROL))
+    return false;
+  SetPiece_setTaker(p, p->loco.facing, 0);
   return true;
 }
 
@@ -512,6 +525,8 @@ void Action_throwInTaker(PlayerObject *p)
     return;
   }
   const Point3 r = restartPoint();
+  if (p->actionStep > 1 && replacedAsTaker(p))
+    Ball_setHeldFlag(1);
   switch (p->actionStep) {
   case 0: {
     gainBall(p, 1);
@@ -575,6 +590,12 @@ void Action_throwInTaker(PlayerObject *p)
       break;
     }
     {
+    // The chosen team mate far off: the taker waits for him, 300 units at most.
+    const PlayerObject *mate = SetPiece_aim()->receiver;
+    if (mate && mate != p && since(p) <= 300 &&
+        Fix_approxLength(mate->loco.posX - p->loco.posX, mate->loco.posZ - p->loco.posZ) > 1119)
+      break;
+    play().aimWords[1] = 8;
     const int32_t attackDepth = forwardSign(p) * p->loco.posZ;
     Point3 facePoint;
     if (attackDepth > 960)
@@ -660,6 +681,8 @@ void Action_setPieceTaker(PlayerObject *p)
     }
     break;
   case 6: {
+    if (replacedAsTaker(p))
+      break;
     gainBall(p, 0);
     if (humanAim(p)) {
       // A human: his aim once given, or after the deadline the gauge's
@@ -681,34 +704,60 @@ void Action_setPieceTaker(PlayerObject *p)
       setPieceKicked(p, corner);
       break;
     }
-    bool done = false;
-    if (!corner && p->team) {
-      PlayerObject *mate = Action_findSetPieceSlot(p->team, r.z, p);
-      const int32_t toGoal = std::abs(pitch().goalLineZ[p->team->end ^ 1] - r.z);
-      if (mate && toGoal > 576) {
-        PlaneVector v;
-        Fix_vectorApproxAngle(ball().position, Player_position(mate), &v);
-        Kick_requestTowards(&p->kick, v, nullptr, v.length / (6 + Match_randomRange(0, 7)), -1, 0, 1, 1, 0);
-        Action_nearestSupport(p, Player_position(mate));
-        done = true;
-      } else if (!mate || toGoal <= 576) {
-        ShotCandidate c[5];
-        const ShotCandidate &s = c[Ai_aimPoint(p, c)];
-        PlaneVector v;
-        Fix_vectorApproxAngle(ball().position, Point3{s.x, s.y, s.z}, &v);
-        Kick_requestTowards(&p->kick, v, nullptr, std::max(s.powerHint, 0), s.y, 0, 3, 2, 0);
-        done = true;
+    // The computer's choice: a corner, or a free kick near the goal line,
+    // is a high ball into the area; a free kick outside the attacking
+    // third, or wide, or far out by the distance draw, a pass to a free
+    // team mate on the goal side; the rest a shot.
+    const PitchGeometry &g = pitch();
+    const int32_t toGoal = p->team ? std::abs(g.goalLineZ[p->team->end ^ 1] - r.z) : g.length;
+    int state = 17;
+    PlayerObject *mate = nullptr;
+    if (!corner) {
+      if (toGoal > g.length / 3)
+        state = 8;
+      else if (toGoal <= 576)
+        state = 17;
+      else if (std::abs(r.x) > g.halfWidth * 3 / 4)
+        state = 8;
+      else
+        state = toGoal - 960 < Match_randomRange(0, 719) ? 8 : 10;
+      if (state == 8) {
+        mate = p->team ? Action_findSetPieceSlot(p->team, r.z, p) : nullptr;
+        if (!mate)
+          state = 10;
       }
     }
-    if (!done) {
-      // A high ball into the area.
+    play().aimWords[1] = state;
+    if (state == 8) {
+      const Point3 to = Player_position(mate);
+      PlaneVector v;
+      Fix_vectorApproxAngle(ball().position, to, &v);
+      if ((Match_random() & 1u) || v.length > g.length / 3) {
+        const int32_t spin = 3000 + 1000 * Match_randomRange(0, 3);
+        if (v.length > 2 * g.length / 3)
+          Fix_polarVector(2 * g.length / 3, v.heading, &v);
+        Kick_requestTowards(&p->kick, v, nullptr, v.length / (6 + Match_randomRange(0, 7)), -1, spin, 1, 1, 0);
+      } else {
+        Kick_buildRequest(p, v, 0, 1, &to, 0, 0, 0, 1, 1, 0);
+      }
+      Action_nearestSupport(p, to);
+    } else if (state == 10) {
+      // A shot with the taker's error at 0.3; its type chooses the curl.
+      PlaneVector v;
+      int32_t power = 0, height = 0;
+      Ai_aimShot(p, &v, &power, &height, 6, 19661);
+      Kick_requestTowards(&p->kick, v, nullptr, power, height, 0, 3, 2, 0);
+    } else {
+      // A high ball to a random point of the penalty area.
       const int32_t side = (Match_random() & 1u) ? 1 : -1;
       const int32_t x = side * Match_randomRange(0, 1056 - 160 - 1);
-      const int32_t depth = pitch().length / 2 - 480 - Match_randomRange(0, 479);
-      const Point3 aim{x, 0, depth * forwardSign(p)};
+      const int32_t depth = Match_randomRange(0, 479);
+      const Point3 aim{x, 0, (g.length / 2 - 480 - depth) * forwardSign(p)};
+      const int32_t turns = Match_randomRange(0, 3) + Match_randomRange(0, 3) + Match_randomRange(0, 1);
+      const int32_t spin = (depth + 160) * 1000 * turns / 800;
       PlaneVector v;
       Fix_vectorApproxAngle(ball().position, aim, &v);
-      Kick_requestTowards(&p->kick, v, nullptr, v.length / (6 + Match_randomRange(0, 7)), -1, 0, 1, 1, 0);
+      Kick_requestTowards(&p->kick, v, nullptr, v.length / (6 + Match_randomRange(0, 7)), -1, spin, 1, 1, 0);
       Action_nearestSupport(p, aim);
     }
     restartTaken(p, 0);
@@ -782,11 +831,11 @@ void Action_penaltyTaker(PlayerObject *p)
     break;
   }
   case 3:
-    if (arrived(p))
+    // Within 24 of his place beside the ball he stands.
+    if (toRun(p) <= 24 || since(p) >= kWalkLimit)
       p->flags &= ~PF_REPOSITIONING;
     if ((play().matchFlags & kStoppage) || since(p) < 60)
       break;
-    p->actionArg1 = clockNow() + 150;  // a human's last moment to shoot
     announce(EV_PENALTY_TAKEN, p);
     go(p, 4);
     break;
@@ -800,6 +849,9 @@ void Action_penaltyTaker(PlayerObject *p)
     p->flags |= PF_AUTO_FACE;
     SetPiece_setHumanAim(p->control);
     play().aimWords[1] = 0;
+    // A human's 150 units to shoot start once the goalkeeper is set, so a
+    // slow goalkeeper never costs him his aim.
+    p->actionArg1 = clockNow() + 150;
     go(p, 5);
     break;
   }
@@ -876,6 +928,8 @@ void Action_goalKickTaker(PlayerObject *p)
     go(p, 4);
     [[fallthrough]];
   case 4: {
+    if (replacedAsTaker(p))
+      break;
     gainBall(p, 0);
     PlaneVector v;
     if (humanAim(p)) {
