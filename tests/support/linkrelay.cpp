@@ -8,8 +8,9 @@
 //             [--delay MS] [--stall AT_MS:LEN_MS] [--baud BPS]
 //             [--hangup AT_MS] [--seconds S]
 // P is a chance per chunk read (0..1). The damage counts go to stderr at
-// the end.
+// the end, also when it is ended by SIGTERM.
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,9 @@ int open_raw(int *master, std::string *path)
 
 double chance(const char *s) { return std::atof(s); }
 
+volatile std::sig_atomic_t stopping = 0;
+void on_term(int) { stopping = 1; }
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,6 +115,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "linkrelay: no pseudo-terminal\n");
     return 1;
   }
+  std::signal(SIGTERM, on_term);
   std::printf("%s %s %d\n", pa.c_str(), pb.c_str(), int(getpid()));
   std::fflush(stdout);
 
@@ -121,7 +126,7 @@ int main(int argc, char **argv)
   auto ms_since = [&](Clock::time_point t) {
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count());
   };
-  while (ms_since(Clock::now()) < o.seconds * 1000) {
+  while (!stopping && ms_since(Clock::now()) < o.seconds * 1000) {
     Clock::time_point now = Clock::now();
     int at = ms_since(now);
     if (o.hangupat >= 0 && at >= o.hangupat)
