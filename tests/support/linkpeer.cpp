@@ -1,15 +1,20 @@
-// linkpeer: one end of a link test. Opens one serial-cable connection on
-// --path (reliable packets, window 4), sends --count numbered messages of
-// 1..250 bytes and checks that the far side's arrive each once and in order,
-// then says goodbye. Exit code 0 when every message went and came right, 1
-// on a fault, 3 when the time ran out. A test tool bounded by --seconds.
+// linkpeer: one end of a link test. Opens one connection of --kind on
+// --path (reliable packets, window 4): a serial cable (the default), or an
+// AT-command modem that dials --number, or waits for a call without one.
+// Sends --count numbered messages of 1..250 bytes and checks that the far
+// side's arrive each once and in order, then says goodbye (a modem is hung
+// up by the hang-up task). Exit code 0 when every message went and came
+// right, 1 on a fault, 3 when the time ran out. A test tool bounded by
+// --seconds.
 //
-//   linkpeer --path TTY --side a|b [--count N] [--seconds S]
+//   linkpeer --path TTY --side a|b [--kind cable|atmodem] [--number N]
+//            [--count N] [--seconds S]
 #include "mosk/cmn/conn.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/packet.h"
 #include "mosk/pc/modem.h"
 #include "mosk/pc/serial.h"
+#include "mosk/cmn/synctask.h"
 #include "mosk/pc/timer.h"
 
 #include <atomic>
@@ -59,6 +64,8 @@ int on_disconnect(Connection *)
 int main(int argc, char **argv)
 {
   const char *path = nullptr;
+  const char *number = nullptr;
+  std::string kind = "cable";
   char side = 'a';
   int count = 1000, seconds = 120;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -67,13 +74,19 @@ int main(int argc, char **argv)
       path = argv[i + 1];
     else if (k == "--side")
       side = argv[i + 1][0];
+    else if (k == "--kind")
+      kind = argv[i + 1];
+    else if (k == "--number")
+      number = argv[i + 1];
     else if (k == "--count")
       count = std::atoi(argv[i + 1]);
     else if (k == "--seconds")
       seconds = std::atoi(argv[i + 1]);
   }
-  if (!path || (side != 'a' && side != 'b')) {
-    std::fprintf(stderr, "linkpeer: --path TTY --side a|b [--count N] [--seconds S]\n");
+  bool atmodem = kind == "atmodem";
+  if (!path || (side != 'a' && side != 'b') || (!atmodem && kind != "cable")) {
+    std::fprintf(stderr, "linkpeer: --path TTY --side a|b [--kind cable|atmodem] [--number N] [--count N] "
+                         "[--seconds S]\n");
     return 2;
   }
   other_side = side == 'a' ? 'b' : 'a';
@@ -87,9 +100,13 @@ int main(int argc, char **argv)
   c.device.link.databits = 3;
   c.onreceive = on_receive;
   c.ondisconnect = on_disconnect;
+  if (atmodem) {
+    c.device.link.number = number;
+    c.device.link.tone = 1;
+  }
   auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::seconds(seconds);
-  if (!CONN_openserial(&c, 250, 4)) {
+  if (!(atmodem ? CONN_openatmodem(&c, 250, 4) : CONN_openserial(&c, 250, 4))) {
     std::fprintf(stderr, "linkpeer: the link did not open\n");
     return 1;
   }
@@ -115,6 +132,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < 1000 && !peergone.load(); i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   CONN_close(&c);
+  // A modem's close leaves the escape, ATH0 and the reset to the hang-up
+  // task, which the periodic tasks run.
+  for (int i = 0; i < 1000 && MODEM_pendinghangups(); i++)
+    if (SYNCTASK_pollfor(1) < 0)
+      break;
   SERIAL_close(0);
   TIMER_shutdown();
   if (faults.load())
