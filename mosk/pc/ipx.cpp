@@ -357,8 +357,9 @@ void send_main(void *arg)
     if (drained && LIST_count(&s->txqueue) == 0)
       drained(s->owner);
     if (LIST_count(&s->txqueue) == 0) {
+      // The queue is looked at again every 100 ms even without a wake.
       pollfd p = {s->wakefd, POLLIN, 0};
-      ::poll(&p, 1, -1);
+      ::poll(&p, 1, 100);
       drain(s->wakefd);
       continue;
     }
@@ -554,7 +555,7 @@ int op_send(IpxSocket *s, const uint8_t *address, uint8_t tag, const void *data,
     std::memcpy(rec->address, address, IPX_ADDRESS);
   LIST_pushhead(&s->txqueue, rec); // newest first; the thread sends the oldest first
   wake(s->wakefd);
-  return length;
+  return length > 0 ? length : 1;
 }
 
 struct Want {

@@ -60,7 +60,7 @@ struct NetProviderOps {
   int (*cansend)(IpxSocket *s);
   int (*pending)(IpxSocket *s);
   // A null address broadcasts to every socket of the own port. Returns
-  // length when queued, else 0.
+  // length when queued (1 for a datagram of no data), else 0.
   int (*send)(IpxSocket *s, const uint8_t *address, uint8_t tag, const void *data, int length);
   // Takes the first queued datagram (newest first) whose tag differs from
   // *tag, or equals it and comes from *address. None: *tag = 0, result 0.
