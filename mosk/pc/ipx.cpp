@@ -66,7 +66,12 @@ bool setting(const char *env, const char *name, char *buf, size_t size)
   return HOST_settingsread(name, buf, size) && *buf;
 }
 
-uint32_t broadcast_ip()
+// Read when a socket is made (reading the settings file is slow, and the
+// threads need the values for every datagram).
+std::atomic<uint32_t> cached_broadcast{0x7FFFFFFFu};
+std::atomic<int> cached_advertiser{IPX_ADVERTISER};
+
+uint32_t read_broadcast_ip()
 {
   char buf[64];
   in_addr a{};
@@ -75,7 +80,7 @@ uint32_t broadcast_ip()
   return 0x7FFFFFFFu; // 127.255.255.255
 }
 
-int advertiser_port()
+int read_advertiser_port()
 {
   char buf[32];
   if (setting("TAVO2000_NET_ADVERTISER", "network_advertiser", buf, sizeof buf)) {
@@ -84,6 +89,15 @@ int advertiser_port()
       return p;
   }
   return IPX_ADVERTISER;
+}
+
+uint32_t broadcast_ip() { return cached_broadcast.load(); }
+int advertiser_port() { return cached_advertiser.load(); }
+
+void read_settings()
+{
+  cached_broadcast.store(read_broadcast_ip());
+  cached_advertiser.store(read_advertiser_port());
 }
 
 // "a.b.c.d" or "a.b.c.d:port"; port stays as it is without one.
@@ -396,6 +410,7 @@ IpxSocket *op_create(int port, void *owner, IpxReceiveFn onreceive)
 {
   if (port < 0 || port > 65535)
     return nullptr;
+  read_settings();
   int fd = open_udp(port, true);
   if (fd < 0) {
     PRINT_printf(PRINT_CH_CONNECTION, "network: no datagram socket on port %d (%s)\n", port, std::strerror(errno));
@@ -705,5 +720,9 @@ void IPX_buildadvert(uint8_t *out, const char *ident, const uint8_t *host, int s
   out[65] = uint8_t(state);
 }
 
-int IPX_advertiserport() { return advertiser_port(); }
+int IPX_advertiserport()
+{
+  read_settings();
+  return advertiser_port();
+}
 int IPX_advertising() { return adv.running.load(); }
