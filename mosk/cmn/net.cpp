@@ -207,7 +207,10 @@ void NET_notify(void *owner, const uint8_t *sender)
     }
   }
   LOCK_leave(table_lock());
-  if (!net->ops || !net->ops->message || !net->handle)
+  LOCK_enter(net->lock); // the open may still be storing the handle
+  bool ready = net->ops && net->ops->message && net->handle;
+  LOCK_leave(net->lock);
+  if (!ready)
     return;
   for (;;) {
     uint8_t from[IPX_ADDRESS];

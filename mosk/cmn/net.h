@@ -109,7 +109,7 @@ struct NetService {
   uint8_t host[IPX_ADDRESS];
   NetPlayerImage self; // own address, name, player identifier
   NetAppId app;
-  int32_t open;
+  std::atomic<int32_t> open;
   std::atomic<int32_t> keepalive; // nonzero while hosting or joined
   std::atomic<int32_t> hostalive; // nonzero while joined
   std::atomic<int32_t> connections; // open connections of the device

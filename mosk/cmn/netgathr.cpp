@@ -490,15 +490,19 @@ int g_open(NetService *net, const NetAppId *app, const uint8_t *, int port, cons
     LOWTIMER_add(gathering_tick);
     LOCK_leave(LOCK_global());
   }
-  net->handle = prov(net).create(port, net, NET_notify);
-  if (!net->handle) {
+  // The receive thread may hear datagrams before create returns: what it
+  // reads of net is written under the gathering's lock.
+  IpxSocket *handle = prov(net).create(port, net, NET_notify);
+  if (!handle) {
     if (open_services.fetch_sub(1) == 1) {
       LOWTIMER_remove(gathering_tick);
       prov(net).cleanup();
     }
     return 0;
   }
-  prov(net).ownaddress(net->handle, net->self.address);
+  Held h(net);
+  net->handle = handle;
+  prov(net).ownaddress(handle, net->self.address);
   if (app)
     net->app = *app;
   net->open = 1;

@@ -465,7 +465,12 @@ int op_close(IpxSocket *s)
 {
   if (!s)
     return 0;
-  advertiser_stop(s);
+  if (s->owner)
+    advertiser_stop(s); // a probe never advertises (and is closed under the global lock)
+  // What is queued still goes out (a leaver's 'b' comes just before the
+  // close), for at most 100 ms.
+  for (int i = 0; i < 100 && s->txrunning.load() && LIST_count(&s->txqueue) > 0; i++)
+    THREAD_sleep(1);
   s->running.store(0);
   wake(s->stopfd);
   wake(s->wakefd);

@@ -169,7 +169,7 @@ TEST_F(Net, RegistryListsTheServiceAndOpensOnlyItsProvider)
   EXPECT_EQ(IPX_addservice("other"), provider); // registered once
 }
 
-int no_notify_calls = 0;
+std::atomic<int> no_notify_calls{0};
 void count_notify(Connection *) { no_notify_calls++; }
 
 TEST_F(Net, DeviceRoutesByTagAndRequestsASilentPeer)

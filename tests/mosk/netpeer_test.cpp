@@ -77,7 +77,7 @@ TEST(NetPeer, AHostAndSevenGuestsFindJoinListAndStream)
   for (const std::string &t : found)
     EXPECT_LE(std::atoi(t.c_str()), 200);
   // The same eight names in slot order everywhere.
-  std::vector<std::string> lists = matching(run.out, "players ([A-Z0-9,]+)");
+  std::vector<std::string> lists = matching(run.out, ": players ([A-Z0-9,]+)");
   ASSERT_EQ(lists.size(), size_t(guests + 1));
   EXPECT_EQ(std::set<std::string>(lists.begin(), lists.end()).size(), 1u) << run.out;
   EXPECT_EQ(std::count(lists[0].begin(), lists[0].end(), ','), guests);
@@ -111,6 +111,54 @@ TEST(NetPeer, StreamsThroughTheRelaysLossDelayDuplicationAndReordering)
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_GT(std::atoi(lost[0].c_str()), 0);
   EXPECT_EQ(matching(run.out, "strangers ([1-9])").size(), 0u); // nothing went around the relay
+}
+
+TEST(NetPeer, KilledEndedAndCutOffGuestsAreSeenByTheHost)
+{
+  // G1 is killed outright, G2 ended by SIGTERM, G3 cut off by the relay.
+  const int guests = 3;
+  std::vector<int> priv, pub;
+  std::string list;
+  for (int i = 0; i <= guests; i++) {
+    priv.push_back(tavotest::free_udp_port());
+    pub.push_back(tavotest::free_udp_port());
+    list += (i ? "," : "") + std::to_string(priv.back()) + ":" + std::to_string(pub.back());
+  }
+  std::string relay = bin() + "linkrelay --udp " + list + " --partition " + std::to_string(priv[3]) +
+                      ":6000:9000 --seconds 40";
+  std::string dir = tavotest::temp_root();
+  std::string during =
+      "for i in $(seq 600); do grep -q \"H: sent 300 received 300\" " + dir + "/m0.out && break; sleep 0.01; done; "
+      "set -- $P; echo \"kill $(date +%s%3N)\"; kill -KILL $1; echo \"term $(date +%s%3N)\"; kill -TERM $2; ";
+  std::string common = " --players 4 --count 100 --seconds 30 --linger 14";
+  tavotest::CommandRun run =
+      tavotest::run_command("bash -c '" + machines_script(guests, common, priv, pub, relay, during) + "' 2>&1");
+  std::printf("%s", run.out.c_str());
+  auto at = [&](const std::string &pattern) {
+    std::vector<std::string> m = matching(run.out, pattern);
+    return m.empty() ? -1LL : std::atoll(m[0].c_str());
+  };
+  long long killed = at("kill ([0-9]+)"), termed = at("term ([0-9]+)");
+  ASSERT_GT(killed, 0) << run.out;
+  // SIGTERM: the goodbye and the 'b' arrive at once.
+  long long g2gone = at("peer G2 gone at ([0-9]+)"), g2left = at("player G2 left at ([0-9]+)");
+  EXPECT_GE(g2gone, termed);
+  EXPECT_LT(g2gone - termed, 1000);
+  EXPECT_GE(g2left, termed);
+  EXPECT_LT(g2left - termed, 1000);
+  // SIGKILL: the connection's time-out (400 ticks from the last datagram
+  // heard, at most 101 ticks before the kill) ends it, and the gathering
+  // drops the silent player 450 ticks after its last message.
+  long long g1gone = at("peer G1 gone at ([0-9]+)"), g1left = at("player G1 left at ([0-9]+)");
+  EXPECT_GE(g1gone - killed, 2900);
+  EXPECT_LT(g1gone - killed, 6000);
+  EXPECT_GE(g1left - killed, 3400);
+  EXPECT_LT(g1left - killed, 6500);
+  // Cut off for 9 s: the time-out ends its connection and it leaves the mask.
+  EXPECT_GT(at("peer G3 gone at ([0-9]+)"), 0);
+  EXPECT_GT(at("player G3 left at ([0-9]+)"), 0);
+  EXPECT_NE(run.out.find("(players 1)"), std::string::npos);
+  EXPECT_GT(std::atoi(matching(run.out, "partitioned ([0-9]+)").at(0).c_str()), 0);
 }
 
 } // namespace

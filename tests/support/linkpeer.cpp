@@ -21,7 +21,8 @@
 //   linkpeer NAME: found in T ticks            (a guest)
 //   linkpeer NAME: players A,B,...             (slot order)
 //   linkpeer NAME: sent S received R faults F resends X peers P
-//   linkpeer NAME: peer gone                   (a connection ended)
+//   linkpeer NAME: peer P gone at MS           (a connection ended)
+//   linkpeer NAME: player P left at MS (players N)   (the host)
 //
 //   linkpeer --net host|join --name NAME [--players N] [--port P]
 //            [--count N] [--seconds S] [--linger S]
@@ -267,21 +268,47 @@ int run_net(bool host, const std::string &name, int players, int port, int count
   }
   std::printf("linkpeer %s: sent %d received %d faults %d resends %u peers %zu\n", name.c_str(), sent, received,
               faults, resends, streams.size());
-  if (gone)
-    std::printf("linkpeer %s: peer gone\n", name.c_str());
   std::fflush(stdout);
   bool done = sent == count * int(streams.size()) && received == count * int(streams.size());
-  // Stay a while for the last acknowledgements and for the tests to act.
+  // Stay a while for the last acknowledgements and for the tests to act;
+  // the host reports peers whose connection ends and players who leave,
+  // with the wall-clock time in milliseconds.
+  auto wall_ms = [] {
+    return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  std::vector<bool> seen_gone(streams.size(), false);
+  for (size_t i = 0; i < streams.size(); i++)
+    seen_gone[i] = streams[i]->gone.load();
+  uint32_t mask = NETGATHR_mask(&net);
+  std::vector<std::string> slotname(32);
+  for (int slot = 0; slot < 31; slot++) {
+    NetPlayerImage img;
+    if (NETGATHR_player(&net, slot, &img, nullptr))
+      slotname[size_t(slot)] = img.name;
+  }
   for (int i = 0; i < linger * 100 && !terminated && !(done && gone == int(streams.size()) && !host); i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     int g = 0;
-    for (auto &st : streams)
-      g += st->gone.load() ? 1 : 0;
-    if (g != gone) {
-      gone = g;
-      std::printf("linkpeer %s: peer gone\n", name.c_str());
-      std::fflush(stdout);
+    for (size_t k = 0; k < streams.size(); k++) {
+      bool now = streams[k]->gone.load();
+      g += now ? 1 : 0;
+      if (now && !seen_gone[k]) {
+        seen_gone[k] = true;
+        std::printf("linkpeer %s: peer %s gone at %lld\n", name.c_str(), streams[k]->farname.c_str(), wall_ms());
+        std::fflush(stdout);
+      }
     }
+    gone = g;
+    uint32_t m = NETGATHR_mask(&net);
+    for (int slot = 0; slot < 31; slot++)
+      if ((mask & ~m) & (1u << slot)) {
+        std::printf("linkpeer %s: player %s left at %lld (players %d)\n", name.c_str(),
+                    slotname[size_t(slot)].c_str(), wall_ms(), __builtin_popcount(m) + 1);
+        std::fflush(stdout);
+      }
+    mask = m;
   }
   for (auto &st : streams)
     CONN_close(&st->conn);
