@@ -6,10 +6,12 @@
 #include "mosk/cmn/netgathr.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/sys.h"
+#include "mosk/pc/thread.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,8 @@ struct DeviceEntry {
   Connection *conn;
   NetService *net;
   uint8_t peer[IPX_ADDRESS];
+  int32_t busy;         // notifications running for it
+  std::thread::id busyon; // the thread of the last one
 };
 DeviceEntry table[NET_DEVICECONNS];
 int tablecount = 0;
@@ -91,6 +95,7 @@ int dev_open(Connection *c, ConnNotifyFn notify)
   net->provider->ops.flush(net->handle, c->device.net.peer, NET_TAG_DATA);
   table[tablecount].conn = c;
   table[tablecount].net = net;
+  table[tablecount].busy = 0;
   std::memcpy(table[tablecount].peer, c->device.net.peer, IPX_ADDRESS);
   tablecount++;
   net->connections++;
@@ -106,6 +111,15 @@ int dev_close(Connection *c)
     LOCK_enter(table_lock());
     for (int i = 0; i < tablecount; i++) {
       if (table[i].conn == c) {
+        // A notification running on another thread finishes first (one on
+        // this thread is what closes it: a goodbye).
+        if (table[i].busy > 0 && table[i].busyon != std::this_thread::get_id()) {
+          LOCK_leave(table_lock());
+          THREAD_sleep(1);
+          LOCK_enter(table_lock());
+          i = -1;
+          continue;
+        }
         std::memmove(&table[i], &table[i + 1], sizeof(DeviceEntry) * size_t(tablecount - i - 1));
         tablecount--;
         net->connections--;
@@ -196,12 +210,26 @@ const ConnDeviceOps NET_device = {dev_open, dev_close, dev_poll, dev_txroom, dev
 void NET_notify(void *owner, const uint8_t *sender)
 {
   auto *net = static_cast<NetService *>(owner);
+  // The connection's receive handler runs without the table's lock (it
+  // may hand the connection over, which takes the open list's lock, while
+  // the shared poll holds that one and closes a device); the entry is
+  // marked busy meanwhile, so its close waits.
   LOCK_enter(table_lock());
   for (int i = 0; i < tablecount; i++) {
     if (table[i].net == net && IPX_equal(table[i].peer, sender)) {
       Connection *c = table[i].conn;
-      if (c->notify)
-        c->notify(c);
+      ConnNotifyFn notify = c->notify;
+      table[i].busy++;
+      table[i].busyon = std::this_thread::get_id();
+      LOCK_leave(table_lock());
+      if (notify)
+        notify(c);
+      LOCK_enter(table_lock());
+      for (int k = 0; k < tablecount; k++)
+        if (table[k].conn == c) {
+          table[k].busy--;
+          break;
+        }
       LOCK_leave(table_lock());
       return;
     }
