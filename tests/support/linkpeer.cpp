@@ -237,9 +237,11 @@ int run_net(bool host, const std::string &name, int players, int port, int count
                  streams.size());
     return 1;
   }
+  // Finished when every message went, came, and was acknowledged (a close
+  // resends nothing).
   auto finished = [&] {
     for (auto &st : streams)
-      if ((st->sent < count || st->received.load() < count) && !st->gone.load())
+      if ((st->sent < count || st->received.load() < count || CONN_cansend(&st->conn) < 7) && !st->gone.load())
         return false;
     return true;
   };
