@@ -9,7 +9,11 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tavotest {
 
@@ -124,6 +128,23 @@ std::vector<std::string> CommandRun::lines() const
     start = end + 1;
   }
   return v;
+}
+
+int free_udp_port()
+{
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return -1;
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof sin;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&sin), sizeof sin) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr *>(&sin), &len) == 0)
+    port = ntohs(sin.sin_port);
+  ::close(fd);
+  return port;
 }
 
 } // namespace tavotest

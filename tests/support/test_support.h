@@ -48,4 +48,8 @@ struct CommandRun {
 };
 CommandRun run_command(const std::string &cmd);
 
+// A UDP port on 127.0.0.1 that was free a moment ago (the system's choice),
+// so that tests running at once use ports of their own.
+int free_udp_port();
+
 } // namespace tavotest
