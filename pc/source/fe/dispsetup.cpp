@@ -4,6 +4,10 @@
 #include "mosk/cmn/print.h"
 #include "mosk/pc/font.h"
 #include "mosk/pc/graph.h"
+#include "drivers/ploxen_abi.h"
+#include "mosk/pc/ploxen.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/feshape.h"
 #include "pc/source/fe/softfont.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
@@ -16,6 +20,8 @@ struct DisplayFont {
 };
 
 struct {
+  int users = 0;
+  int format = 0;
   int loaded = 0;
   DisplayFont fonts[DISPOBJ_FONTS] = {};
 } ds;
@@ -23,7 +29,43 @@ struct {
 const char *const kNarrow[DISPOBJ_FONTS] = {"fn20.ffn", "fn21.ffn", "fn00.ffn", "fn01.ffn"};
 const char *const kWide[DISPOBJ_FONTS] = {"fn10.ffn", "fn11.ffn", "fn00.ffn", "fn01.ffn"};
 
+bool formatSupported(const PloxenAbout *a, uint32_t f) { return a && a->formatcaps && f <= a->nformats && a->formatcaps[f]; }
+
 } // namespace
+
+void DISPOBJinit()
+{
+  // texture mode needs a driver that is no software rasterizer and takes
+  // ARGB 4444 or 8888 pictures
+  const PloxenAbout *a = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
+  ds.format = 0;
+  if (a && !(a->flags & PLOXEN_ABOUT_SOFTWARE))
+    ds.format = formatSupported(a, 7) ? 7 : formatSupported(a, 6) ? 6 : 0;
+  DISPOBJsetTextureMode(ds.format != 0);
+  DISPOBJopenLists();
+  DISPOBJloadFonts();
+  FESHAPEresetDirty();
+  int w = 0, h = 0;
+  DISPOBJgetScreenSize(&w, &h);
+  FESHAPEsetDirtyBounds(w, h);
+  DISPOBJresetModelTypes();
+  ds.users++;
+  DISPOBJresetMouseClip();
+}
+
+void DISPOBJshutdown()
+{
+  if (ds.users > 0)
+    ds.users--;
+  if (ds.users > 0)
+    return;
+  DISPOBJcloseLists();
+  DISPOBJfreeFonts();
+  DISPOBJclearModelTypes();
+}
+
+int DISPOBJusers() { return ds.users; }
+int DISPOBJtextureFormat() { return ds.format; }
 
 const char *DISPOBJfontFile(int index)
 {
