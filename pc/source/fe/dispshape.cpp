@@ -10,6 +10,9 @@
 #include "pc/source/fe/feshape.h"
 #include "pc/source/fe/fetexmgr.h"
 #include "pc/source/fe/shpblit.h"
+#include "mosk/pc/clipdraw.h"
+#include "mosk/pc/ploxen.h"
+#include "pc/source/shell/display.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
 
@@ -185,6 +188,70 @@ void drawModel(Dispobj *d, int, int, int, int)
 
 const DispobjKindOps kModelOps = {drawModel, freeModel};
 
+void state57(int value)
+{
+  if (PLOXEN_entries.setstate)
+    PLOXEN_entries.setstate(57, value);
+}
+
+// The coloured or textured quad of texture mode (and of pictureless shapes
+// at high opacity); on an 8-bit display a tinted fill.
+void drawQuad(Dispobj *d, const FETxMSlotInfo *slot)
+{
+  int l, t, r, b;
+  DISPOBJpixelRect(d, &l, &t, &r, &b);
+  const uint32_t c = modulate(d->colour, d->effOpacity, d->shape.corners[0]);
+  if (displayDepth() == 8) {
+    FESHAPEfillRectTinted(l, t, r - l, b - t, c);
+    return;
+  }
+  PloxenVertex v[4] = {};
+  const float xs[4] = {float(l), float(r), float(r), float(l)}, ys[4] = {float(t), float(t), float(b), float(b)};
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  if (slot) {
+    u0 = slot->left;
+    v0 = slot->top;
+    u1 = slot->right;
+    v1 = slot->bottom;
+    if (SYSgetUvTest()) {
+      const float half = 1.0f / 512.0f;
+      u0 += half;
+      v0 += half;
+      u1 += half;
+      v1 += half;
+    }
+    if (DISPOBJisBackEnd()) {
+      u1 -= 1.0f / 256.0f;
+      v1 -= 1.0f / 256.0f;
+    }
+  }
+  const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+  for (int i = 0; i < 4; i++) {
+    v[i].x = xs[i];
+    v[i].y = ys[i];
+    v[i].w = 1;
+    v[i].u = us[i];
+    v[i].v = vs[i];
+    v[i].colour = c;
+  }
+  if (d->flags & DISPOBJ_MIRRORX) {
+    std::swap(v[0].u, v[1].u);
+    std::swap(v[2].u, v[3].u);
+  }
+  if (d->flags & DISPOBJ_MIRRORY) {
+    std::swap(v[0].v, v[3].v);
+    std::swap(v[1].v, v[2].v);
+  }
+  T3D_setDepthTest(0);
+  state57(0);
+  T3D_setRenderState13(0);
+  T3D_setRenderState2(0);
+  T3D_setRenderState7(1);
+  T3D_setBlendMode(4);
+  CLIP_drawquad(&v[0], &v[1], &v[2], &v[3]);
+  state57(1);
+}
+
 // The coloured rectangle of a shape without a picture.
 void drawRectangle(Dispobj *d, int left, int top, int right, int bottom)
 {
@@ -193,16 +260,45 @@ void drawRectangle(Dispobj *d, int left, int top, int right, int bottom)
   std::memcpy(d->shape.lastCorners, d->shape.corners, sizeof d->shape.corners);
   int l, t, r, b;
   DISPOBJpixelRect(d, &l, &t, &r, &b);
-  const uint32_t c = modulate(d->colour, d->effOpacity, d->shape.corners[0]);
-  Window *hidden = DISPOBJdrawTarget();
-  if (!hidden)
+  T3D_setViewport(float(left - 1), float(top - 1), float(right - left + 1), float(bottom - top + 1));
+  if (!DISPOBJisTextureMode() && d->effOpacity < 255) {
+    Window *hidden = DISPOBJdrawTarget();
+    if (!hidden)
+      return;
+    WINDOW_set(hidden);
+    WINDOW_setclip(left - 1, top - 1, right, bottom);
+    FESHAPEfillRect(l, t, r - l, b - t, modulate(d->colour, d->effOpacity, d->shape.corners[0]));
     return;
-  WINDOW_set(hidden);
-  WINDOW_setclip(left - 1, top - 1, right, bottom);
-  if (displayDepth() == 8 && d->effOpacity >= 255)
-    FESHAPEfillRectTinted(l, t, r - l, b - t, c);
-  else
-    FESHAPEfillRect(l, t, r - l, b - t, d->effOpacity >= 255 ? (c | 0xff000000u) : c);
+  }
+  if (!DISPOBJisTextureMode()) {
+    // the quad drawer is the rasterizer's: in 2D mode the opaque rectangle
+    // is a fill in the hidden page
+    Window *hidden = DISPOBJdrawTarget();
+    if (!hidden)
+      return;
+    WINDOW_set(hidden);
+    WINDOW_setclip(left - 1, top - 1, right, bottom);
+    const uint32_t c = modulate(d->colour, d->effOpacity, d->shape.corners[0]);
+    if (displayDepth() == 8)
+      FESHAPEfillRectTinted(l, t, r - l, b - t, c);
+    else
+      WINDOW_fillrect(l, t, r - l, b - t, WINDOW_rgbtopixel(c | 0xff000000u));
+    return;
+  }
+  T3D_setTexture(0);
+  drawQuad(d, nullptr);
+}
+
+void drawTextured(Dispobj *d, int left, int top, int right, int bottom)
+{
+  const FETxMSlotInfo *slot = FETxM_GetSlotInfo(word4(d->shape.file), word4(d->shape.name));
+  int W = 0, H = 0;
+  DISPOBJgetScreenSize(&W, &H);
+  const int x = std::max(left - 1, 0), y = top >= 2 ? top - 1 : 0;
+  const int w = std::min(right - left + (T3D_isSoftware() ? 0 : 1), W), h = std::min(bottom - top + 1, H);
+  T3D_setViewport(float(x), float(y), float(w), float(h));
+  T3D_setTexture(slot && slot->page ? uintptr_t(slot->page) : 0);
+  drawQuad(d, slot);
 }
 
 void drawShape(Dispobj *d, int left, int top, int right, int bottom)
@@ -213,8 +309,10 @@ void drawShape(Dispobj *d, int left, int top, int right, int bottom)
     drawRectangle(d, left, top, right, bottom);
     return;
   }
-  if (DISPOBJisTextureMode())
-    return; // textured quads come with the texture pages
+  if (DISPOBJisTextureMode()) {
+    drawTextured(d, left, top, right, bottom);
+    return;
+  }
   DISPOBJrenderShape(d);
   Shape *pic = d->shape.rendered;
   if (!pic)
