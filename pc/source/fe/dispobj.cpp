@@ -5,6 +5,7 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/synctask.h"
+#include "mosk/pc/clipdraw.h"
 #include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "mosk/cmn/shape.h"
@@ -39,6 +40,8 @@ struct {
   int backEnd = 0;
   std::atomic<int> pointer{1}; // read by the mouse reader on the timer thread
   Shape *pointerShape = nullptr;
+  DynTexture *pointerPage = nullptr;
+  float pointerU = 0, pointerV = 0;
   int pointerLast[4] = {0, 0, 0, 0}; // x, y, width, height of the last pointer draw
   bool pointerDrawn = false;
   ModelType types[DISPOBJ_MAXMODELTYPES] = {};
@@ -47,6 +50,10 @@ struct {
   uint32_t (*clock)() = nullptr;
   bool fullObjects = false, fullDraw = false; // a capacity was met (logged once)
   Window *target = nullptr;
+  // The display flips two pages: the page drawn next holds the frame before
+  // last, so last frame's dirty rectangles are redrawn again.
+  FERect previous[FESHAPE_MAXDIRTY] = {};
+  int previousCount = 0;
   bool trace = false;
   std::vector<std::string> traced;
   int drawn = 0;
@@ -241,6 +248,10 @@ void drawList()
     }
   } else {
     dirtyPass();
+    const bool onScreen = !s.target && GRAPH_getmode();
+    if (onScreen)
+      for (int i = 0; i < s.previousCount; i++)
+        dirty(s.previous[i].left, s.previous[i].top, s.previous[i].right, s.previous[i].bottom);
     int n = 0;
     const FERect *rects = nullptr;
     FESHAPEgetDirtyRects(&n, &rects);
@@ -267,6 +278,12 @@ void drawList()
         if (l <= rect.right && r >= rect.left && t <= rect.bottom && b >= rect.top)
           drawClipped(d, rect.left + 1, rect.top + 1, rect.right, rect.bottom);
       }
+    }
+    s.previousCount = 0;
+    if (onScreen) {
+      // the list grows what it is given by one: given back without it
+      for (int k = 0; k < n && k < FESHAPE_MAXDIRTY; k++)
+        s.previous[s.previousCount++] = {rects[k].left + 1, rects[k].top + 1, rects[k].right - 1, rects[k].bottom - 1};
     }
   }
   freeClips();
@@ -626,7 +643,25 @@ void DISPOBJdrawFrontEnd()
       s.pointerLast[3] = s.pointerShape->height;
       s.pointerDrawn = true;
     }
+    if (s.pointerPage && s.textureMode) {
+      const float w = s.pointerU * 256, h = s.pointerV * 256;
+      PloxenVertex v[4] = {};
+      const float xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h}, us[4] = {0, s.pointerU, s.pointerU, 0},
+                  vs[4] = {0, 0, s.pointerV, s.pointerV};
+      for (int i = 0; i < 4; i++) {
+        v[i].x = float(px) + xs[i];
+        v[i].y = float(py) + ys[i];
+        v[i].w = 1;
+        v[i].u = us[i];
+        v[i].v = vs[i];
+        v[i].colour = 0xffffffffu;
+      }
+      T3D_setTexture(reinterpret_cast<uintptr_t>(s.pointerPage));
+      T3D_setBlendMode(4);
+      CLIP_drawquad(&v[0], &v[1], &v[2], &v[3]);
+    }
   }
+  DISPOBJdrawVersion();
   FESHAPEresetDirty();
   T3D_setRenderState7(0);
   if (!shown)
@@ -663,6 +698,12 @@ void DISPOBJinvalidate(const Dispobj *d)
 int DISPOBJshowPointer(int flag) { return s.pointer.exchange(flag ? 1 : 0); }
 int DISPOBJisPointerShown() { return s.pointer.load(); }
 void DISPOBJsetPointerShape(Shape *shape) { s.pointerShape = shape; }
+void DISPOBJsetPointerPage(DynTexture *page, float u, float v)
+{
+  s.pointerPage = page;
+  s.pointerU = u;
+  s.pointerV = v;
+}
 
 int DISPOBJregisterModelType(uint32_t key, int slots, const DispobjModelOps *ops)
 {

@@ -169,6 +169,10 @@ Window *DISPOBJdrawTarget();
 
 // The pointer shape drawn last in each front-end frame (null: none).
 void DISPOBJsetPointerShape(Shape *shape);
+// Texture mode: the pointer's page and its extent on it (width / 256,
+// height / 256).
+struct DynTexture;
+void DISPOBJsetPointerPage(DynTexture *page, float u, float v);
 
 // The clock of the 20 ms frame floor in milliseconds (null: the library
 // timer's ticks); the benchmark injects its own, which also makes the floor
