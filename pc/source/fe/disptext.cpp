@@ -103,11 +103,18 @@ void drawText(Dispobj *d, int left, int top, int right, int bottom)
   if (d->x != t.builtX || d->y != t.builtY || t.font != t.builtFont || t.changed || px != t.builtPixelX ||
       py != t.builtPixelY)
     freeMeshes(d);
+  const bool soft = T3D_isSoftware() && FONT_driver() == &SOFTFONT_driver;
   if (!t.mesh && !t.lines && t.string[0]) {
     if (d->flags & DISPOBJ_WRAPPED)
       wrap(d, font, px, py);
     else
       t.mesh = FONT_createmesh(font, float(px), float(py), t.string);
+    if (soft) {
+      if (t.mesh)
+        SOFTFONTsnapQuads(t.mesh->count / 4, t.mesh->vertices);
+      for (int i = 0; t.lines && t.lines[i]; i++)
+        SOFTFONTsnapQuads(t.lines[i]->count / 4, t.lines[i]->vertices);
+    }
     t.builtX = d->x;
     t.builtY = d->y;
     t.builtFont = t.font;
@@ -115,14 +122,25 @@ void drawText(Dispobj *d, int left, int top, int right, int bottom)
     t.builtPixelY = py;
   }
   T3D_setBlendMode(4);
-  Window *hidden = T3D_isSoftware() ? DISPOBJdrawTarget() : nullptr;
-  if (hidden)
-    WINDOW_set(hidden);
-  if (t.mesh)
-    FONT_drawmesh(t.mesh);
-  if (t.lines)
-    for (int i = 0; t.lines[i]; i++)
-      FONT_drawmesh(t.lines[i]);
+  if (soft) {
+    // the software font draws the snapped quads straight into the page; the
+    // wrapped lines too (through the driver they would miss a page set here)
+    Window *page = DISPOBJdrawTarget();
+    if (page) {
+      WINDOW_set(page);
+      SOFTFONTselectPage(font->page);
+      if (t.mesh)
+        SOFTFONTdrawQuads(t.mesh->count / 4, t.mesh->vertices);
+      for (int i = 0; t.lines && t.lines[i]; i++)
+        SOFTFONTdrawQuads(t.lines[i]->count / 4, t.lines[i]->vertices);
+    }
+  } else {
+    if (t.mesh)
+      FONT_drawmesh(t.mesh);
+    if (t.lines)
+      for (int i = 0; t.lines[i]; i++)
+        FONT_drawmesh(t.lines[i]);
+  }
   T3D_resetViewport();
   t.changed = 0;
 }

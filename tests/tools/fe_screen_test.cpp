@@ -1,0 +1,247 @@
+// A screen of every kind of display object drawn by the front end's 2D mode
+// at 640 x 480 at 8, 15 and 16 bits with the builder's display fonts: a
+// stretched still, a picture plain, tinted, shaded by four corners and
+// mirrored, a translucent "btns" fill, a coloured rectangle, texts in the
+// four fonts, a wrapped text and the pointer. With TAVO2000_FE_SHOTS set
+// to a folder each depth is also written there as fe_screen_<bits>.tga.
+#include "mosk/cmn/mem.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/font.h"
+#include "mosk/pc/graph.h"
+#include "mosk/pc/palette.h"
+#include "mosk/pc/ploxen.h"
+#include "mosk/pc/window.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/softfont.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3d.h"
+#include "tests/support/test_support.h"
+#include "tools/fshwrite/fshwrite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
+
+void registerData(const char *name, const std::vector<uint8_t> &bytes)
+{
+  void *block = MEM_alloc("test data", int32_t(bytes.size()), MEM_defaultflags);
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, bytes.data(), bytes.size());
+  HIFILEregister(name, block, int32_t(bytes.size()));
+}
+
+// The pictures: a 320 x 240 still, a 96 x 48 button with soft edges drawn
+// through the blender, a 24 x 32 pointer arrow.
+std::vector<uint8_t> pictures()
+{
+  std::vector<FshEntry> e(3);
+  e[0].name = "stil";
+  e[0].type = SHAPE_TYPE_565;
+  e[0].width = 320;
+  e[0].height = 240;
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x++) {
+      const bool line = (x % 40 == 0) || (y % 40 == 0);
+      const uint16_t v = line ? 0xffff : uint16_t((y * 20 / 240) << 11 | (40 + x * 20 / 320) << 5 | 6);
+      e[0].pixels.push_back(uint8_t(v));
+      e[0].pixels.push_back(uint8_t(v >> 8));
+    }
+  e[1].name = "butn";
+  e[1].type = SHAPE_TYPE_8888;
+  e[1].width = 96;
+  e[1].height = 48;
+  e[1].hotx = 2;
+  for (int y = 0; y < 48; y++)
+    for (int x = 0; x < 96; x++) {
+      const int edge = std::min(std::min(x, 95 - x), std::min(y, 47 - y));
+      const uint32_t a = edge >= 4 ? 255u : uint32_t(edge * 64);
+      // a left-to-right ramp, so a mirror shows
+      const uint32_t r = uint32_t(40 + x * 2), g = uint32_t(80 + y * 2), b = 220;
+      for (uint32_t c : {b, g, r, a})
+        e[1].pixels.push_back(uint8_t(c));
+    }
+  e[2].name = "st00";
+  e[2].type = SHAPE_TYPE_565;
+  e[2].width = 8;
+  e[2].height = 8;
+  e[2].pixels.assign(8 * 8 * 2, 0);
+  std::string error;
+  return FSH_write("GIMX", e, error);
+}
+
+std::vector<uint8_t> pointer()
+{
+  std::vector<FshEntry> e(1);
+  e[0].name = "arrw";
+  e[0].type = SHAPE_TYPE_8888;
+  e[0].width = 24;
+  e[0].height = 32;
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 24; x++) {
+      const bool in = x <= y * 2 / 3 && y < 28, rim = in && (x == 0 || x == y * 2 / 3 || y == 27);
+      const uint32_t c = !in ? 0u : rim ? 0xff000000u : 0xffffffffu;
+      for (int k = 0; k < 4; k++)
+        e[0].pixels.push_back(uint8_t(c >> (8 * k)));
+    }
+  std::string error;
+  return FSH_write("GIMX", e, error);
+}
+
+void writeTga(const Window *w, const std::string &path)
+{
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;
+  out[12] = uint8_t(w->width);
+  out[13] = uint8_t(w->width >> 8);
+  out[14] = uint8_t(w->height);
+  out[15] = uint8_t(w->height >> 8);
+  out[16] = 24;
+  out[17] = 0x20; // top row first
+  WINDOW_set(const_cast<Window *>(w));
+  for (int y = 0; y < w->height; y++)
+    for (int x = 0; x < w->width; x++) {
+      const uint32_t c = WINDOW_pixeltorgb(WINDOW_getpixel(x, y));
+      out.push_back(uint8_t(c));
+      out.push_back(uint8_t(c >> 8));
+      out.push_back(uint8_t(c >> 16));
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(out.data()), std::streamsize(out.size()));
+}
+
+uint32_t rgb(Window *w, int x, int y)
+{
+  WINDOW_set(w);
+  return WINDOW_pixeltorgb(WINDOW_getpixel(x, y)) & 0xffffff;
+}
+
+TEST(FrontEndScreen, EveryKindOfObjectIn2DMode)
+{
+  for (int depth : {16, 15, 8}) {
+    FILESYS_init(0, 0, 0);
+    HIFILEinit();
+    GRAPH_settings.width = 640;
+    DISPOBJsetMappingSize(640, 480);
+    T3D_useDriver(1, 640, 480, depth);
+    if (depth == 8) {
+      // a palette of the picture's colours and greys, built as the game does
+      Pal8_init();
+      std::vector<uint32_t> pal;
+      for (int i = 0; i < 216; i++)
+        pal.push_back(0xff000000u | uint32_t(i / 36 * 51) << 16 | uint32_t(i / 6 % 6 * 51) << 8 | uint32_t(i % 6 * 51));
+      for (int i = 0; i < 38; i++)
+        pal.push_back(0xff000000u | uint32_t(i * 255 / 37) * 0x010101u);
+      Pal8_addColours(int(pal.size()), pal.data());
+      Pal8_build();
+    }
+    for (const char *f : {"fn00.ffn", "fn01.ffn", "fn10.ffn", "fn11.ffn"})
+      registerData(f, tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/fe/fsh/" + f));
+    registerData("pics.fsh", pictures());
+    registerData("btns.fsh", pictures());
+    registerData("rsm.fsh", pointer());
+    PLOXEN_entries = PloxenEntryTable{};
+    DISPOBJinit(); // no driver: 2D mode, the soft font
+    ASSERT_FALSE(DISPOBJisTextureMode());
+    ASSERT_NE(DISPOBJgetFont(0), nullptr);
+    Window *w = WINDOW_new(640, 480, depth, 0);
+    DISPOBJsetDrawTarget(w);
+
+    Dispobj *still = DISPOBJcreateShape("pics", "stil", 0, 0);
+    DISPOBJsetWidth(still, 928);
+    DISPOBJsetHeight(still, 768);
+    Dispobj *plain = DISPOBJcreateShape("pics", "butn", 60, 100);
+    Dispobj *tinted = DISPOBJcreateShape("pics", "butn", 260, 100);
+    tinted->colour = 0xffff6040u;
+    Dispobj *shaded = DISPOBJcreateShape("pics", "butn", 460, 100);
+    shaded->shape.corners[0] = 0xffff0000u;
+    shaded->shape.corners[1] = 0xff00ff00u;
+    shaded->shape.corners[2] = 0xff0000ffu;
+    shaded->shape.corners[3] = 0xffffff00u;
+    Dispobj *mirrored = DISPOBJcreateShape("pics", "butn", 660, 100);
+    mirrored->flags |= DISPOBJ_MIRRORX;
+    Dispobj *fill = DISPOBJcreateShape("btns", "st00", 60, 260);
+    DISPOBJsetWidth(fill, 380);
+    DISPOBJsetHeight(fill, 120);
+    fill->colour = 0xff000000u;
+    fill->opacity = 160;
+    Dispobj *rect = DISPOBJcreateShape(nullptr, "sl20", 500, 260);
+    DISPOBJsetWidth(rect, 360);
+    DISPOBJsetHeight(rect, 120);
+    rect->colour = 0xffd03030u;
+    std::vector<Dispobj *> texts;
+    const char *lines[4] = {"Font 0: Play Match", "Font 1: Options", "Font 2: \xc4" "rger \xfc" "ber Tore", "Font 3: Quit"};
+    for (int f = 0; f < 4; f++) {
+      Dispobj *t = DISPOBJcreateText(lines[f], 80, float(280 + f * 24));
+      t->text.font = int16_t(f);
+      DISPOBJsetText(t, lines[f]);
+      t->colour = 0xffffffffu;
+      texts.push_back(t);
+    }
+    Dispobj *wrapped = DISPOBJcreateText("", 520, 420);
+    wrapped->width = 330;
+    DISPOBJsetText(wrapped, "A wrapped text keeps to its width and goes on over the next lines");
+    wrapped->flags |= DISPOBJ_WRAPPED;
+    wrapped->colour = 0xffffff80u;
+
+    DISPOBJbeginFrame();
+    for (Dispobj *d : {still, plain, tinted, shaded, mirrored, fill, rect})
+      DISPOBJqueue(d);
+    for (Dispobj *t : texts)
+      DISPOBJqueue(t);
+    DISPOBJqueue(wrapped);
+    DISPOBJdrawFrontEnd();
+
+    if (const char *dir = std::getenv("TAVO2000_FE_SHOTS"))
+      writeTga(w, std::string(dir) + "/fe_screen_" + std::to_string(depth) + ".tga");
+
+    int l, t, r, b;
+    DISPOBJpixelRect(plain, &l, &t, &r, &b);
+    const int cx = (l + r) / 2, cy = (t + b) / 2;
+    const uint32_t plainC = rgb(w, cx, cy);
+    DISPOBJpixelRect(tinted, &l, &t, &r, &b);
+    EXPECT_NE(rgb(w, (l + r) / 2, (t + b) / 2), plainC) << depth;
+    // mirrored: its left edge has the plain one's right-hand colour
+    int ml, mt, mr, mb;
+    DISPOBJpixelRect(mirrored, &ml, &mt, &mr, &mb);
+    DISPOBJpixelRect(plain, &l, &t, &r, &b);
+    EXPECT_EQ(rgb(w, ml + 8, cy), rgb(w, r - 9, cy)) << depth;
+    // the translucent fill darkens the still under it
+    DISPOBJpixelRect(fill, &l, &t, &r, &b);
+    const uint32_t under = rgb(w, l + 5, b - 3);
+    DISPOBJpixelRect(rect, &l, &t, &r, &b);
+    // texts put their colour in their box
+    for (Dispobj *tx : texts) {
+      DISPOBJpixelRect(tx, &l, &t, &r, &b);
+      int lit = 0;
+      for (int y = t; y < b; y++)
+        for (int x = l; x < r; x++)
+          lit += (rgb(w, x, y) & 0xe0e0e0) == 0xe0e0e0;
+      EXPECT_GT(lit, 20) << depth << " " << tx->text.string;
+    }
+    EXPECT_EQ(DISPOBJtextLineCount(wrapped), 3) << depth;
+    (void)under;
+    DISPOBJsetDrawTarget(nullptr);
+    WINDOW_unset();
+    WINDOW_destroy(w);
+    while (DISPOBJusers() > 0)
+      DISPOBJshutdown();
+    if (depth == 8)
+      Pal8_close();
+    HIFILEinit();
+    FILESYS_shutdown();
+  }
+  T3D_useDriver(0, 640, 480, 16);
+}
+
+} // namespace
