@@ -13,6 +13,8 @@
 #include "mosk/pc/window.h"
 #include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/feshape.h"
+#include "mosk/pc/fontdraw.h"
 #include "pc/source/fe/dispshape.h"
 #include "pc/source/fe/disptext.h"
 #include "pc/source/fe/softfont.h"
@@ -242,6 +244,78 @@ TEST(FrontEndScreen, EveryKindOfObjectIn2DMode)
     FILESYS_shutdown();
   }
   T3D_useDriver(0, 640, 480, 16);
+}
+
+// Text objects with the builder's fonts: wrapping (a first word wider than
+// the width keeps a line of its own), meshes rebuilt when the pixel place
+// changes (a parent's move too), the same text again not marked changed but
+// measured again, an empty text with no mesh.
+TEST(FrontEndScreen, TextObjects)
+{
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
+  GRAPH_settings.width = 640;
+  DISPOBJsetMappingSize(640, 480);
+  T3D_useDriver(1, 640, 480, 16);
+  for (const char *f : {"fn00.ffn", "fn01.ffn", "fn10.ffn", "fn11.ffn"})
+    registerData(f, tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/fe/fsh/" + f));
+  PLOXEN_entries = PloxenEntryTable{};
+  DISPOBJinit();
+  ASSERT_NE(DISPOBJgetFont(1), nullptr);
+  Window *w = WINDOW_new(640, 480, 16, 0);
+  DISPOBJsetDrawTarget(w);
+  auto draw = [&](std::initializer_list<Dispobj *> list) {
+    DISPOBJbeginFrame();
+    for (Dispobj *d : list)
+      DISPOBJqueue(d);
+    FESHAPEaddDirtyRect(0, 0, 640, 480);
+    DISPOBJdrawFrontEnd();
+  };
+  // wrapping
+  Dispobj *wrapped = DISPOBJcreateText("", 0, 100);
+  wrapped->width = 60;
+  DISPOBJsetText(wrapped, "Unbelievably long first word, then short ones");
+  wrapped->flags |= DISPOBJ_WRAPPED;
+  draw({wrapped});
+  ASSERT_GE(DISPOBJtextLineCount(wrapped), 3);
+  EXPECT_EQ(wrapped->text.lines[0]->y + 20, wrapped->text.lines[1]->y);
+  // the first line holds the long word alone
+  const float first = wrapped->text.lines[0]->endx - wrapped->text.lines[0]->x;
+  float alone = 0;
+  DISPOBJmeasureText(0, "Unbelievably ", &alone, nullptr);
+  EXPECT_LE(first, alone + 1);
+  EXPECT_EQ(DISPOBJmeasureSubstring(0, "abc", 2, 2), 0.0f);
+  // meshes follow the pixel place: a parent's move rebuilds them
+  Dispobj *root = DISPOBJcreateBox(0, 0, 10, 10);
+  Dispobj *t = DISPOBJcreateText("Kick off", 100, 200);
+  t->parent = root;
+  draw({t});
+  ASSERT_NE(t->text.mesh, nullptr);
+  const float x0 = t->text.mesh->x;
+  draw({t});
+  EXPECT_EQ(t->text.mesh->x, x0); // nothing changed: the same mesh
+  root->x = 50;
+  draw({t});
+  ASSERT_NE(t->text.mesh, nullptr);
+  EXPECT_NE(t->text.mesh->x, x0);
+  // the same text again: not changed, but measured in the new font
+  const float before = t->width;
+  t->text.font = 1;
+  DISPOBJsetText(t, "Kick off");
+  EXPECT_EQ(t->text.changed, 0u);
+  EXPECT_GT(t->width, before);
+  // an empty text builds no mesh
+  Dispobj *empty = DISPOBJcreateText("", 10, 10);
+  draw({empty});
+  EXPECT_EQ(empty->text.mesh, nullptr);
+  EXPECT_EQ(empty->text.lines, nullptr);
+  DISPOBJsetDrawTarget(nullptr);
+  WINDOW_unset();
+  WINDOW_destroy(w);
+  while (DISPOBJusers() > 0)
+    DISPOBJshutdown();
+  HIFILEinit();
+  FILESYS_shutdown();
 }
 
 } // namespace

@@ -237,6 +237,15 @@ void DISPOBJmeasureText(int font, const char *text, float *width, float *height)
     *height = h;
 }
 
+void DISPOBJdrawText(int font, const char *text, int x, int y)
+{
+  Font *f = fontOf(font);
+  if (f && text)
+    FONT_drawtext(f, float(x), float(y), text);
+}
+
+void DISPOBJdrawDebugText(const char *text, int x, int y) { DISPOBJdrawText(0, text, x, y); }
+
 int DISPOBJtextLineCount(const Dispobj *d)
 {
   int n = 0;

@@ -13,5 +13,9 @@ float DISPOBJmeasureSubstring(int font, const char *text, int from, int to);
 // Without the display fonts (tests of the screens) a character measures a
 // fixed 8 x 16.
 void DISPOBJmeasureText(int font, const char *text, float *width, float *height);
+// Draws a text at once at a pixel place in a display font (the loading
+// screens, the version line); the debug text takes font 0.
+void DISPOBJdrawText(int font, const char *text, int x, int y);
+void DISPOBJdrawDebugText(const char *text, int x, int y);
 // Lines of the last wrapped build of a text object (tests).
 int DISPOBJtextLineCount(const Dispobj *object);
