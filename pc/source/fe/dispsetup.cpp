@@ -181,6 +181,10 @@ void DISPOBJinit()
     FONT_setdriver(ds.format ? (SYSgetUvTest() ? &RASTFONT_centredDriver : &RASTFONT_meshDriver) : &SOFTFONT_driver);
   }
   DISPOBJloadFonts();
+  // 2D mode redraws only what changes: the pages start clear, not with
+  // whatever was shown before the screens opened
+  if (!ds.format && GRAPH_getmode())
+    T3D_clearPages();
   FESHAPEresetDirty();
   int w = 0, h = 0;
   DISPOBJgetScreenSize(&w, &h);
