@@ -318,4 +318,78 @@ TEST(FrontEndScreen, TextObjects)
   FILESYS_shutdown();
 }
 
+// The builder's picture banks through the real loaders: a message box of
+// the panel, its icon, two buttons with captions and the highlight, with the
+// built pointer, at 16 bits (written as fe_banks.tga with TAVO2000_FE_SHOTS).
+TEST(FrontEndScreen, TheBuiltPictureBanks)
+{
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
+  GRAPH_settings.width = 640;
+  DISPOBJsetMappingSize(640, 480);
+  T3D_useDriver(1, 640, 480, 16);
+  const std::string dir = tavotest::build_dir() + "/game/data/cmn/fe/fsh/";
+  for (const char *f : {"fn00.ffn", "fn01.ffn", "fn10.ffn", "fn11.ffn", "rsm.fsh", "erro.fsh", "btns.fsh", "crsr.fsh"})
+    registerData(f, tavotest::read_file(dir + f));
+  registerData("pics.fsh", pictures());
+  PLOXEN_entries = PloxenEntryTable{};
+  DISPOBJinit();
+  Window *w = WINDOW_new(640, 480, 16, 0);
+  DISPOBJsetDrawTarget(w);
+  Dispobj *still = DISPOBJcreateShape("pics", "stil", 0, 0);
+  DISPOBJsetWidth(still, 928);
+  DISPOBJsetHeight(still, 768);
+  Dispobj *panel = DISPOBJcreateShape("erro.fsh", "panl", 208, 192);
+  DISPOBJsetWidth(panel, 512);
+  DISPOBJsetHeight(panel, 384);
+  std::vector<Dispobj *> all = {still, panel};
+  const char *icons[] = {"erro", "load", "save", "sset"};
+  for (int i = 0; i < 4; i++) {
+    Dispobj *icon = DISPOBJcreateShape("erro.fsh", icons[i], float(232 + i * 72), 216);
+    DISPOBJsetWidth(icon, 64);
+    DISPOBJsetHeight(icon, 64);
+    all.push_back(icon);
+  }
+  Dispobj *line = DISPOBJcreateText("Save the changes?", 240, 320);
+  line->text.font = 1;
+  line->colour = 0xffffffffu;
+  DISPOBJsetText(line, "Save the changes?");
+  all.push_back(line);
+  const char *captions[] = {"Yes", "No"};
+  for (int i = 0; i < 2; i++) {
+    Dispobj *b = DISPOBJcreateShape("btns.fsh", i ? "sl21" : "sl27", float(248 + i * 160), 480);
+    DISPOBJsetWidth(b, 130);
+    DISPOBJsetHeight(b, 40);
+    Dispobj *t = DISPOBJcreateText(captions[i], float(296 + i * 160), 488);
+    t->colour = 0xffffffffu;
+    all.push_back(b);
+    all.push_back(t);
+  }
+  Dispobj *cursor = DISPOBJcreateShape("crsr.fsh", "crh0", 242, 474);
+  DISPOBJsetWidth(cursor, 142);
+  DISPOBJsetHeight(cursor, 52);
+  all.push_back(cursor);
+  for (Dispobj *d : all) {
+    if (d->kind == DISPOBJ_SHAPE) {
+      EXPECT_NE(d->shape.source, nullptr) << d->shape.file << ":" << d->shape.name;
+    }
+  }
+  DISPOBJbeginFrame();
+  for (Dispobj *d : all)
+    DISPOBJqueue(d);
+  DISPOBJdrawFrontEnd();
+  if (const char *shots = std::getenv("TAVO2000_FE_SHOTS"))
+    writeTga(w, std::string(shots) + "/fe_banks.tga");
+  // the pointer (at 0, 0): its white inside, its black rim
+  EXPECT_EQ(rgb(w, 3, 10) & 0xf0f0f0, 0xf0f0f0u);
+  EXPECT_EQ(rgb(w, 0, 10), 0u);
+  DISPOBJsetDrawTarget(nullptr);
+  WINDOW_unset();
+  WINDOW_destroy(w);
+  while (DISPOBJusers() > 0)
+    DISPOBJshutdown();
+  HIFILEinit();
+  FILESYS_shutdown();
+}
+
 } // namespace
