@@ -392,4 +392,70 @@ TEST(FrontEndScreen, TheBuiltPictureBanks)
   FILESYS_shutdown();
 }
 
+PloxenAbout g_textureAbout{};
+uint32_t g_textureCaps[13] = {};
+const PloxenAbout *textureAbout() { return &g_textureAbout; }
+
+// Front end and back end, in 2D and in texture mode, opened and closed with
+// objects, texts, wrapped lines (2D mode), clips, texture pages and the
+// pointer: twice over, the heap ends as it was.
+TEST(FrontEndScreen, OpenAndCloseTwiceLeaveTheHeapAsItWas)
+{
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
+  GRAPH_settings.width = 640;
+  DISPOBJsetMappingSize(640, 480);
+  T3D_useDriver(1, 640, 480, 16);
+  g_textureCaps[7] = 1;
+  g_textureAbout.nformats = 12;
+  g_textureAbout.formatcaps = g_textureCaps;
+  const std::string dir = tavotest::build_dir() + "/game/data/cmn/fe/fsh/";
+  Window *w = WINDOW_new(640, 480, 16, 0);
+  auto cycle = [&](bool texture, int backEnd) {
+    // texture mode's fonts go to the rasterizer's textures: no fonts there
+    for (const char *f : {"fn00.ffn", "fn01.ffn", "fn10.ffn", "fn11.ffn", "rsm.fsh", "erro.fsh"})
+      if (!texture || f[0] != 'f')
+        registerData(f, tavotest::read_file(dir + f));
+    PLOXEN_entries = PloxenEntryTable{};
+    if (texture)
+      PLOXEN_entries.about = textureAbout;
+    DISPOBJsetBackEnd(backEnd);
+    DISPOBJinit();
+    DISPOBJsetDrawTarget(w);
+    Dispobj *panel = DISPOBJcreateShape("erro.fsh", "panl", 100, 100);
+    Dispobj *text = DISPOBJcreateText("Two lines of text, wrapped at its width", 100, 300);
+    text->width = 120;
+    DISPOBJsetText(text, "Two lines of text, wrapped at its width");
+    text->flags |= DISPOBJ_WRAPPED;
+    // frames in 2D mode only: texture mode's frames upload to a rasterizer
+    for (int f = 0; f < 3 && !texture; f++) {
+      DISPOBJbeginFrame();
+      DISPOBJqueueClip(0, 0, 500, 500);
+      DISPOBJqueue(panel);
+      DISPOBJqueueClip(0, 0, 928, 768);
+      DISPOBJqueue(text);
+      if (f < 2)
+        DISPOBJdrawFrontEnd(); // the last frame's clips are left queued
+    }
+    DISPOBJsetDrawTarget(nullptr);
+    DISPOBJshutdown();
+    ASSERT_FALSE(DISPOBJlistsOpen());
+  };
+  cycle(false, 0); // the first run makes what lives on (the texture arena)
+  cycle(true, 0);
+  const int32_t before = MEM_totalfree();
+  for (int round = 0; round < 2; round++) {
+    cycle(false, 0);
+    cycle(false, 1);
+    cycle(true, 0);
+    cycle(true, 1);
+  }
+  EXPECT_EQ(MEM_totalfree(), before);
+  DISPOBJsetBackEnd(0);
+  PLOXEN_entries = PloxenEntryTable{};
+  WINDOW_destroy(w);
+  HIFILEinit();
+  FILESYS_shutdown();
+}
+
 } // namespace
