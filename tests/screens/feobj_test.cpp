@@ -83,17 +83,21 @@ TEST_F(Objects, FrameDrawList)
   ASSERT_EQ(TEXTaddString("Hello"), 30000);
   ASSERT_EQ(TEXTaddString("Go"), 30001);
   FESYSdrawScreen();
+  // Clips are queued in pixels of the 640 x 480 screen (y origin -25), and
+  // the whole virtual screen is not the whole pixel screen, so it is queued
+  // too. Boxes are made hidden (flag 1), and models start untinted.
   const std::vector<std::string> want = {
-      "clip 100,100 400x300",
-      "box at 100,100 size 400x300 alpha 128 layer 0 flags 3c colour wite ",
+      "clip 69,44 276x207",
+      "box at 100,100 size 400x300 alpha 128 layer 0 flags 3d colour wite ",
       // a text box without a picture file still has its (empty) picture
       "shape at 150,200 size 80x20 alpha 128 layer 0 flags 14 colour wite -:",
       "text at 172,205 size 80x20 alpha 128 layer 0 flags 14 colour wite \"Hello\" font 0",
-      "clip 0,0 928x768",
+      "clip 0,-25 640x530",
       // a model body takes its colours through the model hook
-      "model at 120,120 size 100x30 alpha 256 layer 0 flags 103c colour #00000000 bt00.bin",
+      "model at 120,120 size 100x30 alpha 256 layer 0 flags 103c colour #ffffffff bt00.bin",
       "text at 120,120 size 100x30 alpha 256 layer 0 flags 14 colour wite \"Go\" font 0",
-      "shape at 0,0 size 0x0 alpha 256 layer 3 flags 14 colour wite -:sl10",
+      // a picture whose bank is not there keeps the whole screen it starts with
+      "shape at 0,0 size 928x768 alpha 256 layer 3 flags 14 colour wite -:sl10",
       "pointer",
   };
   EXPECT_EQ(DISPOBJdrawList(), want);
@@ -133,7 +137,7 @@ TEST_F(Objects, StateColours)
     EXPECT_EQ(b->colourRow, r.row);
     EXPECT_EQ(b->textColour, FE4CC(r.text));
     EXPECT_EQ(b->shape, FE4CC(r.shape));
-    EXPECT_EQ(b->display2->shapeName, r.shape);
+    EXPECT_STREQ(b->display2->shape.name, r.shape);
   }
   FEOBJselectButton(FE4CC("BC03"));
   FEOBJupdateStates();

@@ -283,7 +283,10 @@ TEST_F(ScreenSystem, ScreensOutsideTheTablesHaveNoHandler)
   PRINT_setdevice(3, 0);
   EXPECT_EQ(errors.count(), 0u);
   EXPECT_GE(alerts.size(), 2u);
-  EXPECT_NE(alerts[0].find("unable to load layout"), std::string::npos);
+  // (the display fonts, absent here, are reported too)
+  EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(),
+                          [](const std::string &a) { return a.find("unable to load layout") != std::string::npos; }),
+            2);
 }
 
 TEST_F(ScreenSystem, BackWithNothingToGoBackToLeavesTheMatchMenus)

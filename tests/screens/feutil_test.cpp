@@ -1,7 +1,13 @@
 // ctest-labels: threads
 // Four-character ids, virtual coordinates and text entry.
+#include "mosk/cmn/mem.h"
 #include "mosk/pc/graph.h"
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/feedit.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/scrscale.h"
@@ -53,6 +59,8 @@ TEST(FourCharacterIds, NumberGoesInByHand)
 
 TEST(FourCharacterIds, TextAlignsInItsBox)
 {
+  MEM_initdefault();
+  DISPOBJopenLists(); // the lists alone: no display fonts, so 8 x 16 a character
   Dispobj *d = DISPOBJcreateText("ABCD", 0, 0); // 32 x 16
   const struct {
     int align, x, y;

@@ -258,26 +258,29 @@ TEST_F(Navigation, TheCurveBarOpensAndCloses)
     return std::vector<std::string>(d.end() - long(std::min(n, d.size())), d.end());
   };
   const std::vector<std::string> icons = {
-      "model at 4,600 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic00.bin",
-      "model at 4,543 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic02.bin"};
+      "model at 4,600 size 40x40 alpha 256 layer 0 flags 103c colour #ffffffff ic00.bin",
+      "model at 4,543 size 40x40 alpha 256 layer 0 flags 103c colour #ffffffff ic02.bin"};
   frame();
   EXPECT_EQ(tail(3), (std::vector<std::string>{
-                         "shape at 94,94 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite cNsr.FSH:crh0",
+                         "shape at 94,94 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite CNSR.FSH:crh0",
                          icons[0], icons[1]}));
   press(0, LEFT); // nothing to the left of BN00: into the bar
+  // (the cursor's bank keeps its name as first loaded: names are compared
+  // case-blind, and the test layout's pieces have no bank, so a width of 0
+  // leaves them the whole screen wide)
   // open: backing and end pieces grown up from BC00 in steps of 57, the
   // captions, the cursor on the first caption, then the icons
   EXPECT_EQ(tail(12), (std::vector<std::string>{
                           "shape at 0,546 size 60x114 alpha 256 layer 0 flags 14 colour wite -:icnb",
-                          "shape at 0,543 size 0x114 alpha 256 layer 0 flags 14 colour wite -:icn1",
-                          "shape at 0,657 size 0x0 alpha 256 layer 0 flags 14 colour wite -:icn0",
-                          "shape at 0,543 size 0x0 alpha 256 layer 0 flags 14 colour wite -:icn2",
+                          "shape at 0,543 size 928x114 alpha 256 layer 0 flags 14 colour wite -:icn1",
+                          "shape at 0,657 size 928x768 alpha 256 layer 0 flags 14 colour wite -:icn0",
+                          "shape at 0,543 size 928x768 alpha 256 layer 0 flags 14 colour wite -:icn2",
                           "shape at 40,615 size 100x20 alpha 256 layer 0 flags 14 colour wite -:",
                           "text at 40,615 size 100x20 alpha 256 layer 0 flags 14 colour thil \"NOSTRING!\" font 0",
                           "shape at 40,558 size 100x20 alpha 256 layer 0 flags 14 colour wite -:",
                           "text at 40,558 size 100x20 alpha 256 layer 0 flags 14 colour tgry \"NOSTRING!\" font 0",
-                          "shape at 34,609 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite cNsr.FSH:crs0",
-                          "shape at 34,609 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite cNsr.FSH:crh0",
+                          "shape at 34,609 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite CNSR.FSH:crs0",
+                          "shape at 34,609 size 92.8x46.4 alpha 256 layer 0 flags 14 colour wite CNSR.FSH:crh0",
                           icons[0], icons[1]}));
   EXPECT_EQ(hilite(), "BC00");
   EXPECT_TRUE(FESYSisCurveBarOpen());
@@ -572,8 +575,8 @@ TEST_F(MessageBox, ATwoButtonBoxAnswersOnTheFourthTickAfterTheChoice)
     return std::any_of(drawn.begin(), drawn.end(), [&](const std::string &l) { return l.find(part) != std::string::npos; });
   };
   const std::vector<std::string> box = {
-      "model at 4,600 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic00.bin",
-      "model at 4,543 size 40x40 alpha 256 layer 0 flags 103c colour #00000000 ic02.bin",
+      "model at 4,600 size 40x40 alpha 256 layer 0 flags 103c colour #ffffffff ic00.bin",
+      "model at 4,543 size 40x40 alpha 256 layer 0 flags 103c colour #ffffffff ic02.bin",
       "shape at 0,0 size 512x384 alpha 256 layer 2 flags 14 colour wite ERRO.FSH:panl",
       "shape at 24,24 size 64x64 alpha 256 layer 3 flags 14 colour wite ERRO.FSH:erro",
       "text at 222,48 size 136x16 alpha 256 layer 0 flags 0 colour wite \"Save the changes?\" font 1",
@@ -600,7 +603,7 @@ TEST_F(MessageBox, ATwoButtonBoxAnswersOnTheFourthTickAfterTheChoice)
   EXPECT_EQ(FEBOXgetSelection(), 1);
   EXPECT_EQ(hilite(), "BN00"); // the screen got nothing
   frame(SELECT);
-  EXPECT_EQ(FEPANELgetDisplay(p, FE4CC("BN02"))->shapeName, "sl27"); // pressed look
+  EXPECT_STREQ(FEPANELgetDisplay(p, FE4CC("BN02"))->shape.name, "sl27"); // pressed look
   for (int i = 0; i < 3; i++) {
     frame();
     EXPECT_TRUE(log().empty()) << i;

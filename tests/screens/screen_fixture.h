@@ -5,7 +5,12 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/filesys.h"
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/femsg.h"
 #include "pc/source/shell/fesys.h"
@@ -133,6 +138,27 @@ inline void registerTagGlow()
   HIFILEregister("glow.fsh", block, int32_t(bank.size()));
 }
 
+// The pointer banks the screens name ("cnsr.fsh", "crsr.fsh"): crh0 and crs0,
+// 64 x 32 pixels, so their objects take the size 92.8 x 46.4.
+inline void registerPointerBanks()
+{
+  std::vector<FshEntry> entries;
+  for (const char *name : {"crh0", "crs0"}) {
+    FshEntry e;
+    e.name = name;
+    e.type = SHAPE_TYPE_8888;
+    e.width = 64;
+    e.height = 32;
+    e.pixels.assign(64 * 32 * 4, 0xff);
+    entries.push_back(e);
+  }
+  std::string error;
+  const std::vector<uint8_t> bank = FSH_write("GIMX", entries, error);
+  ASSERT_FALSE(bank.empty()) << error;
+  registerImage("cnsr.fsh", bank);
+  registerImage("crsr.fsh", bank);
+}
+
 class ShellTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
@@ -151,6 +177,8 @@ protected:
     for (const char *box : {"ER00", "ER01", "ER02"})
       addContentLayout(box);
     registerTagGlow();
+    registerPointerBanks();
+    DISPOBJsetTrace(1); // the tests read what each frame's draw list held
     FEMSGclearHandlers();
     log().clear();
     replies().clear();

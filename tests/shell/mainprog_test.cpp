@@ -7,7 +7,12 @@
 #include "host/host_settings.h"
 #include "mosk/pc/sys.h"
 
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "mosk/pc/graph.h"
 #include "pc/source/shell/display_standin.h"
 #include "pc/source/shell/fesys.h"

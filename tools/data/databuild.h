@@ -74,5 +74,6 @@ int db_stage_shapes(const BuildContext &ctx);
 int db_stage_shapeseeds(const BuildContext &ctx);
 int db_stage_fonts(const BuildContext &ctx);
 int db_stage_glow(const BuildContext &ctx);
+int db_stage_pictures(const BuildContext &ctx);
 int db_stage_setplays(const BuildContext &ctx);
 int db_stage_loading(const BuildContext &ctx);

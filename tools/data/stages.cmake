@@ -97,6 +97,13 @@ tavo_data_stage(glow
   INPUTS ${TAVO_CONTENT_DIR}/fe/glow.txt
   OUTPUTS data/cmn/fe/fsh/glow.fsh)
 
+# The front end's picture banks: the pointer, the message boxes, buttons and
+# cursors.
+tavo_data_stage(pictures
+  INPUTS ${TAVO_CONTENT_DIR}/fe/pictures/rsm.txt ${TAVO_CONTENT_DIR}/fe/pictures/erro.txt
+         ${TAVO_CONTENT_DIR}/fe/pictures/btns.txt ${TAVO_CONTENT_DIR}/fe/pictures/crsr.txt
+  OUTPUTS data/cmn/fe/fsh/rsm.fsh data/cmn/fe/fsh/erro.fsh data/cmn/fe/fsh/btns.fsh data/cmn/fe/fsh/crsr.fsh)
+
 # The camera modes, checked by the game's camera data parser.
 tavo_data_stage(camera
   INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp

@@ -30,6 +30,7 @@ const BuildStage databuild_stages[] = {
     {"camera", "the camera modes compiled from content/present/camera.txt", db_stage_camera},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
+    {"pictures", "the front end's picture banks drawn from content/fe/pictures", db_stage_pictures},
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);

@@ -61,6 +61,15 @@ float DISPOBJgetOriginY()
   return dc.oy;
 }
 
+void DISPOBJgetScreenSize(int *width, int *height)
+{
+  current();
+  if (width)
+    *width = dc.width;
+  if (height)
+    *height = dc.height;
+}
+
 float DISPOBJround(float v) { return v >= 0 ? std::ceil(v) : std::floor(v); }
 
 float DISPOBJscreenToVirtualX(float x)

@@ -13,6 +13,8 @@ void DISPOBJcomputeMapping();
 void DISPOBJsetMappingSize(int width, int height);
 float DISPOBJgetScale();
 float DISPOBJgetOriginY();
+// The screen size W x H the mapping is made for.
+void DISPOBJgetScreenSize(int *width, int *height);
 
 float DISPOBJround(float v);
 float DISPOBJscreenToVirtualX(float x);

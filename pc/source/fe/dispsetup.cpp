@@ -1,9 +1,23 @@
-// The front end's display set-up: the display fonts.
+// The front end's display set-up: the mode, the texture pages, the display
+// fonts and their driver, the pointer and the version line.
 #include "pc/source/fe/dispsetup.h"
 
 #include "mosk/cmn/print.h"
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/shape.h"
+#include "mosk/pc/blit.h"
+#include "mosk/pc/dyntexture.h"
 #include "mosk/pc/font.h"
+#include "mosk/pc/fontdraw.h"
+#include "mosk/pc/window.h"
+#include "pc/source/fe/fetexmgr.h"
+#include "pc/source/fe/rastfont.h"
+#include "pc/source/shell/display.h"
 #include "mosk/pc/graph.h"
+#include "drivers/ploxen_abi.h"
+#include "mosk/pc/ploxen.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/feshape.h"
 #include "pc/source/fe/softfont.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
@@ -15,7 +29,22 @@ struct DisplayFont {
   void *file;
 };
 
+struct PageGroup {
+  int count;
+  DynTexture *pages[20];
+};
+
 struct {
+  int users = 0;
+  int format = 0;
+  int version = 0;
+  PageGroup groups[3] = {};
+  Window *pageWindow = nullptr;
+  void *pointerFile = nullptr;
+  Shape *pointer = nullptr;      // the first shape of rsm.fsh
+  Shape *pointer8 = nullptr;     // its copy in the 8-bit palette
+  DynTexture *pointerPage = nullptr;
+  const FontDriverOps *savedDriver = nullptr;
   int loaded = 0;
   DisplayFont fonts[DISPOBJ_FONTS] = {};
 } ds;
@@ -23,7 +52,186 @@ struct {
 const char *const kNarrow[DISPOBJ_FONTS] = {"fn20.ffn", "fn21.ffn", "fn00.ffn", "fn01.ffn"};
 const char *const kWide[DISPOBJ_FONTS] = {"fn10.ffn", "fn11.ffn", "fn00.ffn", "fn01.ffn"};
 
+bool formatSupported(const PloxenAbout *a, uint32_t f) { return a && a->formatcaps && f <= a->nformats && a->formatcaps[f]; }
+
+void freePages()
+{
+  if (ds.pageWindow)
+    WINDOW_destroy(ds.pageWindow);
+  ds.pageWindow = nullptr;
+  for (PageGroup &g : ds.groups) {
+    for (int i = 0; i < g.count; i++)
+      DTEX_destroy(g.pages[i]);
+    g.count = 0;
+  }
+  FETxM_Shutdown();
+}
+
+// Texture mode: three groups of 256 x 256 pages (565, 1555 and the picture
+// format), fewer for the in-match menus, handed to the texture manager.
+void makePages()
+{
+  T3D_releaseTextures();
+  freePages();
+  if (!ds.format)
+    return;
+  const int n = DISPOBJisBackEnd() ? 6 : 20;
+  const int counts[3] = {n / 2, n / 2 + (DISPOBJisBackEnd() ? 1 : 0), n};
+  const int formats[3] = {PLOXEN_TEXTURE_RGB_565, PLOXEN_TEXTURE_ARGB_1555, ds.format};
+  for (int g = 0; g < 3; g++)
+    for (int i = 0; i < counts[g]; i++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "DispobjTexture%i", i % 100);
+      if (DynTexture *t = DTEX_create(256, 256, formats[g], 0, 0, name))
+        ds.groups[g].pages[ds.groups[g].count++] = t;
+    }
+  if (ds.groups[0].count && ds.groups[0].pages[0]->image)
+    ds.pageWindow = WINDOW_fromshape(ds.groups[0].pages[0]->image, 0);
+  const FETxMGroup g0{ds.groups[0].count, ds.groups[0].pages}, g1{ds.groups[1].count, ds.groups[1].pages},
+      g2{ds.groups[2].count, ds.groups[2].pages};
+  FETxM_Init(3, ds.pageWindow, &g2, &g1, &g0);
+}
+
+void freePointer()
+{
+  DISPOBJsetPointerShape(nullptr);
+  DISPOBJsetPointerPage(nullptr, 0, 0);
+  if (ds.pointer8)
+    MEM_free(ds.pointer8);
+  if (ds.pointerPage)
+    DTEX_destroy(ds.pointerPage);
+  if (ds.pointerFile)
+    HIFILErelease(ds.pointerFile);
+  ds.pointer8 = nullptr;
+  ds.pointerPage = nullptr;
+  ds.pointerFile = nullptr;
+  ds.pointer = nullptr;
+}
+
+// The pointer is the first shape of "rsm.fsh"; in texture mode it is drawn
+// once into its own page.
+void loadPointer()
+{
+  freePointer();
+  void *file = HIFILEload("rsm.fsh", 0);
+  if (!file)
+    return;
+  char why[160] = {};
+  const int32_t size = HIFILEdataSize(file);
+  const ShapeBank *bank = static_cast<const ShapeBank *>(file);
+  Shape *first = nullptr;
+  if (size <= 0 || !SHAPE_bankcheck(file, size_t(size), why) || SHAPE_bankcount(bank) < 1) {
+    PRINT_alert("DISPOBJinit - rsm.fsh refused: %s\n", why[0] ? why : "no pointer in it");
+    HIFILErelease(file);
+    return;
+  }
+  char name[5] = {};
+  SHAPE_bankname(bank, 0, name);
+  first = SHAPE_bankfind(bank, name);
+  if (!first || (first->type & SHAPE_PACKED)) {
+    HIFILErelease(file);
+    return;
+  }
+  ds.pointerFile = file;
+  ds.pointer = first;
+  if (ds.format && first->width <= 256 && first->height <= 256) {
+    ds.pointerPage = DTEX_create(256, 256, ds.format, 0, 0, "DispobjTexture");
+    if (ds.pointerPage && ds.pointerPage->image) {
+      Window *saved = WINDOW_current();
+      Window *w = WINDOW_fromshape(ds.pointerPage->image, 0);
+      if (w) {
+        WINDOW_set(w);
+        WINDOW_setclip(0, 0, 256, 256);
+        SHAPE_draw(first, 0, 0);
+        WINDOW_destroy(w);
+      }
+      if (saved)
+        WINDOW_set(saved);
+      else
+        WINDOW_unset();
+      DTEX_invalidate(ds.pointerPage);
+      DISPOBJsetPointerPage(ds.pointerPage, float(first->width) / 256.0f, float(first->height) / 256.0f);
+    }
+    return;
+  }
+  // drawn in the display's own depth: on 8 bits the pointer is converted once
+  if (T3D_displayDepth() == 8)
+    ds.pointer8 = FESHAPEremapTo8(first);
+  DISPOBJsetPointerShape(ds.pointer8 ? ds.pointer8 : first);
+}
+
 } // namespace
+
+void DISPOBJinit()
+{
+  // texture mode needs a driver that is no software rasterizer and takes
+  // ARGB 4444 or 8888 pictures
+  const PloxenAbout *a = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
+  ds.format = 0;
+  if (a && !(a->flags & PLOXEN_ABOUT_SOFTWARE))
+    ds.format = formatSupported(a, 7) ? 7 : formatSupported(a, 6) ? 6 : 0;
+  DISPOBJsetTextureMode(ds.format != 0);
+  makePages();
+  DISPOBJshowPointer(1);
+  DISPOBJopenLists();
+  if (!DISPOBJisBackEnd()) {
+    // the front end's texts go through the font driver of its mode
+    if (!ds.savedDriver)
+      ds.savedDriver = FONT_driver();
+    FONT_setdriver(ds.format ? (SYSgetUvTest() ? &RASTFONT_centredDriver : &RASTFONT_meshDriver) : &SOFTFONT_driver);
+  }
+  DISPOBJloadFonts();
+  // 2D mode redraws only what changes: the pages start clear, not with
+  // whatever was shown before the screens opened
+  if (!ds.format && GRAPH_getmode())
+    T3D_clearPages();
+  FESHAPEresetDirty();
+  int w = 0, h = 0;
+  DISPOBJgetScreenSize(&w, &h);
+  FESHAPEsetDirtyBounds(w, h);
+  loadPointer();
+  DISPOBJresetModelTypes();
+  ds.version = 0;
+  ds.users++;
+  DISPOBJresetMouseClip();
+}
+
+void DISPOBJshutdown()
+{
+  if (ds.users > 0)
+    ds.users--;
+  if (ds.users > 0)
+    return;
+  DISPOBJcloseLists();
+  freePointer();
+  DISPOBJfreeFonts();
+  DISPOBJclearModelTypes();
+  freePages();
+  if (ds.savedDriver)
+    FONT_setdriver(ds.savedDriver);
+  ds.savedDriver = nullptr;
+}
+
+void DISPOBJdrawVersion()
+{
+  if (!ds.version)
+    return;
+  Font *font = DISPOBJgetFont(0);
+  if (!font)
+    return;
+  char line[96];
+  std::snprintf(line, sizeof line, "Version %s%.2i, built on %s at %s", "F", 1, __DATE__, __TIME__);
+  FONT_drawtext(font, 300, 300, line);
+}
+
+int DISPOBJtoggleVersion()
+{
+  ds.version = !ds.version;
+  return ds.version;
+}
+
+int DISPOBJusers() { return ds.users; }
+int DISPOBJtextureFormat() { return ds.format; }
 
 const char *DISPOBJfontFile(int index)
 {

@@ -8,6 +8,21 @@ struct Font;
 
 enum { DISPOBJ_FONTS = 4 };
 
+// Opens the display objects around a run of the screen system: chooses
+// texture or 2D mode from the rasterizer driver, makes the lists, loads the
+// display fonts. Counted: a nested open starts again with no objects, only
+// the last shutdown frees.
+void DISPOBJinit();
+void DISPOBJshutdown();
+int DISPOBJusers();
+// The picture format of texture mode (7 ARGB 4444, 6 ARGB 8888), 0 in 2D mode.
+int DISPOBJtextureFormat();
+
+// The version line ("Version F01, built on ... at ...") in display font 0 at
+// pixel (300, 300) while switched on; off at every open.
+void DISPOBJdrawVersion();
+int DISPOBJtoggleVersion();
+
 void DISPOBJloadFonts();
 void DISPOBJfreeFonts();
 // A display font (null when not loaded or its file was refused).

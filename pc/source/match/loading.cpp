@@ -11,11 +11,16 @@
 #include "mosk/pc/window.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/fe/softfont.h"
-#include "pc/source/match/loading_standin.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/text.h"
@@ -87,6 +92,14 @@ int centred(int font, const char *text, int start, int width)
   float w = 0, h = 0;
   DISPOBJmeasureText(font, text, &w, &h);
   return (width - int(w)) / 2 + start;
+}
+
+// A text of the loading screen, noted in the loading trace and drawn.
+void drawText(int font, int x, int y, const char *text)
+{
+  Loading_note("text " + std::to_string(font) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+               (text ? text : ""));
+  DISPOBJdrawText(font, text, x, y);
 }
 
 const char *teamName(int team)
@@ -234,9 +247,9 @@ void Loading_showMatchScreen()
   T3D_prepareTextures();
   PLOXEN_window(2);
   SOFTFONTsetColour(0xFFFFFFFF);
-  DISPOBJdrawText(1, centred(1, title, 231, 250), 183, title);
-  DISPOBJdrawText(0, centred(0, second, 231, 250), 196, second);
-  DISPOBJdrawText(1, centred(1, bottom, 160, 165), 449, bottom);
+  drawText(1, centred(1, title, 231, 250), 183, title);
+  drawText(0, centred(0, second, 231, 250), 196, second);
+  drawText(1, centred(1, bottom, 160, 165), 449, bottom);
   GRAPH_flushwindow();
   WINDOW_flip();
   T3D_releaseTextures();
@@ -305,7 +318,7 @@ void Loading_showMessage(int fontsLoaded)
   float w = 0, h = 0;
   DISPOBJmeasureText(1, text, &w, &h);
   SOFTFONTsetColour(0xFFFFFFFF);
-  DISPOBJdrawText(1, (GRAPH_displaywidth() - int(w)) / 2, 183, text);
+  drawText(1, (GRAPH_displaywidth() - int(w)) / 2, 183, text);
   GRAPH_flushwindow();
   WINDOW_flip();
   if (!fontsLoaded) {

@@ -2,7 +2,12 @@
 #include "pc/source/shell/febox.h"
 
 #include "mosk/cmn/mem.h"
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/feinput.h"
@@ -116,7 +121,7 @@ void addText(LayoutPanelElement *e, const FEobj *o, Dispobj *root, int dy)
   d->parent = root;
   d->width = float(o->width);
   d->height = float(o->height);
-  d->font = o->font;
+  d->text.font = int16_t(o->font);
   setOpacity(d, 255);
   d->colour = GLOWgetColour(o->textColour, o->textColourRow, 0);
   e->colourTag = o->textColour;
@@ -535,7 +540,7 @@ void FEBOXsetHeight(uint32_t id, float v)
 float FEBOXtextWidth(uint32_t id, int from, int to)
 {
   Dispobj *d = display(id);
-  return d ? DISPOBJmeasureSubstring(d->font, d->text.c_str(), from, to) : 0;
+  return d ? DISPOBJmeasureSubstring(d->text.font, d->text.string, from, to) : 0;
 }
 
 void FEBOXfreeze() { s_box.flags |= FEBOX_FROZEN; }
@@ -612,7 +617,7 @@ uint32_t FEBOXgetOpenId() { return s_box.panel ? s_box.boxId : 0; }
 const char *FEBOXgetLine(int line)
 {
   Dispobj *d = line >= 0 && line < 6 ? display(lineId(line)) : nullptr;
-  return d ? d->text.c_str() : "";
+  return d && d->text.string ? d->text.string : "";
 }
 
 int FEBOXgetSelection() { return s_box.selection; }

@@ -1,7 +1,12 @@
 // The hilite, the cursor pictures and the curve bar.
 #include "pc/source/shell/fehilite.h"
 
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feinput.h"
 #include "pc/source/shell/femsg.h"

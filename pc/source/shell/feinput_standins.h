@@ -1,7 +1,5 @@
 // Stand-ins for the services the input tick, the message box and the curve
-// bar call before their own modules exist: the display layer's substring
-// measure, the chat's
-// text entry, the network pad lookup of the controller layer and the screen
+// bar call before their own modules exist: the chat's text entry, the network pad lookup of the controller layer and the screen
 // globals' second team. Each keeps the least state its callers need; tests
 // set it.
 #pragma once
@@ -9,9 +7,6 @@
 #include <cstdint>
 
 #include "pc/source/fe/dispcoord.h"
-
-// Display layer (front-end presentation, subsystem 11): measures part of a text.
-float DISPOBJmeasureSubstring(int font, const char *text, int from, int to);
 
 // Chat entry (subsystem 14).
 void FECHATcancelEntry();

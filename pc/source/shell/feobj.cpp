@@ -9,7 +9,12 @@
 #include "pc/source/shell/feobj.h"
 
 #include "mosk/cmn/mem.h"
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/felist.h"
 #include "pc/source/shell/fesys.h"
@@ -412,8 +417,11 @@ void FEOBJupdateDisplay(FEobj *o, Dispobj *d)
 void FEOBJsetCornerColours(Dispobj *d, uint32_t tag)
 {
   static const int cr[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  uint32_t *corners = d->kind == DISPOBJ_SHAPE ? d->shape.corners : d->kind == DISPOBJ_BOX ? d->box.corners : nullptr;
+  if (!corners)
+    return;
   for (int i = 0; i < 4; i++)
-    d->corners[i] = GLOWgetColour(tag, cr[i][0], cr[i][1]);
+    corners[i] = GLOWgetColour(tag, cr[i][0], cr[i][1]);
 }
 
 void FEOBJcolourModel(FEobj *o, Dispobj *)
@@ -437,7 +445,7 @@ void FEOBJsetupText(FEobj *o, Dispobj *d)
     text = TEXTget(o->textId);
   if (!text || !d)
     return;
-  d->font = o->font;
+  d->text.font = int16_t(o->font);
   DISPOBJsetText(d, text);
   int x = o->x, y = o->y;
   if (o->align)
@@ -471,8 +479,9 @@ void FEOBJplace(FEobj *o, Dispobj *d, int x, int y, int width, int height)
       d->y = float(y);
   }
   if (!(o->flags & FEF_PROGSIZED)) {
-    d->width = float(width);
-    d->height = float(height);
+    // 0 keeps a picture's own size
+    DISPOBJsetWidth(d, float(width));
+    DISPOBJsetHeight(d, float(height));
   }
   d->opacity = o->alpha ? o->alpha + 1 : 0;
   if (d->kind == DISPOBJ_SHAPE) {

@@ -26,6 +26,8 @@ struct ScriptState {
   size_t line = 0;
   int waitFrames = 0;
   int release = 0; // a key pressed last frame, released this one
+  int pad = -1;     // the script's pad (a virtual standard pad), once attached
+  int padRelease = -1; // a pad button pressed last frame, released this one
 };
 
 ScriptState sc;
@@ -43,6 +45,20 @@ const KeyName kKeys[] = {
     {"lctrl", HOST_KEY_LCONTROL}, {"f1", HOST_KEY_F1},        {"f10", HOST_KEY_F10},
     {"f11", HOST_KEY_F11},       {"f12", HOST_KEY_F12},
 };
+// Buttons of a standard pad by name, numbered as the host numbers them.
+const KeyName kPadButtons[] = {
+    {"a", 0},     {"b", 1},      {"x", 2},       {"y", 3},       {"back", 4},     {"start", 6},  {"ls", 7},
+    {"rs", 8},    {"lb", 9},     {"rb", 10},     {"up", 11},     {"down", 12},    {"left", 13},  {"right", 14},
+};
+
+int padButton(const char *n)
+{
+  for (const KeyName &k : kPadButtons)
+    if (std::strcmp(n, k.name) == 0)
+      return k.code;
+  return -1;
+}
+
 // Set-1 codes of the letter rows and the digits.
 const char kRow1[] = "qwertyuiop", kRow2[] = "asdfghjkl", kRow3[] = "zxcvbnm";
 
@@ -136,6 +152,13 @@ void readScript()
         return fatal(where + ": unknown key");
       if (n == 3 || (n == 2 && std::strcmp(how, "down") && std::strcmp(how, "up")))
         return fatal(where + ": key NAME [down|up]");
+    } else if (s.rfind("pad ", 0) == 0) {
+      char name[32] = {}, how[8] = {}, extra[2] = {};
+      const int n = std::sscanf(s.c_str() + 4, "%31s %7s %1s", name, how, extra);
+      if (n < 1 || padButton(name) < 0)
+        return fatal(where + ": unknown pad button (a b x y back start ls rs lb rb up down left right)");
+      if (n == 3 || (n == 2 && std::strcmp(how, "down") && std::strcmp(how, "up")))
+        return fatal(where + ": pad BUTTON [down|up]");
     } else if (s.rfind("mouse ", 0) == 0) {
       int x = 0, y = 0;
       char how[8] = {};
@@ -146,15 +169,31 @@ void readScript()
       if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14))
         return fatal(where + ": needs its argument");
     } else if (s != "match" && s != "quit") {
-      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, shot, expect screen)");
+      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen)");
     }
     sc.lines.push_back(s);
   }
+  // The script's pad is plugged in before the first frame, as a pad at
+  // start-up is: the pad reader finds it with the others.
+  for (const std::string &s : sc.lines)
+    if (s.rfind("pad ", 0) == 0) {
+      sc.pad = HOST_joyattachvirtualpad("TAVO2000_SCRIPT pad");
+      if (sc.pad < 0)
+        std::fprintf(stderr, "TAVO2000_SCRIPT: no pad could be attached\n");
+      break;
+    }
 }
 
 } // namespace
 
-void FESCRIPTreset() { sc = ScriptState{}; }
+void FESCRIPTreset()
+{
+  if (sc.pad >= 0)
+    HOST_joydetachvirtual(sc.pad);
+  sc = ScriptState{};
+}
+
+int FESCRIPTpad() { return sc.pad; }
 
 void FESCRIPTtick()
 {
@@ -165,6 +204,10 @@ void FESCRIPTtick()
   if (sc.release) {
     HOST_injectkey(sc.release, false);
     sc.release = 0;
+  }
+  if (sc.padRelease >= 0) {
+    HOST_joysetvirtualbutton(sc.pad, sc.padRelease, false);
+    sc.padRelease = -1;
   }
   if (sc.waitFrames > 0) {
     sc.waitFrames--;
@@ -195,6 +238,24 @@ void FESCRIPTtick()
       HOST_injectkey(code, true);
       if (h.empty()) {
         sc.release = code;
+        return;
+      }
+      continue;
+    }
+    if (s.rfind("pad ", 0) == 0) {
+      // "pad BUTTON" presses a button of the script's pad now and releases
+      // it at the next frame; "pad BUTTON down|up" does one of them.
+      char name[32] = {}, how[8] = {};
+      const int n = std::sscanf(s.c_str() + 4, "%31s %7s", name, how);
+      const int button = n >= 1 ? padButton(name) : -1;
+      if (button < 0 || sc.pad < 0) {
+        refuse(number, s, sc.pad < 0 ? "no pad" : "unknown pad button");
+        continue;
+      }
+      const std::string h = n == 2 ? how : "";
+      HOST_joysetvirtualbutton(sc.pad, button, h != "up");
+      if (h.empty()) {
+        sc.padRelease = button;
         return;
       }
       continue;

@@ -2,7 +2,9 @@
 // choices are played by a script named in TAVO2000_SCRIPT, one command a line:
 // "wait N" lets N frames pass, "match" starts a match, "quit" quits; "key
 // NAME [down|up]", "type TEXT" (letters, digits, spaces) and "mouse X Y
-// [click]" enter through SDL's event queue as real input does, "shot FILE" saves the page shown as TGA, "expect screen
+// [click]" enter through SDL's event queue as real input does, "pad BUTTON
+// [down|up]" presses a button of a virtual standard pad the script plugs in
+// (a b x y back start ls rs lb rb, up down left right the d-pad), "shot FILE" saves the page shown as TGA, "expect screen
 // ID" quits with a message unless that screen is showing. Without
 // a script the front end shows cleared frames until its window is closed
 // (headless, it quits at its first frame), since no screen can be used yet. The front-end loop calls FESCRIPTtick once a frame, before the
@@ -12,3 +14,5 @@
 void FESCRIPTtick();
 // Forgets the script read so far (tests change TAVO2000_SCRIPT between runs).
 void FESCRIPTreset();
+// The script's pad's joystick index, -1 when it has none.
+int FESCRIPTpad();

@@ -1,7 +1,12 @@
 // Four-character code utilities of the screen system.
 #include "pc/source/shell/feutil.h"
 
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,12 @@
 #pragma once
 
 #include "pc/source/fe/dispcoord.h"
-#include "pc/source/shell/dispobj.h"
+#include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/dispsetup.h"
+#include "pc/source/fe/dispshape.h"
+#include "pc/source/fe/disptext.h"
+#include "pc/source/fe/glow.h"
+#include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/scrscale.h"
 
 // The pointer offset chosen by the display, (0, 0) or (3, 4).

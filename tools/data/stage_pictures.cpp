@@ -1,0 +1,283 @@
+// The pictures stage: the front end's picture banks ("rsm.fsh", "erro.fsh",
+// "btns.fsh", "crsr.fsh"), each drawn from content/fe/pictures/<bank>.txt.
+// A bank file lists its pictures; each starts with
+//   shape NAME TYPE WIDTH HEIGHT FLAGS
+// (TYPE 565, 1555, 4444 or 8888; FLAGS the hot-spot x word, which front-end
+// pictures read as flags: 2 the blender, 1 the tinted draw, 0 plain) and is
+// drawn by the lines after it, in order, each over what is there:
+//   fill COLOUR
+//   gradient TOPLEFT TOPRIGHT BOTTOMLEFT BOTTOMRIGHT   (over what is drawn:
+//                                       clear pixels stay clear)
+//   rect X Y W H COLOUR
+//   panel X Y W H RADIUS COLOUR         (a rectangle with round corners)
+//   line X0 Y0 X1 Y1 WIDTH COLOUR
+//   disc CX CY RADIUS COLOUR
+//   polygon COLOUR X0 Y0 X1 Y1 X2 Y2 ...
+//   stamp NAME X Y                      (an earlier picture of the bank)
+// Colours are eight hex digits AARRGGBB. Edges are smoothed by drawing each
+// pixel at 4 x 4 sample points.
+#include "tools/data/databuild.h"
+#include "tools/fshwrite/fshwrite.h"
+
+#include "mosk/cmn/shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const kBanks[] = {"rsm", "erro", "btns", "crsr"};
+
+struct Canvas {
+  std::string name;
+  int type = 0, width = 0, height = 0, flags = 0;
+  std::vector<float> px; // premultiplied-free ARGB, 0..1, four a pixel
+};
+
+bool fail(const std::string &file, int line, const std::string &why)
+{
+  std::fprintf(stderr, "databuild: %s:%d: %s\n", file.c_str(), line, why.c_str());
+  return false;
+}
+
+bool colour(const std::string &word, uint32_t *out)
+{
+  char *end = nullptr;
+  const unsigned long v = std::strtoul(word.c_str(), &end, 16);
+  if (word.size() != 8 || *end)
+    return false;
+  *out = uint32_t(v);
+  return true;
+}
+
+// Lays c over the pixel with coverage k (0..1).
+void over(Canvas &c, int x, int y, uint32_t argb, float k)
+{
+  if (x < 0 || y < 0 || x >= c.width || y >= c.height || k <= 0)
+    return;
+  float *p = &c.px[size_t(y * c.width + x) * 4];
+  const float a = float(argb >> 24) / 255.0f * k;
+  const float s[3] = {float(argb >> 16 & 255) / 255.0f, float(argb >> 8 & 255) / 255.0f, float(argb & 255) / 255.0f};
+  const float outA = a + p[0] * (1 - a);
+  for (int i = 0; i < 3; i++)
+    p[1 + i] = outA > 0 ? (s[i] * a + p[1 + i] * p[0] * (1 - a)) / outA : 0;
+  p[0] = outA;
+}
+
+// Covers every pixel by the fraction of its 16 sample points inside.
+void cover(Canvas &c, uint32_t argb, const std::function<bool(float, float)> &inside)
+{
+  for (int y = 0; y < c.height; y++)
+    for (int x = 0; x < c.width; x++) {
+      int n = 0;
+      for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++)
+          n += inside(float(x) + (float(i) + 0.5f) / 4, float(y) + (float(j) + 0.5f) / 4);
+      over(c, x, y, argb, float(n) / 16.0f);
+    }
+}
+
+bool inPolygon(const std::vector<float> &pts, float x, float y)
+{
+  bool in = false;
+  const size_t n = pts.size() / 2;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const float xi = pts[2 * i], yi = pts[2 * i + 1], xj = pts[2 * j], yj = pts[2 * j + 1];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+      in = !in;
+  }
+  return in;
+}
+
+uint32_t packed(const float *p)
+{
+  auto b = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return b(p[0]) << 24 | b(p[1]) << 16 | b(p[2]) << 8 | b(p[3]);
+}
+
+FshEntry entry(const Canvas &c)
+{
+  FshEntry e;
+  e.name = c.name;
+  e.type = c.type;
+  e.width = c.width;
+  e.height = c.height;
+  e.hotx = c.flags;
+  for (int i = 0; i < c.width * c.height; i++) {
+    const uint32_t v = packed(&c.px[size_t(i) * 4]);
+    const uint32_t a = v >> 24, r = v >> 16 & 255, g = v >> 8 & 255, b = v & 255;
+    uint32_t out = v;
+    int bytes = 4;
+    if (c.type == SHAPE_TYPE_565) {
+      out = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+      bytes = 2;
+    } else if (c.type == SHAPE_TYPE_1555) {
+      out = (a >= 128 ? 0x8000u : 0u) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+      bytes = 2;
+    } else if (c.type == SHAPE_TYPE_4444) {
+      out = (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+      bytes = 2;
+    }
+    for (int k = 0; k < bytes; k++)
+      e.pixels.push_back(uint8_t(out >> (8 * k)));
+  }
+  return e;
+}
+
+bool parse(const std::string &file, const std::string &text, std::vector<FshEntry> &out)
+{
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  std::vector<Canvas> done;
+  Canvas cur;
+  bool open = false;
+  auto finish = [&]() {
+    if (open) {
+      out.push_back(entry(cur));
+      done.push_back(cur);
+    }
+    open = false;
+  };
+  while (std::getline(in, line)) {
+    number++;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::istringstream words(line);
+    std::string op;
+    if (!(words >> op) || op[0] == '#')
+      continue;
+    std::vector<std::string> args;
+    for (std::string w; words >> w;)
+      args.push_back(w);
+    auto num = [&](size_t i, float *v) {
+      char *end = nullptr;
+      *v = i < args.size() ? std::strtof(args[i].c_str(), &end) : 0;
+      return i < args.size() && end && !*end;
+    };
+    if (op == "shape") {
+      finish();
+      float w = 0, h = 0, f = 0;
+      if (args.size() != 5 || args[0].size() != 4 || !num(2, &w) || !num(3, &h) || !num(4, &f) || w < 1 || h < 1 ||
+          w > 512 || h > 512)
+        return fail(file, number, "a picture is \"shape NAME TYPE WIDTH HEIGHT FLAGS\", 1..512 pixels each way");
+      const int type = args[1] == "565" ? SHAPE_TYPE_565 : args[1] == "1555" ? SHAPE_TYPE_1555
+                     : args[1] == "4444" ? SHAPE_TYPE_4444 : args[1] == "8888" ? SHAPE_TYPE_8888 : 0;
+      if (!type)
+        return fail(file, number, "type " + args[1] + " is not 565, 1555, 4444 or 8888");
+      for (const Canvas &d : done)
+        if (d.name == args[0])
+          return fail(file, number, "picture " + args[0] + " twice");
+      cur = Canvas{args[0], type, int(w), int(h), int(f), std::vector<float>(size_t(w) * size_t(h) * 4, 0.0f)};
+      open = true;
+      continue;
+    }
+    if (!open)
+      return fail(file, number, op + " before the first shape");
+    uint32_t c = 0;
+    float v[8] = {};
+    if (op == "fill" && args.size() == 1 && colour(args[0], &c)) {
+      cover(cur, c, [](float, float) { return true; });
+    } else if (op == "gradient" && args.size() == 4) {
+      uint32_t k[4];
+      for (int i = 0; i < 4; i++)
+        if (!colour(args[size_t(i)], &k[i]))
+          return fail(file, number, "colour " + args[size_t(i)] + " is not eight hex digits");
+      for (int y = 0; y < cur.height; y++)
+        for (int x = 0; x < cur.width; x++) {
+          const float fx = cur.width > 1 ? float(x) / float(cur.width - 1) : 0;
+          const float fy = cur.height > 1 ? float(y) / float(cur.height - 1) : 0;
+          uint32_t mix = 0;
+          for (int s = 0; s < 32; s += 8) {
+            auto ch = [&](uint32_t w) { return float(w >> s & 255); };
+            const float top = ch(k[0]) + (ch(k[1]) - ch(k[0])) * fx, bot = ch(k[2]) + (ch(k[3]) - ch(k[2])) * fx;
+            mix |= uint32_t(std::lround(top + (bot - top) * fy)) << s;
+          }
+          over(cur, x, y, mix, cur.px[size_t(y * cur.width + x) * 4]);
+        }
+    } else if (op == "rect" && args.size() == 5 && num(0, &v[0]) && num(1, &v[1]) && num(2, &v[2]) && num(3, &v[3]) &&
+               colour(args[4], &c)) {
+      cover(cur, c, [&](float x, float y) { return x >= v[0] && y >= v[1] && x < v[0] + v[2] && y < v[1] + v[3]; });
+    } else if (op == "panel" && args.size() == 6 && num(0, &v[0]) && num(1, &v[1]) && num(2, &v[2]) &&
+               num(3, &v[3]) && num(4, &v[4]) && colour(args[5], &c)) {
+      cover(cur, c, [&](float x, float y) {
+        const float r = v[4];
+        const float cx = std::clamp(x, v[0] + r, v[0] + v[2] - r), cy = std::clamp(y, v[1] + r, v[1] + v[3] - r);
+        return x >= v[0] && y >= v[1] && x < v[0] + v[2] && y < v[1] + v[3] &&
+               (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+      });
+    } else if (op == "line" && args.size() == 6 && num(0, &v[0]) && num(1, &v[1]) && num(2, &v[2]) &&
+               num(3, &v[3]) && num(4, &v[4]) && colour(args[5], &c)) {
+      cover(cur, c, [&](float x, float y) {
+        const float dx = v[2] - v[0], dy = v[3] - v[1], len2 = dx * dx + dy * dy;
+        const float t = len2 > 0 ? std::clamp(((x - v[0]) * dx + (y - v[1]) * dy) / len2, 0.0f, 1.0f) : 0;
+        const float px = v[0] + t * dx - x, py = v[1] + t * dy - y;
+        return px * px + py * py <= v[4] * v[4] / 4;
+      });
+    } else if (op == "disc" && args.size() == 4 && num(0, &v[0]) && num(1, &v[1]) && num(2, &v[2]) &&
+               colour(args[3], &c)) {
+      cover(cur, c, [&](float x, float y) { return (x - v[0]) * (x - v[0]) + (y - v[1]) * (y - v[1]) <= v[2] * v[2]; });
+    } else if (op == "polygon" && args.size() >= 7 && args.size() % 2 == 1 && colour(args[0], &c)) {
+      std::vector<float> pts;
+      for (size_t i = 1; i < args.size(); i++) {
+        float p = 0;
+        if (!num(i, &p))
+          return fail(file, number, "point " + args[i] + " is not a number");
+        pts.push_back(p);
+      }
+      cover(cur, c, [&](float x, float y) { return inPolygon(pts, x, y); });
+    } else if (op == "stamp" && args.size() == 3 && num(1, &v[0]) && num(2, &v[1])) {
+      const Canvas *from = nullptr;
+      for (const Canvas &d : done)
+        if (d.name == args[0])
+          from = &d;
+      if (!from)
+        return fail(file, number, "stamp of " + args[0] + ", which is not an earlier picture of the bank");
+      for (int y = 0; y < from->height; y++)
+        for (int x = 0; x < from->width; x++)
+          over(cur, x + int(v[0]), y + int(v[1]), packed(&from->px[size_t(y * from->width + x) * 4]), 1);
+    } else {
+      return fail(file, number, "not a drawing: \"" + line + "\" (fill, gradient, rect, panel, line, disc, polygon, stamp)");
+    }
+  }
+  finish();
+  if (out.empty())
+    return fail(file, number, "no picture");
+  return true;
+}
+
+} // namespace
+
+int db_stage_pictures(const BuildContext &ctx)
+{
+  for (const char *bank : kBanks) {
+    const std::string file = ctx.content + "/fe/pictures/" + bank + ".txt";
+    std::vector<uint8_t> bytes;
+    if (!db_readfile(file, bytes)) {
+      std::fprintf(stderr, "databuild: cannot read %s\n", file.c_str());
+      return 1;
+    }
+    std::vector<FshEntry> entries;
+    if (!parse(file, std::string(bytes.begin(), bytes.end()), entries))
+      return 1;
+    std::string error;
+    const std::vector<uint8_t> out = FSH_write("GIMX", entries, error);
+    const std::string name = std::string("data/cmn/fe/fsh/") + bank + ".fsh";
+    if (out.empty()) {
+      std::fprintf(stderr, "databuild: %s: %s\n", name.c_str(), error.c_str());
+      return 1;
+    }
+    if (!db_writefile(ctx.out + "/" + name, out)) {
+      std::fprintf(stderr, "databuild: cannot write %s\n", name.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
