@@ -1319,6 +1319,10 @@ int matchRun(int argc, char **argv)
     status = STATUS_BROKEN;
     why = "journal not written";
   }
+  if (!rs.interrupted && !jr.failed && !CameraRun_checkJournal(jr.path) && status == STATUS_DONE) {
+    status = STATUS_BROKEN;
+    why = "replay differs from the journal";
+  }
   std::printf("result %s exit %d\n", why, status);
   std::fflush(stdout);
   if (wall > 0)
