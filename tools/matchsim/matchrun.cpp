@@ -10,6 +10,7 @@
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/football.h"
 #include "tools/matchsim/journal_capture.h"
+#include "tools/matchsim/presentrun.h"
 #include "tools/matchsim/inputscript.h"
 
 #include "host/host_file.h"
@@ -687,6 +688,7 @@ void onTick()
   Practice_onTick();
   Football_tick();
   CameraRun_tick();
+  PresentRun_tick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -1074,6 +1076,8 @@ int matchRun(int argc, char **argv)
     }
     else if (CameraRun_option(a, v, &ok)) {
     }
+    else if (PresentRun_option(a, v, &ok)) {
+    }
     else if (!Practice_option(a, v, &ok))
       ok = false;
     if (!ok) {
@@ -1207,6 +1211,7 @@ int matchRun(int argc, char **argv)
     Practice_configure();
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
+  s.optionBits |= PresentRun_switches();
   COMMsharedRandomSeed(uint32_t(seed));
   Match_setResourceLoading(true);
   Match_setRoundObserver(onRound);
@@ -1295,6 +1300,7 @@ int matchRun(int argc, char **argv)
   recordReport(&recordLines);
   Practice_report(&recordLines);
   Football_report(&recordLines);
+  PresentRun_report(&recordLines);
   CameraRun_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());

@@ -59,11 +59,10 @@ void Render_setRestarted(int) {}
 void RenderPlayers_resetDetailSteps() {}
 void Env_reset() {}
 
-void Choreo_tick() { Match_traceCall("Choreo_tick"); }
-int Choreo_activeFlags() { return 0; }
 void Choreo_loadSceneTable(const void *table) { st.sceneTable = table; }
 const void *ChoreoStandin_sceneTable() { return st.sceneTable; }
-void Choreo_free() { st.sceneTable = nullptr; }
+// The scene table goes with the choreographer.
+void Choreo_forgetSceneTable() { st.sceneTable = nullptr; }
 const char *Choreo_getSceneFileName(int index)
 {
   return index >= 0 && size_t(index) < st.scenes.size() ? st.scenes[size_t(index)].c_str() : nullptr;
@@ -227,28 +226,9 @@ uint32_t FECONTRL_readController(int controller)
   return out;
 }
 void FECHATsetEntryOpen(int) {}
-namespace {
-
-bool periodOverAsked = false;
-
-void onAwaitResume(int, const void *) { Referee_queueResume(0); }
-void onPeriodStart(int, const void *) { periodOverAsked = false; }
-void onPeriodOver(int, const void *)
-{
-  if (periodOverAsked)
-    return;
-  periodOverAsked = true;
-  Event_broadcast(EV_MENU_REQUEST_PAUSE);
-}
-
-} // namespace
-
 int Event_registerMatchSubscribers()
 {
-  periodOverAsked = false;
-  Event_subscribe(EV_FLOW_AWAIT_RESUME, 0, onAwaitResume);
-  Event_subscribe(EV_PERIOD_START, 0, onPeriodStart);
-  Event_subscribe(EV_PERIOD_OVER, 0, onPeriodOver);
+  Choreo_registerEvents();
   Stats_subscribe();
   Training_subscribe();
   return 0;

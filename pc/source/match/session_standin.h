@@ -40,11 +40,9 @@ void Render_setRestarted(int flag);
 void RenderPlayers_resetDetailSteps();
 void Env_reset();
 
-// Presentation (subsystem 8).
-void Choreo_tick();
-int Choreo_activeFlags();
+// Presentation (subsystem 8): the choreographer is the real module.
+#include "pc/source/present/choreo.h"
 void Choreo_loadSceneTable(const void *table);
-void Choreo_free();
 void InfoBox_init();
 void InfoBox_tick();
 void InfoBox_free();
