@@ -749,7 +749,20 @@ void onRound(int round, int exitCode)
 // fast path runs them in this thread (the timer's calling-thread mode), the
 // threaded path through the timer thread under manual ticks. A scripted human
 // gets about one tick a pass.
-void advanceTimer() { TIMER_advance(hu.active ? 4 : 40); }
+// `--ticks-per-frame N` gives each pass the timer ticks of N game ticks (the
+// library timer runs 10 ticks to 3 game ticks), so a rendered frame follows
+// every N game ticks.
+uint64_t s_ticksPerFrame = 0, s_framesRun = 0;
+void advanceTimer()
+{
+  if (!s_ticksPerFrame) {
+    TIMER_advance(hu.active ? 4 : 40);
+    return;
+  }
+  const uint64_t before = s_framesRun * s_ticksPerFrame * 10 / 3;
+  s_framesRun++;
+  TIMER_advance(int(s_framesRun * s_ticksPerFrame * 10 / 3 - before));
+}
 
 bool parseCount(const char *text, uint64_t *out, uint64_t max)
 {
@@ -1021,6 +1034,8 @@ int matchRun(int argc, char **argv)
       seedGiven = true;
       ok = parseCount(v, &seed, 0xFFFFFFFFu);
     }
+    else if (!std::strcmp(a, "--ticks-per-frame"))
+      ok = parseCount(v, &s_ticksPerFrame, MAX_TICKS_PER_FRAME) && s_ticksPerFrame > 0;
     else if (!std::strcmp(a, "--max-ticks"))
       ok = parseCount(v, &rs.maxTicks, UINT64_MAX / 2) && rs.maxTicks > 0;
     else if (!std::strcmp(a, "--hash-every"))
