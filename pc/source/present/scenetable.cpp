@@ -75,6 +75,13 @@ void SceneTable_load(std::span<const uint8_t> b)
 
 const SceneTable &SceneTable_get() { return s_table; }
 
+void Choreo_loadSceneTable(const void *data, size_t size)
+{
+  SceneTable_load(data ? std::span(static_cast<const uint8_t *>(data), size) : std::span<const uint8_t>());
+}
+
+const char *Choreo_getSceneFileName(int index) { return SceneTable_name(index); }
+
 const char *SceneTable_name(int index)
 {
   return index >= 0 && uint32_t(index) < s_table.count ? s_table.entries[index].name : nullptr;

@@ -44,6 +44,10 @@ const SceneTable &SceneTable_get();
 // The entry's name field (8 characters, possibly without terminator), null
 // past the table.
 const char *SceneTable_name(int index);
+// The session's entry points: the table from the scene archive's member
+// (null: an empty table) and a script's name for "<name>.sci".
+void Choreo_loadSceneTable(const void *data, size_t size);
+const char *Choreo_getSceneFileName(int index);
 // all = 1: the load query; 0: a situation query.
 const CandidateList &SceneTable_query(uint32_t kindBits, uint32_t subKindBits, uint32_t modeBits, int all);
 // The mode bits of a match: its game mode and its match count code.
