@@ -981,7 +981,7 @@ void usage()
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
-                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off]\n");
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
                        "a replay that differs or a journal not written, 4 the tick limit (hung), 5 stopped by "
