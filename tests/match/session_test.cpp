@@ -23,6 +23,7 @@
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
+#include "pc/source/present/scenetable.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/shell/inputq.h"
 #include "mosk/cmn/big.h"
@@ -141,11 +142,26 @@ struct LoadedArchive {
   }
 };
 
+// A scene table of the names, each for every one-off match (mode bits 0x81).
+std::string sceneTable(const std::vector<std::string> &names)
+{
+  std::string t(4 + SCENE_ENTRY_BYTES * names.size(), '\0');
+  const uint32_t n = uint32_t(names.size());
+  std::memcpy(&t[0], &n, 4);
+  for (size_t i = 0; i < names.size(); i++) {
+    char *e = &t[4 + SCENE_ENTRY_BYTES * i];
+    std::memcpy(e, names[i].data(), std::min<size_t>(names[i].size(), 15));
+    const uint32_t bits[3] = {1, 0, 0x81};
+    std::memcpy(e + 16, bits, 12);
+    std::memcpy(e + 28, "SCENES", 6);
+  }
+  return t;
+}
+
 TEST_F(Session, SceneScriptsComeFromTheSceneArchive)
 {
   RESLISTinstallMatchFiles();
   Match_setResourceLoading(true);
-  LoadedArchive scenes(3, {{"sctable.sti", "TABLE"}, {"kickoff1.sci", "K"}, {"goal.sci", "G"}});
   struct Case {
     int kind;
     std::vector<std::string> names;
@@ -157,23 +173,25 @@ TEST_F(Session, SceneScriptsComeFromTheSceneArchive)
       {0, {"goal"}, 1, 0},                          // a registration that does not answer 2 is not kept
       {1, {"goal"}, 2, 0},                          // a training match loads none
       {0, std::vector<std::string>(200, "goal"), 2, 176},  // the list holds 176
+      {0, std::vector<std::string>(201, "goal"), 2, 0},    // a table over 200 entries is refused
   };
   for (const Case &c : cases) {
+    LoadedArchive scenes(3, {{"sctable.sti", sceneTable(c.names)}, {"kickoff1.sci", "K"}, {"goal.sci", "G"}});
     Match_settings()->matchKind = c.kind;
-    CutSceneStandin_setScenes(c.names, c.answer);
+    Match_settings()->matchCountCode = 0;
+    CutSceneStandin_setAnswer(c.answer);
     Match_loadScenes();
     EXPECT_EQ(Match_sceneScriptCount(), c.kept);
     EXPECT_EQ(CutSceneStandin_registered(), c.kept);
-    if (c.kind != 1) {
-      ASSERT_NE(ChoreoStandin_sceneTable(), nullptr);
-      EXPECT_EQ(std::memcmp(ChoreoStandin_sceneTable(), "TABLE", 5), 0);
+    if (c.kind != 1 && c.names.size() <= 200) {
+      EXPECT_EQ(SceneTable_get().count, c.names.size());
     }
     Match_freeScenes();
     EXPECT_EQ(Match_sceneScriptCount(), 0);
     EXPECT_EQ(CutSceneStandin_registered(), 0);  // every kept script unregistered
     Choreo_free();
   }
-  CutSceneStandin_setScenes({}, 2);
+  CutSceneStandin_setAnswer(2);
   Match_setResourceLoading(false);
 }
 

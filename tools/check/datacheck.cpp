@@ -22,6 +22,7 @@
 #include "pc/source/data/kqcheck.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/present/camdata.h"
+#include "pc/source/present/camrep.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -322,6 +323,16 @@ int main(int argc, char **argv)
       std::string why;
       if (!CamData_parse({static_cast<const uint8_t *>(data), size_t(size)}, &camera, &why)) {
         result = fail(std::string("entry 4 ") + name + ": " + why);
+        MEM_free(data);
+        break;
+      }
+    }
+    // The replay data through the game's own parser.
+    if (!placeholder && i == 5) {
+      CamRepData replay;
+      std::string why;
+      if (!CamRep_parse({static_cast<const uint8_t *>(data), size_t(size)}, &replay, &why)) {
+        result = fail(std::string("entry 5 ") + name + ": " + why);
         MEM_free(data);
         break;
       }

@@ -109,6 +109,12 @@ tavo_data_stage(camera
   INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp
   OUTPUTS data/cmn/be/camera.dat)
 
+# The automatic replay's programs and camera scripts, checked by the game's
+# replay data parser.
+tavo_data_stage(camrep
+  INPUTS ${TAVO_CONTENT_DIR}/present/camrep.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camrep.cpp
+  OUTPUTS data/cmn/be/camrep.dat)
+
 # The render parameters, checked by the game's parser; the ball, trophy,
 # misc page and pitch-marking page, checked by the 3D engine.
 tavo_data_stage(render

@@ -1,11 +1,14 @@
 // matchsim's camera path; see the header.
 #include "tools/matchsim/camerarun.h"
 
+#include "tools/matchsim/journal.h"
+
 #include "pc/source/match/ball.h"
 #include "pc/source/match/flow.h"
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 #include "pc/source/present/replay.h"
+#include "pc/source/players/motion.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/present/camera.h"
@@ -17,6 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <array>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -29,10 +35,9 @@ struct CameraRun {
   uint64_t openTicks = 0, inCone = 0, outsideBox = 0, bigSteps = 0, modeChanges = 0;
   int lastMode = -1;
   int firstMode = -1;
-  // The ring check: the live figures of each recorded tick, and the rounds
-  // and frames compared.
+  // The ring check: the rounds and frames stepped through, compared with
+  // the journal once it is written.
   bool replayCheck = false;
-  std::vector<std::vector<int32_t>> history;
   uint64_t rounds = 0, framesChecked = 0, mismatches = 0;
   std::string firstMismatch;
   uint16_t lastYaw = 0;
@@ -100,34 +105,30 @@ bool CameraRun_begin(unsigned long long seed, bool threaded)
 
 namespace {
 
-// What the recorder keeps of the live match, per figure x, y, z and the
-// 16-bit heading (parked figures at 32,016), then the ball.
-std::vector<int32_t> liveFigures()
+// The values a frame shares with the journal: per figure x, z (parked
+// figures at 32,016) and the 16-bit heading, the referee's x and z, the ball.
+using Shared = std::vector<int32_t>;
+
+uint64_t hashOf(const Shared &v)
 {
-  std::vector<int32_t> v(23 * 4 + 3, 0);
-  const auto put = [&](int figure, const LocoRecord &l) {
-    const bool parked = l.posX > 32000 || l.posX < -32000 || l.posZ > 32000 || l.posZ < -32000;
-    v[size_t(4 * figure)] = parked ? int32_t(REPLAY_PARKED) : int16_t(l.posX);
-    v[size_t(4 * figure + 1)] = int16_t(l.posY);
-    v[size_t(4 * figure + 2)] = parked ? int32_t(REPLAY_PARKED) : int16_t(l.posZ);
-    v[size_t(4 * figure + 3)] = int16_t(l.heading << 6);
-  };
-  for (int t = 0; t < 2; t++) {
-    const TeamRecord *team = Team_get(t);
-    for (int i = 0; team && i < team->playerCount && i < 11; i++)
-      put(11 * t + i, team->players[i]->loco);
-  }
-  put(22, Referee_state()->figureLoco);
-  const Point3 &b = Ball_record()->position;
-  v[92] = int16_t(b.x);
-  v[93] = int16_t(b.y);
-  v[94] = int16_t(b.z);
-  return v;
+  uint64_t h = 1469598103934665603ull;
+  for (int32_t x : v)
+    h = (h ^ uint32_t(x)) * 1099511628211ull;
+  return h;
 }
 
-std::vector<int32_t> frameFigures(const ReplayFrame &f)
+bool parked(int32_t x, int32_t z) { return x > 32000 || x < -32000 || z > 32000 || z < -32000; }
+
+int32_t frameTick(const ReplayFrame &f)
 {
-  std::vector<int32_t> v(23 * 4 + 3, 0);
+  int32_t t = 0;
+  std::memcpy(&t, f.bytes + RF_TIME, 4);
+  return t == -1 ? 0 : (t < 0 ? -t : t) / 2;
+}
+
+Shared frameShared(const ReplayFrame &f)
+{
+  Shared v;
   uint16_t n[2];
   std::memcpy(&n[0], f.bytes + RF_COUNT0, 2);
   std::memcpy(&n[1], f.bytes + RF_COUNT1, 2);
@@ -136,30 +137,74 @@ std::vector<int32_t> frameFigures(const ReplayFrame &f)
       continue;
     ReplayPosition p;
     std::memcpy(&p, f.bytes + RF_POSITIONS + 8 * figure, 8);
-    v[size_t(4 * figure)] = p.x;
-    v[size_t(4 * figure + 1)] = p.y;
-    v[size_t(4 * figure + 2)] = p.z;
-    v[size_t(4 * figure + 3)] = p.heading;
+    v.insert(v.end(), {p.x, p.z});
+    if (figure < 22)
+      v.push_back(p.heading);
   }
   for (int i = 0; i < 3; i++) {
     int16_t c = 0;
     std::memcpy(&c, f.bytes + RF_BALL + 2 * i, 2);
-    v[size_t(92 + i)] = c;
+    v.push_back(c);
   }
   return v;
 }
 
-void compare(const ReplayFrame &f, size_t back)
+// The same values from the journal's frame, the figures in the team order
+// the hook saw at that tick.
+Shared journalShared(const JournalFrame &j, const std::array<int8_t, 22> &order)
 {
-  cr.framesChecked++;
-  if (back > cr.history.size() || frameFigures(f) != cr.history[cr.history.size() - back]) {
-    if (!cr.mismatches++)
-      cr.firstMismatch = "tick " + std::to_string(Match_ticksRun()) + " frame " + std::to_string(back) + " back";
+  Shared v;
+  const auto put = [&](int32_t x, int32_t z) {
+    const bool p = parked(x, z);
+    v.push_back(p ? int32_t(REPLAY_PARKED) : int16_t(x));
+    v.push_back(p ? int32_t(REPLAY_PARKED) : int16_t(z));
+  };
+  for (int8_t k : order) {
+    if (k < 0)
+      continue;
+    const JournalPlayer &q = j.players[k];
+    put(q.x, q.z);
+    v.push_back(int16_t(q.heading << 6));
   }
+  put(j.refereeX, j.refereeZ);
+  v.insert(v.end(), {int16_t(j.ballX), int16_t(j.ballY), int16_t(j.ballZ)});
+  return v;
 }
 
-// Steps the ring back to frame 1 and forward again, comparing every frame
-// with the live figures of its tick, and the newest frame byte for byte.
+struct TickOrder {
+  uint64_t journalTick;
+  std::array<int8_t, 22> order;  // the journal's player of each figure, -1 none
+};
+std::unordered_map<int32_t, TickOrder> s_orders;
+struct SeenFrame {
+  int32_t tick;
+  uint64_t hash;
+};
+std::vector<SeenFrame> s_seen;
+
+void noteOrder()
+{
+  TickOrder o;
+  o.journalTick = Match_ticksRun();
+  o.order.fill(-1);
+  const PlayerObject *all = Team_allPlayers();
+  for (int t = 0; t < 2; t++) {
+    const TeamRecord *team = Team_get(t);
+    for (int i = 0; team && i < team->playerCount && i < 11; i++)
+      o.order[size_t(11 * t + i)] = int8_t(team->players[i] - all);
+  }
+  s_orders[frameTick(*Replay_newestFrame())] = o;
+}
+
+void see(const ReplayFrame &f)
+{
+  cr.framesChecked++;
+  s_seen.push_back({frameTick(f), hashOf(frameShared(f))});
+}
+
+// Steps the ring back to frame 1 and forward again, keeping what each frame
+// shows for the comparison with the journal, and the newest frame byte for
+// byte.
 void checkRing()
 {
   const int32_t frames = Replay_getFrameCount();
@@ -171,18 +216,102 @@ void checkRing()
     return;
   cr.rounds++;
   const int32_t count = n - 1;
-  compare(*Replay_shownFrame(), 1);
+  see(*Replay_shownFrame());
   while (Replay_getPosition() > 1) {
     Replay_stepBack(1 << 16);
-    compare(*Replay_shownFrame(), size_t(count - Replay_getPosition() + 1));
+    see(*Replay_shownFrame());
   }
   while (Replay_getPosition() < count) {
     Replay_stepForward(1 << 16);
-    compare(*Replay_shownFrame(), size_t(count - Replay_getPosition() + 1));
+    see(*Replay_shownFrame());
   }
   if (std::memcmp(Replay_shownFrame()->bytes, newest.bytes, REPLAY_FRAME_BYTES) != 0 && !cr.mismatches++)
     cr.firstMismatch = "the newest frame after the round trip";
   Replay_stop(-1);
+}
+
+// Pose check: the newest frame's poses rebuilt, against the live chain
+// sampled at the recorded quarter-frame time (its first two layers copied
+// with their times cut to quarter frames, the angle the animation step left).
+// Chains of one layer must be equal; blended chains differ by what the
+// recorded weight leaves out (B's own weight, the spine turns blended at the
+// full weight), shown as the largest difference.
+struct PoseCheck {
+  uint64_t figures = 0, exact = 0, blended = 0, blendedExact = 0, deeper = 0, mismatches = 0;
+  int32_t largest = 0;  // largest difference of a blended pose's value
+} pc;
+
+void copyLayer(MotionState *to, const MotionState *from)
+{
+  *to = *from;
+  to->prev = to->next = nullptr;
+  to->time = (from->time >> 6) << 6;
+  to->cacheFlags = 4;
+  to->keyIndex = -1;
+  to->ring.clip = nullptr;
+  to->ring.clipId = -1;
+  to->ring.first = to->ring.next = to->ring.head = to->ring.tail = 0;
+}
+
+int32_t poseDifference(const Pose &a, const Pose &b)
+{
+  int32_t d = 0;
+  for (int i = 0; i < SKELETON_BONES; i++) {
+    const BonePose &x = a.bone[i], &y = b.bone[i];
+    for (int32_t e : {x.x - y.x, x.y - y.y, x.z - y.z, x.qx - y.qx, x.qy - y.qy, x.qz - y.qz, x.qw - y.qw})
+      d = std::max(d, std::abs(e));
+  }
+  return d;
+}
+
+void checkPose(int figure, const MotionState *chain)
+{
+  ReplayPose packed;
+  std::memcpy(&packed, Replay_newestFrame()->bytes + RF_POSES + 24 * figure, 24);
+  Pose rebuilt{}, live{};
+  Replay_rebuildPose(&packed, &rebuilt, figure);
+  static MotionState layers[2];
+  Motion_buildReferencePose(&live);
+  int depth = 0;
+  if (chain && chain->clip) {
+    copyLayer(&layers[0], chain);
+    depth = 1;
+    if (chain->next && chain->next->clip) {
+      copyLayer(&layers[1], chain->next);
+      layers[0].next = &layers[1];
+      layers[1].prev = &layers[0];
+      depth = 2;
+      // The frame keeps the blend weight in 1/32: the live chain is sampled
+      // with the recorded weight.
+      layers[0].weight = 0x10000 - int32_t(packed.word[0] >> 1 & 0x7F) * 2048;
+      if (chain->next->next)
+        pc.deeper++;
+    }
+    Motion_evaluatePose(&layers[0], &live);
+  }
+  pc.figures++;
+  const int32_t d = poseDifference(rebuilt, live);
+  if (depth < 2) {
+    if (d == 0)
+      pc.exact++;
+    else if (!pc.mismatches++)
+      cr.firstMismatch = "pose of figure " + std::to_string(figure) + " at tick " + std::to_string(Match_ticksRun());
+    return;
+  }
+  pc.blended++;
+  if (d == 0)
+    pc.blendedExact++;
+  pc.largest = std::max(pc.largest, d);
+}
+
+void checkPoses()
+{
+  for (int t = 0; t < 2; t++) {
+    const TeamRecord *team = Team_get(t);
+    for (int i = 0; team && i < team->playerCount && i < 11; i++)
+      checkPose(11 * t + i, team->players[i]->anim.motion);
+  }
+  checkPose(22, Referee_state()->figureAnim.motion);
 }
 
 } // namespace
@@ -191,9 +320,8 @@ void CameraRun_tick()
 {
   if (cr.replayCheck) {
     // The hook runs after the tick was recorded: its frame is the newest.
-    cr.history.push_back(liveFigures());
-    if (cr.history.size() > 20000)
-      cr.history.erase(cr.history.begin(), cr.history.begin() + 5000);
+    noteOrder();
+    checkPoses();
     if (Match_ticksRun() % 500 == 0)
       checkRing();
   }
@@ -242,10 +370,12 @@ void CameraRun_report(std::vector<std::string> *lines)
 {
   if (cr.replayCheck) {
     char text[256];
-    std::snprintf(text, sizeof text, "replay_check rounds %" PRIu64 " frames %" PRIu64 " mismatches %" PRIu64 "%s%s",
-                  cr.rounds, cr.framesChecked, cr.mismatches, cr.mismatches ? " first " : "",
-                  cr.firstMismatch.c_str());
+    std::snprintf(text, sizeof text,
+                  "replay_poses figures %" PRIu64 " exact %" PRIu64 " blended %" PRIu64 " blended_exact %" PRIu64
+                  " blended_largest %d deeper_chains %" PRIu64 " mismatches %" PRIu64,
+                  pc.figures, pc.exact, pc.blended, pc.blendedExact, pc.largest, pc.deeper, pc.mismatches);
     lines->emplace_back(text);
+    cr.mismatches += pc.mismatches;
   }
   if (!cr.path && cr.mode < 0)
     return;
@@ -298,4 +428,40 @@ bool CameraRun_batchSummary(const std::string &dir, unsigned first, unsigned las
   std::printf("camera batch ball_in_cone %.2f%% outside_box %" PRIu64 " yaw_steps %" PRIu64 " %s\n",
               open ? 100.0 * double(cone) / double(open) : 0.0, box, steps, ok ? "ok" : "FAILED");
   return ok;
+}
+
+bool CameraRun_checkJournal(const char *journalPath)
+{
+  if (!cr.replayCheck)
+    return true;
+  uint64_t compared = 0, missing = 0;
+  if (!journalPath) {
+    std::printf("replay_check no journal to compare with (--journal FILE)\n");
+    return false;
+  }
+  Journal j;
+  std::string error;
+  if (!Journal_load(journalPath, &j, &error)) {
+    std::printf("replay_check cannot read the journal: %s\n", error.c_str());
+    return false;
+  }
+  std::unordered_map<uint64_t, size_t> byTick;
+  for (size_t i = 0; i < j.frames.size(); i++)
+    byTick[j.frames[i].tick] = i;
+  for (const SeenFrame &f : s_seen) {
+    const auto o = s_orders.find(f.tick);
+    const auto k = o == s_orders.end() ? byTick.end() : byTick.find(o->second.journalTick);
+    if (k == byTick.end()) {
+      missing++;
+      continue;
+    }
+    compared++;
+    if (hashOf(journalShared(j.frames[k->second], o->second.order)) != f.hash && !cr.mismatches++)
+      cr.firstMismatch = "frame of tick " + std::to_string(f.tick) + " differs from the journal";
+  }
+  std::printf("replay_check rounds %" PRIu64 " frames %" PRIu64 " against_journal %" PRIu64 " missing %" PRIu64
+              " mismatches %" PRIu64 "%s%s\n",
+              cr.rounds, cr.framesChecked, compared, missing, cr.mismatches, cr.mismatches ? " first " : "",
+              cr.firstMismatch.c_str());
+  return cr.mismatches == 0 && missing == 0;
 }

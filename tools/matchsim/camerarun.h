@@ -15,8 +15,12 @@ bool CameraRun_begin(unsigned long long seed, bool threaded);
 void CameraRun_tick();
 void CameraRun_report(std::vector<std::string> *lines);
 // `--replay-check on`: every 500 ticks the replay ring is stepped back to
-// its first frame and forward again, each frame compared with the live
-// figures and ball of its tick, and the newest frame byte for byte after.
+// its first frame and forward again, the newest frame compared byte for byte
+// after; each tick the newest frame's rebuilt poses are compared with the
+// live poses. Once the journal is written it is read back and every frame
+// stepped through is compared with the journal's tick (figures' x, z and
+// heading, the referee's x and z, the ball): false and a line on a mismatch.
+bool CameraRun_checkJournal(const char *journalPath);
 // Whether a stubbed recorder was asked for (`--recorder off`, for the
 // recorder's cost).
 bool CameraRun_recorderOff();

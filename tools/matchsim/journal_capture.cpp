@@ -36,7 +36,10 @@ const int kListened[] = {EV_PLAY_RESUMED,     EV_KICK_OFF_AWARDED, EV_FOUL_WHIST
                          EV_GOAL_SCORED,      EV_SHOT_WIDE,        EV_THROW_IN_AWARDED,  EV_CORNER_AWARDED,
                          EV_GOAL_KICK_AWARDED, EV_BALL_FRAME_HIT_A, EV_BALL_FRAME_HIT_B, EV_ATTEMPT_ON_GOAL,
                          EV_CARD_SHOWN,       EV_PERIOD_END,       EV_MATCH_OVER,        EV_FOUL_PUNISHED,
-                         EV_BALL_DEFLECTED,   EV_PERIOD_START};
+                         EV_BALL_DEFLECTED,   EV_PERIOD_START,
+                         // The presentation: replays, fades, the replay's end.
+                         EV_REPLAY_STARTED,   EV_REPLAY_STOPPED,   EV_SCREEN_FADE_OUT,   EV_SCREEN_FADE_IN,
+                         EV_REPLAY_REQUEST,   EV_SCENE_SEQUENCE_STEP};
 
 struct WriterState {
   std::FILE *file = nullptr;

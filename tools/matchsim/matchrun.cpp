@@ -10,6 +10,7 @@
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/football.h"
 #include "tools/matchsim/journal_capture.h"
+#include "tools/matchsim/presentrun.h"
 #include "tools/matchsim/inputscript.h"
 
 #include "host/host_file.h"
@@ -706,6 +707,7 @@ void onTick()
   Practice_onTick();
   Football_tick();
   CameraRun_tick();
+  PresentRun_tick();
   if (!rs.subscribed) {
     rs.subscribed = true;
     Flow_setTrace(onFlowStep);
@@ -766,7 +768,20 @@ void onRound(int round, int exitCode)
 // fast path runs them in this thread (the timer's calling-thread mode), the
 // threaded path through the timer thread under manual ticks. A scripted human
 // gets about one tick a pass.
-void advanceTimer() { TIMER_advance(hu.active ? 4 : 40); }
+// `--ticks-per-frame N` gives each pass the timer ticks of N game ticks (the
+// library timer runs 10 ticks to 3 game ticks), so a rendered frame follows
+// every N game ticks.
+uint64_t s_ticksPerFrame = 0, s_framesRun = 0;
+void advanceTimer()
+{
+  if (!s_ticksPerFrame) {
+    TIMER_advance(hu.active ? 4 : 40);
+    return;
+  }
+  const uint64_t before = s_framesRun * s_ticksPerFrame * 10 / 3;
+  s_framesRun++;
+  TIMER_advance(int(s_framesRun * s_ticksPerFrame * 10 / 3 - before));
+}
 
 bool parseCount(const char *text, uint64_t *out, uint64_t max)
 {
@@ -985,7 +1000,7 @@ void usage()
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
-                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off]\n");
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
                        "a replay that differs or a journal not written, 4 the tick limit (hung), 5 stopped by "
@@ -1038,6 +1053,8 @@ int matchRun(int argc, char **argv)
       seedGiven = true;
       ok = parseCount(v, &seed, 0xFFFFFFFFu);
     }
+    else if (!std::strcmp(a, "--ticks-per-frame"))
+      ok = parseCount(v, &s_ticksPerFrame, MAX_TICKS_PER_FRAME) && s_ticksPerFrame > 0;
     else if (!std::strcmp(a, "--max-ticks"))
       ok = parseCount(v, &rs.maxTicks, UINT64_MAX / 2) && rs.maxTicks > 0;
     else if (!std::strcmp(a, "--hash-every"))
@@ -1092,6 +1109,8 @@ int matchRun(int argc, char **argv)
         return STATUS_USAGE;
     }
     else if (CameraRun_option(a, v, &ok)) {
+    }
+    else if (PresentRun_option(a, v, &ok)) {
     }
     else if (!Practice_option(a, v, &ok))
       ok = false;
@@ -1231,6 +1250,7 @@ int matchRun(int argc, char **argv)
     Practice_configure();
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
+  s.optionBits |= PresentRun_switches();
   COMMsharedRandomSeed(uint32_t(seed));
   Match_setResourceLoading(true);
   Match_setRoundObserver(onRound);
@@ -1325,6 +1345,7 @@ int matchRun(int argc, char **argv)
   recordReport(&recordLines);
   Practice_report(&recordLines);
   Football_report(&recordLines);
+  PresentRun_report(&recordLines);
   CameraRun_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
@@ -1348,6 +1369,10 @@ int matchRun(int argc, char **argv)
   if (jr.failed && !rs.interrupted) {
     status = STATUS_BROKEN;
     why = "journal not written";
+  }
+  if (!rs.interrupted && !jr.failed && !CameraRun_checkJournal(jr.path) && status == STATUS_DONE) {
+    status = STATUS_BROKEN;
+    why = "replay differs from the journal";
   }
   std::printf("result %s exit %d\n", why, status);
   std::fflush(stdout);

@@ -78,6 +78,9 @@ const Mode kModes[] = {
     {"--threaded", matchRun, "a full match under manual ticks through the timer thread (the fast path runs them in "
                              "the calling thread)"},
     {"--hash-every", matchRun, "N: a full match with a state hash every N ticks (default 1000)"},
+    {"--ticks-per-frame", matchRun, "N: a full match with a rendered frame every N game ticks (1..15)"},
+    {"--switches", matchRun, "BITS: a full match with the presentation's switches (0x1 card highlights, 0x10 goal "
+                             "replays, 0x20 all scenes)"},
     {"--half", matchRun, "MINUTES: a full match with halves of that length (default 5)"},
     {"--kind", matchRun, "K: a full match of match kind K (0 normal, 2 demonstration, ...)"},
     {"--kicks", matchRun, "1,0,1,...: with --kind 3, each shoot-out kick scores (1) or misses (0) as listed"},

@@ -28,6 +28,8 @@ uint32_t FECONTRL_getControllerPad(int32_t slot);
 
 // Cut-scenes (subsystem 8).
 int CutScene_state();  // 8 while a scene plays
+// 4 not found, 8 live, 16 ending, 32 prepared.
+void CutScene_setState(int state);
 void CutScene_runClock(int32_t elapsed);
 void CutScene_update();
 void CutScene_init();

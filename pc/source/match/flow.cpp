@@ -492,9 +492,15 @@ void Flow_nextStep()
     rs.stepHandler();
 }
 
+namespace {
+int32_t s_refusedResumes = 0;
+}
+int32_t Referee_refusedResumes() { return s_refusedResumes; }
+
 void Referee_queueResume(int32_t clockTicks)
 {
   if (rs.resumeCount >= FLOW_RESUMES) {
+    s_refusedResumes++;
     PRINT_printf(PRINT_CH_GENERAL, "Referee_queueResume - %d resumes wait already, request refused\n",
                  int(rs.resumeCount));
     return;

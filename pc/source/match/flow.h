@@ -145,6 +145,8 @@ void Flow_nextStep();
 // Stacks a resume for the next AwaitResume; a sixth while five wait is
 // refused and logged. Mode 0 adds the ticks to the match clock when taken.
 void Referee_queueResume(int32_t clockTicks);
+// Resumes refused since the program started (five were waiting).
+int32_t Referee_refusedResumes();
 void Referee_step();
 void Referee_resetFlow();
 void Referee_reset();

@@ -14,6 +14,7 @@
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/present/scenetable.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fetrain.h"
@@ -121,14 +122,20 @@ void Match_closeSimulation()
 
 namespace {
 
-// An entry of the scene archive (archive 3), or none.
-const void *sceneEntry(const char *name)
+// An entry of the scene archive (archive 3) and its size, or none.
+const void *sceneEntry(const char *name, uint32_t *size = nullptr)
 {
   const void *archive = ss.loadResources ? RESLISTgetForced(3) : nullptr;
   const ResFileEntry *entry = RESLISTgetEntry(3);
+  if (size)
+    *size = 0;
   if (!archive || !entry || entry->size <= 0)
     return nullptr;
-  return BIG_entrydata(archive, size_t(entry->size), name);
+  const void *data = BIG_entrydata(archive, size_t(entry->size), name);
+  uint32_t offset = 0;
+  if (data && size)
+    BIG_findentry(archive, size_t(entry->size), name, 0, &offset, size);
+  return data;
 }
 
 } // namespace
@@ -138,8 +145,9 @@ void Match_loadScenes()
   ss.sceneCount = 0;
   if (settings().matchKind == 1)
     return;
-  ss.sceneTable = sceneEntry("sctable.sti");
-  Choreo_loadSceneTable(ss.sceneTable);
+  uint32_t tableSize = 0;
+  ss.sceneTable = sceneEntry("sctable.sti", &tableSize);
+  Choreo_loadSceneTable(ss.sceneTable, tableSize);
   const int32_t *list = nullptr;
   CutScene_choose(0, 4, &list);
   const int32_t count = list ? list[0] : 0;

@@ -9,7 +9,9 @@
 #include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
+#include "pc/source/present/scenetable.h"
 #include "pc/source/shell/fepad.h"
 #include "pc/source/match/stats.h"
 #include "pc/source/shell/text.h"
@@ -19,26 +21,17 @@ namespace {
 struct StandinState {
   bool answering = true;
   uint32_t shared = 1;
-  std::vector<std::string> scenes;
   std::vector<int32_t> sceneList{0};
   int sceneAnswer = 2;
   int registered = 0;
-  const void *sceneTable = nullptr;
 };
 
 StandinState st;
 
 } // namespace
 
-void Choreo_tick() { Match_traceCall("Choreo_tick"); }
-int Choreo_activeFlags() { return 0; }
-void Choreo_loadSceneTable(const void *table) { st.sceneTable = table; }
-const void *ChoreoStandin_sceneTable() { return st.sceneTable; }
-void Choreo_free() { st.sceneTable = nullptr; }
-const char *Choreo_getSceneFileName(int index)
-{
-  return index >= 0 && size_t(index) < st.scenes.size() ? st.scenes[size_t(index)].c_str() : nullptr;
-}
+// The scene table goes with the choreographer.
+void Choreo_forgetSceneTable() { SceneTable_load({}); }
 void InfoBox_init() {}
 void InfoBox_tick() { Match_traceCall("InfoBox_tick"); }
 void InfoBox_free() {}
@@ -51,8 +44,17 @@ void Panel_startAll() {}
 void Panel_closeAll() {}
 int Highlight_saveFile(int, int, const void *) { return 0; }
 void Highlight_deleteAllFiles(int) {}
-int CutScene_choose(int, int, const int32_t **list)
+// The load query (mode value 4) of the match's mode; situations find none.
+int CutScene_choose(int, int mode, const int32_t **list)
 {
+  st.sceneList.assign(1, 0);
+  if (mode & 4) {
+    const MatchSettings &m = *Match_settings();
+    const CandidateList &c = SceneTable_query(0, 0, SceneTable_matchModeBits(m.matchKind, m.matchCountCode), 1);
+    st.sceneList[0] = c.count;
+    for (int i = 0; i < c.count; i++)
+      st.sceneList.push_back(c.index[i]);
+  }
   if (list)
     *list = st.sceneList.data();
   return 0;
@@ -70,12 +72,8 @@ void CutScene_removeScript(int, const void *script)
   if (script && st.registered > 0)
     st.registered--;
 }
-void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer)
+void CutSceneStandin_setAnswer(int answer)
 {
-  st.scenes = names;
-  st.sceneList.assign(1, int32_t(names.size()));
-  for (size_t i = 0; i < names.size(); i++)
-    st.sceneList.push_back(int32_t(i));
   st.sceneAnswer = answer;
   st.registered = 0;
 }
@@ -202,28 +200,9 @@ uint32_t FECONTRL_readController(int controller)
   return out;
 }
 void FECHATsetEntryOpen(int) {}
-namespace {
-
-bool periodOverAsked = false;
-
-void onAwaitResume(int, const void *) { Referee_queueResume(0); }
-void onPeriodStart(int, const void *) { periodOverAsked = false; }
-void onPeriodOver(int, const void *)
-{
-  if (periodOverAsked)
-    return;
-  periodOverAsked = true;
-  Event_broadcast(EV_MENU_REQUEST_PAUSE);
-}
-
-} // namespace
-
 int Event_registerMatchSubscribers()
 {
-  periodOverAsked = false;
-  Event_subscribe(EV_FLOW_AWAIT_RESUME, 0, onAwaitResume);
-  Event_subscribe(EV_PERIOD_START, 0, onPeriodStart);
-  Event_subscribe(EV_PERIOD_OVER, 0, onPeriodOver);
+  Choreo_registerEvents();
   Stats_subscribe();
   Training_subscribe();
   return 0;

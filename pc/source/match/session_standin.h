@@ -25,11 +25,8 @@
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmstate.h"
 
-// Presentation (subsystem 8).
-void Choreo_tick();
-int Choreo_activeFlags();
-void Choreo_loadSceneTable(const void *table);
-void Choreo_free();
+// Presentation (subsystem 8): the choreographer is the real module.
+#include "pc/source/present/choreo.h"
 void InfoBox_init();
 void InfoBox_tick();
 void InfoBox_free();
@@ -44,19 +41,17 @@ void Panel_startAll();
 void Panel_closeAll();
 int Highlight_saveFile(int slot, int kind, const void *info);
 void Highlight_deleteAllFiles(int automatic);
-// The scene list of a situation: a count, then the scene-table indexes.
+// The scene list of a situation: a count, then the scene-table indexes (the
+// load query of the real scene table for mode value 4).
 int CutScene_choose(int situation, int mode, const int32_t **list);
-// The script name of a scene-table entry (null for none).
-const char *Choreo_getSceneFileName(int index);
 // Registers (kind -1: by its header) or removes a scene script; 2 when it was
 // added.
 int CutScene_addScript(int kind, const void *script);
 void CutScene_removeScript(int kind, const void *script);
-// Tests: the scenes the stand-in cut-scene module lists and the answer its
-// registration gives; the scripts registered now.
-void CutSceneStandin_setScenes(const std::vector<std::string> &names, int answer);
+// Tests: the answer the stand-in's registration gives; the scripts
+// registered now.
+void CutSceneStandin_setAnswer(int answer);
 int CutSceneStandin_registered();
-const void *ChoreoStandin_sceneTable();
 
 // Audio and commentary (subsystem 9).
 void SRM_update();

@@ -9,6 +9,8 @@
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/present/camera.h"
+#include "pc/source/present/camrep.h"
+#include "pc/source/present/choreo.h"
 #include "pc/source/present/replay.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/reslist.h"
@@ -45,10 +47,11 @@ int optionCamera()
   return Match_cameraModeFromOption(o ? int(o->word[2] >> 8 & 0xFF) : 0);
 }
 
-// The camera data is refused with the data-file message: the program ends.
-void refuseCameraData(const std::string &why)
+// Bad camera or replay data is refused with the data-file message naming
+// the file: the program ends.
+void refuseData(int entry, const std::string &why)
 {
-  const ResFileEntry *e = RESLISTgetEntry(4);
+  const ResFileEntry *e = RESLISTgetEntry(entry);
   char name[SYS_PATHMAX], path[SYS_PATHMAX];
   std::snprintf(name, sizeof name, "%s\\%s", RESLISTgetDirectory(e->folder), e->name);
   const char *shown = SYSmakeDataPath(path, sizeof path, name) ? path : name;
@@ -74,7 +77,7 @@ void Match_openCameras()
   CameraData check;
   std::string why;
   if (!CamData_parse({static_cast<const uint8_t *>(data), size_t(e->size)}, &check, &why)) {
-    refuseCameraData(why);
+    refuseData(4, why);
     return;
   }
   Camera_create(data, e->size, 0);
@@ -137,7 +140,18 @@ int Match_openReplay()
   Replay_init(REPLAY_RING_BYTES, 1, REPLAY_CLIP_BYTES, 0);
   Event_subscribe(EV_REPLAY_REQUEST, 0, Match_onReplayEvent);
   Event_subscribe(EV_REPLAY_STOPPED, 0, Match_onReplayEvent);
-  return Choreo_init(RESLISTfind(5), 1);
+  const void *data = RESLISTfind(5);
+  const ResFileEntry *e = RESLISTgetEntry(5);
+  const size_t size = data && e && e->size > 0 ? size_t(e->size) : 0;
+  if (size) {
+    CamRepData check;
+    std::string why;
+    if (!CamRep_parse({static_cast<const uint8_t *>(data), size}, &check, &why)) {
+      refuseData(5, why);
+      return 0;
+    }
+  }
+  return Choreo_init(size ? data : nullptr, 1, size);
 }
 
 void Match_closeReplay()
@@ -225,5 +239,3 @@ void Match_onReplayEvent(int code, const void *)
     Match_queueRequest(REQ_RESUME);
 }
 
-int Choreo_init(const void *, int) { return 1; }
-int32_t Choreo_getReplaySpeed() { return 0x10000; }

@@ -34,5 +34,3 @@ void Match_onReplayEvent(int code, const void *payload);
 
 // Stand-in until the presentation choreographer exists: it loads nothing
 // and plays replays at normal speed (1.0 in 16.16).
-int Choreo_init(const void *data, int heapFlags);
-int32_t Choreo_getReplaySpeed();

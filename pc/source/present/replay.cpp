@@ -247,8 +247,9 @@ void Replay_packPose(ReplayPose *out, const MotionState *chain)
   if (b) {
     const int32_t rest = 0x10000 - a->weight;
     weight = uint32_t((int64_t(b->weight) * rest) >> 16) >> 11;
-    turnX += int32_t((int64_t(b->spineTurnX - a->spineTurnX) * rest) >> 16);
-    turnZ += int32_t((int64_t(b->spineTurnZ - a->spineTurnZ) * rest) >> 16);
+    // Rounded as the live blend rounds, so the rebuilt turns equal the live.
+    turnX = int16_t(turnX + Motion_fixMul(rest, b->spineTurnX - turnX));
+    turnZ = int16_t(turnZ + Motion_fixMul(rest, b->spineTurnZ - turnZ));
   }
   out->word[0] = layerWord(a, weight);
   // The key-frame tag is read from the clip's cached key pair, which the
@@ -794,10 +795,12 @@ const int32_t *Replay_followObject(int32_t, int32_t which)
 {
   rec.flags |= RS_FOLLOW;
   if (which == -1) {
-    const MatchRecord &r = *MatchRecord_get();
-    (void)r;
-    const int32_t z = Ball_record()->position.z;
-    rec.followIndex = z >= 0 ? 11 : 0;
+    // The scorer of the last goal; without one the goalkeeper at the end the
+    // live ball is in.
+    if (const PlayerObject *s = Match_playState()->scorer)
+      rec.followIndex = (s->team && s->team->index == 1 ? 11 : 0) + std::clamp(int32_t(s->indexInTeam), 0, 10);
+    else
+      rec.followIndex = Ball_record()->position.z >= 0 ? 11 : 0;
   } else if (which == -2)
     rec.followIndex = -1;
   else
@@ -826,4 +829,143 @@ int Replay_getFollowPoint(int32_t out[3])
     return 0;
   std::copy(rec.follow, rec.follow + 3, out);
   return 1;
+}
+
+// Pose rebuilding. The replay samples clips through decode rings of its own,
+// one per figure and layer, so that rebuilding a pose while a match is live
+// never touches the decode state of the live layers (whose key pairs point
+// into their own rings).
+namespace {
+
+FrameRing s_poseCache[23][2];
+
+FrameRing *poseCache(int32_t figure, int layer)
+{
+  FrameRing &r = s_poseCache[std::clamp(figure, 0, 22)][layer ? 1 : 0];
+  r.clip = nullptr;
+  r.clipId = -1;
+  r.first = r.next = r.head = r.tail = 0;
+  return &r;
+}
+
+int32_t signed14(uint32_t v) { return int32_t(v << 18) >> 18; }
+
+struct LayerWord {
+  ClipRecord *clip;
+  int32_t time;  // 8.8 frames
+  int mirror;
+};
+
+LayerWord layerOf(uint32_t word)
+{
+  return LayerWord{Motion_getClip(int32_t(word >> 8 & 0xFFF)), int32_t(word >> 20) << 6, int(word & 1)};
+}
+
+bool sampleable(const ClipRecord *c) { return c && c->header; }
+
+void sampleLayer(uint32_t word, uint32_t angle, Pose *out, FrameRing *ring)
+{
+  const LayerWord l = layerOf(word);
+  if (!sampleable(l.clip))
+    return;
+  Motion_lockClip(l.clip);
+  Motion_sampleFrame(l.clip, l.time, l.mirror, signed14(angle), out, ring);
+  Motion_unlockClip(l.clip);
+}
+
+void blendLayer(uint32_t word, uint32_t angle, int32_t weight, Pose *out, FrameRing *ring)
+{
+  const LayerWord l = layerOf(word);
+  if (!sampleable(l.clip))
+    return;
+  Motion_lockClip(l.clip);
+  Motion_blendFrame(l.clip, l.time, l.mirror, signed14(angle), out, weight, ring);
+  Motion_unlockClip(l.clip);
+}
+
+int32_t blendWeight(const ReplayPose &p) { return int32_t(p.word[0] >> 1 & 0x7F) << 11; }
+int layerCount(const ReplayPose &p) { return int(p.word[1] >> 14 & 3); }
+
+// The pose of a record's layers, without its spine turns.
+void buildLayers(const ReplayPose &p, Pose *out, int32_t figure)
+{
+  Motion_buildReferencePose(out);
+  const int n = layerCount(p);
+  if (n == 0)
+    return;
+  sampleLayer(p.word[0], p.word[1], out, poseCache(figure, 0));
+  if (n >= 2) {
+    blendLayer(p.word[3], p.word[4], blendWeight(p), out, poseCache(figure, 1));
+    Skeleton_normalizeQuats(out);
+  }
+}
+
+void applyTurns(Pose *out, int32_t turnX, int32_t turnZ)
+{
+  if (turnX)
+    Skeleton_turnSpineX(out, turnX);
+  if (turnZ)
+    Skeleton_turnSpineZ(out, turnZ);
+}
+
+} // namespace
+
+int32_t Replay_rebuildPose(const ReplayPose *pose, Pose *out, int32_t figure)
+{
+  buildLayers(*pose, out, figure);
+  if (layerCount(*pose) != 0)
+    applyTurns(out, signed14(pose->word[2]), signed14(pose->word[5]));
+  return int32_t(pose->word[1] >> 16);
+}
+
+int32_t Replay_rebuildBlendedPose(const ReplayPose *a, const ReplayPose *b, int32_t fraction, Pose *out,
+                                  int32_t figure)
+{
+  buildLayers(*a, out, figure);
+  const int n = layerCount(*b);
+  if (n == 0)
+    Motion_buildReferencePose(out);
+  else {
+    blendLayer(b->word[0], b->word[1], fraction, out, poseCache(figure, 0));
+    if (n >= 2)
+      blendLayer(b->word[3], b->word[4], Motion_fixMul(fraction, blendWeight(*b)), out, poseCache(figure, 1));
+    Skeleton_normalizeQuats(out);
+  }
+  const int32_t ax = signed14(a->word[2]), az = signed14(a->word[5]);
+  const int32_t turnX = ax + int32_t((int64_t(signed14(b->word[2]) - ax) * fraction) >> 16);
+  const int32_t turnZ = az + int32_t((int64_t(signed14(b->word[5]) - az) * fraction) >> 16);
+  applyTurns(out, turnX, turnZ);
+  Skeleton_normalizeQuats(out);
+  return int32_t(b->word[1] >> 16);
+}
+
+namespace {
+ReplayPose poseAt(const ReplayFrame &f, int32_t figure)
+{
+  ReplayPose p;
+  std::memcpy(&p, f.bytes + RF_POSES + 24 * figure, 24);
+  return p;
+}
+} // namespace
+
+int32_t Replay_getObjectAnim(int32_t figure, MotionState *chain, Pose *out, int topLayerOnly)
+{
+  // No figure carries a size factor yet: every one is drawn at 1.0.
+  constexpr int32_t kScale = 0x10000;
+  int32_t tag = 0;
+  if (rec.playing && figure >= 0 && figure <= 22) {
+    const ReplayPose a = poseAt(rec.frameA, figure);
+    if (interpolating()) {
+      const ReplayPose b = poseAt(rec.frameB, figure);
+      tag = Replay_rebuildBlendedPose(&a, &b, rec.fraction, out, figure);
+    }
+    else
+      tag = Replay_rebuildPose(&a, out, figure);
+  } else {
+    Motion_buildReferencePose(out);
+    if (chain)
+      tag = topLayerOnly ? Motion_evaluateTopLayer(chain, out) : Motion_evaluatePose(chain, out);
+  }
+  Skeleton_applyScale(out, &Motion_pool().refPose, kScale);
+  return tag;
 }

@@ -115,6 +115,16 @@ int Replay_getFollowPoint(int32_t out[3]);
 // figure is not moved between frames.
 ReplayPosition Replay_interpolatePosition(const ReplayPosition &a, const ReplayPosition &b, int32_t fraction);
 
+// Poses. A rebuild samples the recorded clips through decode rings the
+// replay keeps for each figure and layer (the live layers' own rings are
+// never touched); the result is the key-frame tag.
+int32_t Replay_rebuildPose(const ReplayPose *pose, Pose *out, int32_t figure);
+int32_t Replay_rebuildBlendedPose(const ReplayPose *a, const ReplayPose *b, int32_t fraction, Pose *out,
+                                  int32_t figure);
+// The pose to draw figure 0-22 with: rebuilt from the shown frames while
+// playback runs, else the live chain's (its top layer only when asked).
+int32_t Replay_getObjectAnim(int32_t figure, MotionState *chain, Pose *out, int topLayerOnly);
+
 // Highlights (highlight.cpp).
 struct HighlightSlot {
   void *clip;
