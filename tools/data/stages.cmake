@@ -106,3 +106,7 @@ tavo_data_stage(camera
 tavo_data_stage(render
   INPUTS ${TAVO_CONTENT_DIR}/render/rparms.txt
   OUTPUTS data/enviro/rparms.txt)
+
+tavo_data_stage(cues
+  INPUTS ${TAVO_CONTENT_DIR}/audio/cues.txt ${TAVO_CONTENT_DIR}/db/nations.txt
+  OUTPUTS data/cmn/be/cues.txt)

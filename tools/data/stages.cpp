@@ -31,6 +31,7 @@ const BuildStage databuild_stages[] = {
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
     {"render", "the match renderer's render parameters from content/render", db_stage_render},
+    {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -44,4 +44,3 @@ void CutScene_end(int how);
 
 
 // Audio (subsystem 9).
-void AUDIOCMN_tick();
