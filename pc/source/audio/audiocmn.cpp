@@ -352,15 +352,26 @@ void AUDIOCMN_onEvent(int code, const void *payload)
 
 void Audio_onGoalContact(int, const void *) { Audio_playPositionalEvent(Ball_record()->position, 22); }
 
+namespace {
+
+// Where the player of a payload that carries one stands (the ball without one).
+Point3 playerAt(const void *payload)
+{
+  const PlayerObject *p = payloadPlayer(payload, 0);
+  return p ? Audio_playerPosition(p) : Ball_record()->position;
+}
+
+} // namespace
+
 void AUDIOCMN_onMatchEvent(int code, const void *payload)
 {
-  PlayerObject *p = payloadPlayer(payload, 0);
-  const Point3 at = p ? Point3{p->loco.posX, p->loco.posY, p->loco.posZ} : Ball_record()->position;
+  // Only the codes that carry a player read one: the others hand on
+  // whatever payload was broadcast last.
   switch (code) {
-  case EV_PLAYER_CONTACT: Audio_playContactSound(at); break;
-  case EV_PLAYER_INJURED: Audio_playInjurySound(at); break;
-  case EV_PLAYER_FALLS: Audio_playFallSound(at); break;
-  case EV_TACKLE_LUNGE: Audio_playLungeSound(at); break;
+  case EV_PLAYER_CONTACT: Audio_playContactSound(playerAt(payload)); break;
+  case EV_PLAYER_INJURED: Audio_playInjurySound(playerAt(payload)); break;
+  case EV_PLAYER_FALLS: Audio_playFallSound(playerAt(payload)); break;
+  case EV_TACKLE_LUNGE: Audio_playLungeSound(playerAt(payload)); break;
   default: break;
   }
 }
