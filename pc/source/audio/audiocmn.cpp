@@ -4,6 +4,7 @@
 
 #include "pc/source/audio/audevent.h"
 #include "pc/source/audio/audhook.h"
+#include "pc/source/audio/audpass.h"
 #include "pc/source/audio/audsfx.h"
 #include "pc/source/audio/crowd.h"
 #include "pc/source/match/ball.h"
@@ -148,6 +149,9 @@ void resetMatchState()
   eng.lastScoringSide = 2;
   eng.playSituation = 0;
   eng.lastNameTime = 0;
+  eng.cornerAwardedTime = 0;
+  eng.keeperTackler = nullptr;
+  Commentary_resetPassing();
 }
 
 int kickOffComment(AudioTimer *) { return 1; }
@@ -268,6 +272,8 @@ void AUDIOCMN_onPeriodStart()
   AudioTimer_reset();
   Crowd_chooseMode();
   AudioEvent_periodStart();
+  Commentary_resetPassing();
+  eng.keeperTackler = nullptr;
   eng.goalPendingSide = 2;
   if (Match_clock()->periodIndex == 0) {
     const TeamRecord *teams[2] = {Team_get(0), Team_get(1)};
@@ -280,6 +286,8 @@ void AUDIOCMN_onPeriodStart()
 void AUDIOCMN_tick()
 {
   Match_traceCall("AUDIOCMN_tick");
+  Commentary_watchPossession();
+  Commentary_runKickCheck();
   Crowd_tick();
   AudioTimer_run();
 }
@@ -332,20 +340,52 @@ void AUDIOCMN_onEvent(int code, const void *payload)
   switch (code) {
   case EV_PERIOD_START: AUDIOCMN_onPeriodStart(); break;
   case EV_THROW_IN_AWARDED:
+    Audio_playEffect(34);
+    Commentary_setSituation(SIT_THROW_IN);
+    break;
   case EV_CORNER_AWARDED:
+    Audio_playEffect(34);
+    eng.cornerAwardedTime = AUDIOCMN_now();
+    break;
   case EV_GOAL_KICK_AWARDED:
+    Audio_playEffect(34);
+    Commentary_setSituation(SIT_GOAL_KICK);
+    break;
   case EV_RESTART_TAKEN_READY:
   case EV_AUDIO_98: Audio_playEffect(34); break;
   case EV_BALL_FRAME_HIT_A:
   case EV_BALL_FRAME_HIT_B:
   case EV_BALL_NET_HIT: Audio_playPositionalEvent(ball, 26); break;
   case EV_BALL_BOUNCE: Audio_playBounceSound(); break;
-  case EV_BALL_MET: Audio_playPositionalEvent(ball, 4); break;
+  case EV_AERIAL_PLAY:
+    Commentary_onPassingEvent(code, nullptr);
+    break;
+  case EV_BALL_MET:
+    Audio_playPositionalEvent(ball, 4);
+    Commentary_onFirstTouch(payloadPlayer(payload, 0));
+    break;
   case EV_BALL_CONTROLLED: Audio_playPositionalEvent(ball, 33); break;
-  case EV_BALL_KICKED: Audio_playKickSound(payloadPlayer(payload, 0), payloadWord(payload, sizeof(PlayerObject *)) & 0xFF); break;
+  case EV_BALL_MISCONTROLLED: Commentary_onReception(payloadPlayer(payload, 0)); break;
+  case EV_SPECIAL_KICK: Commentary_onPassingEvent(code, payloadPlayer(payload, 0)); break;
+  case EV_BALL_KICKED: {
+    PlayerObject *kicker = payloadPlayer(payload, 0);
+    const int kind = payloadWord(payload, sizeof(PlayerObject *)) & 0xFF;
+    Commentary_onKick(kicker, kind);
+    Audio_playKickSound(kicker, kind);
+    break;
+  }
   case EV_KEEPER_TAKES_BALL: Audio_playSaveSound(payloadWord(payload, sizeof(PlayerObject *))); break;
-  case EV_MATCH_OVER: Audio_playPeriodEndWhistles(80); break;
-  case EV_PERIOD_END: Audio_playPeriodEndWhistles(81); break;
+  case EV_FREE_KICK_TAKEN:
+  case EV_CORNER_TAKEN:
+  case EV_THROW_IN_STRAIGHT_OUT: Commentary_onPassingEvent(code, nullptr); break;
+  case EV_MATCH_OVER:
+    Commentary_onPassingEvent(code, nullptr);
+    Audio_playPeriodEndWhistles(80);
+    break;
+  case EV_PERIOD_END:
+    Commentary_onPassingEvent(code, nullptr);
+    Audio_playPeriodEndWhistles(81);
+    break;
   default: break;
   }
 }

@@ -88,6 +88,9 @@ struct AudioEngineState {
   int32_t shotMissCloseness;
   int32_t playSituation;
   uint32_t lastNameTime;      // the last player-name call
+  uint32_t cornerAwardedTime;
+  // The tackler who last won or knocked the ball away from a goalkeeper.
+  PlayerObject *keeperTackler;
 };
 AudioEngineState *AUDIOCMN_state();
 

@@ -39,6 +39,23 @@ void line(const char *fmt, ...)
     rec.lines->emplace_back(text);
 }
 
+// The database's names are Windows-1252: the log is UTF-8 (the letters of
+// the Latin-1 range map one to one).
+std::string utf8(const char *text, size_t n)
+{
+  std::string out;
+  for (size_t i = 0; i < n && text[i]; i++) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 const AudioCueText *words(uint32_t cue) { return cue < rec.words.cues.size() ? &rec.words.cues[cue] : nullptr; }
 
 std::string teamName(int team)
@@ -46,7 +63,7 @@ std::string teamName(int team)
   const MatchSettings &s = *Match_settings();
   if (team < 0 || team > 1 || !s.teams[team].teamInfo)
     return team == 0 ? "Home" : "Away";
-  return std::string(s.teams[team].teamInfo->middleName);
+  return utf8(s.teams[team].teamInfo->middleName, sizeof s.teams[team].teamInfo->middleName);
 }
 
 std::string playerName(int32_t name, int32_t team)
@@ -59,7 +76,7 @@ std::string playerName(int32_t name, int32_t team)
       continue;
     for (const PlayerInfo *p : s.teams[t].players)
       if (p && p->speechId == uint32_t(name))
-        return std::string(p->name, strnlen(p->name, sizeof p->name));
+        return utf8(p->name, sizeof p->name);
   }
   return "#" + std::to_string(name);
 }
