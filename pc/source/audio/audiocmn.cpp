@@ -3,6 +3,7 @@
 #include "pc/source/audio/audiocmn.h"
 
 #include "pc/source/audio/audevent.h"
+#include "pc/source/audio/audfoul.h"
 #include "pc/source/audio/audhook.h"
 #include "pc/source/audio/audpass.h"
 #include "pc/source/audio/audsfx.h"
@@ -152,6 +153,7 @@ void resetMatchState()
   eng.cornerAwardedTime = 0;
   eng.keeperTackler = nullptr;
   Commentary_resetPassing();
+  Commentary_resetFouls(1);
 }
 
 int kickOffComment(AudioTimer *) { return 1; }
@@ -273,6 +275,7 @@ void AUDIOCMN_onPeriodStart()
   Crowd_chooseMode();
   AudioEvent_periodStart();
   Commentary_resetPassing();
+  Commentary_resetFouls(0);
   eng.keeperTackler = nullptr;
   eng.goalPendingSide = 2;
   if (Match_clock()->periodIndex == 0) {
@@ -375,6 +378,11 @@ void AUDIOCMN_onEvent(int code, const void *payload)
     break;
   }
   case EV_KEEPER_TAKES_BALL: Audio_playSaveSound(payloadWord(payload, sizeof(PlayerObject *))); break;
+  case EV_SUBSTITUTIONS_OVER: Commentary_onSubstitutionsOver(); break;
+  case EV_PENALTY_TAKEN: Commentary_onPenaltyTaken(payloadPlayer(payload, 0)); break;
+  case EV_SUBSTITUTION_START: Commentary_onSubstitution(payloadPlayer(payload, 0)); break;
+  case EV_FOUL_STOPPAGE: Commentary_onFoulWhistle(payloadPlayer(payload, 0)); break;
+  case EV_WALL_PLAYER: Commentary_onWallPlayer(); break;
   case EV_FREE_KICK_TAKEN:
   case EV_CORNER_TAKEN:
   case EV_THROW_IN_STRAIGHT_OUT: Commentary_onPassingEvent(code, nullptr); break;
@@ -412,7 +420,7 @@ void AUDIOCMN_onMatchEvent(int code, const void *payload)
   case EV_PLAYER_INJURED: Audio_playInjurySound(playerAt(payload)); break;
   case EV_PLAYER_FALLS: Audio_playFallSound(playerAt(payload)); break;
   case EV_TACKLE_LUNGE: Audio_playLungeSound(playerAt(payload)); break;
-  default: break;
+  default: Commentary_onFoulEvent(code, payload); break;
   }
 }
 

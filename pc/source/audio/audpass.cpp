@@ -187,7 +187,7 @@ void onPassCompleted(PlayerObject *P, PlayerObject *R)
       offered = true;
     } else if (std::abs(dz) > std::abs(dx) && forward) {
       uint32_t nd = 0;
-      PlayerObject *N = R->team ? Team_nearestPlayer(r, R->team->otherTeam, -1, &nd) : nullptr;
+      PlayerObject *N = R->team ? Team_nearestPlayer(r, R->team->otherTeam, 255, &nd) : nullptr;
       if (Audio_inAttackingThird(R) && N && PlayerPair_distance(R, N) > 560) {
         AudioEvent_enqueue(867, CUE_NONE, P);
         rating(1, STATS_ATTACK, P);
