@@ -511,6 +511,8 @@ void Commentary_onPenaltyTaken(PlayerObject *taker)
   Commentary_setSituation(SIT_PENALTY);
 }
 
+int Commentary_advantage() { return fs.t.advantage; }
+
 void Commentary_onWallPlayer()
 {
   if (!fs.substitutionInProgress)

@@ -25,3 +25,5 @@ int Commentary_isEarlyInMatch();
 int Commentary_isLateInMatch();
 // The goals differ by at most one late in the match or in extra time.
 int Commentary_isCloseResult();
+// The advantage flag of the tackle record.
+int Commentary_advantage();

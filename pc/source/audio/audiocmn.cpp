@@ -4,6 +4,7 @@
 
 #include "pc/source/audio/audevent.h"
 #include "pc/source/audio/audfoul.h"
+#include "pc/source/audio/audgoal.h"
 #include "pc/source/audio/audhook.h"
 #include "pc/source/audio/audpass.h"
 #include "pc/source/audio/audsfx.h"
@@ -154,6 +155,7 @@ void resetMatchState()
   eng.keeperTackler = nullptr;
   Commentary_resetPassing();
   Commentary_resetFouls(1);
+  Commentary_resetGoals();
 }
 
 int kickOffComment(AudioTimer *) { return 1; }
@@ -276,6 +278,7 @@ void AUDIOCMN_onPeriodStart()
   AudioEvent_periodStart();
   Commentary_resetPassing();
   Commentary_resetFouls(0);
+  *AudioEvent_scoreRemarkTime() = 0;
   eng.keeperTackler = nullptr;
   eng.goalPendingSide = 2;
   if (Match_clock()->periodIndex == 0) {
@@ -290,6 +293,7 @@ void AUDIOCMN_tick()
 {
   Match_traceCall("AUDIOCMN_tick");
   Commentary_watchPossession();
+  Commentary_scoreRemark();
   Commentary_runKickCheck();
   Crowd_tick();
   AudioTimer_run();
@@ -378,6 +382,8 @@ void AUDIOCMN_onEvent(int code, const void *payload)
     break;
   }
   case EV_KEEPER_TAKES_BALL: Audio_playSaveSound(payloadWord(payload, sizeof(PlayerObject *))); break;
+  case EV_GOAL_DETAILS: Commentary_onGoal(payloadPlayer(payload, 0), payloadPlayer(payload, 1)); break;
+  case EV_KICK_OFF_TAKEN: eng.goalPendingSide = 2; break;
   case EV_SUBSTITUTIONS_OVER: Commentary_onSubstitutionsOver(); break;
   case EV_PENALTY_TAKEN: Commentary_onPenaltyTaken(payloadPlayer(payload, 0)); break;
   case EV_SUBSTITUTION_START: Commentary_onSubstitution(payloadPlayer(payload, 0)); break;

@@ -512,6 +512,11 @@ int Commentary_situation() { return eng().playSituation; }
 PlayerObject *Commentary_lastKicker() { return ps.lastKicker; }
 void Commentary_clearLastKicker() { ps.lastKicker = nullptr; }
 int Commentary_kickKind() { return ps.kickKind; }
+Point3 Commentary_kickPosition() { return ps.kickPos; }
+int Commentary_aerialOut() { return ps.aerialOut; }
+PlayerObject *Commentary_lastHolder() { return ps.lastHolder; }
+PlayerObject *Commentary_runTalked() { return ps.runTalked; }
+int32_t Commentary_holderTookZ() { return ps.holderTookZ; }
 
 void Commentary_resetPassing()
 {

@@ -45,6 +45,13 @@ int Commentary_situation();
 PlayerObject *Commentary_lastKicker();
 void Commentary_clearLastKicker();
 int Commentary_kickKind();
+Point3 Commentary_kickPosition();
+int Commentary_aerialOut();
+// The possession watch: the last holder seen, the player whose run was
+// last talked about, and where the holder took the ball (z).
+PlayerObject *Commentary_lastHolder();
+PlayerObject *Commentary_runTalked();
+int32_t Commentary_holderTookZ();
 // Where the ball is predicted to go.
 bool Audio_goalPredicted();
 bool Audio_outPredicted();
