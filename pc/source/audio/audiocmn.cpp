@@ -6,6 +6,7 @@
 #include "pc/source/audio/audfoul.h"
 #include "pc/source/audio/audgoal.h"
 #include "pc/source/audio/audhook.h"
+#include "pc/source/audio/audshot.h"
 #include "pc/source/audio/audpass.h"
 #include "pc/source/audio/audsfx.h"
 #include "pc/source/audio/crowd.h"
@@ -156,6 +157,7 @@ void resetMatchState()
   Commentary_resetPassing();
   Commentary_resetFouls(1);
   Commentary_resetGoals();
+  Commentary_resetShots();
 }
 
 int kickOffComment(AudioTimer *) { return 1; }
@@ -348,21 +350,32 @@ void AUDIOCMN_onEvent(int code, const void *payload)
   case EV_PERIOD_START: AUDIOCMN_onPeriodStart(); break;
   case EV_THROW_IN_AWARDED:
     Audio_playEffect(34);
+    Commentary_onThrowInAwarded();
     Commentary_setSituation(SIT_THROW_IN);
     break;
   case EV_CORNER_AWARDED:
     Audio_playEffect(34);
-    eng.cornerAwardedTime = AUDIOCMN_now();
+    Commentary_onCornerAwarded();
     break;
   case EV_GOAL_KICK_AWARDED:
     Audio_playEffect(34);
+    Commentary_onGoalKickAwarded();
     Commentary_setSituation(SIT_GOAL_KICK);
     break;
   case EV_RESTART_TAKEN_READY:
   case EV_AUDIO_98: Audio_playEffect(34); break;
   case EV_BALL_FRAME_HIT_A:
+    Audio_playPositionalEvent(ball, 26);
+    Commentary_onPost();
+    break;
   case EV_BALL_FRAME_HIT_B:
+    Audio_playPositionalEvent(ball, 26);
+    Commentary_onBar();
+    break;
   case EV_BALL_NET_HIT: Audio_playPositionalEvent(ball, 26); break;
+  case EV_BALL_HITS_PLAYER: Commentary_onBodyContact(payloadPlayer(payload, 0), 0); break;
+  case EV_BALL_HITS_PLAYER_C: Commentary_onBodyContact(payloadPlayer(payload, 0), 1); break;
+  case EV_BALL_HITS_PLAYER_B: Commentary_onBodyContact(payloadPlayer(payload, 0), 2); break;
   case EV_BALL_BOUNCE: Audio_playBounceSound(); break;
   case EV_AERIAL_PLAY:
     Commentary_onPassingEvent(code, nullptr);
@@ -381,7 +394,10 @@ void AUDIOCMN_onEvent(int code, const void *payload)
     Audio_playKickSound(kicker, kind);
     break;
   }
-  case EV_KEEPER_TAKES_BALL: Audio_playSaveSound(payloadWord(payload, sizeof(PlayerObject *))); break;
+  case EV_KEEPER_TAKES_BALL:
+    Commentary_onSave(payloadPlayer(payload, 0), payloadWord(payload, sizeof(PlayerObject *)),
+                      payloadWord(payload, sizeof(PlayerObject *) + 4));
+    break;
   case EV_GOAL_DETAILS: Commentary_onGoal(payloadPlayer(payload, 0), payloadPlayer(payload, 1)); break;
   case EV_KICK_OFF_TAKEN: eng.goalPendingSide = 2; break;
   case EV_SUBSTITUTIONS_OVER: Commentary_onSubstitutionsOver(); break;

@@ -509,6 +509,9 @@ void Commentary_setSituation(int s)
 }
 
 int Commentary_situation() { return eng().playSituation; }
+int Commentary_previousSituation() { return ps.previousSituation; }
+int Commentary_ballOut() { return ps.ballOut; }
+void Commentary_setBallOut(int flag) { ps.ballOut = flag; }
 PlayerObject *Commentary_lastKicker() { return ps.lastKicker; }
 void Commentary_clearLastKicker() { ps.lastKicker = nullptr; }
 int Commentary_kickKind() { return ps.kickKind; }

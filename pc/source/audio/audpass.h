@@ -41,6 +41,10 @@ void Commentary_onPassingEvent(int code, PlayerObject *player);
 // The play situation, set by the reactions and read by them.
 void Commentary_setSituation(int situation);
 int Commentary_situation();
+int Commentary_previousSituation();
+// The ball-out flag (event 100), read and cleared by the goal-kick line.
+int Commentary_ballOut();
+void Commentary_setBallOut(int flag);
 // The kick memory that other reactions read or clear.
 PlayerObject *Commentary_lastKicker();
 void Commentary_clearLastKicker();
