@@ -5,6 +5,7 @@
 #include "pc/source/audio/audhook.h"
 #include "pc/source/audio/audiocmn.h"
 #include "pc/source/audio/audpass.h"
+#include "pc/source/audio/audperiod.h"
 #include "pc/source/audio/audsfx.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
@@ -505,6 +506,7 @@ void Commentary_onPenaltyTaken(PlayerObject *taker)
     return;
   if (Match_clock()->periodKind == PERIOD_SHOOTOUT) {
     eng().goalPendingSide = 2;
+    Commentary_onShootoutKick(taker);
   } else if (AudioEvent_lastCue() != 406) {
     AudioEvent_raise(406, taker);
   }

@@ -5,6 +5,8 @@
 #include "pc/source/audio/audfoul.h"
 #include "pc/source/audio/audiocmn.h"
 #include "pc/source/audio/audpass.h"
+#include "pc/source/audio/audperiod.h"
+#include "pc/source/audio/audshot.h"
 #include "pc/source/audio/audsfx.h"
 #include "pc/source/audio/crowd.h"
 #include "pc/source/match/ball.h"
@@ -225,6 +227,14 @@ void Commentary_onPenaltyGoal(PlayerObject *S, PlayerObject *K)
 {
   Stats_addRating(-1, STATS_DEFEND, K);
   Stats_addRating(5, STATS_ATTACK, S);
+  if (Match_clock()->periodKind == PERIOD_SHOOTOUT && Audio_shootoutDecided()) {
+    int &state = *Commentary_shootoutState();
+    if (state == 0) {
+      state = 1;
+      Commentary_onShootoutEnd();
+    }
+    return;
+  }
   AudioEvent_clearQueue();
   const int gS = goals(sideOf(S)), gK = goals(sideOf(K));
   const bool decisive = Match_clock()->periodKind != PERIOD_SHOOTOUT && std::abs(gS - gK) <= 1 && gS >= gK &&

@@ -8,10 +8,12 @@
 #include "pc/source/audio/audhook.h"
 #include "pc/source/audio/audshot.h"
 #include "pc/source/audio/audpass.h"
+#include "pc/source/audio/audperiod.h"
 #include "pc/source/audio/audsfx.h"
 #include "pc/source/audio/crowd.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/calltrace.h"
+#include "pc/source/match/core_standin.h"
 #include "pc/source/match/team.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
@@ -158,9 +160,10 @@ void resetMatchState()
   Commentary_resetFouls(1);
   Commentary_resetGoals();
   Commentary_resetShots();
+  Commentary_resetPeriodState(1);
 }
 
-int kickOffComment(AudioTimer *) { return 1; }
+int kickOffComment(AudioTimer *) { return Commentary_kickOffComment(); }
 
 PlayerObject *payloadPlayer(const void *payload, int index)
 {
@@ -281,6 +284,7 @@ void AUDIOCMN_onPeriodStart()
   Commentary_resetPassing();
   Commentary_resetFouls(0);
   *AudioEvent_scoreRemarkTime() = 0;
+  Commentary_resetPeriodState(0);
   eng.keeperTackler = nullptr;
   eng.goalPendingSide = 2;
   if (Match_clock()->periodIndex == 0) {
@@ -295,8 +299,7 @@ void AUDIOCMN_tick()
 {
   Match_traceCall("AUDIOCMN_tick");
   Commentary_watchPossession();
-  Commentary_scoreRemark();
-  Commentary_runKickCheck();
+  Commentary_timedChecks();
   Crowd_tick();
   AudioTimer_run();
 }
@@ -399,7 +402,19 @@ void AUDIOCMN_onEvent(int code, const void *payload)
                       payloadWord(payload, sizeof(PlayerObject *) + 4));
     break;
   case EV_GOAL_DETAILS: Commentary_onGoal(payloadPlayer(payload, 0), payloadPlayer(payload, 1)); break;
-  case EV_KICK_OFF_TAKEN: eng.goalPendingSide = 2; break;
+  case EV_KICK_OFF_TAKEN: Commentary_onKickOff(); break;
+  case EV_RESTART_READY:
+    Commentary_onPeriodEnd();
+    // The period-end lines wait for the cut-scene that follows; with no
+    // cut-scene playing to end the wait they are spoken now.
+    if (CutScene_state() == 0)
+      AudioEvent_flushHeld();
+    break;
+  case EV_ADDED_TIME_ANNOUNCED: Commentary_onAddedTime(); break;
+  case EV_SHOOTOUT_KICK_DONE:
+    if (Audio_shootoutDecided())
+      Commentary_onShootoutEnd();
+    break;
   case EV_SUBSTITUTIONS_OVER: Commentary_onSubstitutionsOver(); break;
   case EV_PENALTY_TAKEN: Commentary_onPenaltyTaken(payloadPlayer(payload, 0)); break;
   case EV_SUBSTITUTION_START: Commentary_onSubstitution(payloadPlayer(payload, 0)); break;

@@ -80,7 +80,7 @@ void frame(bool isPost)
     Crowd_setMissLevel();
     Audio_fxHooks().chantFadeOut(60);
     Crowd_playEvent(6);
-    if (ss.shootout == 0 && (Match_playState()->matchFlags & 0x20u)) {
+    if (ss.shootout == 0 && Audio_shootoutDecided()) {
       ss.shootout = 3;
       return;
     }
@@ -124,6 +124,7 @@ void frame(bool isPost)
 } // namespace
 
 int *Commentary_shootoutState() { return &ss.shootout; }
+bool Audio_shootoutDecided() { return (Match_clock()->clockFlags & CLOCK_MATCH_DECIDED) != 0; }
 int Commentary_shotMissCloseness() { return ss.closeness; }
 void Commentary_resetShots() { ss = ShotState{}; }
 
@@ -297,7 +298,7 @@ void Commentary_onSave(PlayerObject *K, int k, int q)
 
 void Commentary_onShootoutSave(PlayerObject *K, int q, int block)
 {
-  if (Match_playState()->matchFlags & 0x24u) {
+  if (Audio_shootoutDecided()) {
     if (ss.shootout == 0)
       ss.shootout = 2;
     return;
@@ -432,7 +433,7 @@ void Commentary_onShootoutMiss()
   const BallRecord &b = *Ball_record();
   if (Stats_tracker()->touchKind == 3 || (!b.owner && keeper(b.lastKicker)))
     return;
-  if (Match_playState()->matchFlags & 0x20u) {
+  if (Audio_shootoutDecided()) {
     if (ss.shootout == 0)
       ss.shootout = 3;
     return;

@@ -23,3 +23,5 @@ void Commentary_onShootoutMiss();
 // 0, or 1, 2, 3: a shoot-out result to announce at its end.
 int *Commentary_shootoutState();
 int Commentary_shotMissCloseness();
+// The shoot-out is decided (the match clock's decided mark).
+bool Audio_shootoutDecided();

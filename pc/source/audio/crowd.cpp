@@ -340,6 +340,8 @@ int32_t Crowd_positionalLevel(int32_t x, int32_t z, const PlayerObject *h)
   return p;
 }
 
+void Crowd_holdChants() { cr.chantStage = 5; }
+
 int32_t Crowd_level() { return cr.level; }
 int32_t Crowd_target() { return cr.target; }
 int32_t Crowd_step() { return cr.step; }

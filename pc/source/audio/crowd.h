@@ -19,6 +19,9 @@ void Crowd_onGoal(int big);
 void Crowd_setSaveLevel();
 void Crowd_setMissLevel();
 void Crowd_queueGoalChant(int concedingSide);
+// Half time: a chant stage no handler acts on, so no chant is scheduled
+// until the next period start.
+void Crowd_holdChants();
 
 // State (tests and the speech timing).
 int32_t Crowd_level();
