@@ -81,7 +81,7 @@ TEST_F(AudioTest, AGoalIsAnsweredByALouderLongerChant)
   EXPECT_GE(due, 10240u);
   EXPECT_LE(due, 10480u);
   lines.clear();
-  for (uint32_t t = 10002; t <= due; t += 2) {
+  for (uint32_t t = 10002; t <= due + 1; t += 2) {
     at(t);
     Crowd_tick();
   }
