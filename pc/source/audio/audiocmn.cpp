@@ -9,6 +9,7 @@
 #include "pc/source/audio/audshot.h"
 #include "pc/source/audio/audpass.h"
 #include "pc/source/audio/audperiod.h"
+#include "pc/source/audio/audscene.h"
 #include "pc/source/audio/audsfx.h"
 #include "pc/source/audio/crowd.h"
 #include "pc/source/match/ball.h"
@@ -161,6 +162,7 @@ void resetMatchState()
   Commentary_resetGoals();
   Commentary_resetShots();
   Commentary_resetPeriodState(1);
+  Commentary_resetScene();
 }
 
 int kickOffComment(AudioTimer *) { return Commentary_kickOffComment(); }
@@ -300,6 +302,7 @@ void AUDIOCMN_tick()
   Match_traceCall("AUDIOCMN_tick");
   Commentary_watchPossession();
   Commentary_timedChecks();
+  WeatherStandin_tick();
   Crowd_tick();
   AudioTimer_run();
 }
@@ -403,6 +406,7 @@ void AUDIOCMN_onEvent(int code, const void *payload)
     break;
   case EV_GOAL_DETAILS: Commentary_onGoal(payloadPlayer(payload, 0), payloadPlayer(payload, 1)); break;
   case EV_KICK_OFF_TAKEN: Commentary_onKickOff(); break;
+  case EV_REPLAY_REQUEST: Commentary_onReplayStart(); break;
   case EV_RESTART_READY:
     Commentary_onPeriodEnd();
     // The period-end lines wait for the cut-scene that follows; with no

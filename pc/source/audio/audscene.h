@@ -16,3 +16,27 @@ enum { OTHER_LEADS = 0, OTHER_DRAWN = 290, OTHER_LEADS_BY_TWO = 407, OTHER_PULLS
 
 // The first slot of the team id, or -1.
 int Commentary_otherTeamSlot(int teamId);
+
+// One goal event of another match of the group.
+struct OtherMatchEvent {
+  uint16_t home, away;  // team ids
+  uint8_t homeGoals, awayGoals;
+  uint8_t minute;  // 90 or more: its final whistle
+};
+
+// Match start: the weather-remark gate by the weather kind and the light.
+void Commentary_resetScene();
+void SceneAudio_playCue();
+void SceneAudio_playCueKind17();
+void SceneAudio_playCueA(int type);
+void SceneAudio_playCueB(int type);
+void SceneAudio_playCrowdCue();
+// Event 120: the action replay of a goal starts.
+void Commentary_onReplayStart();
+// Event k of the list is shown.
+void Commentary_onOtherMatchGoal(const OtherMatchEvent *events, int count, int k);
+int Commentary_canMakeRemark();
+void Commentary_makeWeatherRemark(int oldState, int newState, int oldIntensity, int newIntensity);
+// The weather renderer's call, stand-in until the weather renderer exists:
+// once a thirtieth of the match the sky of two thirtieths ago and of now.
+void WeatherStandin_tick();
