@@ -6,7 +6,9 @@
 #include "tests/support/matchsim_run.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -45,7 +47,7 @@ TEST(AudioLog, TheSameMatchSaysTheSameAndTheMatchIsUntouched)
   EXPECT_EQ(log, readAll(b));
   // The match, its record (ratings, player of the match) and its hashes are
   // the same with default hooks and with recording hooks.
-  for (const char *p : {"final ", "record hash ", "hash 4000 "})
+  for (const char *p : {"final ", "record hash ", "hash 4000 ", "ratings "})
     EXPECT_EQ(lineWith(plain, p), lineWith(first, p)) << p;
   EXPECT_NE(log.find(" sfx 35 "), std::string::npos);  // the final whistle
   EXPECT_NE(log.find(" crowd-level "), std::string::npos);
@@ -65,7 +67,36 @@ TEST(AudioLog, TwentyMatchesRefuseNoTimerAndSpeakOnlyWordedCues)
     EXPECT_GT(lines, 0) << seed;
     EXPECT_EQ(unworded, 0) << seed;
     EXPECT_EQ(refused, 0) << seed;
+    // Every cue the commentary raised has words.
+    EXPECT_EQ(lineWith(r, "audio unworded_cues"), "audio unworded_cues") << seed;
   }
+}
+
+TEST(AudioLog, TheCrowdFollowsTheScriptedBall)
+{
+  const std::string path = tavotest::temp_root() + "/ball.log";
+  SimRun r = matchsim("--scripted-ball --half 2 --audio-log " + path);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(lineWith(r, "audio crowd_at "), "audio crowd_at centre 25 goal_mouth 100 corner 80");
+  // The ball's figure of eight over both halves: the level falls towards
+  // the centre's 25 and climbs towards the goal mouths, always within 10..100.
+  std::istringstream in(readAll(path));
+  std::string l;
+  int lo = 1000, hi = -1, levels = 0;
+  while (std::getline(in, l)) {
+    const size_t at = l.find(" crowd-level ");
+    if (at == std::string::npos)
+      continue;
+    const int v = std::atoi(l.c_str() + at + 13);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    levels++;
+  }
+  EXPECT_GT(levels, 100);
+  EXPECT_GE(lo, 10);
+  EXPECT_LE(hi, 100);
+  EXPECT_LT(lo, 30);
+  EXPECT_GT(hi, 60);
 }
 
 TEST(AudioCues, TheReaderRefusesABadLineNamingIt)

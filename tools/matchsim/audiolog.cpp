@@ -2,8 +2,12 @@
 #include "tools/matchsim/audiolog.h"
 
 #include "pc/source/audio/audcues.h"
+#include "pc/source/audio/audevent.h"
 #include "pc/source/audio/audiocmn.h"
 #include "pc/source/audio/audrecord.h"
+#include "pc/source/audio/crowd.h"
+#include "pc/source/match/pitch.h"
+#include "pc/source/match/stats.h"
 
 #include "mosk/cmn/mem.h"
 #include "pc/source/shell/system.h"
@@ -57,6 +61,16 @@ bool AudioLog_begin()
 
 void AudioLog_report(std::vector<std::string> *lines)
 {
+  // The ratings the commentary adds to, whatever the hooks: the top-rated,
+  // top attacking and top defending players (team and squad place).
+  int t[3] = {-1, -1, -1}, s[3] = {-1, -1, -1};
+  Stats_findTopRated(&t[0], &s[0]);
+  Stats_findTopAttacker(&t[1], &s[1]);
+  Stats_findTopDefender(&t[2], &s[2]);
+  char top[160];
+  std::snprintf(top, sizeof top, "ratings top_rated %d:%d attacker %d:%d defender %d:%d", t[0], s[0], t[1], s[1], t[2],
+                s[2]);
+  lines->emplace_back(top);
   if (!out)
     return;
   AudioRecord_end();
@@ -66,4 +80,16 @@ void AudioLog_report(std::vector<std::string> *lines)
   std::snprintf(text, sizeof text, "audio lines %ld spoken %zu unworded %ld timers_refused %d", AudioRecord_lineCount(),
                 AudioRecord_spokenCues().size(), AudioRecord_unworded(), int(AudioTimer_refused()));
   lines->emplace_back(text);
+  // The crowd's positional level on this match's pitch with the ball loose
+  // at the centre spot, in a goal mouth and at a corner flag.
+  const PitchGeometry &g = *Pitch_geometry();
+  std::snprintf(text, sizeof text, "audio crowd_at centre %d goal_mouth %d corner %d",
+                int(Crowd_positionalLevel(0, 0, nullptr)), int(Crowd_positionalLevel(0, g.halfLength, nullptr)),
+                int(Crowd_positionalLevel(g.halfWidth, g.halfLength, nullptr)));
+  lines->emplace_back(text);
+  // Cues the commentary raised that have no words in the cue list.
+  std::string gaps = "audio unworded_cues";
+  for (int c : AudioEvent_unrecordedCues())
+    gaps += " " + std::to_string(c);
+  lines->push_back(gaps);
 }

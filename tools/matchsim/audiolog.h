@@ -9,5 +9,6 @@
 bool AudioLog_option(const char *a, const char *v, bool *ok);
 // After the game data is entered: loads the cue words and opens the log.
 bool AudioLog_begin();
-// The log's totals in the report; closes the log.
+// The top ratings (always) and the log's totals in the report; closes the
+// log.
 void AudioLog_report(std::vector<std::string> *lines);

@@ -13,6 +13,7 @@
 #include "pc/source/match/team.h"
 #include "pc/source/players/player.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -79,6 +80,15 @@ int variantCount(int cue) { return uint8_t(Audio_hooks().getVariantCount(uint32_
 
 bool validCue(int cue) { return cue >= 0 && cue < AUDIO_CUES; }
 
+// Kept only while a cue table exists (some cue has words): a cue without
+// them is then a gap in the words.
+std::vector<int> unrecorded;
+void noteUnrecorded(int cue)
+{
+  if (eng().cueTable && std::find(unrecorded.begin(), unrecorded.end(), cue) == unrecorded.end())
+    unrecorded.push_back(cue);
+}
+
 // In a training drill only the drill's own lines are heard.
 bool trainingBars(int cue)
 {
@@ -116,8 +126,10 @@ int AudioEvent_isAllowed(int cue)
 {
   if (!validCue(cue))
     return CUE_UNRECORDED;
-  if (variantCount(cue) == 0)
+  if (variantCount(cue) == 0) {
+    noteUnrecorded(cue);
     return CUE_UNRECORDED;
+  }
   const AudioCueRule &rule = AudioCue_rule(cue);
   if (Audio_random() % 100 >= rule.chance)
     return CUE_SUPPRESSED;
@@ -157,8 +169,10 @@ void AudioEvent_playDirect(int cue, PlayerObject *player)
 {
   if (!eng().cueTable || !validCue(cue) || trainingBars(cue))
     return;
-  if (variantCount(cue) == 0)
+  if (variantCount(cue) == 0) {
+    noteUnrecorded(cue);
     return;
+  }
   speak(cue, player);
 }
 
@@ -166,8 +180,10 @@ int AudioEvent_playLinked(int cue)
 {
   if (!eng().cueTable || !validCue(cue))
     return 0;
-  if (variantCount(cue) == 0)
+  if (variantCount(cue) == 0) {
+    noteUnrecorded(cue);
     return 1;
+  }
   AudioCueRecord &r = eng().cueTable[cue];
   const int variant = AUDIOCMN_nextVariant(cue);
   const int ok = Audio_hooks().playSpeechLinked(uint32_t(cue), uint32_t(variant), AudioCue_rule(cue).priority);
@@ -227,6 +243,7 @@ void AudioEvent_playQueued()
 }
 
 int AudioEvent_candidateCount() { return cs.candidateCount; }
+const std::vector<int> &AudioEvent_unrecordedCues() { return unrecorded; }
 
 void AudioEvent_hold(int cue, PlayerObject *player)
 {

@@ -6,6 +6,7 @@
 // shuffled variant order and the speech timing hints.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct PlayerObject;
 
@@ -40,6 +41,9 @@ void AudioEvent_clearTable();
 // The period start: hold off, released mark cleared, slots emptied.
 void AudioEvent_periodStart();
 int AudioEvent_candidateCount();
+// The cues raised or offered since the match start that had no recording
+// (tools: every cue the commentary raises should have words).
+const std::vector<int> &AudioEvent_unrecordedCues();
 
 uint8_t AUDIOCMN_maxVariants();
 void AUDIOCMN_shuffle();
