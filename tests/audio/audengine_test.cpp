@@ -135,6 +135,30 @@ TEST_F(AudioTest, BlocksComeFromTheHostAndGoBackInOrder)
   AudioMatch_open();
 }
 
+TEST_F(AudioTest, WithTheDefaultHooksNothingReachesASound)
+{
+  AudioMatch_close();
+  AudioRecord_end();
+  lines.clear();
+  AudioMatch_open();  // no recorder: the silent defaults
+  EXPECT_EQ(AUDIOCMN_state()->maxVariants, 0);
+  EXPECT_EQ(AUDIOCMN_state()->cueTable, nullptr);
+  Match_playState()->phase = PHASE_OPEN_PLAY;
+  for (uint32_t t = 2; t < 4000; t += 2) {
+    at(t);
+    if (t % 200 == 0) {
+      AudioEvent_raise(int(t / 200 % 1277), nullptr);
+      Audio_playEffect(34);
+      Audio_playPositionalEvent(Ball_record()->position, 26);
+      Crowd_playEvent(0);
+      AUDIOCMN_onEvent(EV_BALL_BOUNCE, nullptr);
+    }
+    AUDIOCMN_tick();
+  }
+  EXPECT_TRUE(lines.empty());
+  AudioRecord_beginLines(&lines, words);
+}
+
 int fired = 0;
 int countFire(AudioTimer *)
 {
