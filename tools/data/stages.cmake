@@ -124,3 +124,7 @@ tavo_data_stage(render
           data/enviro/misc8.fsh data/enviro/misc8.tpl data/enviro/pmploxen.fsh data/enviro/pmploxen.tpl
           data/enviro/lines.t3d data/be/player/pccup.t3d data/be/player/pccup.tpl data/be/player/trop.fsh
           data/be/player/trfygen1.t3d data/be/player/trfygen1.tpl data/be/player/trfygen1.fsh)
+
+tavo_data_stage(cues
+  INPUTS ${TAVO_CONTENT_DIR}/audio/cues.txt ${TAVO_CONTENT_DIR}/db/nations.txt
+  OUTPUTS data/cmn/be/cues.txt)

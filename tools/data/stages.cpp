@@ -33,6 +33,7 @@ const BuildStage databuild_stages[] = {
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
     {"pictures", "the front end's picture banks drawn from content/fe/pictures", db_stage_pictures},
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
+    {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <csignal>
 #include <cstdio>
+#include "tools/matchsim/audiolog.h"
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/football.h"
@@ -1000,7 +1001,7 @@ void usage()
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
-                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15]\n");
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
                        "a replay that differs or a journal not written, 4 the tick limit (hung), 5 stopped by "
@@ -1112,6 +1113,8 @@ int matchRun(int argc, char **argv)
     }
     else if (PresentRun_option(a, v, &ok)) {
     }
+    else if (AudioLog_option(a, v, &ok)) {
+    }
     else if (!Practice_option(a, v, &ok))
       ok = false;
     if (!ok) {
@@ -1187,7 +1190,7 @@ int matchRun(int argc, char **argv)
   THREAD_init(0);
   MEM_initdefault();
   FILESYS_init(0, 0, 0);
-  if (!enterGameData())
+  if (!enterGameData() || !AudioLog_begin())
     return STATUS_USAGE;
   if (jr.path || jr.replaying) {
     const uint32_t identity = JournalCapture_dataIdentity();
@@ -1347,6 +1350,7 @@ int matchRun(int argc, char **argv)
   Football_report(&recordLines);
   PresentRun_report(&recordLines);
   CameraRun_report(&recordLines);
+  AudioLog_report(&recordLines);
   for (const std::string &l : recordLines)
     std::printf("%s\n", l.c_str());
   if (jr.replaying) {

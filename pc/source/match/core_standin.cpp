@@ -29,7 +29,6 @@ void CutScene_init() { Match_traceCall("CutScene_init"); }
 void CutScene_end(int) { Match_traceCall("CutScene_end"); }
 
 
-void AUDIOCMN_tick() { Match_traceCall("AUDIOCMN_tick"); }
 
 
 

@@ -46,4 +46,3 @@ void CutScene_end(int how);
 
 
 // Audio (subsystem 9).
-void AUDIOCMN_tick();

@@ -1,5 +1,6 @@
 // The match core; see the header.
 #include "pc/source/match/matchcore.h"
+#include "pc/source/audio/audiocmn.h"
 #include "pc/source/match/matchtype.h"
 
 #include "pc/source/match/ball.h"

@@ -1,6 +1,10 @@
 // The match session; see the header.
 #include "pc/source/match/session.h"
 
+#include "pc/source/audio/audiocmn.h"
+#include "pc/source/audio/audmatch.h"
+#include "pc/source/audio/audperiod.h"
+
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/print.h"
 #include "pc/source/comm/comm.h"
@@ -109,6 +113,7 @@ void Match_openSimulation()
   Match_init(block(1), nullptr, 0, block(2), archive(6), archive(7), 0);
   if (ss.loadResources)
     Zone_loadTemplates(block(7));
+  AudioMatch_open();
   Audio_loadMatch(Event_registerMatchSubscribers());
 }
 
@@ -117,6 +122,7 @@ void Match_closeSimulation()
   Match_shutdown();
   SRM_cancelAll();
   Audio_unloadMatch();
+  AudioMatch_close();
   Event_clearAll();
 }
 

@@ -1,5 +1,6 @@
 // Stand-in services of the match session; see the header.
 #include "pc/source/match/session_standin.h"
+#include "pc/source/audio/audiocmn.h"
 
 #include <algorithm>
 #include "pc/source/comm/mply.h"
@@ -92,9 +93,6 @@ void Speech_stop() {}
 int Speech_isLoaded() { return 0; }
 void Speech_unload() {}
 void Chant_stopAll(int) {}
-void AUDIOCMN_start() {}
-void Commentary_introStage() {}
-void Commentary_introSituation() {}
 
 void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.
@@ -205,6 +203,7 @@ int Event_registerMatchSubscribers()
   Choreo_registerEvents();
   Stats_subscribe();
   Training_subscribe();
+  AUDIOCMN_registerEvents();
   return 0;
 }
 

@@ -68,9 +68,6 @@ void Speech_stop();
 int Speech_isLoaded();
 void Speech_unload();
 void Chant_stopAll(int keep);
-void AUDIOCMN_start();
-void Commentary_introStage();
-void Commentary_introSituation();
 
 // Football data, tournament and front-end services.
 void FEPLAYERloadTeamTextures(int both);

@@ -1,0 +1,176 @@
+// Recording hooks; see the header.
+#include "pc/source/audio/audrecord.h"
+
+#include "pc/source/audio/audhook.h"
+#include "pc/source/audio/audiocmn.h"
+#include "pc/source/data/kqdbrec.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchsettings.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+struct Recorder {
+  std::FILE *out = nullptr;
+  std::vector<std::string> *lines = nullptr;
+  AudioCueTable words;
+  long count = 0, unworded = 0;
+  std::vector<int> spoken;
+} rec;
+
+void line(const char *fmt, ...)
+{
+  char body[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(body, sizeof body, fmt, ap);
+  va_end(ap);
+  uint32_t seconds = 0, added = 0;
+  Clock_getDisplayTime(&seconds, &added);
+  char text[600];
+  std::snprintf(text, sizeof text, "%02u:%02u p%d t%u %s", seconds / 60, seconds % 60,
+                int(Match_clock()->periodIndex), Match_clock()->matchTicks, body);
+  rec.count++;
+  if (rec.out)
+    std::fprintf(rec.out, "%s\n", text);
+  if (rec.lines)
+    rec.lines->emplace_back(text);
+}
+
+// The database's names are Windows-1252: the log is UTF-8 (the letters of
+// the Latin-1 range map one to one).
+std::string utf8(const char *text, size_t n)
+{
+  std::string out;
+  for (size_t i = 0; i < n && text[i]; i++) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+const AudioCueText *words(uint32_t cue) { return cue < rec.words.cues.size() ? &rec.words.cues[cue] : nullptr; }
+
+std::string teamName(int team)
+{
+  const MatchSettings &s = *Match_settings();
+  if (team < 0 || team > 1 || !s.teams[team].teamInfo)
+    return team == 0 ? "Home" : "Away";
+  return utf8(s.teams[team].teamInfo->middleName, sizeof s.teams[team].teamInfo->middleName);
+}
+
+std::string playerName(int32_t name, int32_t team)
+{
+  if (name < 0)
+    return "";
+  const MatchSettings &s = *Match_settings();
+  for (int t = 0; t < 2; t++) {
+    if (team >= 0 && t != team)
+      continue;
+    for (const PlayerInfo *p : s.teams[t].players)
+      if (p && p->speechId == uint32_t(name))
+        return utf8(p->name, sizeof p->name);
+  }
+  return "#" + std::to_string(name);
+}
+
+std::string sayText(uint32_t cue, uint32_t variant)
+{
+  const AudioCueText *w = words(cue);
+  if (!w || variant >= w->variants.size()) {
+    rec.unworded++;
+    return "?";
+  }
+  std::string t = w->variants[variant];
+  if (w->kind == 5)
+    t += " [" + teamName(0) + " v " + teamName(1) + "]";
+  return t;
+}
+
+int recPlayName(uint32_t name, uint32_t emphasis)
+{
+  line("name %s%s", playerName(int32_t(name), -1).c_str(), emphasis ? " (urgent)" : "");
+  return 1;
+}
+int recVariantCount(uint32_t cue)
+{
+  const AudioCueText *w = words(cue);
+  return w ? int(w->variants.size()) : 0;
+}
+int recPlaySpeech(int32_t name, int32_t team, uint32_t cue, uint32_t variant, uint32_t priority)
+{
+  const std::string who = name >= 0 ? " <" + playerName(name, team) + ">" : "";
+  line("say %u.%u p%u%s \"%s\"", cue, variant, priority, who.c_str(), sayText(cue, variant).c_str());
+  rec.spoken.push_back(int(cue));
+  return 1;
+}
+int recPlayLinked(uint32_t cue, uint32_t variant, uint32_t priority)
+{
+  line("say-linked %u.%u p%u \"%s\"", cue, variant, priority, sayText(cue, variant).c_str());
+  rec.spoken.push_back(int(cue));
+  return 1;
+}
+void recSequenceStep() { line("sequence-step"); }
+int recHasNameClip(int32_t) { return 0; }
+void recPlayNameClip(int32_t team) { line("name-clip team %d", team); }
+
+void recSfx(uint32_t sound, uint32_t volume) { line("sfx %u vol %u", sound, volume); }
+void recSfxEx(uint32_t mode, uint32_t sound, int32_t pan, uint32_t volume)
+{
+  line("%s %u pan %d vol %u", mode ? "ambient" : "sfx-at", sound, pan, volume);
+}
+void recCrowdEvent(uint32_t event, uint32_t volume) { line("crowd-event %u vol %u", event, volume); }
+void recCrowdStart(uint32_t level) { line("crowd-start %u", level); }
+void recCrowdLevel(uint32_t level) { line("crowd-level %u", level); }
+void recChant(uint32_t side, uint32_t in, uint32_t out, uint32_t hold, uint32_t level)
+{
+  line("chant side %u in %u out %u hold %u level %u", side, in, out, hold, level);
+}
+void recChantFade(uint32_t time) { line("chant-fade %u", time); }
+void recTiming(uint32_t attack, uint32_t duck, uint32_t boost, uint32_t release)
+{
+  line("speech-timing %u %u %u %u", attack, duck, boost, release);
+}
+
+} // namespace
+
+void AudioRecord_begin(std::FILE *out, const AudioCueTable &w)
+{
+  rec = Recorder{};
+  rec.out = out;
+  rec.words = w;
+}
+
+void AudioRecord_beginLines(std::vector<std::string> *lines, const AudioCueTable &w)
+{
+  rec = Recorder{};
+  rec.lines = lines;
+  rec.words = w;
+}
+
+void AudioRecord_end()
+{
+  rec.out = nullptr;
+  rec.lines = nullptr;
+}
+
+bool AudioRecord_active() { return rec.out || rec.lines; }
+
+void AudioRecord_installHooks()
+{
+  Audio_installHooks(recPlayName, nullptr, recVariantCount, recPlaySpeech, recPlayLinked, recSequenceStep,
+                     recHasNameClip, recPlayNameClip);
+  Audio_installFxHooks(recSfx, recSfxEx, recCrowdEvent, recCrowdStart, recCrowdLevel, recChant, recChantFade,
+                       recTiming);
+}
+
+long AudioRecord_lineCount() { return rec.count; }
+long AudioRecord_unworded() { return rec.unworded; }
+const std::vector<int> &AudioRecord_spokenCues() { return rec.spoken; }
