@@ -626,7 +626,7 @@ void DISPOBJdrawFrontEnd()
     T3D_beginFrame();
   resetClip();
   T3D_setRenderState7(0);
-  T3D_setBlendMode(4);
+  T3D_setBlendMode(2); // per-pixel alpha
   T3D_setRenderState56(0);
   drawList();
   s.pointerDrawn = false;
@@ -657,7 +657,7 @@ void DISPOBJdrawFrontEnd()
         v[i].colour = 0xffffffffu;
       }
       T3D_setTexture(reinterpret_cast<uintptr_t>(s.pointerPage));
-      T3D_setBlendMode(4);
+      T3D_setBlendMode(2); // per-pixel alpha
       CLIP_drawquad(&v[0], &v[1], &v[2], &v[3]);
     }
   }

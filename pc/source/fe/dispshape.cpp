@@ -243,13 +243,16 @@ void drawQuad(Dispobj *d, const FETxMSlotInfo *slot)
     std::swap(v[1].v, v[2].v);
   }
   T3D_setDepthTest(0);
+  // culling off for the quad, then back as it was (on, culling drops the
+  // clockwise quads the texts draw after)
+  const int32_t culling = PLOXEN_entries.getstate ? int32_t(PLOXEN_entries.getstate(57)) : 0;
   state57(0);
   T3D_setRenderState13(0);
   T3D_setRenderState2(0);
   T3D_setRenderState7(1);
-  T3D_setBlendMode(4);
+  T3D_setBlendMode(2); // per-pixel alpha
   CLIP_drawquad(&v[0], &v[1], &v[2], &v[3]);
-  state57(1);
+  state57(culling);
 }
 
 // The coloured rectangle of a shape without a picture.

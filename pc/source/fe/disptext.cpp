@@ -121,7 +121,7 @@ void drawText(Dispobj *d, int left, int top, int right, int bottom)
     t.builtPixelX = px;
     t.builtPixelY = py;
   }
-  T3D_setBlendMode(4);
+  T3D_setBlendMode(2); // per-pixel alpha
   if (soft) {
     // the software font draws the snapped quads straight into the page; the
     // wrapped lines too (through the driver they would miss a page set here)
