@@ -122,6 +122,18 @@ const char *HOST_dataroot()
   return p.dataroot.c_str();
 }
 
+std::string HOST_tooldataroot()
+{
+  const char *env = std::getenv("TAVO2000_DATA");
+  if (env && *env)
+    return env;
+  std::string root = HOST_installdir();
+  struct stat st;
+  if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    root += "/../game";
+  return root;
+}
+
 void HOST_setdataroot(const char *dir)
 {
   PathState &p = paths();

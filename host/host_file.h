@@ -28,6 +28,10 @@
 const char *HOST_installdir();
 const char *HOST_dataroot();
 void HOST_setdataroot(const char *dir);
+// The data tree the tools read: the folder TAVO2000_DATA names, else the
+// tools' own folder when it holds data/, else <tools>/../game (the build's
+// install tree beside its tools folder).
+std::string HOST_tooldataroot();
 // The per-user saves folder; "" when the user has no home folder.
 const char *HOST_savesdir();
 // The user's home folder: homeenv (the HOME variable) when it is set, else

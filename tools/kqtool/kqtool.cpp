@@ -79,22 +79,7 @@ int badArgument(const std::string &what)
 // The database of the install tree every tool reads: the folder that
 // TAVO2000_DATA names, else the tools' own folder when it holds the data,
 // else <build>/game beside the tools folder.
-std::string defaultDir()
-{
-  const char *env = std::getenv("TAVO2000_DATA");
-  if (env && *env)
-    return std::string(env) + "/data/cmn/fe";
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0)
-    return "data/cmn/fe";
-  std::string p(exe, size_t(n));
-  p = p.substr(0, p.rfind('/'));
-  struct stat st;
-  if (stat((p + "/data").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return p + "/data/cmn/fe";
-  return p.substr(0, p.rfind('/')) + "/game/data/cmn/fe";
-}
+std::string defaultDir() { return HOST_tooldataroot() + "/data/cmn/fe"; }
 
 bool open(const std::string &dir)
 {

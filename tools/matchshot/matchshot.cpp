@@ -203,18 +203,6 @@ int softResolution(int w, int h)
   return -1;
 }
 
-std::string dataRoot()
-{
-  const char *env = std::getenv("TAVO2000_DATA");
-  if (env && *env)
-    return env;
-  std::string root = HOST_installdir();
-  struct stat st;
-  if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    root += "/../game";
-  return root;
-}
-
 // Each tick: the held camera, when asked for, replaces the camera system's.
 void onTick()
 {
@@ -322,7 +310,7 @@ int main(int argc, char **argv)
   THREAD_init(0);
   MEM_initdefault();
   FILESYS_init(0, 0, 0);
-  const std::string root = dataRoot();
+  const std::string root = HOST_tooldataroot();
   if (!HOST_setcurrentdir(root.c_str())) {
     std::fprintf(stderr, "matchshot: no game data: cannot enter %s (build the data, or set TAVO2000_DATA)\n",
                  root.c_str());

@@ -1389,14 +1389,4 @@ const char *matchEventsUsage() { return kEventsUsage; }
 
 void matchRunObserveTicks(void (*fn)()) { jr.observer = fn; }
 
-std::string matchDataRoot()
-{
-  const char *env = std::getenv("TAVO2000_DATA");
-  if (env && *env)
-    return env;
-  std::string root = HOST_installdir();
-  struct stat st;
-  if (stat((root + "/data").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    root += "/../game";
-  return root;
-}
+std::string matchDataRoot() { return HOST_tooldataroot(); }
