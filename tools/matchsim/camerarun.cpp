@@ -320,8 +320,15 @@ void CameraRun_tick()
 {
   if (cr.replayCheck) {
     // The hook runs after the tick was recorded: its frame is the newest.
-    noteOrder();
-    checkPoses();
+    // While the presentation pauses the recorder no frame is added, and the
+    // newest frame is an older tick's.
+    static int32_t lastTick = -1;
+    const int32_t t = Replay_getFrameCount() > 0 ? frameTick(*Replay_newestFrame()) : -1;
+    if (t >= 0 && t != lastTick) {
+      noteOrder();
+      checkPoses();
+    }
+    lastTick = t;
     if (Match_ticksRun() % 500 == 0)
       checkRing();
   }
