@@ -246,8 +246,11 @@ protected:
     // Closing waits ticks for the goodbyes: the test drives the timer meanwhile.
     std::atomic<bool> done{false};
     std::thread closer([&] { CONN_closeall(); done = true; });
-    for (int i = 0; i < 200 && !done.load(); i++)
+    // The closing thread may start late on a busy machine: tick until it is done.
+    for (int i = 0; i < 200000 && !done.load(); i++) {
       ticks(1);
+      std::this_thread::yield();
+    }
     closer.join();
     TIMER_shutdown();
   }
@@ -257,8 +260,11 @@ protected:
   {
     std::atomic<bool> done{false};
     std::thread t([&] { fn(); done = true; });
-    for (int i = 0; i < 5000 && !done.load(); i++)
+    // The thread may start late on a busy machine: tick until it is done.
+    for (int i = 0; i < 200000 && !done.load(); i++) {
       ticks(1);
+      std::this_thread::yield();
+    }
     t.join();
   }
   void ticks(int n)
