@@ -158,8 +158,11 @@ protected:
   {
     std::atomic<bool> done{false};
     std::thread closer([&] { CONN_closeall(); done = true; });
-    for (int i = 0; i < 200 && !done.load(); i++)
+    // The closing thread may start late on a busy machine: tick until it is done.
+    for (int i = 0; i < 200000 && !done.load(); i++) {
       TIMER_advance(1);
+      std::this_thread::yield();
+    }
     closer.join();
     TIMER_shutdown();
   }
@@ -266,8 +269,11 @@ TEST_F(LLPacket, RoundTripSamplesGiveTheResendTimeout)
     EXPECT_EQ(LLPACKET_counts(&conns[0]).rto, k.rto);
     std::atomic<bool> done{false};
     std::thread closer([&] { CONN_close(&conns[0]); done = true; });
-    for (int i = 0; i < 200 && !done.load(); i++)
+    // The closing thread may start late on a busy machine: tick until it is done.
+    for (int i = 0; i < 200000 && !done.load(); i++) {
       ticks(1);
+      std::this_thread::yield();
+    }
     closer.join();
     std::lock_guard<std::mutex> lk(line.m);
     line.inbox[0].clear();
