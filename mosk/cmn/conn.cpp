@@ -216,6 +216,24 @@ int CONN_handover(Connection *conn, void (*closedevice)(Connection *conn))
   return 1;
 }
 
+int CONN_pollstep(Connection *conn, const ConnDeviceOps *device, void (*closedevice)(Connection *conn))
+{
+  int32_t cd = CONN_countdown(conn) - 1;
+  if (cd <= 0) {
+    cd = conn->ontimeout(conn);
+    if (cd <= 0) {
+      CONN_handover(conn, closedevice);
+      return 0;
+    }
+  }
+  CONN_setcountdown(conn, cd);
+  if (!device->poll(conn)) {
+    CONN_handover(conn, closedevice);
+    return 0;
+  }
+  return CONN_countdown(conn) != 0;
+}
+
 int CONN_waitround(Connection *conn)
 {
   if (SYS_ismainthread()) {

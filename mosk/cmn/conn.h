@@ -163,6 +163,12 @@ int CONN_unlistclosed(Connection *conn);
 // list, its countdown is cleared, closedevice runs, ondisconnect is called
 // and it goes on the closed list. 1 when it was handed over.
 int CONN_handover(Connection *conn, void (*closedevice)(Connection *conn));
+// The first step of a protocol layer's poll: the countdown counts down (at 0
+// the owner's ontimeout gives the next, and 0 or less hands the connection
+// over to be closed), then the device is polled (the link down hands it over
+// too). 1 when the layer's own work goes on; 0 when the connection was
+// handed over or a goodbye arrived in the device's poll.
+int CONN_pollstep(Connection *conn, const ConnDeviceOps *device, void (*closedevice)(Connection *conn));
 // One round of an open's wait: on the main thread the periodic tasks are
 // polled for a tick (a negative result counts as a cancel), elsewhere the
 // thread sleeps a tick. 0 when the wait is to be cancelled (oncancel too).

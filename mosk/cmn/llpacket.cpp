@@ -532,20 +532,7 @@ void ll_poll(Connection *c)
   State *s = state_of(c);
   if (!s)
     return;
-  int32_t cd = CONN_countdown(c) - 1;
-  if (cd <= 0) {
-    cd = c->ontimeout(c);
-    if (cd <= 0) {
-      CONN_handover(c, close_device);
-      return;
-    }
-  }
-  CONN_setcountdown(c, cd);
-  if (!s->dev->poll(c)) {
-    CONN_handover(c, close_device);
-    return;
-  }
-  if (CONN_countdown(c) == 0)
+  if (!CONN_pollstep(c, s->dev, close_device))
     return;
   Held h(s);
   if (s->resendtimer == -2) {
