@@ -111,3 +111,15 @@ tavo_data_stage(render
           data/enviro/misc8.fsh data/enviro/misc8.tpl data/enviro/pmploxen.fsh data/enviro/pmploxen.tpl
           data/enviro/lines.t3d data/be/player/pccup.t3d data/be/player/pccup.tpl data/be/player/trop.fsh
           data/be/player/trfygen1.t3d data/be/player/trfygen1.tpl data/be/player/trfygen1.fsh)
+
+# The pitch: materials, grass images by wear and variant, stripe palettes,
+# vertex colours and light maps, read back through the game's reader.
+tavo_data_stage(pitch
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_pitch.cpp
+  OUTPUTS data/be/pitch/hi/pch0.mat data/be/pitch/hi/pch1.mat data/be/pitch/hi/pch2.mat
+          data/be/pitch/hi/pch3.mat data/be/pitch/hi/pch4.mat data/be/pitch/hi/pch5.mat
+          data/be/pitch/hi/ptx0.fsh data/be/pitch/hi/ptx1.fsh data/be/pitch/hi/ptx2.fsh
+          data/be/pitch/hi/ptx3.fsh data/be/pitch/lo/ptx0.fsh data/be/pitch/lo/ptx1.fsh
+          data/be/pitch/lo/ptx2.fsh data/be/pitch/lo/ptx3.fsh data/be/pitch/hi/ptp0.fsh
+          data/be/pitch/hi/pvc0.fsh data/be/pitch/hi/pvs0.fsh data/be/pitch/lo/ptp0.fsh
+          data/be/pitch/lo/pvc0.fsh data/be/pitch/lo/pvs0.fsh)

@@ -31,6 +31,7 @@ const BuildStage databuild_stages[] = {
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
+    {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 
