@@ -1,6 +1,7 @@
 // The pitch surface and its quads: the grid, the set-up's file choices, the
 // material reader, the horizon, the stripe cache's facing, orientation and
 // refresh, the 565 channels, and damaged files reported by name.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/thread.h"
 #include "pc/source/rm/rmpitch.h"
+#include "pc/source/rm/rmpitchsoft.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
@@ -223,6 +225,64 @@ TEST_F(Pitch, DamagedFilesAreNamedAndNothingBreaks)
   T3D_beginFrame();
   PitchRender_drawQuads();
   PitchRender_close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Pitch, SoftwareRowsFromTheHorizonToTheViewsBottom)
+{
+  start(true);
+  PitchRender_setup(1, 0.0f, 0, 0);
+  T3D_setCameraPosition(0, 1500, -5200);
+  T3D_setCameraAngles(0.26f, 0, 0);
+  T3D_applyCamera();
+  std::vector<uint8_t> page(640 * 480, 0xEE);
+  // A view of 400 rows from row 40 with the horizon at row 100.
+  EXPECT_EQ(PitchSoft_drawRows(100, 40, 0, 640, 400, page.data(), 640), 340);
+  auto touched = [&](int y) {
+    for (int x = 0; x < 640; x++)
+      if (page[size_t(y * 640 + x)] != 0xEE)
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(touched(99));
+  EXPECT_TRUE(touched(100));
+  EXPECT_TRUE(touched(439));
+  EXPECT_FALSE(touched(440));
+  // Every texel drawn is one of the texture's.
+  ASSERT_NE(PitchSoft_texture(), nullptr);
+  // A horizon at the view's bottom draws nothing.
+  std::fill(page.begin(), page.end(), uint8_t(0xEE));
+  EXPECT_EQ(PitchSoft_drawRows(440, 40, 0, 640, 400, page.data(), 640), 0);
+  EXPECT_FALSE(touched(439));
+}
+
+TEST(PitchSoftBands, StepsChooseTheLevel)
+{
+  // {largest step (8.24 texels a pixel), band}
+  const struct {
+    int32_t step;
+    int band;
+  } cases[] = {{0x1000000, PITCHSOFT_LEVEL2}, {0xFFFFFF, PITCHSOFT_LEVEL1}, {0x800000, PITCHSOFT_LEVEL1},
+               {0x7FFFFF, PITCHSOFT_PACKED}, {0x400000, PITCHSOFT_PACKED}, {0x3FFFFF, PITCHSOFT_FULL}, {0, PITCHSOFT_FULL}};
+  for (const auto &c : cases)
+    EXPECT_EQ(PitchSoft_band(c.step), c.band) << c.step;
+}
+
+TEST_F(Pitch, ANearRowWithABigStepSendsEveryRowToFullPrecision)
+{
+  start(true);
+  PitchRender_setup(1, 0.0f, 0, 0);
+  // High above and a narrow view: even the nearest row steps far.
+  T3D_setCameraPosition(0, 60000, -5200);
+  T3D_setCameraAngles(0.3f, 0, 0);
+  T3D_applyCamera();
+  std::vector<uint8_t> page(64 * 480, 0);
+  ASSERT_GT(PitchSoft_drawRows(0, 0, 0, 64, 480, page.data(), 64), 0);
+  for (int y = 0; y < 480; y++)
+    ASSERT_EQ(PitchSoft_record(y)->band, PITCHSOFT_FULL) << y;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "mosk/pc/dyntexture.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/rm/rmdetail.h"
+#include "pc/source/rm/rmpitchsoft.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
 #include "pc/source/shell/hifile.h"
@@ -28,7 +29,7 @@ constexpr float kQuarterPi = 0.7853981f, kThreeQuarterPi = 2.3561945f;
 // A yaw change above this in one frame refreshes every cache entry.
 constexpr float kRefreshTurn = 0.1963495375f;
 // The flat pitch colour of the software path.
-constexpr uint32_t kFlatGrass = 0xFF209C20u;
+constexpr uint32_t kFlatGrass = 0xFF209C20u; // the software pitch's flat colour
 
 struct PitchState {
   PitchGrid grid;
@@ -309,12 +310,16 @@ void PitchRender_setup(int weather, float wear, int variant, int dayQuarter)
   loadTextures(variant < 0 ? 0 : variant > 4 ? 4 : variant);
   // 5. The vertex lighting.
   loadLighting(dayQuarter < 0 ? 0 : dayQuarter > 4 ? 4 : dayQuarter);
+  // 6. The scanline renderer.
+  if (ps.software)
+    PitchSoft_setup();
   ps.lastYaw = Render_state()->cameraYaw;
   ps.open = true;
 }
 
 void PitchRender_close()
 {
+  PitchSoft_close();
   for (int i = 0; i < ps.cacheCount; i++)
     freeEntry(ps.cache[i]);
   ps.cacheCount = 0;
@@ -616,13 +621,8 @@ void Pitch_draw()
     Fog_apply(nullptr);
     return;
   }
-  // The software path paints the pitch below the horizon in the flat grass
-  // colour until its scanline renderer is built.
-  const int horizon = PitchRender_horizonRow();
-  float vp[4];
-  T3D_getViewport(vp);
-  const float bottom = vp[1] + vp[3];
-  if (float(horizon) >= bottom)
-    return;
-  T3D_fillRect2D(vp[0], float(horizon), 0.99998f, vp[2], bottom - float(horizon), kFlatGrass);
+  if (Render_getPitchMode() == 2)
+    PitchSoft_drawRemapped();
+  else
+    PitchSoft_draw();
 }
