@@ -88,7 +88,7 @@ const Shape *mapShape(const ShapeBank *bank, const char *name, const std::string
   const Shape *s = bank ? SHAPE_bankfind(bank, name) : nullptr;
   if (bank && !s)
     SYS_errorhook("PITCH - %s has no %s\n", file.c_str(), name);
-  if (s && ((s->type & 0x7F) != SHAPE_TYPE_8888 || (s->type & SHAPE_PACKED) || s->width != 16 || s->height != 13)) {
+  if (s && !PitchRender_isMap(s)) {
     SYS_errorhook("PITCH - %s: %s is not a 16 x 13 32-bit map\n", file.c_str(), name);
     s = nullptr;
   }
@@ -127,8 +127,7 @@ void initEntry(PitchCacheEntry &e, const ShapeBank *bank, const char *shapeName,
 {
   e = PitchCacheEntry{};
   e.cell = bank ? SHAPE_bankfind(bank, shapeName) : nullptr;
-  if (e.cell && ((e.cell->type & 0x7F) != SHAPE_TYPE_4BIT || (e.cell->type & SHAPE_PACKED) || e.cell->width < 2 ||
-                 e.cell->height < 2 || !SHAPE_clut(e.cell))) {
+  if (e.cell && !PitchRender_isCellImage(e.cell)) {
     SYS_errorhook("PITCH - %s: %s is not a 4-bit cell image\n", file.c_str(), shapeName);
     e.cell = nullptr;
   }
@@ -405,26 +404,40 @@ void PitchCache_fill(PitchCacheEntry *e, int n, int a)
   e->blends[n] = uint8_t(a);
   if (!e->textures[n])
     return;
-  // The levels of the cell image, top first; the half-size cache starts
-  // one level down.
-  int w = e->cell->width, h = e->cell->height;
-  const int mips = int(e->cell->placement >> 28);
-  const uint8_t *src = SHAPE_pixels(e->cell);
-  const int skip = Render_detail().pitchCache ? 1 : 0;
   std::vector<uint16_t> texels;
+  PitchCache_expand(e->cell, palette, Render_detail().pitchCache ? 1 : 0, &texels);
+  DTEX_update(e->textures[n], texels.data(), nullptr);
+}
+
+bool PitchRender_isCellImage(const Shape *s)
+{
+  return s && s->type == SHAPE_TYPE_4BIT && s->width >= 2 && s->height >= 2 && SHAPE_clut(const_cast<Shape *>(s));
+}
+
+bool PitchRender_isMap(const Shape *s)
+{
+  return s && s->type == SHAPE_TYPE_8888 && s->width == 16 && s->height == 13;
+}
+
+void PitchCache_expand(const Shape *cell, const uint16_t palette[16], int skip, std::vector<uint16_t> *out)
+{
+  // The levels of the cell image, top first (the bank check holds them
+  // inside the bank); the half-size cache starts one level down.
+  int w = cell->width, h = cell->height;
+  const int mips = int(cell->placement >> 28);
+  const uint8_t *src = SHAPE_pixels(cell);
   for (int level = 0; level <= mips; level++) {
     const int rowBytes = (w + 1) / 2;
     if (level >= skip)
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
           const uint8_t b = src[y * rowBytes + x / 2];
-          texels.push_back(palette[x & 1 ? b >> 4 : b & 15]);
+          out->push_back(palette[x & 1 ? b >> 4 : b & 15]);
         }
     src += size_t(rowBytes) * size_t(h);
     w = w > 1 ? w / 2 : 1;
     h = h > 1 ? h / 2 : 1;
   }
-  DTEX_update(e->textures[n], texels.data(), nullptr);
 }
 
 int PitchCache_facing(float angle)

@@ -9,6 +9,7 @@
 // stripes). The software driver's scanline pitch reads the set-up too.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct Shape;
 struct ShapeBank;
@@ -74,6 +75,13 @@ PitchCacheEntry *PitchRender_cacheEntry(int index);
 int PitchRender_fullRefresh();
 const Shape *PitchRender_pattern(int which); // 0 "ppa", 1 "ppb"
 
+// Whether a shape can serve as a cell image (unpacked 4-bit with a colour
+// table) or as a 16 x 13 map (unpacked 32-bit).
+bool PitchRender_isCellImage(const Shape *shape);
+bool PitchRender_isMap(const Shape *shape);
+// A cell image's texels through a 16-colour palette, every level from
+// level skip down, appended to out.
+void PitchCache_expand(const Shape *cell, const uint16_t palette[16], int skip, std::vector<uint16_t> *out);
 // The facing value (0..255) of a direction, and an entry's orientation
 // for a camera yaw.
 int PitchCache_facing(float angle);

@@ -26,6 +26,7 @@ struct SoftState {
   std::vector<PitchScanline> scanlines; // one per screen row, sized from the screen height
   const Shape *source = nullptr;
   int base = 0;
+  uint32_t colours[16] = {};
   bool built = false;
   bool open = false;
   uint8_t flat = 0;
@@ -37,14 +38,20 @@ SoftState ss;
 // the nearest game colour to the mean colour of the top-level block under it.
 void buildTexture()
 {
-  ss.texture.assign(size_t(PITCHSOFT_STRIDE) * PITCHSOFT_ROWS, uint8_t(ss.base));
+  // The palette's build gives index 0 to black and moves the colour it
+  // held; a pitch colour that no longer sits at its entry is found again.
+  uint8_t index[16];
+  for (int k = 0; k < 16; k++)
+    index[k] = Pal8_getColour(ss.base + k) == ss.colours[k] ? uint8_t(ss.base + k)
+                                                            : uint8_t(Pal8_nearestIndex(ss.colours[k]));
+  ss.texture.assign(size_t(PITCHSOFT_STRIDE) * PITCHSOFT_ROWS, index[0]);
   if (ss.source && ss.source->width >= 128 && ss.source->height >= 128) {
     const uint8_t *src = SHAPE_pixels(ss.source);
     const int rowBytes = SHAPE_rowbytes(ss.source);
     for (int y = 0; y < 128; y++)
       for (int x = 0; x < 128; x++) {
         const uint8_t b = src[y * rowBytes + x / 2];
-        ss.texture[size_t(y * PITCHSOFT_STRIDE + x)] = uint8_t(ss.base + (x & 1 ? b >> 4 : b & 15));
+        ss.texture[size_t(y * PITCHSOFT_STRIDE + x)] = index[x & 1 ? b >> 4 : b & 15];
       }
   }
   for (int k = 1; k <= 7; k++) {
@@ -151,6 +158,7 @@ void PitchSoft_setup()
     for (int b = 0; b < 3; b++)
       out |= (((c >> (8 * b)) & 0xFF) * ((light >> (8 * b)) & 0xFF) / 255) << (8 * b);
     colours[k] = out;
+    ss.colours[k] = out;
   }
   ss.base = Pal8_inUse() ? Pal8_addColours(16, colours) : 0;
   ss.open = true;
