@@ -30,6 +30,10 @@
 #include "pc/source/rm/rmball.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfade.h"
+#include "pc/source/rm/rmpitch.h"
+#include "pc/source/shell/hifile.h"
+#include "mosk/pc/filesys.h"
+#include "mosk/pc/thread.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
@@ -167,6 +171,10 @@ struct Module {
 };
 // The frame in draw order.
 const Module kModules[] = {
+    {"pitch_ms", [] {
+       PitchRender_updateTextures();
+       Pitch_draw();
+     }},
     {"shadow_ms", [] { Ball_drawShadow(); }},
     {"ball_ms", [] {
        Ball_draw();
@@ -218,6 +226,13 @@ void BM_MatchFrame(benchmark::State &state)
     return;
   }
   MEM_initdefault();
+  static const bool started = [] {
+    THREAD_init(0);
+    FILESYS_init(0, 0, 0);
+    HIFILEaddSearchPath(TAVO_BUILD_DIR "/game"); // the pitch's files are read by name
+    return true;
+  }();
+  (void)started;
   T3D_openEngine();
   bindDriver(soft);
   DTEX_init(8 << 20);
@@ -246,6 +261,7 @@ void BM_MatchFrame(benchmark::State &state)
   TM_init(80, 600, 1);
   Ball_open();
   Fade_open();
+  Pitch_open(1, 0.0f, 0, 1);
   Pal8_build();
   TM_createTextures();
   CopyMipMap();
@@ -287,6 +303,7 @@ void BM_MatchFrame(benchmark::State &state)
   state.counters["frames_with_ball"] = double(ballQueued) / n;
   Fade_close();
   Ball_close();
+  Pitch_close();
   TM_shutdown();
   Pal8_close();
   T3D_closeEngine();
