@@ -24,8 +24,10 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/clipdraw.h"
 #include "mosk/pc/dyntexture.h"
+#include "mosk/pc/filesys.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
+#include "mosk/pc/thread.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/rm/rmball.h"
@@ -37,6 +39,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
@@ -214,6 +217,13 @@ void BM_MatchFrame(benchmark::State &state)
     return;
   }
   MEM_initdefault();
+  static const bool started = [] {
+    THREAD_init(0);
+    FILESYS_init(0, 0, 0);
+    HIFILEaddSearchPath(TAVO_BUILD_DIR "/game"); // the pitch's files are read by name
+    return true;
+  }();
+  (void)started;
   T3D_openEngine();
   bindDriver(soft);
   DTEX_init(8 << 20);

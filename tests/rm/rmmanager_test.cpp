@@ -25,6 +25,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmmanager.h"
+#include "pc/source/shell/hifile.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
 #include "pc/source/shell/display.h"
@@ -124,6 +125,8 @@ protected:
       e->loaded = files_.back().data();
       e->size = int32_t(files_.back().size());
     }
+    // The pitch's files are read by name from the built data.
+    HIFILEaddSearchPath((tavotest::build_dir() + "/game").c_str());
     Render_openModules();
     ASSERT_TRUE(Render_modulesOpen());
     Render_loadTextures();

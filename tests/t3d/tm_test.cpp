@@ -178,3 +178,32 @@ TEST_F(MipPages, MipChainsKeepTheirPlaceOnEveryLevel)
 }
 
 } // namespace
+
+namespace {
+
+// The match's order: pages made, filled and uploaded while loading, then the
+// frame's preparation. The textures must stay on the driver after it.
+TEST_F(Pages, FirstFramePreparationKeepsTheUploadedPages)
+{
+  DTEX_init(1 << 20);
+  static uintptr_t next;
+  next = 100;
+  PLOXEN_entries.talloc = [](int32_t, int32_t, int32_t, int32_t, int32_t) -> uintptr_t { return ++next; };
+  T3D_resetRenderStates(); // the display opens
+  TM_init(8, 16, 0);
+  ASSERT_EQ(TM_parseLayout(kLayout, 0, "test"), 2);
+  TM_markAllDirty();
+  TM_createTextures();
+  CopyMipMap();
+  EXPECT_EQ(TM_uploadAll(), 1);
+  for (int frame = 0; frame < 3; frame++) {
+    SCOPED_TRACE(frame);
+    T3D_prepareTextures();
+    for (int i = TM_firstPage(); i >= 0; i = TM_nextPage(i)) {
+      ASSERT_NE(TM_getPage(i)->texture, nullptr);
+      EXPECT_NE(TM_getPage(i)->texture->handle, 0u) << TM_getPage(i)->name;
+    }
+  }
+}
+
+} // namespace

@@ -128,3 +128,15 @@ tavo_data_stage(render
 tavo_data_stage(cues
   INPUTS ${TAVO_CONTENT_DIR}/audio/cues.txt ${TAVO_CONTENT_DIR}/db/nations.txt
   OUTPUTS data/cmn/be/cues.txt)
+
+# The pitch: materials, grass images by wear and variant, stripe palettes,
+# vertex colours and light maps, read back through the game's reader.
+tavo_data_stage(pitch
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_pitch.cpp
+  OUTPUTS data/be/pitch/hi/pch0.mat data/be/pitch/hi/pch1.mat data/be/pitch/hi/pch2.mat
+          data/be/pitch/hi/pch3.mat data/be/pitch/hi/pch4.mat data/be/pitch/hi/pch5.mat
+          data/be/pitch/hi/ptx0.fsh data/be/pitch/hi/ptx1.fsh data/be/pitch/hi/ptx2.fsh
+          data/be/pitch/hi/ptx3.fsh data/be/pitch/lo/ptx0.fsh data/be/pitch/lo/ptx1.fsh
+          data/be/pitch/lo/ptx2.fsh data/be/pitch/lo/ptx3.fsh data/be/pitch/hi/ptp0.fsh
+          data/be/pitch/hi/pvc0.fsh data/be/pitch/hi/pvs0.fsh data/be/pitch/lo/ptp0.fsh
+          data/be/pitch/lo/pvc0.fsh data/be/pitch/lo/pvs0.fsh)

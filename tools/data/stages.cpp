@@ -34,6 +34,7 @@ const BuildStage databuild_stages[] = {
     {"pictures", "the front end's picture banks drawn from content/fe/pictures", db_stage_pictures},
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
     {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
+    {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -8,7 +8,10 @@
 // gives that colour its own entry in the 8-bit palette.
 #include "pc/source/rm/rmmodules.h"
 
+#include "pc/source/data/weather.h"
 #include "pc/source/rm/rmdetail.h"
+#include "pc/source/rm/rmpitch.h"
+#include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
 #include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
@@ -55,8 +58,6 @@ void Arrow_close() {}
 void Arrow_draw() {}
 
 // Stand-in until 3D-3.
-void Pitch_draw() {}
-void PitchRender_updateTextures() {}
 void PitchLines_open() {}
 void PitchLines_close() {}
 void PitchLines_draw() {}
@@ -74,11 +75,16 @@ void Drops_draw() {}
 // The sky colour has its own entry in the 8-bit palette.
 void Env_open()
 {
+  // The pitch is set up for the weather at kick-off, unworn, by day in
+  // the second quarter or at night.
+  const MatchConditions *c = WEATHERconditions();
+  const int code = c && c->skyStates[0] < 5 ? c->skyStates[0] : 0;
+  Pitch_open(code + 1, 0.0f, 0, Render_state()->floodlit ? 4 : 1);
   if (Pal8_inUse()) {
     const uint32_t sky = Sky_getColour();
     Pal8_addColours(1, &sky);
   }
 }
-void Env_close(int) {}
+void Env_close(int) { Pitch_close(); }
 void Env_update() {}
 void Env_reset() {}

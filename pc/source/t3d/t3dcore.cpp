@@ -498,10 +498,12 @@ void T3D_markTexturesChanged() { es.pagesChanged = true; }
 void T3D_prepareTextures()
 {
   if (es.pagesChanged) {
+    // The release drops every texture from the driver, those uploaded
+    // before this frame as well, so everything goes up again.
     DTEX_release();
     TM_createTextures();
     CopyMipMap();
-    if (!TM_uploadAll() && !es.uploaded)
+    if (!TM_uploadAll())
       DTEX_uploadall();
   } else if (!es.uploaded) {
     DTEX_uploadall();
