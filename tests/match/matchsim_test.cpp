@@ -223,10 +223,13 @@ TEST(MatchSim, ASignalToABatchStopsItsChildMatchesToo)
 {
   // SIGTERM to the batch is passed on to every match in flight; the batch
   // waits for them and ends with exit 5, leaving none running. The odd half
-  // length marks this test's processes.
+  // length marks this test's processes. The signal goes once the batch and
+  // its two first matches run (a slow start under a sanitizer would
+  // otherwise meet the signal before the batch is set up).
   tavotest::CommandRun r = tavotest::run_command(
       "(" + tavotest::build_dir() + "/tools/matchsim --seeds 1-8 --jobs 2 --half 17 > /dev/null 2>&1 & pid=$!; "
-      "sleep 1.5; kill -TERM $pid; wait $pid; echo rc=$?; sleep 0.2; pgrep -f -- '--half 17$' | wc -l)");
+      "for i in $(seq 600); do [ $(pgrep -f -- '--half 17$' | wc -l) -ge 3 ] && break; sleep 0.1; done; "
+      "sleep 0.5; kill -TERM $pid; wait $pid; echo rc=$?; sleep 0.2; pgrep -f -- '--half 17$' | wc -l)");
   const std::vector<std::string> lines = r.lines();
   ASSERT_EQ(lines.size(), 2u) << r.out;
   EXPECT_EQ(lines[0], "rc=5");
