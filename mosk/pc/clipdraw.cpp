@@ -87,6 +87,12 @@ uint8_t xbits(float x) { return x < g_clip.left ? CLIP_LEFT : x > g_clip.right ?
 
 int channel(uint32_t a, uint32_t b, int shift, float t)
 {
+  // A vertex at the eye (w of 0) makes the clip fraction infinite or NaN: a
+  // colour still lies between its two ends.
+  if (!(t >= 0.0f))
+    t = 0.0f;
+  else if (t > 1.0f)
+    t = 1.0f;
   int first = int((a >> shift) & 0xFF);
   int second = int((b >> shift) & 0xFF);
   return first - int(t * float(first - second));

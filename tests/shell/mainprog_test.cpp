@@ -344,7 +344,15 @@ TEST(MainProgram, ManualTickRunsAdvanceTheirOwnClock)
   EXPECT_EQ(start.status, 0);
   std::string path = tavotest::temp_root() + "/manual_match.scr";
   std::ofstream(path) << "wait 5\nmatch\n";
-  ProgramRun match = runProgram("", "timeout -s KILL 280 env TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path);
+  // A whole match drawn by the match renderer: a sanitizer build takes
+  // about three times as long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit = "560";
+#else
+  const std::string limit = "280";
+#endif
+  ProgramRun match =
+      runProgram("", "timeout -s KILL " + limit + " env TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path);
   EXPECT_EQ(match.status, 0);
   std::vector<std::string> s = steps(match);
   EXPECT_NE(std::find(s.begin(), s.end(), "MAINmatch"), s.end());
