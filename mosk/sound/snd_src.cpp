@@ -1,4 +1,5 @@
 #include "mosk/sound/snd_src.h"
+#include "mosk/sound/snd_stream.h"
 
 #include <cstring>
 #include <vector>
@@ -169,6 +170,9 @@ void SND_srcfilltable(SndCtor *t)
   t[6] = SND_pcm16loop;
   t[10] = SND_adpcmoneshot;
   t[11] = SND_adpcmloop;
+  t[2] = SND_pcmstream;
+  t[7] = SND_pcm16stream;
+  t[12] = SND_adpcmstream;
 }
 
 float SND_adpcmnibble(int shift, int nibble)
