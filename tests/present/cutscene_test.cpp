@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/present/cutscene.h"
 
@@ -159,4 +161,37 @@ TEST(CutScene, RemainingTicksOfALiveOrPreparedScene)
   EXPECT_EQ(cs.mirrorX, 1);
   EXPECT_EQ(cs.cameraPc, 2);
   EXPECT_EQ(cs.faceAll, 0xFFFFFFFFu);
+}
+
+namespace {
+std::vector<int> heard;
+void hear(int code, const void *) { heard.push_back(code); }
+} // namespace
+
+// The ending state runs the end on the next match step: back to idle with
+// event 45, and 46 when the scene table had offered the scene.
+TEST(CutScene, AnEndingSceneEndsOnTheNextStep)
+{
+  Event_reset();
+  Event_subscribe(EV_SCENE_ENDED, 4, hear);
+  Event_subscribe(EV_SCENE_ENDED_CHOSEN, 4, hear);
+  for (uint32_t found : {0u, 1u}) {
+    CutScene_init();
+    heard.clear();
+    CutSceneState &cs = *CutScene_get();
+    cs.found = found;
+    cs.trophy = 1;
+    cs.mirrorX = -1;
+    CutScene_update();
+    EXPECT_TRUE(heard.empty());  // idle: nothing happens
+    CutScene_setState(CS_ENDING);
+    CutScene_update();
+    EXPECT_EQ(CutScene_state(), CS_IDLE);
+    const std::vector<int> want = found ? std::vector<int>{EV_SCENE_ENDED, EV_SCENE_ENDED_CHOSEN} : std::vector<int>{EV_SCENE_ENDED};
+    EXPECT_EQ(heard, want);
+    EXPECT_EQ(cs.trophy, 0u);
+    EXPECT_EQ(cs.found, 0u);
+    EXPECT_EQ(cs.mirrorX, 1);
+  }
+  Event_reset();
 }
