@@ -158,40 +158,61 @@ std::string sceneTable(const std::vector<std::string> &names)
   return t;
 }
 
+// A scene script of the kind and sub-kind with one frame (none: `frames` 0).
+std::string sceneScript(int kind, int subKind, int frames = 1)
+{
+  std::string b(40, '\0');
+  b[0] = char(kind);
+  b[2] = char(subKind);
+  b[12] = 0x71;
+  b[16] = char(frames);
+  return b;
+}
+
 TEST_F(Session, SceneScriptsComeFromTheSceneArchive)
 {
   RESLISTinstallMatchFiles();
   Match_setResourceLoading(true);
+  std::vector<std::string> many;
+  for (int i = 0; i < 201; i++)
+    many.push_back("g" + std::to_string(i));
   struct Case {
     int kind;
     std::vector<std::string> names;
-    int answer;
+    int frames;
     int kept;
   };
   const Case cases[] = {
-      {0, {"kickoff1x", "goal", "missing"}, 2, 2},  // a name counts up to 8 characters; a missing script is skipped
-      {0, {"goal"}, 1, 0},                          // a registration that does not answer 2 is not kept
-      {1, {"goal"}, 2, 0},                          // a training match loads none
-      {0, std::vector<std::string>(200, "goal"), 2, 176},  // the list holds 176
-      {0, std::vector<std::string>(201, "goal"), 2, 0},    // a table over 200 entries is refused
+      {0, {"kickoff1x", "goal", "missing"}, 1, 2},  // a name counts up to 8 characters; a missing script is skipped
+      {0, {"goal"}, 0, 0},                          // a refused script is not kept
+      {1, {"goal"}, 1, 0},                          // a training match loads none
+      {0, std::vector<std::string>(many.begin(), many.begin() + 200), 1, 176},  // the session holds 176
+      {0, many, 1, 0},                              // a table over 200 entries is refused
   };
   for (const Case &c : cases) {
-    LoadedArchive scenes(3, {{"sctable.sti", sceneTable(c.names)}, {"kickoff1.sci", "K"}, {"goal.sci", "G"}});
+    std::vector<std::pair<std::string, std::string>> members{{"sctable.sti", sceneTable(c.names)}};
+    for (size_t i = 0; i < c.names.size(); i++)
+      if (c.names[i] != "missing")
+        members.push_back({c.names[i].substr(0, 8) + ".sci", sceneScript(8, int(i % 5), c.frames)});
+    LoadedArchive scenes(3, members);
     Match_settings()->matchKind = c.kind;
     Match_settings()->matchCountCode = 0;
-    CutSceneStandin_setAnswer(c.answer);
+    CutScene_init();
     Match_loadScenes();
     EXPECT_EQ(Match_sceneScriptCount(), c.kept);
-    EXPECT_EQ(CutSceneStandin_registered(), c.kept);
+    int registered = 0;
+    for (int s = 0; s < 5; s++)
+      registered += CutScene_get()->lists[8][s].count;
+    EXPECT_EQ(registered, c.kept);
     if (c.kind != 1 && c.names.size() <= 200) {
       EXPECT_EQ(SceneTable_get().count, c.names.size());
     }
     Match_freeScenes();
     EXPECT_EQ(Match_sceneScriptCount(), 0);
-    EXPECT_EQ(CutSceneStandin_registered(), 0);  // every kept script unregistered
+    for (int s = 0; s < 5; s++)
+      EXPECT_EQ(CutScene_get()->lists[8][s].count, 0);  // every kept script unregistered
     Choreo_free();
   }
-  CutSceneStandin_setAnswer(2);
   Match_setResourceLoading(false);
 }
 

@@ -58,7 +58,7 @@ void PresentRun_tick()
   if ((f & CHF_FADE) && !(f & (CHF_FADING_OUT | CHF_FADING_IN)))
     pr.blackTicks++;
   const int scene = CutScene_state();
-  pr.sceneTicks = scene != 0 && scene == pr.lastScene ? pr.sceneTicks + 1 : 0;
+  pr.sceneTicks = scene > CS_IDLE && scene == pr.lastScene ? pr.sceneTicks + 1 : 0;
   pr.lastScene = scene;
   if (pr.sceneTicks == kMinuteTicks)
     pr.heldScenes++;

@@ -411,7 +411,7 @@ void AUDIOCMN_onEvent(int code, const void *payload)
     Commentary_onPeriodEnd();
     // The period-end lines wait for the cut-scene that follows; with no
     // cut-scene playing to end the wait they are spoken now.
-    if (CutScene_state() == 0)
+    if (CutScene_state() <= CS_IDLE)
       AudioEvent_flushHeld();
     break;
   case EV_ADDED_TIME_ANNOUNCED: Commentary_onAddedTime(); break;

@@ -18,15 +18,7 @@
 
 
 
-namespace {
-int s_cutSceneState = 0;
-}
-int CutScene_state() { return s_cutSceneState; }
-void CutScene_setState(int state) { s_cutSceneState = state; }
 void CutScene_runClock(int32_t) { Match_traceCall("CutScene_runClock"); }
-void CutScene_update() { Match_traceCall("CutScene_update"); }
-void CutScene_init() { Match_traceCall("CutScene_init"); }
-void CutScene_end(int) { Match_traceCall("CutScene_end"); }
 
 
 

@@ -26,14 +26,10 @@ void Standin_resetPlayers();
 // The pad code of a controller slot (subsystem 14).
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 
-// Cut-scenes (subsystem 8).
-int CutScene_state();  // 8 while a scene plays
-// 4 not found, 8 live, 16 ending, 32 prepared.
-void CutScene_setState(int state);
+// Cut-scenes: the manager is real; its clock is a stand-in until the
+// scene-script player exists.
+#include "pc/source/present/cutscene.h"
 void CutScene_runClock(int32_t elapsed);
-void CutScene_update();
-void CutScene_init();
-void CutScene_end(int how);
 
 // Training: the real modules.
 #include "pc/source/match/matchtype.h"

@@ -169,9 +169,15 @@ void Match_loadScenes()
       continue;
     char file[16] = {};
     std::snprintf(file, sizeof file, "%.8s.sci", script);
-    const void *data = sceneEntry(file);
-    if (data && CutScene_addScript(-1, data) == 2)
+    uint32_t size = 0;
+    const void *data = sceneEntry(file, &size);
+    if (!data)
+      continue;
+    const int added = CutScene_addScript(-1, data, size);
+    if (added == 2)
       ss.sceneScripts[ss.sceneCount++] = data;
+    else
+      PRINT_printf(PRINT_CH_SYSTEM, "Match_loadScenes - %s in the scene archive refused (%d)\n", file, added);
   }
 }
 

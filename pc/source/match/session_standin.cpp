@@ -23,8 +23,6 @@ struct StandinState {
   bool answering = true;
   uint32_t shared = 1;
   std::vector<int32_t> sceneList{0};
-  int sceneAnswer = 2;
-  int registered = 0;
 };
 
 StandinState st;
@@ -60,25 +58,6 @@ int CutScene_choose(int, int mode, const int32_t **list)
     *list = st.sceneList.data();
   return 0;
 }
-int CutScene_addScript(int, const void *script)
-{
-  if (!script)
-    return -1;
-  if (st.sceneAnswer == 2)
-    st.registered++;
-  return st.sceneAnswer;
-}
-void CutScene_removeScript(int, const void *script)
-{
-  if (script && st.registered > 0)
-    st.registered--;
-}
-void CutSceneStandin_setAnswer(int answer)
-{
-  st.sceneAnswer = answer;
-  st.registered = 0;
-}
-int CutSceneStandin_registered() { return st.registered; }
 
 void SRM_update() {}
 void SRM_cancelAll() {}

@@ -44,14 +44,7 @@ void Highlight_deleteAllFiles(int automatic);
 // The scene list of a situation: a count, then the scene-table indexes (the
 // load query of the real scene table for mode value 4).
 int CutScene_choose(int situation, int mode, const int32_t **list);
-// Registers (kind -1: by its header) or removes a scene script; 2 when it was
-// added.
-int CutScene_addScript(int kind, const void *script);
-void CutScene_removeScript(int kind, const void *script);
-// Tests: the answer the stand-in's registration gives; the scripts
-// registered now.
-void CutSceneStandin_setAnswer(int answer);
-int CutSceneStandin_registered();
+#include "pc/source/present/cutscene.h"
 
 // Audio and commentary (subsystem 9).
 void SRM_update();

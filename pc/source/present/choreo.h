@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "pc/source/present/cutscene.h"
+
 enum : uint32_t {
   CHF_FADING_OUT = 0x4,
   CHF_FADING_IN = 0x8,
@@ -157,8 +159,6 @@ int Choreo_restartCamera(int phase);
 // (25), which freezes the choreographer and asks for the menu (event 114) as
 // its timeline does at its end.
 int CutScene_request(int situation, int choose, int how);
-uint32_t CutScene_getRemainingTicks();
-void CutScene_noteLongRangeGoal();
 void Caption_request(int kind, const void *arg);
 void Caption_update();
 void Caption_flush();

@@ -6,8 +6,6 @@
 #include "pc/source/present/choreo.h"
 
 int CutScene_request(int, int, int) { return -1; }
-uint32_t CutScene_getRemainingTicks() { return 0; }
-void CutScene_noteLongRangeGoal() {}
 void Caption_request(int kind, const void *)
 {
   if (kind == 25) {

@@ -1,0 +1,106 @@
+// The cut-scene manager: the registry of loaded scene scripts by kind and
+// sub-kind, the choice of a script without repeats, the life cycle of a
+// scene and the figures it reports to the choreographer. The commands inside
+// a script are the scene-script player's.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+enum : int {
+  SCENE_KINDS = 19,
+  SCENE_SUBKINDS = 11,
+  SCENE_LIST_MAX = 50,
+  SCENE_HEADER_BYTES = 40,
+  SCENE_ANIM_RECORD_BYTES = 20,
+  SCENE_VERSION = 0x71,
+};
+
+// Life-cycle states.
+enum : uint16_t {
+  CS_IDLE = 1,
+  CS_REQUESTED = 2,
+  CS_NOT_FOUND = 4,
+  CS_LIVE = 8,
+  CS_ENDING = 16,
+  CS_PREPARED = 32,
+};
+
+// A registered script: the loaded bytes stay as they are; the addresses the
+// player needs are kept here.
+struct SceneScript {
+  const uint8_t *bytes;
+  uint32_t size;
+  uint16_t kind, subKind;
+  uint16_t frameCount;
+  uint16_t animCount;
+  uint8_t teamCode;
+  std::span<const uint8_t> anims;        // animCount x 20-byte records
+  std::span<const uint8_t> actorStream;  // actor commands
+  const uint8_t *cameraStreams[256];     // each begins with its length (u16)
+  uint16_t cameraCount;
+};
+
+struct ScriptList {
+  uint16_t next;  // the shuffle position
+  uint16_t count;
+  const SceneScript *scripts[SCENE_LIST_MAX];
+};
+
+struct CutSceneState {
+  uint32_t modeBits;
+  uint32_t selectMask;
+  uint32_t nextFrameAt;  // 16.16
+  uint32_t clock;        // 16.16
+  int32_t animBase;
+  uint32_t faceMask;
+  uint32_t faceAll;
+  uint32_t trophy;
+  uint32_t longRangeGoal;
+  uint32_t actorsStopped;
+  uint32_t cameraStopped;
+  int32_t origin[3];
+  uint16_t playMode;
+  uint16_t state;
+  int16_t kind;
+  uint16_t subKind;
+  uint16_t lastKind;
+  uint16_t frame;
+  uint16_t frameCount;
+  uint16_t side;
+  int16_t mirrorX, mirrorZ;
+  uint16_t teamA, teamB;
+  uint16_t actorPc;
+  uint16_t cameraPc;
+  uint16_t playerCount;
+  uint16_t periodIndex;
+  uint32_t found;
+  uint8_t firstCandidate;
+  const void *candidates;
+  void *actors[22];
+  ScriptList lists[SCENE_KINDS][SCENE_SUBKINDS];
+  const SceneScript *script;
+  const uint8_t *cameraStream;
+};
+
+CutSceneState *CutScene_get();
+void CutScene_init();
+void CutScene_resetState();
+// Registers a loaded script of `size` bytes under `kind` (-1: the script's
+// own) and its own sub-kind: 2 registered; -3 no script; -5 not a script of
+// this version; -4 a script that cannot play (no frames, a kind or sub-kind
+// without a list, records or streams past its size); -2 the list is full.
+int CutScene_addScript(int kind, const void *script, size_t size);
+// 1 removed; -3 no script; -1 not in its list.
+int CutScene_removeScript(int kind, const void *script);
+// The next script of the current kind and sub-kind: every script of a list
+// plays once before any repeats (kick-off scripts are drawn freely); none
+// for an empty list.
+const SceneScript *CutScene_pickScript();
+// Match ticks left of a live or prepared scene.
+uint32_t CutScene_getRemainingTicks();
+int CutScene_state();
+void CutScene_setState(int state);
+void CutScene_noteLongRangeGoal();
+void CutScene_update();
+void CutScene_end(int restoreHold);
