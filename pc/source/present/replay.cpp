@@ -85,19 +85,22 @@ ReplayPosition positionAt(const ReplayFrame &f, int figure)
   return p;
 }
 
-void putPosition(ReplayFrame &f, int figure, const LocoRecord &l)
+[[gnu::always_inline]] inline void putPosition(ReplayFrame &f, int figure, const LocoRecord &l)
 {
-  ReplayPosition p{int16_t(l.posX), int16_t(l.posY), int16_t(l.posZ), int16_t(l.heading << 6)};
-  if (l.posX > 32000 || l.posX < -32000 || l.posZ > 32000 || l.posZ < -32000)
-    p.x = p.z = REPLAY_PARKED;
+  // Outside +-32,000 on either axis the figure is parked (one unsigned
+  // compare per axis instead of two branches).
+  const bool parked = uint32_t(l.posX) + 32000u > 64000u || uint32_t(l.posZ) + 32000u > 64000u;
+  const ReplayPosition p{parked ? int16_t(REPLAY_PARKED) : int16_t(l.posX), int16_t(l.posY),
+                         parked ? int16_t(REPLAY_PARKED) : int16_t(l.posZ), int16_t(l.heading << 6)};
   std::memcpy(f.bytes + RF_POSITIONS + 8 * figure, &p, 8);
 }
 
-void putPose(ReplayFrame &f, int figure, const MotionState *chain)
+void packPose(uint32_t out[6], const MotionState *chain);
+[[gnu::always_inline]] inline void putPose(ReplayFrame &f, int figure, const MotionState *chain)
 {
-  ReplayPose pose;
-  Replay_packPose(&pose, chain);
-  std::memcpy(f.bytes + RF_POSES + 24 * figure, &pose, 24);
+  uint32_t pose[6];
+  packPose(pose, chain);
+  std::memcpy(f.bytes + RF_POSES + 24 * figure, pose, 24);
 }
 
 bool hasB() { return rec.playing && rec.position < rec.count; }
@@ -229,14 +232,20 @@ int32_t sampleAngle(const MotionState *l) { return (l->flags & MF_FACING) ? l->a
 
 } // namespace
 
-void Replay_packPose(ReplayPose *out, const MotionState *chain)
+namespace {
+
+// Packs a chain's pose into out's six words; inlined into the capture of
+// every figure, so a frame's 23 poses are written in place.
+[[gnu::always_inline]] inline void packPose(uint32_t out[6], const MotionState *chain)
 {
   // The reference pose: no layers, no spine turns.
   constexpr uint32_t kDefaultLayer = 32u << 1;
-  *out = ReplayPose{{kDefaultLayer, 0, 0, kDefaultLayer, 0, 0}};
   const MotionState *a = chain;
-  if (!a || !a->clip)
+  if (!a || !a->clip) {
+    out[0] = out[3] = kDefaultLayer;
+    out[1] = out[2] = out[4] = out[5] = 0;
     return;
+  }
   const MotionState *b = a->next && a->next->clip ? a->next : nullptr;
   const auto layerWord = [](const MotionState *l, uint32_t weight) {
     return (l->flags & MF_MIRROR ? 1u : 0u) | (weight & 0x7F) << 1 | (uint32_t(l->clip->clipIndex) & 0xFFF) << 8 |
@@ -244,29 +253,34 @@ void Replay_packPose(ReplayPose *out, const MotionState *chain)
   };
   uint32_t weight = 32;
   int32_t turnX = a->spineTurnX, turnZ = a->spineTurnZ;
+  uint32_t second = kDefaultLayer, secondAngle = 0;
   if (b) {
     const int32_t rest = 0x10000 - a->weight;
     weight = uint32_t((int64_t(b->weight) * rest) >> 16) >> 11;
     // Rounded as the live blend rounds, so the rebuilt turns equal the live.
     turnX = int16_t(turnX + Motion_fixMul(rest, b->spineTurnX - turnX));
     turnZ = int16_t(turnZ + Motion_fixMul(rest, b->spineTurnZ - turnZ));
+    second = layerWord(b, weight);
+    secondAngle = uint32_t(sampleAngle(b)) & 0x3FFF;
   }
-  out->word[0] = layerWord(a, weight);
   // The key-frame tag is read from the clip's cached key pair, which the
   // animation step keeps current; the recorder only reads it.
   const uint32_t tag = uint32_t(Motion_frameTag(const_cast<MotionState *>(a))) & 0xFFFF;
-  out->word[1] = (uint32_t(sampleAngle(a)) & 0x3FFF) | (b ? 2u : 1u) << 14 | tag << 16;
-  out->word[2] = uint32_t(turnX) & 0x3FFF;
-  if (b) {
-    out->word[3] = layerWord(b, weight);
-    out->word[4] = uint32_t(sampleAngle(b)) & 0x3FFF;
-  }
-  out->word[5] = uint32_t(turnZ) & 0x3FFF;
+  out[0] = layerWord(a, weight);
+  out[1] = (uint32_t(sampleAngle(a)) & 0x3FFF) | (b ? 2u : 1u) << 14 | tag << 16;
+  out[2] = uint32_t(turnX) & 0x3FFF;
+  out[3] = second;
+  out[4] = secondAngle;
+  out[5] = uint32_t(turnZ) & 0x3FFF;
 }
+
+} // namespace
+
+void Replay_packPose(ReplayPose *out, const MotionState *chain) { packPose(out->word, chain); }
 
 void Replay_captureFrame(ReplayFrame *f)
 {
-  *f = ReplayFrame{};
+  std::memset(f->bytes, 0, sizeof f->bytes);
   const BallRecord &b = *Ball_record();
   putWord(*f, RF_BALL, uint16_t(b.position.x));
   putWord(*f, RF_BALL + 2, uint16_t(b.position.y));
@@ -350,14 +364,18 @@ int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_
     control[2 * g + 1] = kControl[(changed >> 4) | (wide >> 4) << 4];
     if (!changed)
       continue;
-    alignas(16) uint16_t w[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(w), d);
+    // Each word as it is stored (a two-byte word high byte first, a one-byte
+    // word its low byte first) and its length, made for all eight at once,
+    // so a changed word costs one store and one add (a one-byte word's
+    // second byte is overwritten next, or lies in the two spare bytes).
+    const __m128i swapped = _mm_or_si128(_mm_slli_epi16(d, 8), _mm_srli_epi16(d, 8));
+    alignas(16) uint16_t w[8], length[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(w), _mm_or_si128(_mm_and_si128(small, d), _mm_andnot_si128(small, swapped)));
+    _mm_store_si128(reinterpret_cast<__m128i *>(length), _mm_add_epi16(_mm_set1_epi16(2), small));
     for (uint32_t bits = changed; bits; bits &= bits - 1) {
       const int k = std::countr_zero(bits);
-      const uint32_t two = wide >> k & 1;
-      out[0] = uint8_t(w[k] >> (8 * two));
-      out[1] = uint8_t(w[k]);
-      out += 1 + two;
+      std::memcpy(out, &w[k], 2);
+      out += length[k];
     }
   }
   const int32_t length = int32_t(out - record);
