@@ -10,7 +10,7 @@ source "$(dirname "$0")/scripts/common.sh"
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(normal asan tsan fuzz)
-FUZZ_SECONDS="${FUZZ_SECONDS:-15}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 passed=0
 failed=0
 summary=()
@@ -67,16 +67,33 @@ for stage in "${stages[@]}"; do
     CC=clang CXX=clang++ tavo_build "$TAVO_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF -DTAVO_SANITIZE=address,undefined
+    # Each target is one process on one core: up to TAVO_JOBS fuzz at once,
+    # each writing its own log and outcome, read back in name order.
+    fuzz_one() {
+      local f=$1 name=$2 corpus="$TAVO_ROOT/build-fuzz/corpus/$2" s
+      mkdir -p "$corpus"
+      local dirs=("$corpus")
+      for s in "$TAVO_ROOT/fuzz/corpus/$name" "$TAVO_ROOT/build/fuzzseeds/$name"; do [ -d "$s" ] && dirs+=("$s"); done
+      if "$f" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$TAVO_ROOT/build-fuzz/crash-$name-" "${dirs[@]}" \
+        >"$TAVO_ROOT/build-fuzz/$name.log" 2>&1; then
+        echo ok >"$TAVO_ROOT/build-fuzz/$name.outcome"
+      else
+        echo failed >"$TAVO_ROOT/build-fuzz/$name.outcome"
+      fi
+    }
+    names=()
     for f in "$TAVO_ROOT"/build-fuzz/fuzz/fuzz_*; do
       [ -x "$f" ] || continue
       name=$(basename "$f"); name=${name#fuzz_}
-      corpus="$TAVO_ROOT/build-fuzz/corpus/$name"
-      mkdir -p "$corpus"
-      seeds=("$TAVO_ROOT/fuzz/corpus/$name" "$TAVO_ROOT/build/fuzzseeds/$name")
-      dirs=("$corpus")
-      for s in "${seeds[@]}"; do [ -d "$s" ] && dirs+=("$s"); done
+      names+=("$name")
+      rm -f "$TAVO_ROOT/build-fuzz/$name.outcome"
+      while [ "$(jobs -rp | wc -l)" -ge "$TAVO_JOBS" ]; do wait -n || true; done
       tavo_log "fuzzing $name for ${FUZZ_SECONDS}s"
-      if "$f" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$TAVO_ROOT/build-fuzz/crash-$name-" "${dirs[@]}" >"$TAVO_ROOT/build-fuzz/$name.log" 2>&1; then
+      fuzz_one "$f" "$name" &
+    done
+    wait
+    for name in "${names[@]}"; do
+      if [ "$(cat "$TAVO_ROOT/build-fuzz/$name.outcome" 2>/dev/null)" = ok ]; then
         passed=$((passed + 1))
       else
         tail -40 "$TAVO_ROOT/build-fuzz/$name.log"
