@@ -42,12 +42,6 @@ bool standing(const PlayerObject *p) { return p->loco.velocity.length <= 0; }
 bool training() { return Match_settings()->matchKind == 1; }
 // Steered by a running behaviour hook (hook mode 2).
 bool hookRunning(const PlayerObject *p) { return ((p->flags & PF_HOOK_STATE) >> 4) == 2; }
-// His animation can be broken into by a reaction pose: its record says so,
-// or a reaction already runs.
-bool reactionCapable(const PlayerObject *p)
-{
-  return (p->anim.record && (p->anim.record->flags & AR_CHAINED_LOOP)) || (p->anim.animFlags & 0x2000);
-}
 void request(PlayerObject *p, uint32_t bits)
 {
   p->loco.moveFlags |= bits;
@@ -112,7 +106,7 @@ int Action_reactToOpponent(PlayerObject *o, PlayerObject *r)
   uint32_t flags;
   if (openPlay()) {
     const bool ok = !standing(r) && r->formationSlot != 0 && r->action != ACTION_SUPPORT_RUN &&
-                    !(r->team && r->team->designatedReceiver == r) && reactionCapable(r) && ball().owner == r &&
+                    !(r->team && r->team->designatedReceiver == r) && ball().owner == r &&
                     play().possessionTicks > 14;
     if (!ok)
       return 0;
