@@ -778,6 +778,46 @@ TEST_F(FlowTest, GoldenGoalEndsTheMatch)
   EXPECT_TRUE(Match_clock()->clockFlags & CLOCK_PERIOD_OVER);
 }
 
+// A shot that comes off the conceding goalkeeper into the net is the
+// attacker's goal: the referee names him, and he is the one who celebrates
+// while his mates run to him.
+TEST_F(FlowTest, TheRefereesScorerCelebratesAGoalOffTheKeeper)
+{
+  toOpenPlay();
+  const PitchGeometry &g = *Pitch_geometry();
+  const int32_t s = Team_get(1)->end == 1 ? 1 : -1;
+  BallRecord &b = *Ball_record();
+  PlayerObject *att = player(0, 9), *keeper = Team_getGoalkeeper(1);
+  ASSERT_NE(keeper, nullptr);
+  Ball_placeAt(Point3{0, 0, s * (g.halfLength + 40)}, 0, 0);
+  b.owner = b.previousOwner = nullptr;
+  b.lastKicker = b.lastKickerOfTeam[1] = keeper;
+  b.lastKickerOfTeam[0] = att;
+  b.kickKind = 0;  // a rebound off the keeper
+  b.incidentPoint = b.position;
+  b.flags |= BF_OUT_OF_PLAY | BF_WAS_GOAL;
+  int running = 0;
+  for (int i = 0; i < 400 && Match_playState()->phase != PHASE_CELEBRATION; i++)
+    step();
+  ASSERT_EQ(Match_playState()->phase, PHASE_CELEBRATION);
+  EXPECT_EQ(Match_playState()->scorer, att);
+  step(20);
+  ASSERT_EQ(Match_playState()->phase, PHASE_CELEBRATION);
+  const Point3 at = Player_position(att);
+  for (int k = 1; k < Team_get(0)->playerCount; k++) {
+    PlayerObject *m = player(0, k);
+    if (m == att || m->action != ACTION_CELEBRATE)
+      continue;
+    const Point3 &t = Player_runTarget(m);
+    running += Fix_approxLength(t.x - at.x, t.z - at.z) < 64;
+  }
+  // He stays where he scored (the others walk away at 1.5335).
+  EXPECT_EQ(att->action, ACTION_CELEBRATE);
+  EXPECT_EQ(att->actionStep, 1);
+  EXPECT_NE(att->loco.speedCap, 100500);
+  EXPECT_GE(running, 5);
+}
+
 // The other matches' goals are announced at their minute, never at minute 0,
 // and no more of them are read than the list holds whatever the count says.
 TEST_F(FlowTest, OtherMatchGoalsAtTheirMinute)

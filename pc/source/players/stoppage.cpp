@@ -5,6 +5,7 @@
 #include "mosk/cmn/math.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
@@ -38,6 +39,9 @@ int32_t toRun(const PlayerObject *p)
   return Fix_approxLength(p->loco.target.x - p->loco.posX, p->loco.target.z - p->loco.posZ);
 }
 bool standing(const PlayerObject *p) { return p->loco.velocity.length <= 0; }
+bool training() { return Match_settings()->matchKind == 1; }
+// Steered by a running behaviour hook (hook mode 2).
+bool hookRunning(const PlayerObject *p) { return ((p->flags & PF_HOOK_STATE) >> 4) == 2; }
 void request(PlayerObject *p, uint32_t bits)
 {
   p->loco.moveFlags |= bits;
@@ -194,7 +198,8 @@ void Action_stoppageWalk(PlayerObject *p)
     Loco_setFacingPoint(&p->loco, ball().position);
     return;
   }
-  if (p->actionTimer - p->actionScratch >= 180) {
+  // In training he does not wait out the walk.
+  if (p->actionTimer - p->actionScratch >= 180 || training()) {
     if (c.clockFlags & CLOCK_MATCH_DECIDED)
       p->loco.speedCap = 0;
     Player_resetAction(p);
@@ -260,7 +265,8 @@ void Action_wallPlayer(PlayerObject *p)
 
 void Action_celebrate(PlayerObject *p)
 {
-  const bool shootout = Match_clock()->periodKind == PERIOD_SHOOTOUT;
+  // Nobody runs or walks in a shoot-out or in training.
+  const bool stay = Match_clock()->periodKind == PERIOD_SHOOTOUT || training();
   if (openPlay()) {
     if (p->anim.mode == ANIM_MODE_REQUESTED) {
       Animate_play(&p->anim, kDefaultPose, nullptr, p->loco.heading);
@@ -271,9 +277,10 @@ void Action_celebrate(PlayerObject *p)
   }
   if (play().phase != PHASE_CELEBRATION)
     return;
-  // The scorer is the last to have kicked the ball, of the team that does
-  // not kick off.
-  PlayerObject *scorer = ball().lastKicker;
+  // The scorer is the one the referee named for the goal; he celebrates
+  // when he plays for the team that does not kick off (not after an own
+  // goal).
+  PlayerObject *scorer = play().scorer;
   const bool known = scorer && scorer->team && scorer->team->index != play().restartTeam;
   if (known && p->team == scorer->team) {
     if (p == scorer) {
@@ -283,13 +290,13 @@ void Action_celebrate(PlayerObject *p)
           Animate_play(&p->anim, v, nullptr, p->loco.heading);
         p->actionStep = 1;
       }
-    } else if (!shootout) {
+    } else if (!stay) {
       Player_runTo(p, Player_position(scorer));
       Player_chooseRunSpeed(p);
     }
     return;
   }
-  if (p->formationSlot != 0 && !shootout && p->actionStep == 0) {
+  if (p->formationSlot != 0 && !stay && p->actionStep == 0) {
     Loco_setFacingPoint(&p->loco, Point3{0, 0, 0});
     Point3 ahead;
     Fix_pointAtAngle(Player_position(p), 400, p->loco.heading, &ahead);
@@ -330,9 +337,10 @@ void Action_confront(PlayerObject *p)
       return;
     }
     const int32_t v = Variant_reaction(flags);
-    if (v > 0) {
+    if (v > 0 || hookRunning(p)) {
       request(p, kReactionRequest);
-      Animate_play(&p->anim, v, nullptr, p->loco.heading);
+      if (v > 0)
+        Animate_play(&p->anim, v, nullptr, p->loco.heading);
       p->actionStep = 1;
     } else {
       p->actionStep = 2;
@@ -341,7 +349,7 @@ void Action_confront(PlayerObject *p)
   }
   case 1:
     request(p, kReactionRequest);
-    if (openPlay() && (p->control || d > 144)) {
+    if (openPlay() && (p->control || d > 144 || hookRunning(p))) {
       p->actionStep = 2;
       return;
     }
@@ -364,7 +372,7 @@ void Action_confront(PlayerObject *p)
     Player_resetAction(p);
     return;
   default:
-    if (openPlay() && p->control) {
+    if (openPlay() && (p->control || hookRunning(p))) {
       p->actionStep = 2;
     } else if ((d >= 40 && d <= 48) || standing(p)) {
       p->actionStep = 0;
