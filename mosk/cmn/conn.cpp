@@ -216,6 +216,21 @@ int CONN_handover(Connection *conn, void (*closedevice)(Connection *conn))
   return 1;
 }
 
+void *CONN_layerblock(Connection *conn, int32_t size, bool *owned)
+{
+  if (CONNpackettimeout.load() <= 0) {
+    SYS_errorhook("CONNpackettimeout - MUST BE NONZERO\n");
+    return nullptr;
+  }
+  *owned = conn->layerstate == nullptr;
+  void *block = *owned ? MEM_alloc("PKTBUF", size, 0) : conn->layerstate;
+  if (!block)
+    return nullptr;
+  std::memset(block, 0, size_t(size));
+  conn->layerstate = block;
+  return block;
+}
+
 int CONN_pollstep(Connection *conn, const ConnDeviceOps *device, void (*closedevice)(Connection *conn))
 {
   int32_t cd = CONN_countdown(conn) - 1;

@@ -163,6 +163,11 @@ int CONN_unlistclosed(Connection *conn);
 // list, its countdown is cleared, closedevice runs, ondisconnect is called
 // and it goes on the closed list. 1 when it was handed over.
 int CONN_handover(Connection *conn, void (*closedevice)(Connection *conn));
+// A protocol layer's state block at its open: refused (null, through the
+// error hook) while CONNpackettimeout is 0; else the block the owner gave in
+// layerstate, or one allocated when it gave none (*owned set), cleared to
+// zero and made the connection's layer state.
+void *CONN_layerblock(Connection *conn, int32_t size, bool *owned);
 // The first step of a protocol layer's poll: the countdown counts down (at 0
 // the owner's ontimeout gives the next, and 0 or less hands the connection
 // over to be closed), then the device is polled (the link down hands it over

@@ -716,8 +716,9 @@ int g_publishgame(NetService *net)
   Held h(net);
   sv->closed = 0;
   net->keepalive.store(1); // ping at the next tick
-  for (PlayerRec &r : sv->players)
-    r.countdown = NETGATHR_TIMEOUT;
+  // The block holds max - 1 player records, not the whole array.
+  for (int32_t i = 0; i < sv->max - 1; i++)
+    sv->players[i].countdown = NETGATHR_TIMEOUT;
   return 1;
 }
 

@@ -169,16 +169,10 @@ int32_t unrely_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int)
   int32_t size = align8(int32_t(sizeof(State))) + rxsize;
   if (!c)
     return size;
-  if (CONNpackettimeout.load() <= 0) {
-    SYS_errorhook("CONNpackettimeout - MUST BE NONZERO\n");
-    return 0;
-  }
-  bool owned = c->layerstate == nullptr;
-  void *block = owned ? MEM_alloc("PKTBUF", size, 0) : c->layerstate;
+  bool owned = false;
+  void *block = CONN_layerblock(c, size, &owned);
   if (!block)
     return 0;
-  std::memset(block, 0, size_t(size));
-  c->layerstate = block;
   auto *s = new (block) State();
   s->conn = c;
   s->dev = dev;
