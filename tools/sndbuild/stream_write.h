@@ -20,5 +20,5 @@ struct StreamSpec {
 
 // The stream's bytes; empty (error set) when the chunk writer refuses one.
 std::vector<uint8_t> STREAMW_write(const StreamSpec &spec, std::span<const int16_t> pcm, std::string *error);
-// Samples per channel in one data block of the spec.
+// Samples per channel in one data block of a stream so described.
 int STREAMW_blocksamples(const StreamSpec &spec);

@@ -1,11 +1,11 @@
 // Stand-ins for the match render modules the manager calls before they are
-// built: each does nothing. Stand-in until 3D-3 (pitch, pitch lines, sky,
-// rain and snow, the environment), 3D-4 (stadium, ad boards, goals, corner
-// flags, bottles, set-play arrow) and 3D-5 (players, markers, referee look);
-// each issue removes its own. Until 3D-3 the sky colour is the active render
-// parameters' top sky colour, and on the software path (which never clears
-// its page) the sky draw fills the view with it; the environment's open
-// gives that colour its own entry in the 8-bit palette.
+// built: each does nothing. Stand-ins until the pitch lines, sky, rain and
+// snow and the match environment; the stadium, ad boards, goals, corner
+// flags, bottles and set-play arrow; and the players, markers and referee
+// look exist: each module removes its own. Until the sky exists its colour is
+// the active render parameters' top sky colour, and on the software path
+// (which never clears its page) the sky draw fills the view with it; the
+// environment's open gives that colour its own entry in the 8-bit palette.
 #include "pc/source/rm/rmmodules.h"
 
 #include "pc/source/data/weather.h"
@@ -17,7 +17,7 @@
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 
-// Stand-in until 3D-5: the referee's look is a cleared record.
+// Stand-in until the player renderer: the referee's look is a cleared record.
 void RenderLook_chooseReferee() {}
 const PlayerInfo *RenderLook_getReferee()
 {
@@ -36,7 +36,7 @@ void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
 
-// Stand-in until 3D-4.
+// Stand-in until the stadium and pitch-side objects.
 void Stadium_load() {}
 void Stadium_draw() {}
 void AdBoards_load() {}
@@ -57,7 +57,7 @@ void Arrow_open() {}
 void Arrow_close() {}
 void Arrow_draw() {}
 
-// Stand-in until 3D-3.
+// Stand-in until the pitch lines, sky, weather and environment.
 void PitchLines_open() {}
 void PitchLines_close() {}
 void PitchLines_draw() {}
