@@ -314,6 +314,15 @@ TEST_F(Net, JoinLimitsAndPasswords)
       {3, "key", "kex", 0, -1},
       {3, "key", "key", 2, -2},
   };
+  // A join that times out (0) on a loaded machine, with 32 services' threads
+  // under a sanitizer, is asked again: the limits and passwords are under
+  // test here, not the time (a rejoin that did reach the host answers 1).
+  auto join = [](NetService *g, const uint8_t *host, const char *given) {
+    int r = 0;
+    for (int attempt = 0; attempt < 3 && r == 0; attempt++)
+      r = NET_joingame(g, host, given);
+    return r;
+  };
   for (auto &k : cases) {
     SCOPED_TRACE(k.max);
     NetService *h = open("Host");
@@ -321,10 +330,10 @@ TEST_F(Net, JoinLimitsAndPasswords)
     ASSERT_EQ(NET_creategame(h, &d, k.password, nullptr), 1);
     for (int i = 0; i < k.joins; i++) {
       NetService *g = open(("G" + std::to_string(i)).c_str());
-      ASSERT_EQ(NET_joingame(g, h->self.address, k.given), 1) << i;
+      ASSERT_EQ(join(g, h->self.address, k.given), 1) << i;
     }
     NetService *g = open("Last");
-    EXPECT_EQ(NET_joingame(g, h->self.address, k.given), k.last);
+    EXPECT_EQ(join(g, h->self.address, k.given), k.last);
     EXPECT_EQ(popcount_of(NETGATHR_mask(h)), k.joins);
     TearDown();
     SetUp();
