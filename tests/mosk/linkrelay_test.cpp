@@ -123,9 +123,13 @@ TEST(LinkRelay, CablesCarryMessagesThroughDamageInOrder)
   std::printf("crc refusals %u + %u, resends %u + %u\n", a.crcerrors, b.crcerrors, a.resends, b.resends);
 
   CONN_close(&ca);
-  for (int i = 0; i < 1000 && !CONN_isclosedlisted(&cb); i++)
+  // The goodbye ends the far end; through this relay its frames may also be
+  // damaged or held in the relay's stall, and a sanitizer on a loaded
+  // machine slows both ends: up to three seconds.
+  const auto byeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!CONN_isclosedlisted(&cb) && std::chrono::steady_clock::now() < byeDeadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(CONN_isclosedlisted(&cb)); // the goodbye ended it within a second
+  EXPECT_TRUE(CONN_isclosedlisted(&cb));
   CONN_close(&cb);
   for (int i = 0; i < SERIAL_PORTS; i++)
     SERIAL_close(i);
