@@ -5,12 +5,20 @@
 #include <vector>
 
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/sys.h"
 #include "pc/source/players/animate.h"
+
+namespace {
+// A refused block is reported through the error hook: quiet here, so the
+// run goes on to the next input.
+int quietHook(const char *, ...) { return 0; }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool ready = false;
   if (!ready) {
     MEM_initdefault();
+    SYS_errorhook = quietHook;
     Motion_createPool(8, 0);
     ready = true;
   }
