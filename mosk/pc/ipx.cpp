@@ -411,7 +411,11 @@ IpxSocket *op_create(int port, void *owner, IpxReceiveFn onreceive)
   if (port < 0 || port > 65535)
     return nullptr;
   read_settings();
-  int fd = open_udp(port, true);
+  // Sockets of a fixed port share it (every game on the machine hears the
+  // port's broadcasts); an ephemeral port must be this socket's alone: the
+  // kernel hands a port already held by another shared socket to a second
+  // one that asks for any port, and two players would have one address.
+  int fd = open_udp(port, port != 0);
   if (fd < 0) {
     PRINT_printf(PRINT_CH_CONNECTION, "network: no datagram socket on port %d (%s)\n", port, std::strerror(errno));
     return nullptr;

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -224,6 +226,25 @@ TEST(IpxProvider, NullAddressReachesEverySocketOfThePortAndAFullQueueDropsTheOld
   EXPECT_EQ(ops.send(r1, to, 0, "x", 1), 0);
   for (IpxSocket *x : {s, r1, r2, elsewhere})
     ops.close(x);
+}
+
+TEST(IpxProvider, SocketsOnAnyPortNeverShareOne)
+{
+  // Sharing a port was allowed for every socket once, and among a few
+  // hundred ephemeral ones two came out with the same port (one address
+  // for two players).
+  NetEnv env;
+  std::vector<IpxSocket *> probes;
+  std::set<int> ports;
+  for (int i = 0; i < 400; i++) {
+    IpxSocket *p = ops.create(0, nullptr, nullptr);
+    ASSERT_NE(p, nullptr) << i;
+    probes.push_back(p);
+    ports.insert(ops.port(p));
+  }
+  EXPECT_EQ(ports.size(), probes.size());
+  for (IpxSocket *p : probes)
+    ops.close(p);
 }
 
 TEST(IpxProvider, AddressesCompareFamilyPortAndAddress)
