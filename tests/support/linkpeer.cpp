@@ -29,6 +29,7 @@
 #include "mosk/cmn/conn.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/packet.h"
+#include "mosk/cmn/print.h"
 #include "mosk/pc/modem.h"
 #include "mosk/pc/serial.h"
 #include "mosk/cmn/llpacket.h"
@@ -383,6 +384,13 @@ int main(int argc, char **argv)
   }
   auto start = std::chrono::steady_clock::now();
   auto deadline = start + std::chrono::seconds(seconds);
+  // A call nobody answers is given up at the deadline too, and the modem's
+  // own reason for a failed open goes to stderr.
+  net_deadline = deadline;
+  c.oncancel = open_cancel;
+  PRINT_adddevice(3, "stderr", [](int, const char *text) { return std::fputs(text, stderr); });
+  PRINT_setdevice(3, 1);
+  PRINT_setchannel(PRINT_CH_CONNECTION, 1);
   if (!(atmodem ? CONN_openatmodem(&c, 250, 4) : CONN_openserial(&c, 250, 4))) {
     std::fprintf(stderr, "linkpeer: the link did not open\n");
     return 1;

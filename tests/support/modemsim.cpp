@@ -1,7 +1,8 @@
 // modemsim: Hayes-style modems on pseudo-terminals for the link tests. Each
 // line is a raw pty whose slave path is printed (one line, space-separated,
 // then the process id). A line takes AT commands with echo (E), verbose or
-// numeric results (V), quiet (Q), X and S registers, ATZ, ATH0, ATA, ATD
+// numeric results (V), quiet (Q), X and S registers (S0 auto-answer, S7 the
+// seconds a call rings before the caller gets NO CARRIER), ATZ, ATH0, ATA, ATD
 // and "+++" with a guard time of one second. Dialling a number of the phone
 // book rings its line: it answers when S0 is set or on ATA, and both sides
 // get CONNECT 9600 and a byte bridge. A number may be marked busy,
@@ -32,11 +33,12 @@ struct Line {
   std::string path, cmd;
   bool echo = true, verbose = true, quiet = false;
   int s0 = 0;
+  int s7 = 50;          // seconds a call waits for the far end to answer
   int peer = -1;        // the line joined to this one
   bool online = false;  // bridging bytes
   bool ringing = false; // a call waits for an answer
   int caller = -1;
-  Clock::time_point lastbyte, nextring;
+  Clock::time_point lastbyte, nextring, giveup;
   int plus = 0; // "+" seen after a guard time
   Clock::time_point plusat;
 };
@@ -121,6 +123,7 @@ void command(int i, std::string c)
     tl.ringing = true;
     tl.caller = i;
     tl.nextring = Clock::now();
+    tl.giveup = Clock::now() + std::chrono::seconds(l.s7);
     return;
   }
   if (c == "A") {
@@ -136,6 +139,7 @@ void command(int i, std::string c)
     l.echo = l.verbose = true;
     l.quiet = false;
     l.s0 = 0;
+    l.s7 = 50;
   }
   for (size_t k = 0; k + 1 < c.size(); k++) {
     if (c[k] == 'E')
@@ -147,6 +151,8 @@ void command(int i, std::string c)
   }
   if (size_t s = c.find("S0="); s != std::string::npos)
     l.s0 = std::atoi(c.c_str() + s + 3);
+  if (size_t s = c.find("S7="); s != std::string::npos)
+    l.s7 = std::atoi(c.c_str() + s + 3);
   result(l, "OK", 0);
 }
 
@@ -206,6 +212,13 @@ int main(int argc, char **argv)
       Line &l = lines[size_t(i)];
       if (l.master < 0)
         continue;
+      if (l.ringing && now >= l.giveup) {
+        // Unanswered for the caller's S7 seconds: the caller hears NO CARRIER.
+        l.ringing = false;
+        if (l.caller >= 0)
+          result(lines[size_t(l.caller)], "NO CARRIER", 3);
+        l.caller = -1;
+      }
       if (l.ringing && now >= l.nextring) {
         result(l, "RING", 2);
         l.nextring = now + std::chrono::seconds(1);
