@@ -22,9 +22,11 @@
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/present/hilitefile.h"
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -107,6 +109,9 @@ bool KQCAMPplayInit(std::string *why)
   Match_setResourceLoading(true);
   Match_setIdleHook(advanceTimer);
   Match_setTickHook(watchTicks);
+  // The automatic highlights of the last match played go at exit, as at the
+  // program's end.
+  std::atexit([] { Highlight_deleteAllFiles(1); });
   ready = true;
   return true;
 }

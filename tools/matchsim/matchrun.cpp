@@ -55,6 +55,7 @@
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/present/hilitefile.h"
 #include "pc/source/present/replay.h"
 #include "tools/matchsim/camerarun.h"
 
@@ -1290,6 +1291,25 @@ int matchRun(int argc, char **argv)
   applyOverrides();
   const int quit = Match_runSession();
   Match_closeSession();
+  // The match's automatic highlights are reported, then go with it, as at
+  // the program's end.
+  Highlight_flushWrites();
+  int highlights = 0;
+  if (uint8_t *h = Highlight_loadAllHeaders(&highlights, 1, nullptr)) {
+    for (int i = 0; i < highlights; i++) {
+      const uint8_t *e = h + size_t(i) * HLT_HEADER_BYTES;
+      uint32_t total = 0, kind = 0, number = 0;
+      uint16_t minute = 0;
+      std::memcpy(&number, e + HLT_SLOT_NUMBER, 4);
+      std::memcpy(&total, e + HLT_TOTAL_SIZE, 4);
+      std::memcpy(&kind, e + HLT_INFO, 4);
+      std::memcpy(&minute, e + HLT_INFO + 4, 2);
+      std::printf("highlight auto_hilight%02u.hlt kind %u minute %u bytes %u%s\n", number, kind, minute, total,
+                  Highlight_listedDamaged(i) ? " damaged" : "");
+    }
+    MEM_free(h);
+  }
+  Highlight_deleteAllFiles(1);
   const double wall = double(HOST_ticknanos() - start) / 1e9;
 
   int status = STATUS_DONE;

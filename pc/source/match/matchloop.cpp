@@ -15,6 +15,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/present/hilitefile.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/fe_standins.h"
@@ -215,7 +216,7 @@ void Match_enterMenuMode()
 int Match_storeAutoHighlight(int kind, const void *info)
 {
   if (kind == 1 && info)
-    return Highlight_saveFile(-1, 0, info);
+    return Highlight_saveFile(-1, nullptr, static_cast<const HighlightInfo *>(info));
   return 0;
 }
 

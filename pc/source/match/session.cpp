@@ -18,6 +18,7 @@
 #include "pc/source/match/matchtype.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/present/hilitefile.h"
 #include "pc/source/present/scenetable.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"

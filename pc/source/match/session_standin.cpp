@@ -41,8 +41,6 @@ void Panel_drawFrame() {}
 void Panel_init() {}
 void Panel_startAll() {}
 void Panel_closeAll() {}
-int Highlight_saveFile(int, int, const void *) { return 0; }
-void Highlight_deleteAllFiles(int) {}
 // The load query (mode value 4) of the match's mode; situations find none.
 int CutScene_choose(int, int mode, const int32_t **list)
 {

@@ -39,8 +39,6 @@ void Panel_drawFrame();
 void Panel_init();
 void Panel_startAll();
 void Panel_closeAll();
-int Highlight_saveFile(int slot, int kind, const void *info);
-void Highlight_deleteAllFiles(int automatic);
 // The scene list of a situation: a count, then the scene-table indexes (the
 // load query of the real scene table for mode value 4).
 int CutScene_choose(int situation, int mode, const int32_t **list);

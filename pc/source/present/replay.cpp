@@ -565,6 +565,27 @@ void *Replay_copyClip(int32_t frames, void *buffer, int32_t size)
 
 // ---- Playback -----------------------------------------------------------
 
+int32_t Replay_checkClip(const void *clip, size_t clipSize)
+{
+  if (!clip || clipSize < REPLAY_CLIP_HEAD)
+    return -1;
+  const uint8_t *c = static_cast<const uint8_t *>(clip);
+  int32_t count = 0;
+  std::memcpy(&count, c, 4);
+  if (count < 0 || size_t(count) > (clipSize - REPLAY_CLIP_HEAD) / REPLAY_RECORD_MIN)
+    return -1;
+  size_t p = REPLAY_CLIP_HEAD;
+  for (int32_t i = 0; i < count; i++) {
+    if (clipSize - p < 2)
+      return -1;
+    const uint32_t len = recordLength(c + p);
+    if (len < REPLAY_RECORD_MIN || len > REPLAY_RECORD_MAX || len > clipSize - p || dataBytes(c + p) != len - 180)
+      return -1;
+    p += len;
+  }
+  return count;
+}
+
 int32_t Replay_start(const void *clip, int32_t identifier, size_t clipSize)
 {
   if (rec.playing || rec.ring.empty())

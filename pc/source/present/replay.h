@@ -85,6 +85,9 @@ int32_t Replay_newestIndex();
 // A clip is walked within clipSize: each record 180 to 1,604 bytes, or the
 // clip is refused (0).
 int32_t Replay_start(const void *clip, int32_t identifier, size_t clipSize = 0);
+// The record count of a clip whose every record lies within clipSize and
+// is of a possible length; -1 when it is not.
+int32_t Replay_checkClip(const void *clip, size_t clipSize);
 int Replay_stop(int32_t identifier);
 int Replay_isRunning();
 int Replay_stepBack(int32_t frames);

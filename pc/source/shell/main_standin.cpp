@@ -26,7 +26,6 @@ void FESCGLOB_setStadiumChoice(int stadium) { st.stadium = stadium & 0x1F; }
 int FESCGLOB_getStadiumChoice() { return st.stadium; }
 void FECHATopen() { MAINlog("FECHATopen"); }
 void FECHATclose() { MAINlog("FECHATclose"); }
-void Highlight_scanFiles() { MAINlog("Highlight_scanFiles"); }
 // Of the host-settings exchange at each match set-up only the database
 // exchange is built: the host's edits (links, management set-ups, edited
 // teams and players) reach every machine; on a single machine it does

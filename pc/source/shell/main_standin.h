@@ -21,5 +21,4 @@ void FESCGLOB_setStadiumChoice(int stadium);
 int FESCGLOB_getStadiumChoice();
 void FECHATopen();
 void FECHATclose();
-void Highlight_scanFiles();
 void fesc82_syncHostSettings();

@@ -18,6 +18,7 @@
 #include "pc/source/match/session.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/present/hilitefile.h"
 #include "pc/source/shell/cmdline.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/display_standin.h"
@@ -387,6 +388,7 @@ void MAINrun(int argc, char **argv)
   SAVEloadConfigOptions();
   MAINwarnUnwritableSaves();
   FECHATopen();
+  MAINlog("Highlight_scanFiles");
   Highlight_scanFiles();
   MAINlog("SYSsetDisplayMode 0");
   SYSsetDisplayMode(0);
