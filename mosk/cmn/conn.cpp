@@ -2,6 +2,8 @@
 // stack.
 #include "mosk/cmn/conn.h"
 
+#include "mosk/cmn/crc.h"
+
 #include "mosk/cmn/list.h"
 #include "mosk/cmn/lock.h"
 #include "mosk/cmn/mem.h"
@@ -463,4 +465,40 @@ int LAYER_passdown(Connection *conn, int count, ConnBuf *vector, ConnCursor *cur
     return 0;
   ConnCursor next{cursor->stack, position};
   return e->sendhook(conn, e->user, count, vector, &next);
+}
+
+void CONN_failopen(Connection *c, void (*closedevice)(Connection *), void (*release)(Connection *))
+{
+  closedevice(c);
+  CONN_unlistopen(c);
+  CONN_unlistclosed(c);
+  release(c);
+}
+
+int CONN_sendlength(const Connection *c, uint32_t lengthflags, int maxlen)
+{
+  if (CONN_countdown(c) == 0)
+    return 0;
+  const int len = int(lengthflags & 0xFFFFFFu);
+  return len > 0 && len <= maxlen ? len : 0;
+}
+
+void CONN_putcrc16(uint8_t *f, int total, int at)
+{
+  f[at] = 0;
+  f[at + 1] = 0;
+  const uint32_t crc = CRC_calc16(f, total);
+  f[at] = uint8_t(crc >> 8);
+  f[at + 1] = uint8_t(crc);
+}
+
+bool CONN_crc16ok(uint8_t *f, int total, int at)
+{
+  const uint8_t hi = f[at], lo = f[at + 1];
+  f[at] = 0;
+  f[at + 1] = 0;
+  const uint32_t crc = CRC_calc16(f, total);
+  f[at] = hi;
+  f[at + 1] = lo;
+  return hi == uint8_t(crc >> 8) && lo == uint8_t(crc);
 }

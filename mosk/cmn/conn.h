@@ -194,6 +194,22 @@ int CONN_awaitpeer(Connection *conn, const ConnDeviceOps *device, ConnNotifyFn r
 // when the device's poll reports the link down), then a pause of 3 ticks.
 void CONN_saygoodbye(Connection *conn, const ConnDeviceOps *device, int (*goodbye)(Connection *conn));
 int CONN_isopenlisted(Connection *conn);
+// An open that failed after CONN_awaitpeer: the layer's device closed, the
+// connection off both lists, its state freed.
+void CONN_failopen(Connection *conn, void (*closedevice)(Connection *conn), void (*release)(Connection *conn));
+// A send's length from its length-and-flags word: 0 (nothing is sent) when
+// the connection is down or the length is not 1..maxlen.
+int CONN_sendlength(const Connection *conn, uint32_t lengthflags, int maxlen);
+// A frame's CRC-16 over total bytes, big-endian at offset at, those two
+// bytes taken as zero while it is computed.
+void CONN_putcrc16(uint8_t *frame, int total, int at);
+bool CONN_crc16ok(uint8_t *frame, int total, int at);
+// A layer's live state, or null (an owner's block after a close).
+template <class State> State *CONN_stateof(const Connection *conn)
+{
+  auto *s = static_cast<State *>(conn->layerstate);
+  return s && s->conn == conn ? s : nullptr;
+}
 // Holds the open list as the shared poll does: a hand-over from a poll is
 // either finished or not begun while it is held.
 void CONN_lockopenlist();

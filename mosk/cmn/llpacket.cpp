@@ -109,11 +109,7 @@ int rate()
 
 int32_t now() { return int32_t(TIMER_gettick()); }
 
-State *state_of(const Connection *c)
-{
-  auto *s = static_cast<State *>(c->layerstate);
-  return s && s->conn == c ? s : nullptr;
-}
+State *state_of(const Connection *c) { return CONN_stateof<State>(c); }
 
 struct Held {
   SyncLock *l;
@@ -449,20 +445,15 @@ int32_t ll_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int flags)
   s->rxsize = rxsize;
   if (CONN_awaitpeer(c, dev, receive, s->peerheard, &s->deviceopen))
     return 1;
-  close_device(c);
-  CONN_unlistopen(c);
-  CONN_unlistclosed(c);
-  release(c);
+  CONN_failopen(c, close_device, release);
   return 0;
 }
 
 int ll_send(Connection *c, const void *data, uint32_t lengthflags)
 {
   State *s = state_of(c);
-  if (!s || CONN_countdown(c) == 0)
-    return 0;
-  int len = int(lengthflags & 0xFFFFFFu);
-  if (len <= 0 || len > s->maxlen)
+  const int len = s ? CONN_sendlength(c, lengthflags, s->maxlen) : 0;
+  if (len == 0)
     return 0;
   if (lengthflags & CONN_UNSEQUENCED) {
     uint8_t d[LLPACKET_HEADER + 255];

@@ -63,31 +63,10 @@ constexpr int32_t align8(int32_t n) { return (n + 7) & ~7; }
 int32_t slot_size(int maxlen) { return align8(SLOT_HEADER + PACKET_HEADER + maxlen); }
 
 // The live state of a connection, or null (an owner's block after a close).
-State *state_of(const Connection *c)
-{
-  auto *s = static_cast<State *>(c->layerstate);
-  return s && s->conn == c ? s : nullptr;
-}
+State *state_of(const Connection *c) { return CONN_stateof<State>(c); }
 
-void put_crc(uint8_t *frame, int total)
-{
-  frame[4] = 0;
-  frame[5] = 0;
-  uint32_t crc = CRC_calc16(frame, total);
-  frame[4] = uint8_t(crc >> 8);
-  frame[5] = uint8_t(crc);
-}
-
-bool crc_ok(uint8_t *frame, int total)
-{
-  uint8_t hi = frame[4], lo = frame[5];
-  frame[4] = 0;
-  frame[5] = 0;
-  uint32_t crc = CRC_calc16(frame, total);
-  frame[4] = hi;
-  frame[5] = lo;
-  return hi == uint8_t(crc >> 8) && lo == uint8_t(crc);
-}
+void put_crc(uint8_t *f, int total) { CONN_putcrc16(f, total, 4); }
+bool crc_ok(uint8_t *f, int total) { return CONN_crc16ok(f, total, 4); }
 
 // A: one less than the next expected sequence (the lowest label waiting for
 // a frame), low 7 bits. Computing it postpones the next acknowledgement-only
@@ -374,21 +353,17 @@ int32_t packet_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int fla
   s->ackcountdown.store(c->acktime & 0xFF);
   if (CONN_awaitpeer(c, dev, receive, s->peerheard, &s->deviceopen))
     return 1;
-  close_device(c);
-  CONN_unlistopen(c);
-  CONN_unlistclosed(c);
-  release(c);
+  CONN_failopen(c, close_device, release);
   return 0;
 }
 
 int packet_send(Connection *c, const void *data, uint32_t lengthflags)
 {
   State *s = state_of(c);
-  if (!s || CONN_countdown(c) == 0)
+  // A length of 0 would read as a control frame.
+  const int len = s ? CONN_sendlength(c, lengthflags, s->maxlen) : 0;
+  if (len == 0)
     return 0;
-  int len = int(lengthflags & 0xFFFFFFu);
-  if (len <= 0 || len > s->maxlen)
-    return 0; // a length of 0 would read as a control frame
   if (!(lengthflags & CONN_UNSEQUENCED)) {
     auto *slot = static_cast<Slot *>(LIST_pophead(&s->freesend));
     if (!slot)

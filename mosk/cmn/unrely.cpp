@@ -28,31 +28,10 @@ struct State {
 
 constexpr int32_t align8(int32_t n) { return (n + 7) & ~7; }
 
-State *state_of(const Connection *c)
-{
-  auto *s = static_cast<State *>(c->layerstate);
-  return s && s->conn == c ? s : nullptr;
-}
+State *state_of(const Connection *c) { return CONN_stateof<State>(c); }
 
-void put_crc(uint8_t *f, int total)
-{
-  f[2] = 0;
-  f[3] = 0;
-  uint32_t crc = CRC_calc16(f, total);
-  f[2] = uint8_t(crc >> 8);
-  f[3] = uint8_t(crc);
-}
-
-bool crc_ok(uint8_t *f, int total)
-{
-  uint8_t hi = f[2], lo = f[3];
-  f[2] = 0;
-  f[3] = 0;
-  uint32_t crc = CRC_calc16(f, total);
-  f[2] = hi;
-  f[3] = lo;
-  return hi == uint8_t(crc >> 8) && lo == uint8_t(crc);
-}
+void put_crc(uint8_t *f, int total) { CONN_putcrc16(f, total, 2); }
+bool crc_ok(uint8_t *f, int total) { return CONN_crc16ok(f, total, 2); }
 
 void close_device(Connection *c)
 {
@@ -183,10 +162,7 @@ int32_t unrely_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int)
   s->keepalive = c->acktime;
   if (CONN_awaitpeer(c, dev, receive, s->peerheard, &s->deviceopen))
     return 1;
-  close_device(c);
-  CONN_unlistopen(c);
-  CONN_unlistclosed(c);
-  release(c);
+  CONN_failopen(c, close_device, release);
   return 0;
 }
 
@@ -195,10 +171,8 @@ int32_t unrely_open(Connection *c, const ConnDeviceOps *dev, int maxlen, int)
 int unrely_send(Connection *c, const void *data, uint32_t lengthflags)
 {
   State *s = state_of(c);
-  if (!s || CONN_countdown(c) == 0)
-    return 0;
-  int len = int(lengthflags & 0xFFFFFFu);
-  if (len <= 0 || len > s->maxlen)
+  const int len = s ? CONN_sendlength(c, lengthflags, s->maxlen) : 0;
+  if (len == 0)
     return 0;
   return write_frame(s, data, len, len);
 }
