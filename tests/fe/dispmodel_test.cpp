@@ -115,8 +115,9 @@ TEST_F(DispModel, AModelTakesItsObjectAndSlotsAndGivesThemBack)
   DISPOBJbeginFrame();
   DISPOBJqueue(m);
   DISPOBJdrawFrame();
+  const int slot = m->model.slot;
   DISPOBJdelete(m);
-  EXPECT_EQ(T3D_getObjectBySlot(m->model.slot > 0 ? m->model.slot : 1), nullptr);
+  EXPECT_EQ(T3D_getObjectBySlot(slot), nullptr);
   EXPECT_EQ(TM_findSlot("cube"), TM_NONE) << "the slot is free again";
   EXPECT_TRUE(alerts.empty()) << alerts[0];
 }
