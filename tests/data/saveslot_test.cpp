@@ -152,13 +152,13 @@ TEST_F(Saves, ARestoredGameAppliesItsVolumesAndLanguage)
     SCOPED_TRACE(c.language);
     FEOPTset(&o, FEO_LANGUAGE, c.language);
     FEOPTsetVolumeBytes(90, 90, 90, 90);
-    STANDIN_titlelogclear();
+    DISPOBJtitleArchiveTraceClear();
     Standin_log().clear();
     SAVEloadAllSlots(0);
     uint32_t screen = 0;
     ASSERT_EQ(SAVErestoreSlot(3, &screen), 0);
     EXPECT_EQ(FEOPTget(&o, FEO_LANGUAGE), 3u);
-    EXPECT_STREQ(STANDIN_titlelog(), c.titles);
+    EXPECT_STREQ(DISPOBJtitleArchiveTrace(), c.titles);
     const std::vector<std::string> volumes = {"Audio_setOptionVolume 0 40", "Audio_setOptionVolume 1 10",
                                               "Audio_setOptionVolume 2 20", "Audio_setOptionVolume 3 30"};
     std::vector<std::string> applied;

@@ -1,19 +1,25 @@
 // The display set-up: the mode chosen from the driver's description, the
 // texture pages of each mode, the pointer from rsm.fsh (a damaged one
-// refused), the version switch and the counted open.
+// refused), the version switch, the counted open, and the archives of the
+// front end, the match menus and each language's titles.
 #include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/dispsetup.h"
 #include "pc/source/fe/fetexmgr.h"
 #include "pc/source/shell/hifile.h"
 #include "tests/fe/fe_fixture.h"
+#include "tests/support/test_support.h"
 #include "tools/fshwrite/fshwrite.h"
 
+#include "mosk/cmn/mem.h"
+#include "mosk/cmn/shape.h"
 #include "mosk/pc/dyntexture.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/ploxen.h"
+#include "host/host_file.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,3 +159,98 @@ TEST_F(DispSetup, ADamagedPointerIsRefusedAndTheVersionSwitch)
 }
 
 } // namespace
+
+namespace {
+
+// The built archives are read from the install tree's data\cmn\fe\fsh
+// (each registration loads its archive again); the folder is put back after.
+struct InstallTree {
+  std::filesystem::path saved = std::filesystem::current_path();
+  InstallTree() { HOST_setcurrentdir(std::filesystem::absolute(tavotest::build_dir() + "/game").string().c_str()); }
+  ~InstallTree() { HOST_setcurrentdir(saved.string().c_str()); }
+};
+
+// Whether an archive's member is registered now (its copy is freed).
+bool member(const char *name)
+{
+  void *copy = HIFILEloadQuordel(name);
+  if (copy)
+    MEM_free(copy);
+  return copy != nullptr;
+}
+
+} // namespace
+
+TEST_F(DispSetup, EachLanguageRegistersItsTitleArchiveOnce)
+{
+  InstallTree tree;
+  struct Case {
+    int language;
+    const char *archive;
+  } cases[] = {{0, "e_title.viv"}, {1, nullptr},       {2, "f_title.viv"}, {3, "g_title.viv"}, {4, "i_title.viv"},
+               {5, "s_title.viv"}, {6, "w_title.viv"}, {7, "d_title.viv"}, {8, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.language);
+    DISPOBJopenTitleArchive(c.language);
+    EXPECT_EQ(DISPOBJtitleArchiveOpen(), 1);
+    EXPECT_STREQ(DISPOBJtitleArchive(), c.archive);
+    EXPECT_EQ(member("title.fsh"), c.archive != nullptr);
+    // open once until closed: another language changes nothing
+    DISPOBJopenTitleArchive(c.language == 3 ? 0 : 3);
+    EXPECT_STREQ(DISPOBJtitleArchive(), c.archive);
+    if (c.archive) {
+      void *bank = HIFILEload("title.fsh", 0);
+      ASSERT_NE(bank, nullptr);
+      for (const char *t : {"tit0", "tit1", "tit2", "tit3", "tit4"})
+        EXPECT_NE(SHAPE_bankfind(static_cast<const ShapeBank *>(bank), t), nullptr) << t;
+      EXPECT_EQ(SHAPE_bankfind(static_cast<const ShapeBank *>(bank), "tit3")->width, 128);
+      HIFILErelease(bank);
+    }
+    DISPOBJcloseTitleArchive();
+    EXPECT_EQ(DISPOBJtitleArchiveOpen(), 0);
+    EXPECT_FALSE(member("title.fsh"));
+  }
+  // closing with none open is harmless, and the archive opens again after
+  DISPOBJcloseTitleArchive();
+  DISPOBJopenTitleArchive(0);
+  EXPECT_TRUE(member("title.fsh"));
+  DISPOBJcloseTitleArchive();
+}
+
+TEST_F(DispSetup, TheFrontEndAndTheMatchMenusRegisterTheirArchivesUntilTheLastClose)
+{
+  InstallTree tree;
+  describe(PLOXEN_ABOUT_SOFTWARE, {});
+  struct Case {
+    int backEnd;
+    const char *archive, *other;
+  } cases[] = {{0, "FE.viv", "BE.viv"}, {1, "BE.viv", "FE.viv"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.backEnd);
+    DISPOBJsetBackEnd(c.backEnd);
+    DISPOBJinit();
+    DISPOBJinit(); // a nested open registers nothing twice
+    EXPECT_TRUE(member("erro.fsh"));
+    EXPECT_TRUE(member("title.fsh")) << "the title archive of the options' language";
+    EXPECT_STREQ(DISPOBJtitleArchive(), "e_title.viv");
+    void *probe = HIFILEload(c.archive, 0);
+    ASSERT_NE(probe, nullptr);
+    HIFILErelease(probe);
+    DISPOBJshutdown();
+    EXPECT_TRUE(member("erro.fsh")) << "open until the last close";
+    DISPOBJshutdown();
+    EXPECT_FALSE(member("erro.fsh"));
+    EXPECT_FALSE(member("title.fsh"));
+    EXPECT_EQ(DISPOBJtitleArchiveOpen(), 0);
+  }
+  // a front end with the tables of its 3D (texture mode) opens and closes
+  // twice the same way
+  describe(0, {7});
+  DISPOBJsetBackEnd(0);
+  for (int round = 0; round < 2; round++) {
+    DISPOBJinit();
+    EXPECT_TRUE(member("btns.fsh"));
+    DISPOBJshutdown();
+    EXPECT_FALSE(member("btns.fsh"));
+  }
+}

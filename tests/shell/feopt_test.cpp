@@ -32,7 +32,7 @@ protected:
     STANDIN_setsoftwaredriver(1);
     FEOPTsetDefaultLanguage(-1);
     FEOPTinit();
-    STANDIN_titlelogclear();
+    DISPOBJtitleArchiveTraceClear();
   }
   void TearDown() override
   {
@@ -60,7 +60,7 @@ TEST_F(Options, Defaults)
   FEOPTsetDefaultLanguage(3);
   FEOPTinit();
   EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_VOLUME1), 60u);
-  EXPECT_STREQ(STANDIN_titlelog(), "c03"); // closed under English, opened in German
+  EXPECT_STREQ(DISPOBJtitleArchiveTrace(), "c03"); // closed under English, opened in German
 }
 
 TEST_F(Options, FileOfFortyEightBytesRoundTrips)
@@ -113,15 +113,15 @@ TEST_F(Options, LoadedLanguageSwitchesTheTitleArchive)
   FEOPTset(FEOPTuserCopy(), FEO_LANGUAGE, 4);
   FEOPTsave();
   FEOPTinit();
-  STANDIN_titlelogclear();
+  DISPOBJtitleArchiveTraceClear();
   FEOPTloadAtStartup();
-  EXPECT_STREQ(STANDIN_titlelog(), "c04"); // closed under the old language
+  EXPECT_STREQ(DISPOBJtitleArchiveTrace(), "c04"); // closed under the old language
   EXPECT_EQ(FEOPTget(FEOPTcurrent(), FEO_LANGUAGE), 4u);
   FEOPTsetDefaultLanguage(4);
   FEOPTinit();
-  STANDIN_titlelogclear();
+  DISPOBJtitleArchiveTraceClear();
   FEOPTloadAtStartup(); // the same language as the defaults': no switch
-  EXPECT_STREQ(STANDIN_titlelog(), "");
+  EXPECT_STREQ(DISPOBJtitleArchiveTrace(), "");
 }
 
 TEST_F(Options, EveryFieldIsBroughtIntoRangeAndTheFileRewritten)

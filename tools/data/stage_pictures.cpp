@@ -14,12 +14,22 @@
 //   disc CX CY RADIUS COLOUR
 //   polygon COLOUR X0 Y0 X1 Y1 X2 Y2 ...
 //   stamp NAME X Y                      (an earlier picture of the bank)
+//   text FACE PIXELS X Y COLOUR WORDS   (a line in a DejaVu face, e.g.
+//                                       DejaVuSans-Bold, at PIXELS; Y is the
+//                                       baseline, X "centre" centres it)
 // Colours are eight hex digits AARRGGBB. Edges are smoothed by drawing each
-// pixel at 4 x 4 sample points.
+// pixel at 4 x 4 sample points; texts by FreeType's coverage.
+// The stage also writes the front end's archives listed in
+// content/fe/archives.txt: "FE.viv" and "BE.viv" of these banks, and the
+// title archive of each language with its bank of screen titles.
 #include "tools/data/databuild.h"
 #include "tools/fshwrite/fshwrite.h"
 
+#include "mosk/cmn/big.h"
 #include "mosk/cmn/shape.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +139,80 @@ FshEntry entry(const Canvas &c)
       e.pixels.push_back(uint8_t(out >> (8 * k)));
   }
   return e;
+}
+
+// The code points of a UTF-8 text (a bad byte stands for itself).
+std::vector<uint32_t> codepoints(const std::string &s)
+{
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t b = uint8_t(s[i]);
+    const int n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    uint32_t cp = n ? b & (0x3F >> n) : b;
+    if (n && i + size_t(n) >= s.size()) {
+      out.push_back(b);
+      i++;
+      continue;
+    }
+    for (int k = 1; k <= n; k++)
+      cp = cp << 6 | (uint8_t(s[i + size_t(k)]) & 0x3F);
+    out.push_back(cp);
+    i += size_t(n) + 1;
+  }
+  return out;
+}
+
+// One line of text laid over the canvas by the glyphs' coverage.
+bool drawText(Canvas &c, const std::string &face, int pixels, float x, bool centre, float y, uint32_t argb,
+              const std::string &text, std::string &why)
+{
+  if (face.find('/') != std::string::npos || pixels < 4 || pixels > 200) {
+    why = "a text is \"text FACE PIXELS X Y COLOUR WORDS\" with a DejaVu face and 4..200 pixels";
+    return false;
+  }
+  FT_Library lib = nullptr;
+  FT_Face f = nullptr;
+  const std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + face + ".ttf";
+  if (FT_Init_FreeType(&lib)) {
+    why = "FreeType does not start";
+    return false;
+  }
+  if (FT_New_Face(lib, path.c_str(), 0, &f) || FT_Set_Pixel_Sizes(f, 0, FT_UInt(pixels))) {
+    FT_Done_FreeType(lib);
+    why = "cannot read the face " + path;
+    return false;
+  }
+  const std::vector<uint32_t> cps = codepoints(text);
+  auto walk = [&](const std::function<void(FT_GlyphSlot, float)> &each) {
+    float pen = 0;
+    FT_UInt previous = 0;
+    for (uint32_t cp : cps) {
+      const FT_UInt index = FT_Get_Char_Index(f, cp);
+      if (previous && index && FT_HAS_KERNING(f)) {
+        FT_Vector k{};
+        if (!FT_Get_Kerning(f, previous, index, FT_KERNING_DEFAULT, &k))
+          pen += float(k.x) / 64.0f;
+      }
+      if (FT_Load_Glyph(f, index, FT_LOAD_RENDER))
+        continue;
+      each(f->glyph, pen);
+      pen += float(f->glyph->advance.x) / 64.0f;
+      previous = index;
+    }
+    return pen;
+  };
+  const float width = walk([](FT_GlyphSlot, float) {});
+  const float left = centre ? std::floor((float(c.width) - width) / 2) : x;
+  walk([&](FT_GlyphSlot g, float pen) {
+    const FT_Bitmap &b = g->bitmap;
+    const int ox = int(std::lround(left + pen)) + g->bitmap_left, oy = int(std::lround(y)) - g->bitmap_top;
+    for (unsigned j = 0; j < b.rows; j++)
+      for (unsigned i = 0; i < b.width; i++)
+        over(c, ox + int(i), oy + int(j), argb, float(b.buffer[j * unsigned(b.pitch) + i]) / 255.0f);
+  });
+  FT_Done_Face(f);
+  FT_Done_FreeType(lib);
+  return true;
 }
 
 bool parse(const std::string &file, const std::string &text, std::vector<FshEntry> &out)
@@ -243,8 +327,17 @@ bool parse(const std::string &file, const std::string &text, std::vector<FshEntr
       for (int y = 0; y < from->height; y++)
         for (int x = 0; x < from->width; x++)
           over(cur, x + int(v[0]), y + int(v[1]), packed(&from->px[size_t(y * from->width + x) * 4]), 1);
+    } else if (op == "text" && args.size() >= 6 && num(1, &v[0]) && (args[2] == "centre" || num(2, &v[1])) &&
+               num(3, &v[2]) && colour(args[4], &c)) {
+      std::string words = args[5];
+      for (size_t i = 6; i < args.size(); i++)
+        words += " " + args[i];
+      std::string why;
+      if (!drawText(cur, args[0], int(v[0]), v[1], args[2] == "centre", v[2], c, words, why))
+        return fail(file, number, why);
     } else {
-      return fail(file, number, "not a drawing: \"" + line + "\" (fill, gradient, rect, panel, line, disc, polygon, stamp)");
+      return fail(file, number,
+                  "not a drawing: \"" + line + "\" (fill, gradient, rect, panel, line, disc, polygon, stamp, text)");
     }
   }
   finish();
@@ -253,10 +346,112 @@ bool parse(const std::string &file, const std::string &text, std::vector<FshEntr
   return true;
 }
 
+std::vector<std::string> splitTabs(const std::string &line)
+{
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+    out.push_back(line.substr(at, tab - at));
+  out.push_back(line.substr(at));
+  return out;
+}
+
+// The title banks of every language from content/fe/titles.txt: a header
+// row naming the languages, then per picture its name, width, height, text
+// size and its title in each language. Each title is drawn centred with a
+// soft shadow.
+bool titleBanks(const BuildContext &ctx, std::map<std::string, std::vector<uint8_t>> &banks)
+{
+  const std::string file = ctx.content + "/fe/titles.txt";
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(file, bytes))
+    return fail(file, 0, "cannot read it");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::vector<std::string> languages;
+  std::map<std::string, std::string> sources;
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.empty() || line[0] == '#')
+      continue;
+    const std::vector<std::string> cols = splitTabs(line);
+    if (languages.empty()) {
+      if (cols.size() < 5 || cols[0] != "shape")
+        return fail(file, number, "the first row is \"shape width height pixels\" and the languages");
+      languages.assign(cols.begin() + 4, cols.end());
+      continue;
+    }
+    char *end = nullptr;
+    const long h = cols.size() > 2 ? std::strtol(cols[2].c_str(), &end, 10) : 0;
+    if (cols.size() != languages.size() + 4 || cols[0].size() != 4 || h < 8)
+      return fail(file, number, "a title is its shape, width, height (8 or more), pixels and one text per language");
+    for (size_t l = 0; l < languages.size(); l++) {
+      if (cols[4 + l].empty())
+        return fail(file, number, "no " + languages[l] + " title");
+      const std::string base = std::to_string(h * 3 / 4);
+      sources[languages[l]] += "shape " + cols[0] + " 8888 " + cols[1] + " " + cols[2] + " 2\n" +
+                               "text DejaVuSansCondensed-Bold " + cols[3] + " centre " + std::to_string(h * 3 / 4 + 2) +
+                               " a0000000 " + cols[4 + l] + "\n" + "text DejaVuSansCondensed-Bold " + cols[3] + " centre " +
+                               base + " fff0f0f0 " + cols[4 + l] + "\n";
+    }
+  }
+  for (auto &[language, source] : sources) {
+    std::vector<FshEntry> entries;
+    if (!parse(file + " (" + language + ")", source, entries))
+      return false;
+    std::string error;
+    banks["titles:" + language] = FSH_write("GIMX", entries, error);
+    if (banks["titles:" + language].empty())
+      return fail(file, 0, error);
+  }
+  return true;
+}
+
+// The archives of content/fe/archives.txt: "ARCHIVE MEMBER ...", each
+// member a bank of this stage or "titles:LANGUAGE" (stored as title.fsh).
+int writeArchives(const BuildContext &ctx, const std::map<std::string, std::vector<uint8_t>> &banks)
+{
+  const std::string file = ctx.content + "/fe/archives.txt";
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(file, bytes)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    std::istringstream words(line);
+    std::string archive;
+    if (!(words >> archive) || archive[0] == '#')
+      continue;
+    std::vector<std::string> keys, names;
+    for (std::string m; words >> m;) {
+      if (!banks.count(m))
+        return fail(file, number, m + " is not a bank of the pictures stage"), 1;
+      keys.push_back(m);
+      names.push_back(m.rfind("titles:", 0) == 0 ? "title.fsh" : m);
+    }
+    if (names.empty())
+      return fail(file, number, archive + " has no member"), 1;
+    std::vector<BigMember> members;
+    for (size_t i = 0; i < keys.size(); i++)
+      members.push_back(BigMember{names[i].c_str(), banks.at(keys[i]).data(), uint32_t(banks.at(keys[i]).size())});
+    std::vector<uint8_t> out;
+    if (!BIG_write(members.data(), int(members.size()), 0, out) ||
+        !db_writefile(ctx.out + "/data/cmn/fe/fsh/" + archive, out)) {
+      std::fprintf(stderr, "databuild: cannot write data/cmn/fe/fsh/%s\n", archive.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 int db_stage_pictures(const BuildContext &ctx)
 {
+  std::map<std::string, std::vector<uint8_t>> banks;
   for (const char *bank : kBanks) {
     const std::string file = ctx.content + "/fe/pictures/" + bank + ".txt";
     std::vector<uint8_t> bytes;
@@ -278,6 +473,9 @@ int db_stage_pictures(const BuildContext &ctx)
       std::fprintf(stderr, "databuild: cannot write %s\n", name.c_str());
       return 1;
     }
+    banks[std::string(bank) + ".fsh"] = out;
   }
-  return 0;
+  if (!titleBanks(ctx, banks))
+    return 1;
+  return writeArchives(ctx, banks);
 }

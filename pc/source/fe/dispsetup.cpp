@@ -6,6 +6,7 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/blit.h"
+#include "mosk/pc/filesys.h"
 #include "mosk/pc/dyntexture.h"
 #include "mosk/pc/font.h"
 #include "mosk/pc/fontdraw.h"
@@ -20,7 +21,16 @@
 #include "pc/source/fe/feshape.h"
 #include "pc/source/fe/softfont.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/match/loading.h"
+#include "pc/source/present/matchpresent.h"
+#include "pc/source/rm/rmdetail.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/t3d.h"
+#include "pc/source/t3d/t3dlight.h"
+#include "pc/source/t3d/tm.h"
+
+#include <string>
 
 namespace {
 
@@ -45,9 +55,88 @@ struct {
   Shape *pointer8 = nullptr;     // its copy in the 8-bit palette
   DynTexture *pointerPage = nullptr;
   const FontDriverOps *savedDriver = nullptr;
+  int driverSaved = 0; // the driver before the front end's, even none
   int loaded = 0;
   DisplayFont fonts[DISPOBJ_FONTS] = {};
+  int backdrop3d = 0;     // the 3D backdrop of the front end (stays off until it is drawn)
+  int frontEndTables = 0; // texture-page tables and cameras opened by the front end
+  int layoutRead = 0;     // the front end's texture layout has been read
+  const char *archives[2] = {}; // registered at the open, unregistered at the last close
+  const char *title = nullptr;  // the title archive registered
+  int titleOpen = 0;
+  std::string titleTrace;
 } ds;
+
+const char *const kFolder = "data\\cmn\\fe\\fsh\\";
+const char *const kKitFolder = "data\\be\\player\\text_hi\\dkit\\";
+const char *const kModelFolder = "data\\cmn\\fet3d\\";
+
+// The title archives by language; languages 1 and 8 upwards have none.
+const char *titleArchiveOf(int language)
+{
+  static const char *const names[8] = {"e_title.viv", nullptr,       "f_title.viv", "g_title.viv",
+                                       "i_title.viv", "s_title.viv", "w_title.viv", "d_title.viv"};
+  return language >= 0 && language < 8 ? names[language] : nullptr;
+}
+
+int optionsLanguage()
+{
+  const FEOptions *o = FEOPTcurrent();
+  return o ? int(FEOPTget(o, FEO_LANGUAGE)) : 0;
+}
+
+// Reads a texture layout file once per open of the front end; a missing or
+// unsound layout is named and nothing is read from it.
+void readLayout(const char *name)
+{
+  void *file = HIFILEload(name, 0);
+  if (!file)
+    return;
+  const int32_t size = HIFILEdataSize(file);
+  std::string text(static_cast<const char *>(file), size_t(size > 0 ? size : 0));
+  char why[256] = {};
+  if (text.empty() || !TM_checkLayout(text.c_str(), why))
+    PRINT_alert("DISPOBJinit - %s refused: %s\n", name, why[0] ? why : "empty");
+  else
+    TM_parseLayout(text.c_str(), 0, name);
+  HIFILErelease(file);
+}
+
+void registerArchive(int slot, const char *name)
+{
+  HIFILEregisterArchive(name);
+  ds.archives[slot] = name;
+}
+
+// The archives of the front end or of the match menus, with the loading
+// bar moved on between the steps of the front end's.
+void registerResources()
+{
+  for (const char *&a : ds.archives)
+    if (a)
+      HIFILEunregisterArchive(a), a = nullptr;
+  if (DISPOBJisBackEnd()) {
+    registerArchive(0, "BE.viv");
+    DISPOBJopenTitleArchive();
+    return;
+  }
+  HIFILEaddSearchPath(kKitFolder);
+  HIFILEaddSearchPath(kModelFolder);
+  // read once per open: the texture-page tables made below take its pages
+  if (!ds.layoutRead)
+    readLayout(Render_detail().highEnd ? "felayout.tpl" : "felaymed.tpl");
+  ds.layoutRead = 1;
+  Loading_setProgress(100);
+  registerArchive(0, "FE.viv");
+  Loading_setProgress(300);
+  if (ds.backdrop3d)
+    registerArchive(1, "all.viv");
+  else
+    HIFILEaddSearchPath(ds.format ? "data\\cmn\\fe\\stillh\\" : "data\\cmn\\fe\\still\\");
+  Loading_setProgress(800);
+  DISPOBJopenTitleArchive();
+  Loading_setProgress(900);
+}
 
 const char *const kNarrow[DISPOBJ_FONTS] = {"fn20.ffn", "fn21.ffn", "fn00.ffn", "fn01.ffn"};
 const char *const kWide[DISPOBJ_FONTS] = {"fn10.ffn", "fn11.ffn", "fn00.ffn", "fn01.ffn"};
@@ -160,10 +249,24 @@ void loadPointer()
   DISPOBJsetPointerShape(ds.pointer8 ? ds.pointer8 : first);
 }
 
+// The texture-page tables destroy every dynamic texture when they close:
+// the pages and the pointer's page go first.
+void closeFrontEnd3D()
+{
+  if (!ds.frontEndTables)
+    return;
+  freePointer();
+  freePages();
+  TM_shutdown();
+  Match_closeCameras();
+  ds.frontEndTables = 0;
+}
+
 } // namespace
 
 void DISPOBJinit()
 {
+  Render_initDetailSettings();
   // texture mode needs a driver that is no software rasterizer and takes
   // ARGB 4444 or 8888 pictures
   const PloxenAbout *a = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
@@ -171,14 +274,28 @@ void DISPOBJinit()
   if (a && !(a->flags & PLOXEN_ABOUT_SOFTWARE))
     ds.format = formatSupported(a, 7) ? 7 : formatSupported(a, 6) ? 6 : 0;
   DISPOBJsetTextureMode(ds.format != 0);
+  // the 3D backdrop of the front end is not drawn yet: its sky and its
+  // archive stay unloaded in both modes
+  ds.backdrop3d = 0;
   makePages();
   DISPOBJshowPointer(1);
   DISPOBJopenLists();
   if (!DISPOBJisBackEnd()) {
     // the front end's texts go through the font driver of its mode
-    if (!ds.savedDriver)
-      ds.savedDriver = FONT_driver();
+    if (!ds.driverSaved)
+      ds.savedDriver = FONT_driver(), ds.driverSaved = 1;
     FONT_setdriver(ds.format ? (SYSgetUvTest() ? &RASTFONT_centredDriver : &RASTFONT_meshDriver) : &SOFTFONT_driver);
+    // the front end's 3D: the camera data, camera slot 0 and the
+    // texture-page tables, made once: a nested open keeps them (closing the
+    // tables destroys every dynamic texture, the fonts' pages too)
+    if (!ds.frontEndTables) {
+      ds.layoutRead = 0;
+      RESLISTloadAgain(4);
+      T3D_selectCamera(0);
+      Match_openCameras();
+      TM_init(100, 512, 0);
+      ds.frontEndTables = 1;
+    }
   }
   DISPOBJloadFonts();
   // 2D mode redraws only what changes: the pages start clear, not with
@@ -189,11 +306,23 @@ void DISPOBJinit()
   int w = 0, h = 0;
   DISPOBJgetScreenSize(&w, &h);
   FESHAPEsetDirtyBounds(w, h);
+  HIFILEaddSearchPath(kFolder);
+  HIFILEaddDataRoot();
+  registerResources();
   loadPointer();
   DISPOBJresetModelTypes();
+  T3D_setRenderState12(0);
   ds.version = 0;
   ds.users++;
   DISPOBJresetMouseClip();
+  if (!DISPOBJisBackEnd()) {
+    // every slot of the layout (read once, with the resources) is uploaded
+    // at the first frame
+    TM_markAllDirty();
+  }
+  int sw = 0, sh = 0;
+  DISPOBJgetScreenSize(&sw, &sh);
+  T3D_setCameraViewport(float(sw), float(sh), 0, 0);
 }
 
 void DISPOBJshutdown()
@@ -205,11 +334,18 @@ void DISPOBJshutdown()
   DISPOBJcloseLists();
   freePointer();
   DISPOBJfreeFonts();
+  closeFrontEnd3D();
+  ds.layoutRead = 0;
   DISPOBJclearModelTypes();
   freePages();
-  if (ds.savedDriver)
+  for (const char *&a : ds.archives)
+    if (a)
+      HIFILEunregisterArchive(a), a = nullptr;
+  DISPOBJcloseTitleArchive();
+  if (ds.driverSaved)
     FONT_setdriver(ds.savedDriver);
   ds.savedDriver = nullptr;
+  ds.driverSaved = 0;
 }
 
 void DISPOBJdrawVersion()
@@ -283,3 +419,39 @@ void DISPOBJfreeFonts()
 
 Font *DISPOBJgetFont(int index) { return index >= 0 && index < DISPOBJ_FONTS ? ds.fonts[index].font : nullptr; }
 int DISPOBJfontsLoaded() { return ds.loaded; }
+
+void DISPOBJopenTitleArchive(int language)
+{
+  if (language < 0)
+    language = optionsLanguage();
+  ds.titleTrace += char('0' + (language & 0x3F));
+  if (ds.titleOpen)
+    return;
+  HIFILEaddSearchPath(kFolder);
+  ds.title = titleArchiveOf(language);
+  // the options may change the language before the file system is up
+  // (nothing can be read then; the archive is noted as open all the same)
+  if (ds.title && FILESYS_ready())
+    HIFILEregisterArchive(ds.title);
+  else
+    ds.title = nullptr;
+  ds.titleOpen = 1;
+}
+
+void DISPOBJcloseTitleArchive()
+{
+  ds.titleTrace += 'c';
+  ds.titleTrace += char('0' + (optionsLanguage() & 0x3F));
+  if (!ds.titleOpen)
+    return;
+  // the archive that was opened, whatever the options say now
+  if (ds.title)
+    HIFILEunregisterArchive(ds.title);
+  ds.title = nullptr;
+  ds.titleOpen = 0;
+}
+
+const char *DISPOBJtitleArchive() { return ds.titleOpen ? ds.title : nullptr; }
+int DISPOBJtitleArchiveOpen() { return ds.titleOpen; }
+const char *DISPOBJtitleArchiveTrace() { return ds.titleTrace.c_str(); }
+void DISPOBJtitleArchiveTraceClear() { ds.titleTrace.clear(); }

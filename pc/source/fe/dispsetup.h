@@ -18,6 +18,20 @@ int DISPOBJusers();
 // The picture format of texture mode (7 ARGB 4444, 6 ARGB 8888), 0 in 2D mode.
 int DISPOBJtextureFormat();
 
+// The title archive of a language ("e_title.viv" .. "d_title.viv" in
+// data\cmn\fe\fsh\), registered once until closed; language -1 is the one
+// set in the options. Language 1 has none: only its folder is searched.
+// Closing unregisters the archive that was opened.
+void DISPOBJopenTitleArchive(int language = -1);
+void DISPOBJcloseTitleArchive();
+// The title archive registered now (null when none), whether one is open.
+const char *DISPOBJtitleArchive();
+int DISPOBJtitleArchiveOpen();
+// A log of the calls (tests): 'c' and '0'+the options language for a close,
+// '0'+language for an open.
+const char *DISPOBJtitleArchiveTrace();
+void DISPOBJtitleArchiveTraceClear();
+
 // The version line ("Version F01, built on ... at ...") in display font 0 at
 // pixel (300, 300) while switched on; off at every open.
 void DISPOBJdrawVersion();

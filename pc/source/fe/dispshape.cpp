@@ -15,6 +15,12 @@
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
+#include "pc/source/t3d/t3ddraw.h"
+#include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/tm.h"
+
+#include <cstdio>
+#include <string>
 
 #include <algorithm>
 #include <cctype>
@@ -162,19 +168,40 @@ void drawShape(Dispobj *d, int left, int top, int right, int bottom);
 const DispobjKindOps kShapeOps = {drawShape, freeShape};
 const DispobjKindOps kBoxOps = {nullptr, nullptr};
 
+// A model gives back its 3D object and the texture slots of its bank's
+// pictures.
 void freeModel(Dispobj *d)
 {
-  if (d->model.bank)
+  if (d->model.slot > 0)
+    T3D_destroyObject(d->model.slot);
+  if (d->model.bank) {
+    const ShapeBank *bank = static_cast<const ShapeBank *>(d->model.bank);
+    for (int i = 0; i < SHAPE_bankcount(bank); i++) {
+      char name[5] = {};
+      TM_bankEntryName(bank, i, name);
+      const int slot = TM_findSlot(name);
+      if (slot >= 0 && slot != TM_NONE)
+        TM_releaseSlot(slot);
+      else
+        PRINT_printf(PRINT_CH_GENERAL, "UNTEXTURE!\n");
+    }
     HIFILErelease(d->model.bank);
+  }
   if (d->model.t3d)
     HIFILErelease(d->model.t3d);
   if (d->model.tpl)
     HIFILErelease(d->model.tpl);
   d->model = {};
+  d->model.slot = -1;
 }
 
-void drawModel(Dispobj *d, int, int, int, int)
+void drawModel(Dispobj *d, int left, int top, int right, int bottom)
 {
+  if (!DISPOBJisTextureMode()) {
+    int W = 0, H = 0;
+    DISPOBJgetScreenSize(&W, &H);
+    SHPBLITsetClip(left >= 0 ? left + 1 : 0, std::max(top, 0), std::min(right, W), std::min(bottom, H));
+  }
   T3D_setDepthBuffer(1);
   T3D_enableState11(1);
   if (d->model.type) {
@@ -182,8 +209,20 @@ void drawModel(Dispobj *d, int, int, int, int)
     if (DISPOBJcallModelOp(d->model.type, d->model.instance, DISPOBJ_OP_DRAW))
       return;
   }
-  // models without a type need the 3D engine's objects, which the front end
-  // does not make yet: nothing is drawn
+  if (d->model.slot <= 0)
+    return;
+  // the plain draw: the model where its file put it, per-pixel alpha
+  T3D_selectObject(d->model.slot);
+  T3D_setObjectPosition(0, 0, 0);
+  T3D_setObjectRotation(0, 0, 0);
+  T3D_setObjectBlend(1);
+  if (!DISPOBJisBackEnd())
+    T3D_setRenderState13(2);
+  T3D_setRenderState13(1);
+  T3D_setDepthTest(1);
+  T3D_setObjectBlend(4);
+  T3D_drawObject(nullptr);
+  T3D_setRenderState13(0);
 }
 
 const DispobjKindOps kModelOps = {drawModel, freeModel};
@@ -523,7 +562,73 @@ Dispobj *DISPOBJcreateBox(float x, float y, float width, float height)
   return d;
 }
 
-Dispobj *DISPOBJcreateModelEx(const char *model, const char *, const char *, float x, float y)
+namespace {
+
+// A file of the model's folder by its base name and ending (null when the
+// name does not fit).
+void *loadModelFile(const char *base, const char *ending, char *name, size_t size)
+{
+  if (!base || !base[0] || std::snprintf(name, size, "%s%s", base, ending) >= int(size))
+    return nullptr;
+  return HIFILEload(name, 0);
+}
+
+// The 3D model of a model object: its .t3d image, its texture layout and
+// the bank whose pictures go into the layout's slots. A damaged file is
+// refused, named once, and nothing is read from it.
+void loadModel(Dispobj *d, const char *model, const char *bankName, const char *layoutName)
+{
+  HIFILEaddSearchPath("data\\cmn\\fet3d\\");
+  char t3dFile[40], bankFile[40], layoutFile[40];
+  d->model.t3d = loadModelFile(model, ".t3d", t3dFile, sizeof t3dFile);
+  d->model.bank = loadModelFile(bankName, ".fsh", bankFile, sizeof bankFile);
+  d->model.tpl = loadModelFile(layoutName, ".tpl", layoutFile, sizeof layoutFile);
+  char why[256] = {};
+  if (d->model.bank) {
+    const int32_t size = HIFILEdataSize(d->model.bank);
+    if (size <= 0 || !SHAPE_bankcheck(d->model.bank, size_t(size), why)) {
+      PRINT_alert("DISPOBJcreateModel - %s refused: %s\n", bankFile, why[0] ? why : "empty");
+      HIFILErelease(d->model.bank);
+      d->model.bank = nullptr;
+    }
+  }
+  if (!d->model.t3d)
+    return;
+  const auto *image = static_cast<const uint8_t *>(d->model.t3d);
+  const int32_t size = HIFILEdataSize(d->model.t3d);
+  if (size <= 0 || !T3D_checkFile(image, size_t(size), nullptr, why)) {
+    PRINT_alert("DISPOBJcreateModel - %s refused: %s\n", t3dFile, why[0] ? why : "empty");
+    HIFILErelease(d->model.t3d);
+    d->model.t3d = nullptr;
+    return;
+  }
+  d->model.slot = T3D_loadObject(image, size_t(size), nullptr, t3dFile);
+  T3D_selectObject(d->model.slot);
+  T3D_setObjectLit(0);
+  if (d->model.tpl) {
+    const int32_t n = HIFILEdataSize(d->model.tpl);
+    const std::string text(static_cast<const char *>(d->model.tpl), size_t(n > 0 ? n : 0));
+    if (!text.empty() && TM_checkLayout(text.c_str(), why))
+      TM_parseLayout(text.c_str(), 0, layoutFile);
+    else
+      PRINT_alert("DISPOBJcreateModel - %s refused: %s\n", layoutFile, why[0] ? why : "empty");
+  }
+  T3D_releaseTextures();
+  if (d->model.bank)
+    TM_attachBank(static_cast<const ShapeBank *>(d->model.bank));
+  T3D_selectObject(d->model.slot);
+  T3D_setElementFlags(nullptr, 0x80000004u);
+  T3D_setObjectBlend(4);
+  T3D_setObjectLit(0);
+  // the layout has been read into the tables: its file is not kept
+  if (d->model.tpl)
+    HIFILErelease(d->model.tpl);
+  d->model.tpl = nullptr;
+}
+
+} // namespace
+
+Dispobj *DISPOBJcreateModelEx(const char *model, const char *bank, const char *layout, float x, float y)
 {
   DISPOBJsetKindOps(DISPOBJ_MODEL, &kModelOps);
   Dispobj *d = DISPOBJcreate(DISPOBJ_MODEL);
@@ -536,6 +641,10 @@ Dispobj *DISPOBJcreateModelEx(const char *model, const char *, const char *, flo
   d->model.slot = -1;
   if (model)
     std::strncpy(d->model.name, model, sizeof d->model.name - 1);
+  if (model && model[0])
+    loadModel(d, model, bank, layout);
+  d->model.type = 0;
+  d->model.instance = nullptr;
   return d;
 }
 

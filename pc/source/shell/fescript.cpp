@@ -4,6 +4,7 @@
 #include "host/host_input.h"
 #include "host/host_sys.h"
 #include "mosk/pc/capture.h"
+#include "mosk/pc/window.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
 
@@ -298,8 +299,14 @@ void FESCRIPTtick()
       continue;
     }
     if (s.rfind("shot ", 0) == 0) {
-      // The page shown, as TGA.
-      if (!GRAPH_capture(1, s.c_str() + 5))
+      // The page shown, as TGA: the display page is selected for the
+      // capture (after a flip the current window is the next page to draw).
+      Window saved[2];
+      WINDOW_save(saved);
+      WINDOW_display();
+      const int captured = GRAPH_capture(1, s.c_str() + 5);
+      WINDOW_restore(saved);
+      if (!captured)
         refuse(number, s, "no picture of the page");
       continue;
     }

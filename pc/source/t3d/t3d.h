@@ -65,6 +65,7 @@ void T3D_setRenderState9(int value);
 void T3D_setTexture(uintptr_t texture);
 void T3D_enableState11(int on);
 void T3D_setRenderState7(int value);
+void T3D_setRenderState12(int value);
 void T3D_setRenderState56(int value);
 int T3D_setBlendMode(int mode);
 void T3D_setRenderState6(int value);

@@ -458,6 +458,7 @@ void T3D_enableState11(int on)
   es.cache[CEN11] = on;
 }
 void T3D_setRenderState7(int value) { cached(C7, 7, value); }
+void T3D_setRenderState12(int value) { sendState(12, value); }
 void T3D_setRenderState56(int value) { cached(C56, 56, value); }
 int T3D_setBlendMode(int mode)
 {
