@@ -140,3 +140,8 @@ tavo_data_stage(pitch
           data/be/pitch/lo/ptx2.fsh data/be/pitch/lo/ptx3.fsh data/be/pitch/hi/ptp0.fsh
           data/be/pitch/hi/pvc0.fsh data/be/pitch/hi/pvs0.fsh data/be/pitch/lo/ptp0.fsh
           data/be/pitch/lo/pvc0.fsh data/be/pitch/lo/pvs0.fsh)
+
+# The players: the face library and the skin and hair palettes.
+tavo_data_stage(players
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_players.cpp
+  OUTPUTS data/be/player/text_hi/face/fac0.fsh data/be/player/skp0.fsh)
