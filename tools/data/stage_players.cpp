@@ -6,7 +6,11 @@
 
 #include "mosk/cmn/shape.h"
 #include "pc/source/rm/rmface.h"
+#include "pc/source/rm/rmshirt.h"
 #include "tools/fshwrite/fshwrite.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +236,137 @@ bool writeBank(const BuildContext &ctx, const std::string &path, const std::vect
   return true;
 }
 
+// Shirt lettering: DejaVu Sans Condensed Bold, a white fill (glyph value 1)
+// with a one-pixel dark edge (value 0) on a clear ground (15).
+const char *const kShirtFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+constexpr uint8_t kClear = 15, kEdge = 0, kFill = 1;
+constexpr float kNarrow = 0.66f;
+
+struct Glyph {
+  int w = 0, h = 0;
+  std::vector<uint8_t> v; // one value a pixel
+};
+
+// The character's coverage scaled into a box of bw x bh at (bx, by) of a
+// w x h glyph, then edged.
+bool renderInto(FT_Face face, uint32_t code, Glyph &g, int bx, int by, int bw, int bh, bool keepAspect,
+                float xScale = 1.0f)
+{
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
+    return false;
+  const FT_Bitmap &b = face->glyph->bitmap;
+  if (b.pixel_mode != FT_PIXEL_MODE_GRAY || !b.width || !b.rows)
+    return false;
+  if (keepAspect) {
+    bw = std::max(1, int(std::lround(float(b.width) * xScale)));
+    bh = int(b.rows);
+    by = by - face->glyph->bitmap_top;
+  }
+  std::vector<uint8_t> fill(size_t(g.w * g.h), 0);
+  for (int y = 0; y < bh; y++)
+    for (int x = 0; x < bw; x++) {
+      const int sx = int((float(x) + 0.5f) * float(b.width) / float(bw));
+      const int sy = int((float(y) + 0.5f) * float(b.rows) / float(bh));
+      const int gx = bx + x, gy = by + y;
+      if (gx < 0 || gy < 0 || gx >= g.w || gy >= g.h)
+        continue;
+      if (b.buffer[sy * b.pitch + sx] >= 112)
+        fill[size_t(gy * g.w + gx)] = 1;
+    }
+  g.v.assign(size_t(g.w * g.h), kClear);
+  for (int y = 0; y < g.h; y++)
+    for (int x = 0; x < g.w; x++) {
+      if (fill[size_t(y * g.w + x)]) {
+        g.v[size_t(y * g.w + x)] = kFill;
+        continue;
+      }
+      bool near = false;
+      for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++) {
+          const int nx = x + dx, ny = y + dy;
+          near |= nx >= 0 && ny >= 0 && nx < g.w && ny < g.h && fill[size_t(ny * g.w + nx)];
+        }
+      if (near)
+        g.v[size_t(y * g.w + x)] = kEdge;
+    }
+  return true;
+}
+
+FshEntry glyphEntry(const std::string &name, const Glyph &g)
+{
+  FshEntry e;
+  e.name = name;
+  e.type = SHAPE_TYPE_4BIT;
+  e.width = g.w;
+  e.height = g.h;
+  const int rowBytes = (g.w + 1) / 2;
+  e.pixels.assign(size_t(rowBytes * g.h), uint8_t(kClear | kClear << 4));
+  for (int y = 0; y < g.h; y++)
+    for (int x = 0; x < g.w; x++) {
+      uint8_t &b = e.pixels[size_t(y * rowBytes + x / 2)];
+      const uint8_t v = g.v[size_t(y * g.w + x)];
+      b = uint8_t(x & 1 ? (b & 0x0F) | v << 4 : (b & 0xF0) | v);
+    }
+  return e;
+}
+
+// Digits "num0".."num9" filling each digit's box of the level's table.
+std::vector<FshEntry> digitBank(FT_Face face, int t)
+{
+  const ShirtBackLevel &l = ShirtBack_level(t);
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(l.digitH));
+  std::vector<FshEntry> out;
+  for (int d = 0; d < 10; d++) {
+    Glyph g;
+    g.w = l.digitW;
+    g.h = l.digitH;
+    const int left = l.digit[d][0], width = l.digit[d][1];
+    if (!renderInto(face, uint32_t('0' + d), g, left + 1, 1, width - 2, l.digitH - 2, false))
+      return {};
+    out.push_back(glyphEntry("num" + std::to_string(d), g));
+  }
+  return out;
+}
+
+// Letters "00xx" by their 8-bit code: A-Z, the accented capitals the upper
+// casing gives, digits and the marks names hold.
+std::vector<FshEntry> letterBank(FT_Face face, int t)
+{
+  const ShirtBackLevel &l = ShirtBack_level(t);
+  const int h = l.nameH;
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(t == 1 ? 9 : 19));
+  std::vector<std::pair<int, uint32_t>> codes;
+  for (int c = 'A'; c <= 'Z'; c++)
+    codes.push_back({c, uint32_t(c)});
+  for (int c = '0'; c <= '9'; c++)
+    codes.push_back({c, uint32_t(c)});
+  for (int c : {'-', '\'', '.'})
+    codes.push_back({c, uint32_t(c)});
+  for (int c = 192; c <= 221; c++)
+    if (c != 215)
+      codes.push_back({c, uint32_t(c)});
+  codes.push_back({138, 0x160}); // S caron
+  codes.push_back({153, 0xD6});  // the capital of 148 in the names' older set
+  std::vector<FshEntry> out;
+  for (const auto &[code, unicode] : codes) {
+    const FT_UInt index = FT_Get_Char_Index(face, unicode);
+    if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
+      continue;
+    // Narrowed to two thirds, so that a name of ten letters fits the overlay.
+    Glyph g;
+    g.w = std::max(1, int(std::lround(float(face->glyph->bitmap.width) * kNarrow))) + 2;
+    g.h = h;
+    // The baseline one row above the bottom (the edge below it).
+    if (!renderInto(face, unicode, g, 1, h - 2, 0, 0, true, kNarrow))
+      continue;
+    char name[8];
+    std::snprintf(name, sizeof name, "00%.2x", code);
+    out.push_back(glyphEntry(name, g));
+  }
+  return out;
+}
+
 } // namespace
 
 // Face image i of the library (tests and sheets build the same bytes).
@@ -270,5 +405,31 @@ int db_stage_players(const BuildContext &ctx)
     palette(("hap" + std::to_string(h)).c_str(), hairPalette(h));
   if (!writeBank(ctx, "be/player/skp0.fsh", palettes, true))
     return 1;
-  return 0;
+
+  FT_Library lib;
+  FT_Face face;
+  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kShirtFont, 0, &face)) {
+    std::fprintf(stderr, "databuild: players: cannot open %s\n", kShirtFont);
+    return 1;
+  }
+  int result = 0;
+  struct Bank {
+    const char *path;
+    int t;
+    bool digits;
+  } banks[] = {{"be/player/shn0.fsh", 2, true},
+               {"be/player/sht0.fsh", 2, false},
+               {"be/player/sln0.fsh", 1, true},
+               {"be/player/slt0.fsh", 1, false}};
+  for (const Bank &b : banks) {
+    const std::vector<FshEntry> entries = b.digits ? digitBank(face, b.t) : letterBank(face, b.t);
+    if (entries.size() < (b.digits ? 10u : 36u) || !writeBank(ctx, b.path, entries, true)) {
+      std::fprintf(stderr, "databuild: players: %s: the lettering did not render\n", b.path);
+      result = 1;
+      break;
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  return result;
 }

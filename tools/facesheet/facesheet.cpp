@@ -1,8 +1,9 @@
 // facesheet --out DIR [--home A --away B --seed S]: contact sheets of the
 // install tree's face library (every face in each of the four skin
-// palettes, DIR/faces.tga) and of the faces a match composes for both
-// squads and the referee (DIR/match.tga: a row in each person's own skin
-// tone, then a row per skin tone).
+// palettes, DIR/faces.tga), of the faces a match composes for both squads
+// and the referee (DIR/match.tga: a row in each person's own skin tone,
+// then a row per skin tone) and of shirt backs numbered 1 to 99 with the
+// home squad's names at both texture levels (DIR/backs.tga).
 #include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
@@ -14,6 +15,7 @@
 #include "pc/source/rm/rmface.h"
 #include "pc/source/rm/rmlook.h"
 #include "pc/source/rm/rmmodules.h"
+#include "pc/source/rm/rmshirt.h"
 #include "pc/source/shell/system.h"
 #include "tools/matchsim/dbteams.h"
 
@@ -176,5 +178,52 @@ int main(int argc, char **argv)
     std::printf("%s %-18.18s skin %d faces %3d %3d %3d\n", name, p->name, p->p10, p->p15, p->p16, p->p17);
   }
   std::printf("referee row %d strictness %d\n", RenderLook_chosenRow(), m.refereeStrictness);
-  return match.write(out + "/match.tga") ? 0 : 4;
+  if (!match.write(out + "/match.tga"))
+    return 4;
+
+  // Shirt backs: a red shirt, white numbers and names edged in navy.
+  std::vector<uint8_t> fonts[4];
+  const char *fontFiles[4] = {"shn0.fsh", "sht0.fsh", "sln0.fsh", "slt0.fsh"};
+  for (int f = 0; f < 4; f++) {
+    fonts[f] = readAll(root + "/data/be/player/" + fontFiles[f]);
+    if (fonts[f].size() > 8 && !std::memcmp(&fonts[f][fonts[f].size() - 8], "\0cRC", 4))
+      fonts[f].resize(fonts[f].size() - 8);
+    if (fonts[f].empty() || !SHAPE_bankcheck(fonts[f].data(), fonts[f].size(), why)) {
+      std::fprintf(stderr, "facesheet: %s is missing or damaged %s\n", fontFiles[f], why);
+      return 3;
+    }
+  }
+  auto bankOf = [&](int f) { return reinterpret_cast<const ShapeBank *>(fonts[f].data()); };
+  uint32_t colours[SHIRT_TEXT_COLOURS] = {0xFF101838, 0xFFF4F4F4, 0xFFF4F4F4, 0xFFF4F4F4,
+                                          0xFFF4F4F4, 0xFFF4F4F4, 0xFFF4F4F4};
+  Sheet backs(10 * 196, 10 * 130);
+  for (int n = 1; n <= 99; n++) {
+    const int cx = (n - 1) % 10 * 196, cy = (n - 1) / 10 * 130;
+    for (int t = 2; t >= 1; t--) {
+      const ShirtBackLevel &l = ShirtBack_level(t);
+      const int size = t == 2 ? 128 : 64, ox = cx + (t == 2 ? 0 : 130), oy = cy;
+      for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+          uint8_t *px = &backs.rgb[(size_t(oy + y) * size_t(backs.w) + size_t(ox + x)) * 3];
+          px[0] = 190, px[1] = 24, px[2] = 30;
+        }
+      std::vector<uint16_t> num(size_t(l.numberW * l.numberH)), nam(size_t(l.nameW * l.nameH));
+      const PlayerInfo *p = m.teams[0].players[(n - 1) % std::max(1, int(m.teams[0].squadSize))];
+      ShirtBack_compose(t, n, p ? p->name : "", bankOf(t == 2 ? 0 : 2), bankOf(t == 2 ? 1 : 3), colours, num.data(),
+                        nam.data());
+      auto put = [&](const std::vector<uint16_t> &o, int w, int h, int x0, int y0) {
+        for (int y = 0; y < h; y++)
+          for (int x = 0; x < w; x++) {
+            const uint16_t v = o[size_t(y * w + x)];
+            if (!(v & 0x8000))
+              continue;
+            uint8_t *px = &backs.rgb[(size_t(oy + y0 + y) * size_t(backs.w) + size_t(ox + x0 + x)) * 3];
+            px[0] = uint8_t((v >> 10 & 31) << 3), px[1] = uint8_t((v >> 5 & 31) << 3), px[2] = uint8_t((v & 31) << 3);
+          }
+      };
+      put(num, l.numberW, l.numberH, l.numberX, l.numberY);
+      put(nam, l.nameW, l.nameH, l.nameX, l.nameY);
+    }
+  }
+  return backs.write(out + "/backs.tga") ? 0 : 4;
 }
