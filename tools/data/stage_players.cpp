@@ -250,7 +250,7 @@ struct Glyph {
 // The character's coverage scaled into a box of bw x bh at (bx, by) of a
 // w x h glyph, then edged.
 bool renderInto(FT_Face face, uint32_t code, Glyph &g, int bx, int by, int bw, int bh, bool keepAspect,
-                float xScale = 1.0f)
+                float xScale = 1.0f, bool edged = true)
 {
   const FT_UInt index = FT_Get_Char_Index(face, code);
   if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
@@ -287,7 +287,7 @@ bool renderInto(FT_Face face, uint32_t code, Glyph &g, int bx, int by, int bw, i
           const int nx = x + dx, ny = y + dy;
           near |= nx >= 0 && ny >= 0 && nx < g.w && ny < g.h && fill[size_t(ny * g.w + nx)];
         }
-      if (near)
+      if (near && edged)
         g.v[size_t(y * g.w + x)] = kEdge;
     }
   return true;
@@ -353,12 +353,15 @@ std::vector<FshEntry> letterBank(FT_Face face, int t)
     const FT_UInt index = FT_Get_Char_Index(face, unicode);
     if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
       continue;
-    // Narrowed to two thirds, so that a name of ten letters fits the overlay.
+    // Narrowed to two thirds, so that a name of ten letters fits the overlay;
+    // the small letters (9 rows) go without their edge, which would close them up.
+    const bool edged = t == 2;
+    const int pad = edged ? 1 : 0;
     Glyph g;
-    g.w = std::max(1, int(std::lround(float(face->glyph->bitmap.width) * kNarrow))) + 2;
+    g.w = std::max(1, int(std::lround(float(face->glyph->bitmap.width) * kNarrow))) + 2 * pad;
     g.h = h;
     // The baseline one row above the bottom (the edge below it).
-    if (!renderInto(face, unicode, g, 1, h - 2, 0, 0, true, kNarrow))
+    if (!renderInto(face, unicode, g, pad, h - 1 - pad, 0, 0, true, kNarrow, edged))
       continue;
     char name[8];
     std::snprintf(name, sizeof name, "00%.2x", code);
