@@ -146,3 +146,10 @@ tavo_data_stage(pitch
           data/be/pitch/lo/ptx2.fsh data/be/pitch/lo/ptx3.fsh data/be/pitch/hi/ptp0.fsh
           data/be/pitch/hi/pvc0.fsh data/be/pitch/hi/pvs0.fsh data/be/pitch/lo/ptp0.fsh
           data/be/pitch/lo/pvc0.fsh data/be/pitch/lo/pvs0.fsh)
+
+# The players: the face library, the skin and hair palettes and the
+# shirt-back lettering.
+tavo_data_stage(players
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_players.cpp
+  OUTPUTS data/be/player/text_hi/face/fac0.fsh data/be/player/skp0.fsh data/be/player/shn0.fsh
+          data/be/player/sht0.fsh data/be/player/sln0.fsh data/be/player/slt0.fsh)

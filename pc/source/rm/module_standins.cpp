@@ -1,11 +1,11 @@
 // Stand-ins for the match render modules the manager calls before they are
 // built: each does nothing. Stand-ins until the pitch lines, sky, rain and
 // snow and the match environment; the stadium, ad boards, goals, corner
-// flags, bottles and set-play arrow; and the players, markers and referee
-// look exist: each module removes its own. Until the sky exists its colour is
-// the active render parameters' top sky colour, and on the software path
-// (which never clears its page) the sky draw fills the view with it; the
-// environment's open gives that colour its own entry in the 8-bit palette.
+// flags, bottles and set-play arrow; and the players and markers exist:
+// each module removes its own. Until the sky exists its colour is the active
+// render parameters' top sky colour, and on the software path (which never
+// clears its page) the sky draw fills the view with it; the environment's
+// open gives that colour its own entry in the 8-bit palette.
 #include "pc/source/rm/rmmodules.h"
 
 #include "pc/source/data/weather.h"
@@ -17,14 +17,7 @@
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 
-// Stand-in until the player renderer: the referee's look is a cleared record.
-void RenderLook_chooseReferee() {}
-const PlayerInfo *RenderLook_getReferee()
-{
-  static const PlayerInfo clear{};
-  return &clear;
-}
-int RenderLook_getRefereeKit() { return 0; }
+// Stand-in until the player renderer.
 void RenderPlayers_load() {}
 void RenderPlayers_open() {}
 void RenderPlayers_close() {}

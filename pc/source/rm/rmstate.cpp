@@ -82,7 +82,10 @@ void fillSlots(PlayerRenderRecord &r, const PlayerObject *p)
   if (present(4))
     r.slot[1] = {5, colour(4), -1.570795f - float(value(4)) * 2.0f * 3.14159f / 1023.0f};
   // Word 5 (the set-piece buttons) is shown once the marker module reads the
-  // controllers' button configurations.
+  // controllers' button configurations; without it, word 6 asks for a
+  // border arrow (value 3 or 4) when the player is off the screen.
+  else if (!present(5) && present(6) && (value(6) == 3 || value(6) == 4))
+    r.slot[1] = {value(6) == 3 ? 17 : 16, colour(6), 0.0f};
   if (present(7))
     r.slot[2] = {18, colour(7), 1.0f};
   else if (present(8))
