@@ -155,10 +155,13 @@ int qpop(Comm &c, Queue &q)
   q.count--;
   return e;
 }
+// Freed elements go to the head of the pool, so the few a tick needs stay
+// the same ones (and in the cache).
+void qfree(Comm &c, int e) { qpushhead(c, c.freeq, e); }
 void qdrain(Comm &c, Queue &q)
 {
   for (int e; (e = qpop(c, q)) != NONE;)
-    qpush(c, c.freeq, e);
+    qfree(c, e);
 }
 int take_free(Comm &c)
 {
@@ -516,7 +519,7 @@ void merge(Comm &c)
     // A record is at most one slot long, whatever its header says.
     int len = std::min(length_of(p), RECORD);
     std::memcpy(out.packet + COMM_HEADER + (all[i]->index & 7) * RECORD, p + COMM_HEADER, size_t(len));
-    qpush(c, c.freeq, e);
+    qfree(c, e);
   }
   build_header(c, out.packet, COMM_KIND_FRAME, call_back(c, 0, 0, 0), direct_pair(c) ? RECORD * 2 : FRAME);
   out.mask = c.connMask;
@@ -563,7 +566,10 @@ void send_queued(Comm &c)
   }
   if (kind == COMM_KIND_FRAME && is_host(c) && !direct_pair(c) && c.outstanding > 0)
     c.outstanding--;
-  qpush(c, local ? *local : c.freeq, e);
+  if (local)
+    qpush(c, *local, e);
+  else
+    qfree(c, e);
 }
 
 // Messages ------------------------------------------------------------------
@@ -1222,7 +1228,7 @@ int receive(Comm &c, uint8_t *buffer)
   }
   if (is_network(c) && c.connected.load() && sender_of(p) == c.host && !is_host(c))
     c.inGameMask = p[5];
-  qpush(c, c.freeq, e);
+  qfree(c, e);
   return kind;
 }
 
@@ -1426,11 +1432,25 @@ Connection *COMMaddConnection(const Connection *templ, bool caller)
   pick->conn = *templ;
   pick->conn.layerstate = buffer;
   pick->conn.owner = pick;
+  // Every peer connection reports to this layer.
+  pick->conn.oncancel = conn_cancel;
+  pick->conn.ondisconnect = conn_closed;
+  pick->conn.ontimeout = conn_lost;
+  pick->conn.onreceive = COMMonReceive;
   return &pick->conn;
 }
 
 SessionPlayer *COMMplayer(int n) { return n >= 0 && n < 32 ? &cs().players[n] : nullptr; }
 MplyNames *COMMnames() { return &cs().names; }
+
+void COMMsetConnected(intptr_t value)
+{
+  Comm &c = cs();
+  Guard g(c.lock);
+  c.connected.store(value);
+  c.linkOpen = c.lockstep = value != 0;
+  update_header_mask(c);
+}
 
 uint32_t COMMrefusals() { return cs().refusals.load(); }
 
@@ -1588,7 +1608,7 @@ int COMMcommand(int command, void *pointer, intptr_t value)
     Guard g(c.lock);
     if (c.tokens.head == NONE || get32(c.elements[c.tokens.head].packet + COMM_HEADER) != uint32_t(value))
       return 0;
-    qpush(c, c.freeq, qpop(c, c.tokens));
+    qfree(c, qpop(c, c.tokens));
     return int(value);
   }
   case COMM_PEEK_TOKEN:

@@ -152,8 +152,14 @@ uint32_t COMMrefusals();
 // 250 bytes apart in the buffer, up to length.
 int COMMonReceive(Connection *conn, const void *data, int length);
 // Adds a peer connection to the connected list from a template (the lobby's
-// and the tests' way in); the connection, or null when no record is free.
+// and the tests' way in), with this layer's four callbacks; the connection,
+// or null when no record is free. Unless it is the caller, this machine
+// becomes machine 1.
 Connection *COMMaddConnection(const Connection *templ, bool caller);
+// The lobby's start of a game whose connections it added: the connected
+// value (nonzero: linked), with the link-open and lock-step flags set; the
+// header mask is brought up to date.
+void COMMsetConnected(intptr_t value);
 // Names file text: parses it into the record (the rules of COMM_LOAD_NAMES),
 // and formats the record for saving (returns the length).
 void COMMparseNames(const char *text, int length, MplyNames *names);
