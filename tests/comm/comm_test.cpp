@@ -393,3 +393,56 @@ TEST(SessionNames, TheNamesFileIsSplitAtCommasAndNewlines)
 }
 
 } // namespace
+
+namespace {
+
+// A scripted host on the timer: it answers every barrier number and every
+// ready the guest sends, so the guest's barriers and flushes meet.
+size_t g_answered = 0;
+Connection *g_host = nullptr;
+bool g_silent = false;
+void scripted_host()
+{
+  for (; g_answered < g_sent.size(); g_answered++) {
+    const std::vector<uint8_t> p = g_sent[g_answered];
+    if (g_silent || (p[0] >> 3 & 7) != COMM_KIND_CONTROL)
+      continue;
+    const uint32_t v = p[7] | p[8] << 8 | p[9] << 16 | uint32_t(p[10]) << 24;
+    if (p[6] == 3 || p[6] == 2) {
+      auto answer = control(0, p[6], v);
+      COMMonReceive(g_host, answer.data(), int(answer.size()));
+    }
+  }
+}
+
+TEST_F(Session, AGuestsBarriersMeetTheHostsAndCountOneToThirtyOne)
+{
+  g_host = link(false);
+  g_answered = 0;
+  g_silent = false;
+  TIMER_addhandler(scripted_host);
+  std::vector<uint32_t> numbers;
+  cmd(COMM_RESET_SYNC);
+  for (int i = 0; i < 31; i++) {
+    const size_t before = g_sent.size();
+    ASSERT_EQ(cmd(COMM_SYNC), 1) << i;
+    for (size_t k = before; k < g_sent.size(); k++)
+      if ((g_sent[k][0] >> 3 & 7) == COMM_KIND_CONTROL && g_sent[k][6] == 3)
+        numbers.push_back(g_sent[k][7]);
+  }
+  ASSERT_EQ(numbers.size(), 31u);
+  EXPECT_EQ(numbers[0], 2u) << "after a reset to 1 the next barrier is 2";
+  EXPECT_EQ(numbers[29], 31u);
+  EXPECT_EQ(numbers[30], 1u) << "after 31 comes 1";
+  // A host that stops answering: the barrier gives up after 120 s and the
+  // session is lost.
+  g_silent = true;
+  const uint32_t start = TIMER_gettick();
+  EXPECT_EQ(cmd(COMM_SYNC), 0);
+  EXPECT_GE(TIMER_gettick() - start, 120u * 100u);
+  EXPECT_EQ(cmd(COMM_GET_STATUS) & COMM_STATUS_ABORT, COMM_STATUS_ABORT);
+  EXPECT_EQ(g_events, (std::vector<std::pair<int, int>>{{3, 0}}));
+  TIMER_removehandler(scripted_host);
+}
+
+} // namespace

@@ -841,9 +841,11 @@ void arrive(Comm &c, Machine &from, const uint8_t *p, int len)
   const int kind = kind_of(p);
   if (kind < COMM_KIND_INPUT || kind > COMM_KIND_ACKED)
     return refuse(c, from.index, "an unknown packet kind");
-  // A peer speaks for itself; only the host passes on others' packets.
+  // A peer speaks for itself; only the host passes on others' packets. A
+  // joiner asking the caller for its machine number does not know it yet.
   const bool fromHost = from.index == c.host && !is_host(c);
-  if (sender_of(p) != from.index && !fromHost)
+  const bool asking = kind == COMM_KIND_CONTROL && c.caller && len >= 1 && p[COMM_HEADER] == 1;
+  if (sender_of(p) != from.index && !fromHost && !asking)
     return refuse(c, from.index, "a packet naming another machine as its sender");
   switch (kind) {
   case COMM_KIND_INPUT: {
