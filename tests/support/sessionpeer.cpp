@@ -9,10 +9,17 @@
 // Exit code 0 when everything went, 1 on a fault, 3 when --seconds ran out.
 //
 //   sessionpeer --path TTY --name NAME [--frames N] [--seconds S]
+//
+// Network mode (--net host|join --players N): the lobby hosts a game, or
+// finds and joins it, until all N machines are in the player table, which
+// it prints ("sessionpeer NAME: table A,B,..."); the host starts the game,
+// and the same frames, messages (the host takes one from each guest, a guest
+// the host's) and barrier follow.
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/serial.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/lobby.h"
 #include "pc/source/comm/mply.h"
 
 #include <chrono>
@@ -37,8 +44,8 @@ std::vector<uint8_t> message_of(int machine)
 int main(int argc, char **argv)
 {
   const char *path = nullptr;
-  std::string name = "peer";
-  int frames = 300, seconds = 120;
+  std::string name = "peer", net;
+  int frames = 300, seconds = 120, players = 2;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i];
     if (k == "--path")
@@ -49,18 +56,57 @@ int main(int argc, char **argv)
       frames = std::atoi(argv[i + 1]);
     else if (k == "--seconds")
       seconds = std::atoi(argv[i + 1]);
+    else if (k == "--net")
+      net = argv[i + 1];
+    else if (k == "--players")
+      players = std::atoi(argv[i + 1]);
   }
-  if (!path || frames <= 0) {
+  const bool network = net == "host" || net == "join";
+  if ((!path && !network) || frames <= 0 || players < 2 || players > 4) {
     std::fprintf(stderr, "sessionpeer: --path TTY --name NAME [--frames N] [--seconds S]\n");
     return 2;
   }
   MEM_initdefault();
   TIMER_init(100);
-  setenv("TAVO2000_SERIAL0", path, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  auto past = [&] { return std::chrono::steady_clock::now() > deadline; };
   COMMcommand(COMM_OPEN, nullptr, 0);
-  COMMcommand(COMM_SET_LINK_TYPE, nullptr, COMM_LINK_SERIAL);
-  COMMcommand(COMM_SET_SERIAL_PORT, nullptr, 0);
-  if (!COMMcommand(COMM_CONNECT, nullptr, 0)) {
+  bool linked = false;
+  if (network) {
+    COMMcommand(COMM_SET_LINK_TYPE, nullptr, COMM_LINK_NETWORK);
+    LOBBYsetPlayerName(name.c_str());
+    LOBBYsetSessionName("sessionpeer game");
+    if (COMMcommand(COMM_OPEN_LINK, nullptr, 0)) {
+      SessionPlayer table[32] = {};
+      int count = 0;
+      if (net == "host") {
+        linked = LOBBYcreateSession() != 0;
+      } else {
+        while (!past() && !LOBBYlistGames(nullptr, nullptr))
+          TIMER_wait(10);
+        while (!past() && !LOBBYjoinGame(0))
+          TIMER_wait(10);
+        linked = COMMcommand(COMM_IS_CONNECTED, nullptr, 0) != 0;
+      }
+      while (linked && !past() && count < players) {
+        LOBBYexchangePlayerTable(table, &count);
+        TIMER_wait(1);
+      }
+      std::string names;
+      for (int i = 0; i < count; i++)
+        names += (i ? "," : "") + std::string(reinterpret_cast<const char *>(table[i].bytes));
+      std::printf("sessionpeer %s: table %s\n", name.c_str(), names.c_str());
+      if (net == "host")
+        linked = linked && count == players && LOBBYstartGame();
+      linked = linked && COMMcommand(COMM_SYNC, nullptr, 0);
+    }
+  } else {
+    setenv("TAVO2000_SERIAL0", path, 1);
+    COMMcommand(COMM_SET_LINK_TYPE, nullptr, COMM_LINK_SERIAL);
+    COMMcommand(COMM_SET_SERIAL_PORT, nullptr, 0);
+    linked = COMMcommand(COMM_CONNECT, nullptr, 0);
+  }
+  if (!linked) {
     std::fprintf(stderr, "sessionpeer %s: no connection (status %d)\n", name.c_str(),
                  COMMcommand(COMM_GET_STATUS, nullptr, 0));
     return 1;
@@ -68,12 +114,12 @@ int main(int argc, char **argv)
   const int me = COMMcommand(COMM_GET_MY_MACHINE, nullptr, 0);
   std::printf("sessionpeer %s: machine %d host %d\n", name.c_str(), me, COMMcommand(COMM_GET_HOST_MACHINE, nullptr, 0));
   std::fflush(stdout);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const int slots = network ? MPLY_MACHINES : 2;
   uint64_t hash = 1469598103934665603ull;
   int sent = 0, got = 0;
   bool late = false;
   while (got < frames) {
-    if (std::chrono::steady_clock::now() > deadline || !COMMcommand(COMM_IS_CONNECTED, nullptr, 0)) {
+    if (past() || !COMMcommand(COMM_IS_CONNECTED, nullptr, 0)) {
       late = true;
       break;
     }
@@ -86,16 +132,20 @@ int main(int argc, char **argv)
     }
     uint8_t p[COMM_PACKET];
     while (COMMcommand(COMM_RECEIVE, p, 0) == COMM_KIND_FRAME) {
-      for (int i = 0; i < 2 * MPLY_RECORD; i++)
+      for (int i = 0; i < slots * MPLY_RECORD; i++)
         hash = (hash ^ p[COMM_FRAME_OFFSET + i]) * 1099511628211ull;
       got++;
     }
     TIMER_wait(1);
   }
   std::vector<uint8_t> mine = message_of(me), theirs(1000);
-  bool ok = !late && COMMcommand(COMM_SEND_WAIT, mine.data(), intptr_t(mine.size())) &&
-            COMMcommand(COMM_RECEIVE_WAIT, theirs.data(), intptr_t(theirs.size())) && COMMlastLength() == 600 &&
-            std::memcmp(theirs.data(), message_of(1 - me).data(), 600) == 0;
+  bool ok = !late && COMMcommand(COMM_SEND_WAIT, mine.data(), intptr_t(mine.size()));
+  // A network host hears every guest, a guest the host; a cable's ends each
+  // other.
+  const int expect = network && me == 0 ? players - 1 : 1;
+  for (int i = 0; ok && i < expect; i++)
+    ok = COMMcommand(COMM_RECEIVE_WAIT, theirs.data(), intptr_t(theirs.size())) && COMMlastLength() == 600 &&
+         std::memcmp(theirs.data(), message_of(COMMlastSender()).data(), 600) == 0 && COMMlastSender() != me;
   const int sync = ok ? COMMcommand(COMM_SYNC, nullptr, 0) : 0;
   std::printf("sessionpeer %s: frames %d hash %016llx message %s sync %d refusals %u\n", name.c_str(), got,
               static_cast<unsigned long long>(hash), ok ? "ok" : "bad", sync, unsigned(COMMrefusals()));

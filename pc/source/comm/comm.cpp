@@ -4,6 +4,7 @@
 
 #include "mosk/cmn/conn.h"
 #include "mosk/cmn/crc.h"
+#include "mosk/cmn/net.h"
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/file.h"
@@ -12,6 +13,7 @@
 #include "mosk/pc/tapi.h"
 #include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
+#include "pc/source/comm/lobby.h"
 #include "pc/source/comm/mply.h"
 
 #include <algorithm>
@@ -978,6 +980,8 @@ void disconnect(Comm &c)
   suspend_window(c);
   close_closing(c);
   resume_window(c);
+  if (is_network(c))
+    LOBBYcloseSession();
   c.abortHook = nullptr;
   COMMresetState();
   flush(c, nullptr, 0);
@@ -1021,13 +1025,13 @@ int open_link(Comm &c)
     break;
   case COMM_LINK_NETWORK:
     c.abortHook = status_abort_hook;
-    // The lobby's service opens network sessions.
-    result = 0;
+    result = LOBBYopenService() ? 1 : 0;
     break;
   default:
     break;
   }
-  if (!result) {
+  if (!result || c.linkType == COMM_LINK_NETWORK) {
+    // A network link is connected by the lobby's join or start.
     Guard g(c.lock);
     for (Machine &m : c.machines)
       if (m.list == LIST_CONNECTED || m.list == LIST_PENDING) {
@@ -1035,7 +1039,7 @@ int open_link(Comm &c)
         c.connMask = uint8_t(c.connMask & ~(1u << (m.index & 7)));
       }
   }
-  c.connected.store(result);
+  c.connected.store(c.linkType == COMM_LINK_NETWORK ? 0 : result);
   resume_window(c);
   return result;
 }
@@ -1102,6 +1106,7 @@ void open_layer(Comm &c)
     return;
   CONN_init();
   CONN_setpackettimeout(1500);
+  LOBBYopen();
   int need = std::max(CONN_openserial(nullptr, COMM_PACKET, 4), CONN_openatmodem(nullptr, COMM_PACKET, 4));
   need = (need / 1024 + 1) * 1024;
   for (int i = 0; i < COMM_MACHINES; i++) {
@@ -1144,6 +1149,7 @@ void close_layer(Comm &c)
     c.pumpAdded = false;
   }
   CONN_closeall();
+  LOBBYclose();
   Guard g(c.lock);
   c.messages.clear();
 }
@@ -1391,7 +1397,9 @@ int COMMonReceive(Connection *conn, const void *data, int length)
   if (!from || !data || length <= 0)
     return 1;
   Guard g(c.lock);
-  if (!c.open || !c.connected.load() || from->list != LIST_CONNECTED)
+  // A pending machine's connection may deliver before its open has returned
+  // here (the far end finished first): its packets count already.
+  if (!c.open || !(from->list == LIST_PENDING || (from->list == LIST_CONNECTED && c.connected.load())))
     return 1;
   const uint8_t *bytes = static_cast<const uint8_t *>(data);
   for (int at = 0; at + COMM_HEADER <= length; at += COMM_PACKET) {
@@ -1444,6 +1452,107 @@ Connection *COMMaddConnection(const Connection *templ, bool caller)
 
 SessionPlayer *COMMplayer(int n) { return n >= 0 && n < 32 ? &cs().players[n] : nullptr; }
 MplyNames *COMMnames() { return &cs().names; }
+
+bool COMMaddPending(NetService *net, const uint8_t *player, bool hosting)
+{
+  Comm &c = cs();
+  Guard g(c.lock);
+  if (!c.open || !player)
+    return false;
+  if (hosting && count_list(c, LIST_CONNECTED) + count_list(c, LIST_PENDING) + 1 >= 4)
+    return false; // a game links at most four machines
+  if (!hosting && c.me->index != 1) {
+    if (Machine *other = record_numbered(c, LIST_FREE, 1)) {
+      other->index = c.me->index;
+      c.me->index = 1;
+    }
+  }
+  Machine *pick = nullptr;
+  for (Machine &m : c.machines)
+    if (m.list == LIST_FREE && (!pick || m.index < pick->index))
+      pick = &m;
+  if (!pick)
+    return false;
+  void *buffer = pick->conn.layerstate;
+  pick->conn = Connection{};
+  pick->conn.layerstate = buffer;
+  pick->conn.owner = pick;
+  pick->conn.ondisconnect = conn_closed;
+  pick->conn.ontimeout = conn_lost;
+  pick->conn.onreceive = COMMonReceive;
+  std::memcpy(pick->conn.device.net.peer, player, NET_PLAYERID);
+  pick->conn.device.net.net = net;
+  std::memcpy(pick->player, player, sizeof pick->player);
+  pick->sync = pick->ready = 0;
+  pick->list = LIST_PENDING;
+  return true;
+}
+
+namespace {
+uint32_t g_joinDeadline;
+int join_cancel(Connection *)
+{
+  return int32_t(TIMER_gettick() - g_joinDeadline) > 0 || KEY_isdown(KEY_ESCAPE);
+}
+} // namespace
+
+int COMMconnectPending(NetService *net)
+{
+  Comm &c = cs();
+  int done = 0;
+  for (Machine &m : c.machines) {
+    if (m.list != LIST_PENDING)
+      continue;
+    g_joinDeadline = TIMER_gettick() + 500;
+    m.conn.oncancel = join_cancel;
+    if (!NET_connectplayer(&m.conn, COMM_PACKET, 4, net)) {
+      Guard g(c.lock);
+      m.list = LIST_FREE;
+      continue;
+    }
+    {
+      Guard g(c.lock);
+      m.list = LIST_CONNECTED;
+      c.connected.store(1);
+      c.connMask = uint8_t(c.connMask | 1u << (m.index & 7));
+    }
+    if (!is_host(c)) {
+      // Ask the host for this machine's number until it answers.
+      while (!c.indexAssigned && !join_cancel(&m.conn)) {
+        {
+          Guard g(c.lock);
+          send_control(c, 1, uint32_t(m.index), uint8_t(1u << (m.index & 7)));
+        }
+        for (int i = 0; i < 20 && !c.indexAssigned; i++)
+          TIMER_wait(1);
+      }
+      if (!c.indexAssigned) {
+        PRINT_printf(PRINT_CH_CONNECTION, "session: the host gave no machine number in time\n");
+        Guard g(c.lock);
+        c.connected.store(0);
+        c.connMask = uint8_t(c.connMask & ~(1u << (m.index & 7)));
+        m.list = LIST_CLOSING;
+        continue;
+      }
+    }
+    m.conn.oncancel = conn_cancel;
+    done++;
+  }
+  Guard g(c.lock);
+  update_header_mask(c);
+  LOBBYsetPlayersChanged(1);
+  return done;
+}
+
+void COMMsetCaller(bool caller) { cs().caller = caller; }
+
+const uint8_t *COMMmachinePlayer(int n)
+{
+  Comm &c = cs();
+  Guard g(c.lock);
+  Machine *m = record_numbered(c, LIST_CONNECTED, n);
+  return m ? m->player : nullptr;
+}
 
 void COMMsetConnected(intptr_t value)
 {

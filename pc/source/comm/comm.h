@@ -160,6 +160,21 @@ Connection *COMMaddConnection(const Connection *templ, bool caller);
 // value (nonzero: linked), with the link-open and lock-step flags set; the
 // header mask is brought up to date.
 void COMMsetConnected(intptr_t value);
+// The lobby's records (network links). COMMaddPending prepares a record for
+// a machine reached through the network service (its 92-byte player
+// record; this machine becomes machine 1 unless it hosts) and puts it in the
+// pending list: false when none is free or four machines are in the game.
+// COMMconnectPending opens every pending record's connection (a joiner then
+// asks the host for its machine number), moving it to the connected list,
+// or frees it; the number connected.
+struct NetService;
+bool COMMaddPending(NetService *net, const uint8_t *player, bool hosting);
+int COMMconnectPending(NetService *net);
+// The caller flag: set by hosting (this machine is machine 0), cleared by
+// joining.
+void COMMsetCaller(bool caller);
+// The 92-byte player record of the connected machine numbered n, or null.
+const uint8_t *COMMmachinePlayer(int n);
 // Names file text: parses it into the record (the rules of COMM_LOAD_NAMES),
 // and formats the record for saving (returns the length).
 void COMMparseNames(const char *text, int length, MplyNames *names);
