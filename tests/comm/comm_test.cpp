@@ -446,3 +446,32 @@ TEST_F(Session, AGuestsBarriersMeetTheHostsAndCountOneToThirtyOne)
 }
 
 } // namespace
+
+#include "pc/source/comm/lobby.h"
+
+namespace {
+
+TEST(Lobby, ThePlayerTableAndTheApplicationIdentifiers)
+{
+  SessionPlayer e[3] = {};
+  for (int i = 0; i < 3; i++)
+    std::snprintf(reinterpret_cast<char *>(e[i].bytes), 51, "P%d", i);
+  uint8_t m[LOBBY_TABLE_SIZE];
+  LOBBYbuildTable(e, 3, m);
+  EXPECT_EQ(LOBBY_TABLE_SIZE, 568);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(m), 4), "eman");
+  EXPECT_EQ(m[4] | m[5] << 8, 3);
+  EXPECT_STREQ(reinterpret_cast<char *>(m + 8 + 70 * 2), "P2");
+  for (int i = 8 + 70 * 3; i < LOBBY_TABLE_SIZE; i++)
+    ASSERT_EQ(m[i], 0) << "five empty entries";
+  uint8_t id[16], four[16], zero[16] = {};
+  LOBBYappGuid(7, id);
+  EXPECT_EQ(0, std::memcmp(id, zero, 16)) << "language 7: all zero";
+  LOBBYappGuid(4, four);
+  LOBBYappGuid(12, id);
+  EXPECT_EQ(0, std::memcmp(id, four, 16)) << "languages above 7 take entry 4";
+  LOBBYappGuid(0, id);
+  EXPECT_EQ(id[0] | id[1] << 8 | id[2] << 16 | uint32_t(id[3]) << 24, 0x003B9860u);
+}
+
+} // namespace
