@@ -68,19 +68,20 @@ struct Machine {
 
 struct Comm {
   std::recursive_mutex lock;
-  bool open = false;
+  // Flags the timer, pump and connection threads read.
+  std::atomic<bool> open{false};
   bool pumpAdded = false;
-  int linkType = 0;
-  bool linkOpen = false;
-  bool lockstep = false;
-  bool caller = false;
+  std::atomic<int> linkType{0};
+  std::atomic<bool> linkOpen{false};
+  std::atomic<bool> lockstep{false};
+  std::atomic<bool> caller{false};
   int host = 0;
-  bool indexAssigned = false;
+  std::atomic<bool> indexAssigned{false};
   uint32_t ownStart = 0;
   std::atomic<uint32_t> peerStart{0};
   std::atomic<int> peerStartSeen{0};
   std::atomic<intptr_t> connected{0};
-  bool busy = false;
+  std::atomic<bool> busy{false};
   std::atomic<int> status{0};
   uint32_t deadline = 0;
   int outstanding = 0;
@@ -1500,9 +1501,16 @@ int COMMconnectPending(NetService *net)
 {
   Comm &c = cs();
   int done = 0;
-  for (Machine &m : c.machines) {
-    if (m.list != LIST_PENDING)
-      continue;
+  Machine *pending[COMM_MACHINES];
+  int npending = 0;
+  {
+    Guard g(c.lock);
+    for (Machine &m : c.machines)
+      if (m.list == LIST_PENDING)
+        pending[npending++] = &m;
+  }
+  for (int k = 0; k < npending; k++) {
+    Machine &m = *pending[k];
     g_joinDeadline = TIMER_gettick() + 500;
     m.conn.oncancel = join_cancel;
     if (!NET_connectplayer(&m.conn, COMM_PACKET, 4, net)) {
