@@ -128,9 +128,10 @@ TEST_F(MatchLoop, FrameRunsAtMostFifteenTicksAndDropsWhatCameMeanwhile)
       TIMER_advance(4);
   });
   EXPECT_EQ(Match_frameLoop(0), EXIT_MATCH_ENDED);
-  // The opening frame, then two frames of 15 from the 30 collected.
-  EXPECT_EQ(frames, (std::vector<int32_t>{0, 15, 15}));
-  EXPECT_EQ(tickCount, 31);
+  // The opening frame, then one frame of 15 from the 30 collected: the
+  // barrier after a full frame flushes the frames still in flight.
+  EXPECT_EQ(frames, (std::vector<int32_t>{0, 15}));
+  EXPECT_EQ(tickCount, 16);
 }
 
 TEST_F(MatchLoop, RequestsChangeTheModeOnlyAtTheStartOfATick)

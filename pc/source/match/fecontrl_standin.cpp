@@ -55,7 +55,7 @@ void FECONTRL_syncPadKinds()
   }
   uint8_t in[FECONTRL_TABLE];
   if (COMMcommand(COMM_RECEIVE_WAIT, in, sizeof in) &&
-      COMMcommand(COMM_GET_LAST_SENDER, nullptr, 0) == COMMcommand(COMM_GET_HOST_MACHINE, nullptr, 0) &&
+      COMMlastSender() == COMMcommand(COMM_GET_HOST_MACHINE, nullptr, 0) &&
       FECONTRL_checkKindTable(in, sizeof in))
     std::memcpy(kinds.table, in, sizeof in);
   if (me >= 0 && me < FECONTRL_MACHINES)

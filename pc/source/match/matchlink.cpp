@@ -104,7 +104,7 @@ void Match_syncControllerSides()
     command(COMM_SEND_WAIT, sides, MATCHLINK_SIDES);
   } else if (command(COMM_RECEIVE_WAIT, in, sizeof in)) {
     // A refused table leaves this machine's own sides.
-    Match_readSideTable(in, command(COMM_GET_LAST_LENGTH), command(COMM_GET_LAST_SENDER), host, sides);
+    Match_readSideTable(in, COMMlastLength(), COMMlastSender(), host, sides);
   }
   for (int i = 0; i < MATCHLINK_SIDES; i++)
     FECONTRL_setPadSide(i, sides[i]);
@@ -114,7 +114,7 @@ void Match_syncControllerSides()
     for (int p = 0; p < peers; p++) {
       int machine = -1;
       if (command(COMM_RECEIVE_WAIT, in, sizeof in) &&
-          Match_readPadKindRecord(in, command(COMM_GET_LAST_LENGTH), command(COMM_GET_LAST_SENDER), host, &machine))
+          Match_readPadKindRecord(in, COMMlastLength(), COMMlastSender(), host, &machine))
         FECONTRL_setMachinePadKinds(machine, in);
     }
   } else if (command(COMM_IS_CONNECTED)) {

@@ -175,7 +175,7 @@ uint32_t Indicator_colourArgb(int colour)
 
 int Indicator_sideColour(int number)
 {
-  if (COMMcommand(12, nullptr, 0) && number > 4)
+  if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0) && number > 4)
     return 1;
   static const int kSide[4] = {2, 6, 3, 4};
   return number >= 0 && number < 4 ? kSide[number] : 1;

@@ -1,5 +1,7 @@
 // The screen system core.
 #include "pc/source/shell/fesys.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/comm/mply.h"
 #include "pc/source/data/fetmdb.h"
 
 #include "mosk/cmn/mem.h"
@@ -116,7 +118,7 @@ void FESYSopen(uint8_t mode)
 {
   s_sys.backEndMode = mode;
   if (!mode)
-    MPLYcommand(7, nullptr, 0);
+    MPLYcommand(MPLY_SET_PHASE, nullptr, 0);
   Audio_loadFrontEndSfx();
   DISPOBJsetBackEnd(mode ? 1 : 0);
   FEPANELinitSlots();
@@ -270,7 +272,7 @@ int FESYSgotoScreen(const char *destination)
   }
   if (s_sys.exitState)
     return 1;
-  MPLYcommand(7, nullptr, 0);
+  MPLYcommand(MPLY_SET_PHASE, nullptr, 0);
   if (s_sys.backEndMode) {
     if (std::strcmp(d, "XXXX") != 0) {
       Match_cancelRequests(2);
@@ -323,7 +325,7 @@ void FESYSopenScreen(const char *id)
     }
     int side = 0;
     if (s_sys.activePad >= 0)
-      side = COMMcommand(12, nullptr, 0) ? FEPADgetMatchSide(s_sys.activePad) : FEPADgetLocalSide(s_sys.activePad);
+      side = COMMcommand(COMM_IS_CONNECTED, nullptr, 0) ? FEPADgetMatchSide(s_sys.activePad) : FEPADgetLocalSide(s_sys.activePad);
     if (side == 0 || FETMspecialFlag()) {
       s_sys.managingOpponent = 0;
       FESCGLOB_set_team_management_team_to_user();
@@ -356,7 +358,7 @@ void FESYSopenScreen(const char *id)
   FESYSsetHilite(LAYMANgetFirstHilite());
   FEMSGsend(s, FEMSG_POST_INIT_SCREEN, FE4CC(s->id));
   FEOBJinitIcons();
-  COMMcommand(20, nullptr, 0);
+  COMMcommand(COMM_SYNC, nullptr, 0);
   s_sys.historyPushPending = 0;
   FESYSinitRelease(0, 0);
   s_sys.lastPadButtons = 0;
@@ -370,7 +372,7 @@ void FESYSopenScreen(const char *id)
   if (DISPOBJisPointerShown())
     FESYSmovePointerToHilite();
   FESYSshowModeCaption();
-  COMMcommand(20, nullptr, 0);
+  COMMcommand(COMM_SYNC, nullptr, 0);
   FESYSenableInput();
   if (!s_sys.backEndMode) {
     FECHATupdateIcons();
@@ -385,14 +387,14 @@ uint32_t FESYSpurgeScreen()
   if (screenOpen())
     r = uint32_t(FEMSGsend(s, FEMSG_EXIT_SCREEN, s_sys.pendingDestination));
   FESCRscreenClose(s);
-  COMMcommand(20, nullptr, 0);
+  COMMcommand(COMM_SYNC, nullptr, 0);
   FECHATonScreenClose();
   FEOBJsetOpenList(nullptr);
   s_sys.holdUntilTick = 0;
   BACKDROPclear();
   freeQuitText();
   if (s_sys.backEndMode)
-    MPLYcommand(7, nullptr, 2);
+    MPLYcommand(MPLY_SET_PHASE, nullptr, 2);
   return r;
 }
 
@@ -429,15 +431,15 @@ void FESYStickScreen()
 
 void FESYSprocessInput()
 {
-  if (COMMcommand(12, nullptr, 0)) {
+  if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0)) {
     COMMsession(14, nullptr, 0);
     if (COMMsession(15, nullptr, 0))
       COMMsession(17, nullptr, 0);
-    int count = s_sys.backEndMode ? INPUTQcount() : COMMcommand(38, nullptr, 0);
+    int count = s_sys.backEndMode ? INPUTQcount() : COMMcommand(COMM_COUNT_RECEIVED, nullptr, 0);
     for (int i = 0; i < count; i++) {
       if (!s_sys.backEndMode)
-        MPLYcommand(3, nullptr, 0);
-      int c = MPLYcommand(13, nullptr, 0);
+        MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0);
+      int c = MPLYcommand(MPLY_GET_FRAME_COMMAND, nullptr, 0);
       if (c == 11 || c == 12)
         Match_handleCommand(c);
       FESYStickInput();
@@ -446,7 +448,7 @@ void FESYSprocessInput()
     FESYStickInput();
   } else {
     // bounded so that a source that never runs dry cannot hold the frame
-    for (int i = 0; i < 1000 && MPLYcommand(3, nullptr, 0); i++)
+    for (int i = 0; i < 1000 && MPLYcommand(MPLY_RECEIVE_FRAME, nullptr, 0); i++)
       FESYStickInput();
   }
 }
@@ -478,14 +480,14 @@ int FESYSgetPendingSound() { return s_sys.pendingSound; }
 void FESYSenableInput()
 {
   s_sys.inputEnabled = 1;
-  if (COMMcommand(10, nullptr, 0))
+  if (COMMcommand(COMM_IS_HOST, nullptr, 0))
     FEPADreleaseNetInput();
 }
 
 void FESYSdisableInput()
 {
   s_sys.inputEnabled = 0;
-  if (COMMcommand(10, nullptr, 0))
+  if (COMMcommand(COMM_IS_HOST, nullptr, 0))
     FEPADholdNetInput();
 }
 
