@@ -379,3 +379,36 @@ TEST(CutScene, ModeBitsOfTheMatch)
     EXPECT_EQ(CutScene_computeModeBits(f), c.bits) << c.gameMode << " " << c.countCode;
   }
 }
+
+TEST(CutScene, TeamCodesNameTheScenesTeams)
+{
+  struct Case {
+    const char *what;
+    int code, kind, sub;
+    void (*tweak)(SceneFacts &);
+    int team;
+  };
+  const Case cases[] = {
+      {"winner", 1, 3, 0, [](SceneFacts &f) { f.winner = 1; }, 1},
+      {"loser", 2, 3, 0, [](SceneFacts &f) { f.winner = 1; }, 0},
+      {"no winner: team 0 both ways", 2, 5, 0, [](SceneFacts &f) { f.winner = 2; }, 0},
+      {"shoot-out: the side ahead", 1, 7, 0, [](SceneFacts &f) { f.periodKind = 3, f.shootOutSide = 1, f.winner = 0; }, 1},
+      {"trophy, tournament sub-code 2", 1, 13, 0, [](SceneFacts &f) { f.gameMode = 4, f.competitionSubCode = 2, f.featuredTeam = 1; }, 1},
+      {"trophy otherwise: the restart team", 1, 13, 0, [](SceneFacts &f) { f.featuredTeam = 1, f.restartTeam = 0; }, 0},
+      {"attacking the ball's half", 3, 8, 1, [](SceneFacts &f) { f.attackingTeam = 1; }, 1},
+      {"defending it", 4, 8, 1, [](SceneFacts &f) { f.attackingTeam = 1; }, 0},
+      {"restart team at the first kick-off", 5, 0, 0, [](SceneFacts &f) { f.restartTeam = 1; }, 1},
+      {"restart team later: 0", 5, 0, 0, [](SceneFacts &f) { f.restartTeam = 1, f.periodIndex = 1; }, 0},
+      {"its other team later: 1", 6, 0, 0, [](SceneFacts &f) { f.restartTeam = 1, f.periodIndex = 1; }, 1},
+      {"substitution side", 7, 14, 0, [](SceneFacts &f) { f.substitutionSide = 1; }, 1},
+      {"the other side", 8, 14, 0, [](SceneFacts &f) { f.substitutionSide = 1; }, 0},
+      {"not the restart team", 9, 9, 0, [](SceneFacts &f) { f.restartTeam = 1; }, 0},
+      {"code 11", 11, 9, 0, [](SceneFacts &f) { f.restartTeam = 1; }, 0},
+      {"unknown code", 12, 9, 0, [](SceneFacts &) {}, -1},
+  };
+  for (const Case &c : cases) {
+    SceneFacts f = openFacts();
+    c.tweak(f);
+    EXPECT_EQ(CutScene_teamByCode(c.code, c.kind, c.sub, f), c.team) << c.what;
+  }
+}

@@ -9,6 +9,7 @@
 #include "pc/source/match/ball.h"
 #include "pc/source/match/flow.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/pitch.h"
 #include "pc/source/match/record.h"
 #include "pc/source/match/shootout.h"
 #include "pc/source/match/team.h"
@@ -286,7 +287,13 @@ SceneFacts CutScene_gatherFacts()
   f.periodDuration = c.periodLength;
   SubstitutionScene sub{};
   Choreo_getSubstitutionScene(&sub);
-  f.twoSubstitutions = (sub.sideAndPages & 0xF) >= 2;
+  f.twoSubstitutions = (sub.sideAndPages & 0xF) != 0;
+  f.substitutionSide = sub.sideAndPages >> 4 & 1;
+  f.shootOutSide = (ps.matchFlags & MF_SHOOTOUT_SIDE) ? 1 : 0;
+  f.winner = ps.outcomeWinner;
+  f.featuredTeam = Choreo_getFeaturedTeam();
+  f.restartTeam = ps.restartTeam;
+  f.attackingTeam = Pitch_attackingTeamAt(Ball_record()->position.z);
   return f;
 }
 
@@ -522,5 +529,54 @@ void CutScene_select(int situation, int playMode)
     const char *name = Choreo_getSceneFileName(cs.firstCandidate);
     if (name)
       Event_broadcast(EV_SCENE_SELECTED, name, std::strlen(name) + 1);
+  }
+}
+
+int CutScene_teamByCode(int code, int kind, int subKind, const SceneFacts &f)
+{
+  const bool shootOut = f.periodKind == PERIOD_SHOOTOUT || f.gameMode == 3 || f.playPhase == PHASE_SHOOTOUT_KICK;
+  // Code 1's team, and whether it found no winner.
+  const auto first = [&](bool &noWinner) {
+    noWinner = false;
+    if (shootOut)
+      return f.shootOutSide;
+    if (kind != 13) {
+      noWinner = f.winner == 2;
+      return noWinner ? 0 : f.winner;
+    }
+    const bool tournament = f.gameMode == 4 || f.gameMode == 5;
+    return tournament && (f.competitionSubCode == 0 || f.competitionSubCode == 2) ? f.featuredTeam : f.restartTeam;
+  };
+  const bool restartSide = ((f.gameMode == 0 || f.gameMode == 6 || f.gameMode == 2) && f.periodIndex == 0) ||
+                           subKind == 9 || subKind == 10;
+  bool noWinner = false;
+  switch (code) {
+  case 1:
+    return first(noWinner);
+  case 2: {
+    const int t = first(noWinner);
+    return noWinner ? 0 : 1 - t;
+  }
+  case 3:
+  case 4: {
+    const int t = f.periodKind == PERIOD_SHOOTOUT ? f.shootOutSide : f.attackingTeam;
+    return code == 3 ? t : 1 - t;
+  }
+  case 5:
+    return restartSide ? f.restartTeam : 0;
+  case 6:
+    return restartSide ? 1 - f.restartTeam : 1;
+  case 7:
+    return f.substitutionSide;
+  case 8:
+    return 1 - f.substitutionSide;
+  case 9:
+    return 1 - f.restartTeam;
+  case 10:
+    return f.restartTeam;
+  case 11:
+    return 0;
+  default:
+    return -1;
   }
 }

@@ -128,8 +128,13 @@ struct SceneFacts {
   int lastKickKind;      // the scoring team's last kicker's kick kind (-1 none)
   int lastKickerAnim;    // his current animation (-1 none)
   int periodElapsed, periodDuration;  // seconds
-  // The substitution scene shows two players.
-  int twoSubstitutions;
+  // The substitution scene shows two players; its side.
+  int twoSubstitutions, substitutionSide;
+  // For the scene's teams.
+  int shootOutSide;    // the team that came out ahead of the last shoot-out kick
+  int winner;          // 0, 1, or 2 none
+  int featuredTeam, restartTeam;
+  int attackingTeam;   // the team attacking the half the ball is in
 };
 
 SceneFacts CutScene_gatherFacts();
@@ -142,3 +147,6 @@ int CutScene_chooseKind(int situation, int playMode, const SceneFacts &f);
 void CutScene_chooseSubKind(int kind, int flags, const SceneFacts &f);
 void CutScene_chooseGoalSubKind(const SceneFacts &f);
 void CutScene_select(int situation, int playMode);
+// The team a script's team code names for a scene of this kind and
+// sub-kind (-1 none: team 0 is used).
+int CutScene_teamByCode(int code, int kind, int subKind, const SceneFacts &f);
