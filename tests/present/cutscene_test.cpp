@@ -195,3 +195,220 @@ TEST(CutScene, AnEndingSceneEndsOnTheNextStep)
   }
   Event_reset();
 }
+
+namespace {
+
+// A match where every scene may be chosen: both teams full, first half.
+SceneFacts openFacts()
+{
+  SceneFacts f{};
+  f.allScenes = 1;
+  f.teamPlayers[0] = f.teamPlayers[1] = 11;
+  f.lastKickKind = f.lastKickerAnim = -1;
+  f.periodDuration = 2700;
+  return f;
+}
+
+} // namespace
+
+TEST(CutScene, KindFollowsTheSituationAndTheSwitch)
+{
+  CutScene_init();
+  Match_seedRandom(3);
+  struct Case {
+    const char *what;
+    int situation, playMode;
+    void (*tweak)(SceneFacts &);
+    int kind;
+  };
+  const Case cases[] = {
+      {"goal", 13, 1, [](SceneFacts &) {}, 8},
+      {"goal, camera only", 13, 2, [](SceneFacts &) {}, -1},
+      {"goal with five players", 13, 1, [](SceneFacts &f) { f.teamPlayers[1] = 5; }, -1},
+      {"kick-off", 12, 1, [](SceneFacts &) {}, 0},
+      {"kick-off, switch off", 12, 1, [](SceneFacts &f) { f.allScenes = 0; }, -1},
+      {"kick-off of a shoot-out", 12, 1, [](SceneFacts &f) { f.periodKind = 3; }, 2},
+      {"second half kick-off", 12, 1, [](SceneFacts &f) { f.periodIndex = 1, f.periodKind = 1; }, 1},
+      {"extra time's second kick-off", 12, 1, [](SceneFacts &f) { f.periodIndex = 1, f.periodKind = 2; }, -1},
+      {"third kick-off", 12, 1, [](SceneFacts &f) { f.periodIndex = 2; }, -1},
+      {"foul in the area", 10, 1, [](SceneFacts &f) { f.inArea = 1; }, 9},
+      {"foul in the area, switch off", 10, 1, [](SceneFacts &f) { f.inArea = 1, f.allScenes = 0; }, 9},
+      {"foul outside, no card", 10, 1, [](SceneFacts &) {}, -1},
+      {"yellow card in the area", 10, 1, [](SceneFacts &f) { f.inArea = 1, f.cardLevel = 1; }, 11},
+      {"second yellow", 10, 1, [](SceneFacts &f) { f.cardLevel = 2, f.secondYellow = 1; }, 10},
+      {"red card", 10, 1, [](SceneFacts &f) { f.cardLevel = 2; }, 12},
+      {"another period", 14, 1, [](SceneFacts &) {}, 2},
+      {"after extra time's fourth", 14, 1, [](SceneFacts &f) { f.periodKind = 2, f.periodIndex = 3; }, -1},
+      {"draw", 15, 1, [](SceneFacts &) {}, 5},
+      {"draw, switch off", 15, 1, [](SceneFacts &f) { f.allScenes = 0; }, -1},
+      {"decided, computer winner", 16, 1, [](SceneFacts &) {}, 4},
+      {"decided, human winner", 16, 1, [](SceneFacts &f) { f.winnerHuman = 1; }, 3},
+      {"shoot-out, last kick missed", 16, 1, [](SceneFacts &f) { f.periodKind = 3; }, 6},
+      {"shoot-out only, last kick scored", 16, 1, [](SceneFacts &f) { f.gameMode = 3, f.shootOutScored = 1; }, 7},
+      {"featured team", 17, 1, [](SceneFacts &f) { f.allScenes = 0; }, 13},
+      {"send-off", -7, 1, [](SceneFacts &) {}, 17},
+      {"send-off, switch off", -7, 1, [](SceneFacts &f) { f.allScenes = 0; }, -1},
+      {"situation 6", 6, 1, [](SceneFacts &) {}, -1},
+  };
+  for (const Case &c : cases) {
+    SceneFacts f = openFacts();
+    c.tweak(f);
+    EXPECT_EQ(CutScene_chooseKind(c.situation, c.playMode, f), c.kind) << c.what;
+    EXPECT_EQ(CutScene_get()->kind, c.kind) << c.what;
+  }
+  EXPECT_EQ(CutScene_get()->trophy, 0u);
+  CutScene_chooseKind(17, 1, openFacts());
+  EXPECT_EQ(CutScene_get()->trophy, 1u);
+  // A substitution of one is shown as two one time in four.
+  int twos = 0;
+  for (int i = 0; i < 400; i++) {
+    const int k = CutScene_chooseKind(-6, 1, openFacts());
+    ASSERT_TRUE(k == 14 || k == 15);
+    twos += k == 15;
+  }
+  EXPECT_GT(twos, 60);
+  EXPECT_LT(twos, 140);
+}
+
+TEST(CutScene, SubKindAndMaskByKindAndMatch)
+{
+  struct Case {
+    const char *what;
+    int kind;
+    void (*tweak)(SceneFacts &);
+    int sub;
+    uint32_t mask;
+  };
+  const Case cases[] = {
+      {"kick-off", 0, [](SceneFacts &) {}, 0, 0x10001},
+      {"tournament kick-off, sub-code 3", 0, [](SceneFacts &f) { f.gameMode = 4, f.competitionSubCode = 3; }, 1, 0x20001},
+      {"second half", 1, [](SceneFacts &) {}, 1, 0x20002},
+      {"break, shoot-out", 2, [](SceneFacts &f) { f.periodKind = 3; }, 10, 0x4000004},
+      {"break after the second", 2, [](SceneFacts &f) { f.periodIndex = 1; }, 7, 0x800004},
+      {"break after the third", 2, [](SceneFacts &f) { f.periodIndex = 2; }, 8, 0x1000004},
+      {"break in extra time", 2, [](SceneFacts &f) { f.periodKind = 2, f.periodIndex = 3; }, 10, 0x4000004},
+      {"break in free play", 2, [](SceneFacts &f) { f.periodKind = 4; }, 6, 0x400004},
+      {"winner, mode bit 8", 3, [](SceneFacts &f) { f.gameMode = 5; }, 0, 0x10008},
+      {"draw", 5, [](SceneFacts &) {}, 0, 0x20},
+      {"shoot-out missed", 6, [](SceneFacts &) {}, 1, 0x20040},
+      {"shoot-out scored", 7, [](SceneFacts &) {}, 1, 0x20080},
+      {"shoot-out scored, mode bit 8", 7, [](SceneFacts &f) { f.gameMode = 5; }, 0, 0x10080},
+      {"foul in the area", 9, [](SceneFacts &) {}, 0, 0x200},
+      {"yellow, fouled player injured", 11, [](SceneFacts &f) { f.fouledInjured = 1; }, 0, 0x10800},
+      {"yellow, few fouls", 11, [](SceneFacts &f) { f.hasOffender = 1, f.offenderFouls = 4; }, 1, 0x20800},
+      {"yellow, no offender", 11, [](SceneFacts &f) { f.offenderFouls = 9; }, 1, 0x20800},
+      {"red, five fouls", 12, [](SceneFacts &f) { f.hasOffender = 1, f.offenderFouls = 5; }, 2, 0x41000},
+      {"trophy", 13, [](SceneFacts &) {}, 1, 0x22000},
+      {"substitution of two", 14, [](SceneFacts &f) { f.twoSubstitutions = 1; }, 1, 0x24000},
+      {"substitution as two, of one", 15, [](SceneFacts &) {}, 0, 0x18000},
+      {"send-off", 17, [](SceneFacts &) {}, 0, 0x20010000},
+  };
+  for (const Case &c : cases) {
+    CutScene_init();
+    SceneFacts f = openFacts();
+    c.tweak(f);
+    CutScene_chooseSubKind(c.kind, 0, f);
+    EXPECT_EQ(CutScene_get()->subKind, c.sub) << c.what;
+    EXPECT_EQ(CutScene_get()->selectMask, c.mask) << c.what;
+    EXPECT_EQ(CutScene_get()->found, 0u) << c.what;  // no scene table loaded
+  }
+  // The load query asks for everything.
+  CutScene_init();
+  CutScene_chooseSubKind(8, 4, openFacts());
+  EXPECT_EQ(CutScene_get()->selectMask, 0xFFFFFFFFu);
+}
+
+TEST(CutScene, GoalSubKindFromTheScoreAndTheKick)
+{
+  Match_seedRandom(9);
+  struct Case {
+    const char *what;
+    void (*tweak)(SceneFacts &);
+    int sub;
+  };
+  const Case cases[] = {
+      {"own goal", [](SceneFacts &f) { f.ownGoal = 1, f.scored = 1; }, 6},
+      {"golden goal", [](SceneFacts &f) { f.periodKind = 2, f.scored = 1; }, 3},
+      {"free play's last goal", [](SceneFacts &f) { f.gameMode = 6, f.goalLimit = 3, f.scored = 3; }, 3},
+      {"kick kind 4", [](SceneFacts &f) { f.lastKickKind = 4, f.scored = 1; }, 9},
+      {"kick kind 5 in animation 186", [](SceneFacts &f) { f.lastKickKind = 5, f.lastKickerAnim = 186, f.scored = 1; }, 8},
+      {"kick kind 5 otherwise", [](SceneFacts &f) { f.lastKickKind = 5, f.lastKickerAnim = 20, f.scored = 1; }, 2},
+      {"still behind late on", [](SceneFacts &f) { f.periodKind = 1, f.periodElapsed = 2400, f.scored = 1, f.conceded = 2; }, 5},
+      {"level", [](SceneFacts &f) { f.scored = f.conceded = 2; }, 1},
+      {"one ahead", [](SceneFacts &f) { f.scored = 2, f.conceded = 1; }, 2},
+      {"two ahead", [](SceneFacts &f) { f.scored = 3, f.conceded = 1; }, 1},
+  };
+  for (const Case &c : cases) {
+    CutScene_init();
+    SceneFacts f = openFacts();
+    c.tweak(f);
+    CutScene_chooseGoalSubKind(f);
+    EXPECT_EQ(CutScene_get()->subKind, c.sub) << c.what;
+    EXPECT_EQ(CutScene_get()->selectMask & 0x100, 0x100u) << c.what;
+  }
+  // Still behind early in a second half is not "late": a sub-kind of the
+  // random branch (1 behind: 1 or 0).
+  for (int i = 0; i < 20; i++) {
+    CutScene_init();
+    SceneFacts f = openFacts();
+    f.periodKind = 1, f.periodElapsed = 600, f.scored = 1, f.conceded = 2;
+    CutScene_chooseGoalSubKind(f);
+    EXPECT_TRUE(CutScene_get()->subKind == 1 || CutScene_get()->subKind == 0);
+  }
+  // A long-range goal is noted once.
+  CutScene_init();
+  CutScene_noteLongRangeGoal();
+  SceneFacts f = openFacts();
+  f.scored = 1;
+  CutScene_chooseGoalSubKind(f);
+  EXPECT_EQ(CutScene_get()->subKind, 4);
+  CutScene_chooseGoalSubKind(f);
+  EXPECT_EQ(CutScene_get()->subKind, 2);
+}
+
+TEST(CutScene, ModeBitsOfTheMatch)
+{
+  struct Case {
+    int gameMode, countCode;
+    uint32_t bits;
+  };
+  const Case cases[] = {{0, 0, 0x81}, {3, 1, 0x41}, {4, 7, 0x22}, {5, 0, 0x88}, {6, 1, 0x50}};
+  for (const Case &c : cases) {
+    SceneFacts f = openFacts();
+    f.gameMode = c.gameMode, f.matchCountCode = c.countCode;
+    EXPECT_EQ(CutScene_computeModeBits(f), c.bits) << c.gameMode << " " << c.countCode;
+  }
+}
+
+TEST(CutScene, TeamCodesNameTheScenesTeams)
+{
+  struct Case {
+    const char *what;
+    int code, kind, sub;
+    void (*tweak)(SceneFacts &);
+    int team;
+  };
+  const Case cases[] = {
+      {"winner", 1, 3, 0, [](SceneFacts &f) { f.winner = 1; }, 1},
+      {"loser", 2, 3, 0, [](SceneFacts &f) { f.winner = 1; }, 0},
+      {"no winner: team 0 both ways", 2, 5, 0, [](SceneFacts &f) { f.winner = 2; }, 0},
+      {"shoot-out: the side ahead", 1, 7, 0, [](SceneFacts &f) { f.periodKind = 3, f.shootOutSide = 1, f.winner = 0; }, 1},
+      {"trophy, tournament sub-code 2", 1, 13, 0, [](SceneFacts &f) { f.gameMode = 4, f.competitionSubCode = 2, f.featuredTeam = 1; }, 1},
+      {"trophy otherwise: the restart team", 1, 13, 0, [](SceneFacts &f) { f.featuredTeam = 1, f.restartTeam = 0; }, 0},
+      {"attacking the ball's half", 3, 8, 1, [](SceneFacts &f) { f.attackingTeam = 1; }, 1},
+      {"defending it", 4, 8, 1, [](SceneFacts &f) { f.attackingTeam = 1; }, 0},
+      {"restart team at the first kick-off", 5, 0, 0, [](SceneFacts &f) { f.restartTeam = 1; }, 1},
+      {"restart team later: 0", 5, 0, 0, [](SceneFacts &f) { f.restartTeam = 1, f.periodIndex = 1; }, 0},
+      {"its other team later: 1", 6, 0, 0, [](SceneFacts &f) { f.restartTeam = 1, f.periodIndex = 1; }, 1},
+      {"substitution side", 7, 14, 0, [](SceneFacts &f) { f.substitutionSide = 1; }, 1},
+      {"the other side", 8, 14, 0, [](SceneFacts &f) { f.substitutionSide = 1; }, 0},
+      {"not the restart team", 9, 9, 0, [](SceneFacts &f) { f.restartTeam = 1; }, 0},
+      {"code 11", 11, 9, 0, [](SceneFacts &f) { f.restartTeam = 1; }, 0},
+      {"unknown code", 12, 9, 0, [](SceneFacts &) {}, -1},
+  };
+  for (const Case &c : cases) {
+    SceneFacts f = openFacts();
+    c.tweak(f);
+    EXPECT_EQ(CutScene_teamByCode(c.code, c.kind, c.sub, f), c.team) << c.what;
+  }
+}

@@ -117,22 +117,30 @@ TEST(ReplayEncoder, MatchesTheFormatOnRandomFrames)
   const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
   ReplayFrame a{}, b{};
   std::vector<uint8_t> rec(REPLAY_RECORD_MAX);
-  for (int round = 0; round < 200; round++) {
-    // Some words unchanged, some by a little, some by a lot.
-    for (int w = 0; w < REPLAY_FRAME_WORDS; w++) {
-      uint16_t x = uint16_t(next()), y = x;
-      const uint32_t kind = next() % 4;
-      if (kind == 1)
-        y = uint16_t(x + int16_t(next() % 256) - 128);
-      else if (kind >= 2)
-        y = uint16_t(next());
-      std::memcpy(a.bytes + 2 * w, &x, 2);
-      std::memcpy(b.bytes + 2 * w, &y, 2);
+  // Each coder the processor has, every round with a still goal block or not.
+  for (int coder : {REPLAY_CODER_SSE2, REPLAY_CODER_SSSE3}) {
+    for (int round = 0; round < 200; round++) {
+      if (!Replay_selectCoder(coder))
+        break;
+      // Some words unchanged, some by a little, some by a lot.
+      for (int w = 0; w < REPLAY_FRAME_WORDS; w++) {
+        uint16_t x = uint16_t(next()), y = x;
+        const uint32_t kind = next() % 4;
+        if (kind == 1)
+          y = uint16_t(x + int16_t(next() % 256) - 128);
+        else if (kind >= 2)
+          y = uint16_t(next());
+        std::memcpy(a.bytes + 2 * w, &x, 2);
+        std::memcpy(b.bytes + 2 * w, &y, 2);
+      }
+      if (round % 2)
+        std::memcpy(b.bytes + 768, a.bytes + 768, REPLAY_FRAME_BYTES - 768);
+      const std::vector<uint8_t> want = plainRecord(a, b);
+      ASSERT_EQ(Replay_encodeFrame(&a, &b, rec.data()), int32_t(want.size())) << coder;
+      ASSERT_EQ(std::vector<uint8_t>(rec.begin(), rec.begin() + long(want.size())), want) << coder << " " << round;
     }
-    const std::vector<uint8_t> want = plainRecord(a, b);
-    ASSERT_EQ(Replay_encodeFrame(&a, &b, rec.data()), int32_t(want.size()));
-    ASSERT_EQ(std::vector<uint8_t>(rec.begin(), rec.begin() + long(want.size())), want) << round;
   }
+  Replay_selectCoder(REPLAY_CODER_BEST);
 }
 
 TEST_F(Replay, FirstTickRecordsNoDifferenceAndTheRingWrapsMovingTheMarks)

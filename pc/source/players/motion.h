@@ -205,6 +205,16 @@ void Motion_computeBallPoint(MotionState *layer, int32_t scale);
 void Motion_interpolateAngle(MotionState *layer);
 int32_t Motion_currentAngle(MotionState *layer);
 int32_t Motion_frameTag(MotionState *layer);
+// Motion_frameTag read in place while the layer's key pair is current (the
+// recorder asks for it for every figure every tick); otherwise the call,
+// which brings the pair up to date first.
+inline int32_t Motion_frameTagOf(MotionState *layer) {
+  if (layer && (layer->cacheFlags & 8) && layer->clip && layer->clip->header) {
+    const int32_t tag = int16_t(uint16_t(layer->keyA[2] | layer->keyA[3] << 8));
+    return (layer->flags & MF_MIRROR) ? int32_t(Skeleton_mirrorTag(uint32_t(tag))) : tag;
+  }
+  return Motion_frameTag(layer);
+}
 void Motion_keyPhases(MotionState *layer, int32_t *a, int32_t *b);
 int32_t Motion_evaluateBase(MotionState *layer, Pose *pose);
 void Motion_blendLayer(MotionState *layer, Pose *pose, int16_t turns[2], int32_t weight);

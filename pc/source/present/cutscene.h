@@ -104,3 +104,49 @@ void CutScene_setState(int state);
 void CutScene_noteLongRangeGoal();
 void CutScene_update();
 void CutScene_end(int restoreHold);
+
+// What the choice of a scene reads of the match, gathered once per choice
+// (CutScene_gatherFacts) so that the choice itself reads nothing else.
+struct SceneFacts {
+  int allScenes;         // the all-scenes switch (switch flags bit 5)
+  int teamPlayers[2];
+  int gameMode;          // the settings' match kind
+  int matchCountCode;
+  int competitionSubCode;
+  int goalLimit;
+  int playPhase;
+  int periodKind, periodIndex;
+  int shootOutScored;    // the last shoot-out kick was scored
+  int winnerHuman;       // the winning team has a human controller
+  // The foul.
+  int cardLevel, secondYellow, inArea;
+  int hasOffender, offenderFouls;  // fouls committed by the offender's team
+  int fouledInjured;
+  // The goal.
+  int ownGoal;
+  int scored, conceded;  // the scoring team's and the other team's goals, this one included
+  int lastKickKind;      // the scoring team's last kicker's kick kind (-1 none)
+  int lastKickerAnim;    // his current animation (-1 none)
+  int periodElapsed, periodDuration;  // seconds
+  // The substitution scene shows two players; its side.
+  int twoSubstitutions, substitutionSide;
+  // For the scene's teams.
+  int shootOutSide;    // the team that came out ahead of the last shoot-out kick
+  int winner;          // 0, 1, or 2 none
+  int featuredTeam, restartTeam;
+  int attackingTeam;   // the team attacking the half the ball is in
+};
+
+SceneFacts CutScene_gatherFacts();
+// The mode bits of the match, worked out on the first choice of a match.
+uint32_t CutScene_computeModeBits(const SceneFacts &f);
+// The kind choice for a situation the choreographer passes (-1 none), and
+// the sub-kind choice with the scene table's query; CutScene_select does
+// both with the match's facts and broadcasts event 43 for a candidate.
+int CutScene_chooseKind(int situation, int playMode, const SceneFacts &f);
+void CutScene_chooseSubKind(int kind, int flags, const SceneFacts &f);
+void CutScene_chooseGoalSubKind(const SceneFacts &f);
+void CutScene_select(int situation, int playMode);
+// The team a script's team code names for a scene of this kind and
+// sub-kind (-1 none: team 0 is used).
+int CutScene_teamByCode(int code, int kind, int subKind, const SceneFacts &f);

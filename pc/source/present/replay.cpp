@@ -20,6 +20,7 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -189,8 +190,9 @@ void Replay_allocBuffers(int32_t ringSize, int)
 void Replay_reset()
 {
   Replay_stop(-1);
+  // The ring is not cleared: only the records between the oldest and the
+  // write cursor are ever read, and there are none now.
   rec.write = rec.oldest = 0;
-  std::fill(rec.ring.begin(), rec.ring.end(), 0);
   rec.capture[0] = rec.capture[1] = ReplayFrame{};
   rec.newest = -1;
   rec.tickCounter = 0;
@@ -265,7 +267,7 @@ namespace {
   }
   // The key-frame tag is read from the clip's cached key pair, which the
   // animation step keeps current; the recorder only reads it.
-  const uint32_t tag = uint32_t(Motion_frameTag(const_cast<MotionState *>(a))) & 0xFFFF;
+  const uint32_t tag = uint32_t(Motion_frameTagOf(const_cast<MotionState *>(a))) & 0xFFFF;
   out[0] = layerWord(a, weight);
   out[1] = (uint32_t(sampleAngle(a)) & 0x3FFF) | (b ? 2u : 1u) << 14 | tag << 16;
   out[2] = uint32_t(turnX) & 0x3FFF;
@@ -280,7 +282,8 @@ void Replay_packPose(ReplayPose *out, const MotionState *chain) { packPose(out->
 
 void Replay_captureFrame(ReplayFrame *f)
 {
-  std::memset(f->bytes, 0, sizeof f->bytes);
+  // Every byte is written below (an empty figure slot and the padding as
+  // zeros), so the frame is not cleared first.
   const BallRecord &b = *Ball_record();
   putWord(*f, RF_BALL, uint16_t(b.position.x));
   putWord(*f, RF_BALL + 2, uint16_t(b.position.y));
@@ -298,10 +301,13 @@ void Replay_captureFrame(ReplayFrame *f)
     const TeamRecord *team = Team_get(t);
     const int n = team ? std::clamp(team->playerCount, 0, 11) : 0;
     putWord(*f, t == 0 ? RF_COUNT0 : RF_COUNT1, uint16_t(n));
-    for (int i = 0; i < n; i++) {
-      const PlayerObject *p = team->players[i];
-      if (!p)
+    for (int i = 0; i < 11; i++) {
+      const PlayerObject *p = i < n ? team->players[i] : nullptr;
+      if (!p) {
+        std::memset(f->bytes + RF_POSITIONS + 8 * (11 * t + i), 0, 8);
+        std::memset(f->bytes + RF_POSES + 24 * (11 * t + i), 0, 24);
         continue;
+      }
       putPosition(*f, 11 * t + i, p->loco);
       putPose(*f, 11 * t + i, p->anim.motion);
     }
@@ -317,72 +323,182 @@ void Replay_captureFrame(ReplayFrame *f)
     time = time > 0 ? -time : -1;
   }
   std::memcpy(f->bytes + RF_TIME, &time, 4);
+  putWord(*f, RF_GOAL_CONTACT + 2, 0);
+  // The goal block's last byte is padding its writer leaves alone.
+  f->bytes[REPLAY_FRAME_BYTES - 1] = 0;
   if (rec.goalFrame)
     rec.goalFrame(f->bytes + RF_GOAL_BLOCK);
+  else
+    std::memset(f->bytes + RF_GOAL_BLOCK, 0, RF_GOAL_BLOCK_BYTES);
 }
 
 namespace {
 
-// Codes a difference into out, which has room for two bytes past the
-// largest record: each changed word's bytes are stored whole and the cursor
-// moves by its code (1 or 2). With SSE2 eight words are compared at once and
-// their codes come from two masks; unchanged words cost nothing more.
+// Codes a difference into out, which has room for the largest record: each
+// changed word's bytes are stored whole and the cursor moves by its code (1
+// or 2). With SSE2 eight words are compared at once and their codes come
+// from two masks; unchanged words cost nothing more.
 #if defined(__SSE2__)
-int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *record)
+// The control byte of four words from their changed (low nibble) and
+// two-byte (high nibble) bits.
+uint8_t controlOf(int i)
 {
-  // The control byte of four words from their changed (low nibble) and
-  // two-byte (high nibble) bits.
-  static const std::array<uint8_t, 256> kControl = [] {
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; i++) {
-      uint32_t c = 0;
-      for (int k = 0; k < 4; k++)
-        c = c << 2 | ((i >> k & 1) ? ((i >> (4 + k) & 1) ? 2u : 1u) : 0u);
-      t[size_t(i)] = uint8_t(c);
-    }
-    return t;
-  }();
-  uint8_t *control = record + 2, *out = record + REPLAY_RECORD_MIN;
-  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(0x80), high = _mm_set1_epi16(int16_t(0xFF00));
-  // The goal block at the end of the frame mostly stands still: when all of
-  // it does, its control bytes are zero and its words are not looked at.
-  constexpr int kStill = 48;  // the first block of eight words wholly inside it
+  uint32_t c = 0;
+  for (int k = 0; k < 4; k++)
+    c = c << 2 | ((i >> k & 1) ? ((i >> (4 + k) & 1) ? 2u : 1u) : 0u);
+  return uint8_t(c);
+}
+
+// The goal block at the end of the frame mostly stands still: when all of
+// it does, its control bytes are zero and its words are not looked at.
+constexpr int kStill = 48;  // the first block of eight words wholly inside it
+
+bool stillTail(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *control)
+{
   const bool still = std::memcmp(previous.bytes + 16 * kStill, frame.bytes + 16 * kStill,
                                  REPLAY_FRAME_BYTES - 16 * kStill) == 0;
   if (still)
     std::memset(control + 2 * kStill, 0, size_t(REPLAY_FRAME_WORDS / 4 - 2 * kStill));
-  const int blocks = still ? kStill : REPLAY_FRAME_WORDS / 8;
+  return still;
+}
+
+// Eight words of a block: which changed, which of those take two bytes, and
+// each word as it is stored (a two-byte word high byte first, a one-byte word
+// its low byte first).
+struct BlockCode {
+  uint32_t changed, wide;
+  __m128i stored, small;
+};
+
+[[gnu::always_inline]] inline BlockCode classify(const uint8_t *previous, const uint8_t *frame)
+{
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(0x80), high = _mm_set1_epi16(int16_t(0xFF00));
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(previous));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(frame));
+  const __m128i d = _mm_sub_epi16(b, a);
+  const __m128i same = _mm_cmpeq_epi16(d, zero);
+  const __m128i small = _mm_cmpeq_epi16(_mm_and_si128(_mm_add_epi16(d, bias), high), zero);
+  const uint32_t m = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(same, small)));
+  const uint32_t changed = ~m & 0xFF;
+  const __m128i swapped = _mm_or_si128(_mm_slli_epi16(d, 8), _mm_srli_epi16(d, 8));
+  return {changed, ~(m >> 8) & changed, _mm_or_si128(_mm_and_si128(small, d), _mm_andnot_si128(small, swapped)), small};
+}
+
+int32_t finish(uint8_t *record, const uint8_t *out)
+{
+  const int32_t length = int32_t(out - record);
+  record[0] = uint8_t(length >> 8);
+  record[1] = uint8_t(length);
+  return length;
+}
+
+int32_t encodeSse2(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *record)
+{
+  static const std::array<uint8_t, 256> kControl = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; i++)
+      t[size_t(i)] = controlOf(i);
+    return t;
+  }();
+  uint8_t *control = record + 2, *out = record + REPLAY_RECORD_MIN;
+  const int blocks = stillTail(previous, frame, control) ? kStill : REPLAY_FRAME_WORDS / 8;
+  for (int g = 0; g < blocks; g++) {
+    const BlockCode c = classify(previous.bytes + 16 * g, frame.bytes + 16 * g);
+    control[2 * g] = kControl[(c.changed & 0xF) | (c.wide & 0xF) << 4];
+    control[2 * g + 1] = kControl[(c.changed >> 4) | (c.wide >> 4) << 4];
+    if (!c.changed)
+      continue;
+    // A changed word costs one store and one add (a one-byte word's second
+    // byte is overwritten next, or lies past the record's end).
+    alignas(16) uint16_t w[8], length[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(w), c.stored);
+    _mm_store_si128(reinterpret_cast<__m128i *>(length), _mm_add_epi16(_mm_set1_epi16(2), c.small));
+    for (uint32_t bits = c.changed; bits; bits &= bits - 1) {
+      const int k = std::countr_zero(bits);
+      std::memcpy(out, &w[k], 2);
+      out += length[k];
+    }
+  }
+  return finish(record, out);
+}
+
+// With SSSE3 the stored bytes of four words are picked from the differences
+// by one shuffle (high byte first for a two-byte word) whose mask, with the
+// control byte and the byte count, comes from a table indexed by the four
+// unchanged and four one-byte bits. Each half-block stores eight bytes: as
+// the bytes before it are at most eight per earlier half, the store never
+// reaches past the largest record.
+struct PackTables {
+  uint64_t shuffle[256];  // eight bytes each, so that they are found by a scaled index
+  uint8_t control[256], length[256];
+};
+
+const PackTables kPack = [] {
+  PackTables t{};
+  for (int i = 0; i < 256; i++) {
+    uint8_t shuffle[8], length = 0, control = 0;
+    std::memset(shuffle, 0x80, sizeof shuffle);
+    for (int k = 0; k < 4; k++) {
+      uint32_t code = 0;
+      if (i >> k & 1)
+        code = 0;
+      else if (i >> (4 + k) & 1) {
+        code = 1;
+        shuffle[length++] = uint8_t(2 * k);
+      } else {
+        code = 2;
+        shuffle[length++] = uint8_t(2 * k + 1);
+        shuffle[length++] = uint8_t(2 * k);
+      }
+      control = uint8_t(control << 2 | code);
+    }
+    std::memcpy(&t.shuffle[i], shuffle, 8);
+    t.control[i] = control;
+    t.length[i] = length;
+  }
+  return t;
+}();
+
+[[gnu::target("ssse3")]] int32_t encodeSsse3(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *record)
+{
+  uint8_t *control = record + 2, *out = record + REPLAY_RECORD_MIN;
+  const int blocks = stillTail(previous, frame, control) ? kStill : REPLAY_FRAME_WORDS / 8;
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(0x80), high = _mm_set1_epi16(int16_t(0xFF00));
+  // Puts each half-block's unchanged and one-byte bits side by side, so that
+  // the mask's low byte indexes the first half's entry and its high byte the
+  // second's.
+  const __m128i order = _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
   for (int g = 0; g < blocks; g++) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(previous.bytes + 16 * g));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(frame.bytes + 16 * g));
     const __m128i d = _mm_sub_epi16(b, a);
     const __m128i same = _mm_cmpeq_epi16(d, zero);
     const __m128i small = _mm_cmpeq_epi16(_mm_and_si128(_mm_add_epi16(d, bias), high), zero);
-    const uint32_t m = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(same, small)));
-    const uint32_t changed = ~m & 0xFF, wide = ~(m >> 8) & changed;
-    control[2 * g] = kControl[(changed & 0xF) | (wide & 0xF) << 4];
-    control[2 * g + 1] = kControl[(changed >> 4) | (wide >> 4) << 4];
-    if (!changed)
+    const uint32_t m = uint32_t(_mm_movemask_epi8(_mm_shuffle_epi8(_mm_packs_epi16(same, small), order)));
+    const uint32_t lo = m & 0xFF, hi = m >> 8;
+    control[2 * g] = kPack.control[lo];
+    control[2 * g + 1] = kPack.control[hi];
+    if ((m & 0x0F0F) == 0x0F0F)
       continue;
-    // Each word as it is stored (a two-byte word high byte first, a one-byte
-    // word its low byte first) and its length, made for all eight at once,
-    // so a changed word costs one store and one add (a one-byte word's
-    // second byte is overwritten next, or lies in the two spare bytes).
-    const __m128i swapped = _mm_or_si128(_mm_slli_epi16(d, 8), _mm_srli_epi16(d, 8));
-    alignas(16) uint16_t w[8], length[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(w), _mm_or_si128(_mm_and_si128(small, d), _mm_andnot_si128(small, swapped)));
-    _mm_store_si128(reinterpret_cast<__m128i *>(length), _mm_add_epi16(_mm_set1_epi16(2), small));
-    for (uint32_t bits = changed; bits; bits &= bits - 1) {
-      const int k = std::countr_zero(bits);
-      std::memcpy(out, &w[k], 2);
-      out += length[k];
-    }
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out),
+                     _mm_shuffle_epi8(d, _mm_cvtsi64_si128(int64_t(kPack.shuffle[lo]))));
+    out += kPack.length[lo];
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out),
+                     _mm_shuffle_epi8(_mm_srli_si128(d, 8), _mm_cvtsi64_si128(int64_t(kPack.shuffle[hi]))));
+    out += kPack.length[hi];
   }
-  const int32_t length = int32_t(out - record);
-  record[0] = uint8_t(length >> 8);
-  record[1] = uint8_t(length);
-  return length;
+  return finish(record, out);
 }
+
+bool hasSsse3()
+{
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+
+// Chosen once, by what the processor has.
+using EncodeFn = int32_t (*)(const ReplayFrame &, const ReplayFrame &, uint8_t *);
+EncodeFn encodeInto = hasSsse3() ? encodeSsse3 : encodeSse2;
 #else
 int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_t *record)
 {
@@ -415,6 +531,23 @@ int32_t encodeInto(const ReplayFrame &previous, const ReplayFrame &frame, uint8_
 #endif
 
 } // namespace
+
+int Replay_selectCoder(int coder)
+{
+#if defined(__SSE2__)
+  if (coder == REPLAY_CODER_SSE2)
+    encodeInto = encodeSse2;
+  else if (coder == REPLAY_CODER_SSSE3 && hasSsse3())
+    encodeInto = encodeSsse3;
+  else if (coder == REPLAY_CODER_BEST)
+    encodeInto = hasSsse3() ? encodeSsse3 : encodeSse2;
+  else
+    return 0;
+  return 1;
+#else
+  return coder == REPLAY_CODER_BEST ? 1 : 0;
+#endif
+}
 
 int32_t Replay_encodeFrame(const ReplayFrame *previous, const ReplayFrame *frame, uint8_t *record)
 {
@@ -478,8 +611,10 @@ void Replay_recordTick()
   }
   // The ring is larger than the caches: the lines the next record goes to
   // are fetched while the match steps.
+  const uint8_t *next = rec.ring.data() + rec.write;
+#pragma GCC unroll 16
   for (size_t k = 0; k < 1024; k += 64)
-    __builtin_prefetch(rec.ring.data() + rec.write + k, 1);
+    __builtin_prefetch(next + k, 1);
 }
 
 void Replay_pauseRecording(int on)

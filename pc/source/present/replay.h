@@ -63,6 +63,11 @@ void Replay_recordTick();
 void Replay_captureFrame(ReplayFrame *frame);
 void Replay_packPose(ReplayPose *out, const MotionState *chain);
 int32_t Replay_encodeFrame(const ReplayFrame *previous, const ReplayFrame *frame, uint8_t *record);
+// The coder the recorder uses: the best the processor has (chosen at the
+// start), or one named, so that each can be checked against the other.
+// Returns 0 when the processor or the build lacks it (nothing changes).
+enum { REPLAY_CODER_BEST = 0, REPLAY_CODER_SSE2 = 1, REPLAY_CODER_SSSE3 = 2 };
+int Replay_selectCoder(int coder);
 void Replay_pauseRecording(int on);
 int32_t Replay_getFrameCount();
 // A REPCOPY clip of the newest frames: into buffer (shortened until it fits;
@@ -70,6 +75,8 @@ int32_t Replay_getFrameCount();
 // when nothing is recorded.
 void *Replay_copyClip(int32_t frames, void *buffer, int32_t size);
 void Replay_measureTail(int32_t count, int32_t *size1, int32_t *size2, const uint8_t **start);
+// The goal module's snapshot into a frame's goal block: it writes the whole
+// block but its last byte (padding), as the frame is not cleared first.
 using ReplayGoalFrameFn = void (*)(void *record);
 void Replay_setGoalFrameCallback(ReplayGoalFrameFn callback);
 ReplayGoalFrameFn Replay_goalFrameCallback();
