@@ -616,7 +616,7 @@ int openplayer(StreamHandle tap, const SndVoiceParams *vp, int maxitems, int blo
   SND_enter();
   if (g_open++ == 0) {
     SND_addupdate(SND_streampump);
-    SND_setclosehook(0, closeall);
+    SND_setclosehook(SND_CLOSE_STREAMS, closeall);
   }
   g_players[slot] = p;
   SND_leave();
@@ -702,7 +702,7 @@ int SND_streamclose(int n)
   SND_enter();
   if (--g_open == 0) {
     SND_removeupdate(SND_streampump);
-    SND_setclosehook(0, nullptr);
+    SND_setclosehook(SND_CLOSE_STREAMS, nullptr);
   }
   g_rings[p->ring].used = false;
   if (!p->external) STREAM_destroy(p->stream);
