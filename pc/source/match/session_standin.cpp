@@ -59,8 +59,6 @@ int CutScene_choose(int, int mode, const int32_t **list)
   return 0;
 }
 
-void SRM_update() {}
-void SRM_cancelAll() {}
 void Audio_update() {}
 void Audio_pauseMatch() {}
 void Audio_resumeMatch() {}

@@ -46,9 +46,9 @@ void Highlight_deleteAllFiles(int automatic);
 int CutScene_choose(int situation, int mode, const int32_t **list);
 #include "pc/source/present/cutscene.h"
 
-// Audio and commentary (subsystem 9).
-void SRM_update();
-void SRM_cancelAll();
+// Audio and commentary (subsystem 9): the sound request manager is the
+// real module.
+#include "pc/source/audio/srm.h"
 void Audio_update();
 void Audio_pauseMatch();
 void Audio_resumeMatch();

@@ -16,8 +16,6 @@ StandinState st;
 
 } // namespace
 
-void SRM_init() { MAINlog("SRM_init"); }
-void SRM_shutdown() { MAINlog("SRM_shutdown"); }
 void Audio_setHeapSize(int32_t) { MAINlog("Audio_setHeapSize"); }
 void Audio_init() { MAINlog("Audio_init"); }
 void Audio_shutdown() { MAINlog("Audio_shutdown"); }

@@ -212,6 +212,7 @@ void MAINinit(int argc, char **argv)
   SYScheckDiskSpace("saves", 52428800u);
   MAINlog("SYSinitPaths");
   SYSinitPaths();
+  MAINlog("SRM_init");
   SRM_init();
   Audio_setHeapSize(3145728);
   T3D_openEngine();
@@ -346,6 +347,7 @@ void MAINshutdown()
   T3D_closeDisplay();
   T3D_closeEngine();
   Audio_shutdown();
+  MAINlog("SRM_shutdown");
   SRM_shutdown();
   MAINlog("SYSclosePaths");
   SYSclosePaths();
