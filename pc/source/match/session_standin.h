@@ -46,12 +46,10 @@ void Highlight_deleteAllFiles(int automatic);
 int CutScene_choose(int situation, int mode, const int32_t **list);
 #include "pc/source/present/cutscene.h"
 
-// Audio and commentary (subsystem 9): the sound request manager is the
-// real module.
+// Audio and commentary (subsystem 9): the sound request manager and the
+// audio start-up, pump and volumes are the real modules.
+#include "pc/source/audio/audio.h"
 #include "pc/source/audio/srm.h"
-void Audio_update();
-void Audio_pauseMatch();
-void Audio_resumeMatch();
 int Audio_loadMatch(int subscribed);
 void Audio_unloadMatch();
 void Speech_loadNameOffsets();

@@ -5,6 +5,7 @@
 // the least its callers need and notes each call in a service log for
 // tests; the real modules replace these entries one by one.
 #pragma once
+#include "pc/source/audio/audio.h"
 #include <cstdint>
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
@@ -20,7 +21,6 @@
 void Audio_loadFrontEndSfx();
 void Audio_freeFrontEndSfx();
 void Audio_playFrontEndSfx(int sound);
-void Audio_setOptionVolume(int channel, int volume);
 void Music_play(int volume);
 void Music_fadeOut(int time);
 void Music_update();

@@ -8,14 +8,12 @@
 #pragma once
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/loading.h"
-// The sound request manager is the real module.
+// The sound request manager and the audio start-up are the real modules.
+#include "pc/source/audio/audio.h"
 #include "pc/source/audio/srm.h"
 
 #include <cstdint>
 
-void Audio_setHeapSize(int32_t bytes);
-void Audio_init();
-void Audio_shutdown();
 void FESCGLOB_init();
 void FESCGLOB_setStadiumChoice(int stadium);
 int FESCGLOB_getStadiumChoice();

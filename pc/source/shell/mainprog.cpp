@@ -214,6 +214,7 @@ void MAINinit(int argc, char **argv)
   SYSinitPaths();
   MAINlog("SRM_init");
   SRM_init();
+  MAINlog("Audio_setHeapSize");
   Audio_setHeapSize(3145728);
   T3D_openEngine();
   SYSreadResolution();
@@ -346,6 +347,7 @@ void MAINshutdown()
   CMDLINEclear();
   T3D_closeDisplay();
   T3D_closeEngine();
+  MAINlog("Audio_shutdown");
   Audio_shutdown();
   MAINlog("SRM_shutdown");
   SRM_shutdown();
@@ -392,8 +394,10 @@ void MAINrun(int argc, char **argv)
   Highlight_scanFiles();
   MAINlog("SYSsetDisplayMode 0");
   SYSsetDisplayMode(0);
-  if (!CMDLINEisSet(CMDLINE_AUDIO))
+  if (!CMDLINEisSet(CMDLINE_AUDIO)) {
+    MAINlog("Audio_init");
     Audio_init();
+  }
   MAINlog("FESYSsetVolumes");
   FESYSsetVolumes();
   MAINlog("ZONE_init");
