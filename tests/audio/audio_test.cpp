@@ -48,7 +48,7 @@ protected:
   void TearDown() override
   {
     Audio_shutdown();
-    *Audio_parts() = AudioParts{};
+    *Audio_parts() = Audio_defaultParts();
     TIMER_shutdown();
   }
 };

@@ -10,6 +10,7 @@
 #include "mosk/pc/timer.h"
 #include "mosk/sound/snd.h"
 #include "mosk/sound/snd_seq.h"
+#include "pc/source/audio/music.h"
 #include "pc/source/audio/srm.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct AudioState {
   void *libblock = nullptr;
   int percent[AUDIO_CATEGORIES] = {80, 80, 80, 80, 100, 100, 100};
   Duck duck;
-  AudioParts parts{};
+  AudioParts parts = Audio_defaultParts();
 };
 
 AudioState g_audio;
@@ -45,6 +46,18 @@ void call(void (*fn)())
 }
 
 } // namespace
+
+AudioParts Audio_defaultParts()
+{
+  AudioParts p{};
+  p.apply[5] = Music_applyVolume;
+  p.musicstep = Music_update;
+  p.musicopen = Music_init;
+  p.musicclose = Music_shutdown;
+  p.musicplaylist = Music_play;
+  p.musicstop = Music_stop;
+  return p;
+}
 
 AudioParts *Audio_parts() { return &g_audio.parts; }
 int Audio_isOn() { return g_audio.on ? 1 : 0; }

@@ -4,8 +4,9 @@
 // chants and effects while the commentator speaks, the pause for the
 // in-match menu, and the per-frame audio pump.
 //
-// The music, speech, chant and crowd modules join through AudioParts: each
-// fills in its entries when it is built; an empty entry does nothing.
+// The music, speech, chant and crowd modules join through AudioParts (music
+// is in it from the start; the others fill in their entries when they are
+// built); an empty entry does nothing.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +32,8 @@ struct AudioParts {
   void (*chanthold)(int on);
 };
 AudioParts *Audio_parts();
+// The parts of the modules built so far (music).
+AudioParts Audio_defaultParts();
 
 void Audio_init();
 void Audio_shutdown();

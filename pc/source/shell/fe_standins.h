@@ -6,6 +6,7 @@
 // tests; the real modules replace these entries one by one.
 #pragma once
 #include "pc/source/audio/audio.h"
+#include "pc/source/audio/music.h"
 #include <cstdint>
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
@@ -21,9 +22,6 @@
 void Audio_loadFrontEndSfx();
 void Audio_freeFrontEndSfx();
 void Audio_playFrontEndSfx(int sound);
-void Music_play(int volume);
-void Music_fadeOut(int time);
-void Music_update();
 
 // Tournament front end (the real module's message, pending action, next
 // screen, backdrop and screen history; these read what the screens ask).
