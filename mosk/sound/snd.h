@@ -133,6 +133,8 @@ int SND_bankslots();
 int SND_mastervolume();
 uint16_t SND_layoutangle(int channels, int channel);
 void SND_setreleasehook(int (*fn)(int));
+// Close hooks, run at shutdown in this order.
+enum { SND_CLOSE_AMBIENCE = 0, SND_CLOSE_STREAMS = 1, SND_CLOSE_SEQUENCER = 2 };
 void SND_setclosehook(int which, void (*fn)());
 void SND_settickroutine(void (*fn)());
 void (*SND_tickroutine())();

@@ -10,6 +10,7 @@
 #include "mosk/sound/snd_fx.h"
 #include "mosk/sound/snd_hw.h"
 #include "mosk/sound/snd_src.h"
+#include "mosk/sound/snd_speech.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ int checkheader(const uint8_t *hp, const uint8_t *bank, size_t size)
     int64_t off = h.layout == 1 ? h.offset[c] : int64_t(h.offset[0]) + plane * c;
     if (off < 0 || off > int64_t(size) || plane > int64_t(size) - off)
       return fail("channel %d data outside the bank (offset %d)", c, int(off));
+    if (h.mixcodec == 4 && SND_spcsize(bank + off, size - size_t(off), h.count, true) < 0)
+      return fail("speech frames of channel %d outside the bank", c);
     if (c == 0 && h.layout == 0 && h.channels == 2) {
       if (2 * plane > int64_t(size) - off) return fail("stereo data outside the bank (offset %d)", int(off));
       g_splits.push_back({off, off + 2 * plane});

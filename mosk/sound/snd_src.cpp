@@ -1,4 +1,5 @@
 #include "mosk/sound/snd_src.h"
+#include "mosk/sound/snd_speech.h"
 #include "mosk/sound/snd_stream.h"
 
 #include <cstring>
@@ -173,6 +174,9 @@ void SND_srcfilltable(SndCtor *t)
   t[2] = SND_pcmstream;
   t[7] = SND_pcm16stream;
   t[12] = SND_adpcmstream;
+  t[15] = SND_spconeshot;
+  t[17] = SND_spcstream;
+  t[22] = SND_lpcstream;
 }
 
 float SND_adpcmnibble(int shift, int nibble)
@@ -228,6 +232,7 @@ int64_t SND_planebytes(int codec, int64_t count)
   case 8: return count * 2;
   case 9: return count;
   case 10: return (count + 27) / 28 * 15;
+  case 64: return (count + 159) / 160 * 13;
   default: return 0;
   }
 }

@@ -10,6 +10,7 @@
 #include "mosk/sound/snd_bank.h"
 #include "mosk/sound/snd_mem.h"
 #include "mosk/sound/snd_src.h"
+#include "mosk/sound/snd_speech.h"
 #include "mosk/sound/snd_voice.h"
 
 namespace {
@@ -320,6 +321,7 @@ int32_t SND_formatbytes(const SndStreamFormat &f)
   case 3:
   case 10: factor = 136; break;
   case 4: factor = 51; break;
+  case 64: factor = 21; break;
   default: factor = 0;
   }
   return int32_t(int64_t(f.rate) * f.channels * factor / 256);
@@ -375,7 +377,8 @@ bool SND_parsestreamheader(const uint8_t *payload, uint32_t size, SndStreamForma
     f->codec = uint8_t(codec < 0 ? 10 : codec);
   }
   int mc = mixcodec(f->codec);
-  if (mc != 8 && mc != 9 && mc != 10) return seterror("codec the player cannot play"), false;
+  if (mc != 8 && mc != 9 && mc != 10 && mc != 4 && mc != 64) return seterror("codec the player cannot play"), false;
+  if ((mc == 4 || mc == 64) && channels != 1) return seterror("speech codings are mono"), false;
   if (layout == 0 && channels > 2) return seterror("more than two channels in layout 0"), false;
   p->layout = uint8_t(layout);
   return true;
@@ -405,6 +408,15 @@ bool SND_parsestreamdata(uint8_t *payload, uint32_t size, const SndStreamFormat 
       if (uint64_t(off) + need > avail - table) return seterror("channel data past its chunk"), false;
       chan[c] = d + table + off;
     }
+    return true;
+  }
+  if (mc == 4) {
+    // A first byte not 0 says a header follows: then the frames are
+    // measured; otherwise the source's reader stops at the chunk's end.
+    if (avail < 1) return seterror("speech block without its first byte"), false;
+    if (d[0] != 0 && SND_spcsize(d + 1, uint32_t(avail - 1), int(n), true) < 0)
+      return seterror("speech frames past their chunk"), false;
+    for (int c = 0; c < 4; c++) chan[c] = d;
     return true;
   }
   if (mc == 10) {
@@ -616,7 +628,7 @@ int openplayer(StreamHandle tap, const SndVoiceParams *vp, int maxitems, int blo
   SND_enter();
   if (g_open++ == 0) {
     SND_addupdate(SND_streampump);
-    SND_setclosehook(0, closeall);
+    SND_setclosehook(SND_CLOSE_STREAMS, closeall);
   }
   g_players[slot] = p;
   SND_leave();
@@ -702,7 +714,7 @@ int SND_streamclose(int n)
   SND_enter();
   if (--g_open == 0) {
     SND_removeupdate(SND_streampump);
-    SND_setclosehook(0, nullptr);
+    SND_setclosehook(SND_CLOSE_STREAMS, nullptr);
   }
   g_rings[p->ring].used = false;
   if (!p->external) STREAM_destroy(p->stream);
@@ -858,6 +870,16 @@ const uint8_t *SND_ringread(int r, int c, int *samples)
   g.unread[c]--;
   *samples = e.count;
   return e.data[c];
+}
+
+const uint8_t *SND_ringblockend(int r, int c)
+{
+  if (r < 0 || r >= MAXPLAYERS || c < 0 || c > 3 || !g_rings[r].used) return nullptr;
+  const RingEntry &e = g_rings[r].entries[g_rings[r].readidx[c]];
+  if (!e.chunk) return nullptr;
+  uint32_t size;
+  std::memcpy(&size, e.chunk + 4, 4);
+  return e.chunk + size;
 }
 
 void SND_ringconsumed(int r, int c, int n)

@@ -91,6 +91,8 @@ int SND_streamstarts(int player);
 // Ring access of the mixer's streamed sources.
 const uint8_t *SND_ringread(int ring, int channel, int *samples);
 void SND_ringconsumed(int ring, int channel, int samples);
+// One past the last byte of the block a channel read last (its chunk's end).
+const uint8_t *SND_ringblockend(int ring, int channel);
 int64_t SND_ringbuffered(int ring);
 // The ring and channel a mixer voice reads (-1 none).
 int SND_voicering(int voice, int *channel);

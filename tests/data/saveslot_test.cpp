@@ -6,6 +6,7 @@
 #include "mosk/cmn/crc.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/data/tournimage.h"
+#include "pc/source/audio/audio.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/fetmdb.h"
@@ -159,13 +160,10 @@ TEST_F(Saves, ARestoredGameAppliesItsVolumesAndLanguage)
     ASSERT_EQ(SAVErestoreSlot(3, &screen), 0);
     EXPECT_EQ(FEOPTget(&o, FEO_LANGUAGE), 3u);
     EXPECT_STREQ(DISPOBJtitleArchiveTrace(), c.titles);
-    const std::vector<std::string> volumes = {"Audio_setOptionVolume 0 40", "Audio_setOptionVolume 1 10",
-                                              "Audio_setOptionVolume 2 20", "Audio_setOptionVolume 3 30"};
-    std::vector<std::string> applied;
-    for (const std::string &l : Standin_log())
-      if (l.rfind("Audio_setOptionVolume", 0) == 0)
-        applied.push_back(l);
-    EXPECT_EQ(applied, volumes);
+    // The four volume bytes reach the sound categories: effects, music,
+    // commentary, and crowd, chants and crowd events.
+    const int want[7] = {40, 30, 30, 30, 20, 10};
+    for (int c = 0; c < 6; c++) EXPECT_EQ(Audio_categoryPercent(c), want[c]) << "category " << c;
     FETMclose(1);
   }
   EXPECT_NE(TEXTget(14), english) << "the texts are the game's language";

@@ -57,11 +57,6 @@ int CutScene_choose(int, int mode, const int32_t **list)
   return 0;
 }
 
-void SRM_update() {}
-void SRM_cancelAll() {}
-void Audio_update() {}
-void Audio_pauseMatch() {}
-void Audio_resumeMatch() {}
 int Audio_loadMatch(int) { return 0; }
 void Audio_unloadMatch() {}
 void Speech_loadNameOffsets() {}

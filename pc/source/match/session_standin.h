@@ -44,12 +44,10 @@ void Panel_closeAll();
 int CutScene_choose(int situation, int mode, const int32_t **list);
 #include "pc/source/present/cutscene.h"
 
-// Audio and commentary (subsystem 9).
-void SRM_update();
-void SRM_cancelAll();
-void Audio_update();
-void Audio_pauseMatch();
-void Audio_resumeMatch();
+// Audio and commentary (subsystem 9): the sound request manager and the
+// audio start-up, pump and volumes are the real modules.
+#include "pc/source/audio/audio.h"
+#include "pc/source/audio/srm.h"
 int Audio_loadMatch(int subscribed);
 void Audio_unloadMatch();
 void Speech_loadNameOffsets();

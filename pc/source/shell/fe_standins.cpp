@@ -39,10 +39,6 @@ __attribute__((format(printf, 1, 2))) void note(const char *fmt, ...)
 void Audio_loadFrontEndSfx() { note("Audio_loadFrontEndSfx"); }
 void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
 void Audio_playFrontEndSfx(int sound) { note("Audio_playFrontEndSfx %d", sound); }
-void Audio_setOptionVolume(int channel, int volume) { note("Audio_setOptionVolume %d %d", channel, volume); }
-void Music_play(int volume) { note("Music_play %d", volume); }
-void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
-void Music_update() {}
 
 
 int FESCGLOB_get_sides_screen() { return s_si.state.sidesScreen; }

@@ -5,6 +5,8 @@
 // the least its callers need and notes each call in a service log for
 // tests; the real modules replace these entries one by one.
 #pragma once
+#include "pc/source/audio/audio.h"
+#include "pc/source/audio/music.h"
 #include <cstdint>
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
@@ -20,10 +22,6 @@
 void Audio_loadFrontEndSfx();
 void Audio_freeFrontEndSfx();
 void Audio_playFrontEndSfx(int sound);
-void Audio_setOptionVolume(int channel, int volume);
-void Music_play(int volume);
-void Music_fadeOut(int time);
-void Music_update();
 
 // Tournament front end (the real module's message, pending action, next
 // screen, backdrop and screen history; these read what the screens ask).

@@ -16,11 +16,6 @@ StandinState st;
 
 } // namespace
 
-void SRM_init() { MAINlog("SRM_init"); }
-void SRM_shutdown() { MAINlog("SRM_shutdown"); }
-void Audio_setHeapSize(int32_t) { MAINlog("Audio_setHeapSize"); }
-void Audio_init() { MAINlog("Audio_init"); }
-void Audio_shutdown() { MAINlog("Audio_shutdown"); }
 void FESCGLOB_init() { MAINlog("FESCGLOB_init"); }
 void FESCGLOB_setStadiumChoice(int stadium) { st.stadium = stadium & 0x1F; }
 int FESCGLOB_getStadiumChoice() { return st.stadium; }

@@ -1,21 +1,19 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
-// call before their own modules exist: the sound request manager and audio
-// (subsystem 9), the front-end screen globals (subsystems 12 and 13), chat
-// lines (subsystem 14) and highlight files (subsystem 8); the tournament
+// call before their own modules exist: audio (subsystem 9), the front-end
+// screen globals (subsystems 12 and 13), chat lines (subsystem 14) and
+// highlight files (subsystem 8); the tournament
 // front end is its own module, included for the spine. Each does the
 // least the spine needs; the ones the start-up order names note themselves
 // in the start-up log.
 #pragma once
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/loading.h"
+// The sound request manager and the audio start-up are the real modules.
+#include "pc/source/audio/audio.h"
+#include "pc/source/audio/srm.h"
 
 #include <cstdint>
 
-void SRM_init();
-void SRM_shutdown();
-void Audio_setHeapSize(int32_t bytes);
-void Audio_init();
-void Audio_shutdown();
 void FESCGLOB_init();
 void FESCGLOB_setStadiumChoice(int stadium);
 int FESCGLOB_getStadiumChoice();

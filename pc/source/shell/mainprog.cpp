@@ -213,7 +213,9 @@ void MAINinit(int argc, char **argv)
   SYScheckDiskSpace("saves", 52428800u);
   MAINlog("SYSinitPaths");
   SYSinitPaths();
+  MAINlog("SRM_init");
   SRM_init();
+  MAINlog("Audio_setHeapSize");
   Audio_setHeapSize(3145728);
   T3D_openEngine();
   SYSreadResolution();
@@ -346,7 +348,9 @@ void MAINshutdown()
   CMDLINEclear();
   T3D_closeDisplay();
   T3D_closeEngine();
+  MAINlog("Audio_shutdown");
   Audio_shutdown();
+  MAINlog("SRM_shutdown");
   SRM_shutdown();
   MAINlog("SYSclosePaths");
   SYSclosePaths();
@@ -392,8 +396,10 @@ void MAINrun(int argc, char **argv)
   Highlight_scanFiles();
   MAINlog("SYSsetDisplayMode 0");
   SYSsetDisplayMode(0);
-  if (!CMDLINEisSet(CMDLINE_AUDIO))
+  if (!CMDLINEisSet(CMDLINE_AUDIO)) {
+    MAINlog("Audio_init");
     Audio_init();
+  }
   MAINlog("FESYSsetVolumes");
   FESYSsetVolumes();
   MAINlog("ZONE_init");
