@@ -60,21 +60,17 @@ Image readTga(const std::string &path)
   return im;
 }
 
-std::set<uint32_t> skyTops()
+// The sky of the built sky files: blue above red and green, by day and by
+// night.
+bool skyLike(uint32_t c)
 {
-  const std::vector<uint8_t> b = tavotest::read_file(tavotest::build_dir() + "/game/data/enviro/rparms.txt");
-  RParams_parse(reinterpret_cast<const char *>(b.data()), b.size(), "rparms.txt");
-  std::set<uint32_t> tops;
-  for (int w = 0; w < RP_WEATHERS; w++)
-    for (int t = 0; t < RP_TIMES; t++)
-      tops.insert(RParams_stored(w, t).value[RP_SKY_TOP] & 0xFFFFFF);
-  return tops;
+  const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return c != 0 && b > r && b > g;
 }
 
 TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
 {
   const fs::path dir = fs::temp_directory_path() / ("matchshot_" + std::to_string(::getpid()));
-  const std::set<uint32_t> tops = skyTops();
   std::vector<std::vector<uint8_t>> frame300;
   for (const char *run : {"raster", "soft", "raster-again"}) {
     SCOPED_TRACE(run);
@@ -105,9 +101,13 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
         for (int x = std::max(0, bx - 2); x <= std::min(im.width - 1, bx + 2); x++)
           drawn |= im.rgb[size_t(y) * size_t(im.width) + size_t(x)] != im.rgb[0];
       EXPECT_TRUE(drawn) << name << " ball at " << bx << "," << by;
-      EXPECT_TRUE(tops.count(im.rgb[0])) << name << " " << std::hex << im.rgb[0];
-      for (int x = 0; x < im.width; x++)
-        ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
+      // The top row is sky: the panorama (hardware) or the sky band's one
+      // colour (software).
+      for (int x = 0; x < im.width; x++) {
+        ASSERT_TRUE(skyLike(im.rgb[size_t(x)])) << name << " top row at " << x << " " << std::hex << im.rgb[size_t(x)];
+        if (driver == "soft")
+          ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
+      }
     }
     frame300.push_back(tavotest::read_file((out / "frame_000300.tga").string()));
   }

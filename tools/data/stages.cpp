@@ -35,6 +35,7 @@ const BuildStage databuild_stages[] = {
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
     {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
     {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},
+    {"sky", "the sky panoramas and their colours", db_stage_sky},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 
