@@ -16,8 +16,10 @@
 // camera at a point (pitch units) with yaw, pitch and half field of view
 // in degrees, as the camera system counts them (a negative pitch looks
 // down). --weather holds the sky of the whole match, --night plays it under
-// floodlights (else by day, kick-off at 15:00), --no-players hides the players and --stop ends the run once the
-// last frame of LIST is written. The software path opens 512x384, 640x480, 800x600 or
+// floodlights (else by day, kick-off at 15:00), --no-players hides the
+// players, --stop ends the run once the last frame of LIST is written and
+// --marks adds a line of where the markings and the grass cell columns land
+// on the screen. The software path opens 512x384, 640x480, 800x600 or
 // 1024x768 (the sizes of its resolution option).
 //
 // Exit status: 0 when the match has played to its end with every frame of
@@ -55,6 +57,7 @@
 #include "pc/source/t3d/t3dxform.h"
 #include "tools/matchsim/dbteams.h"
 
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -85,6 +88,7 @@ struct Options {
   bool night = false;
   bool noPlayers = false;
   bool stop = false;
+  bool marks = false;
 };
 Options op;
 
@@ -110,7 +114,7 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
-                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop]\n");
+                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -186,8 +190,8 @@ int parse(int argc, char **argv)
       op.camera = true;
     } else if (k == "--weather" && v && (!std::strcmp(v, "clear") || !std::strcmp(v, "rain") || !std::strcmp(v, "snow"))) {
       op.weather = !std::strcmp(v, "clear") ? SKY_CLEAR : !std::strcmp(v, "rain") ? SKY_RAIN : SKY_SNOW;
-    } else if (k == "--night" || k == "--no-players" || k == "--stop") {
-      (k == "--night" ? op.night : k == "--stop" ? op.stop : op.noPlayers) = true;
+    } else if (k == "--night" || k == "--no-players" || k == "--stop" || k == "--marks") {
+      (k == "--night" ? op.night : k == "--stop" ? op.stop : k == "--marks" ? op.marks : op.noPlayers) = true;
       continue;
     } else {
       std::fprintf(stderr, "matchshot: bad or missing value for %s\n", k.c_str());
@@ -260,6 +264,30 @@ void onFrame()
                 double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), double(ball[0]), double(ball[1]),
                 Render_lastQueued(), counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads,
                 name);
+    if (op.marks) {
+      // Where the markings and the grass cells land on the screen: the
+      // centre spot, a point of the halfway line, the centre circle's two
+      // points on the long axis, the penalty spots, then the middle of each
+      // of the 15 cell columns a quarter of the width in from the line at
+      // negative x.
+      const RenderPitchSizes &ps = b.pitch;
+      std::vector<std::array<float, 3>> pts = {{0, 0, 0},
+                                               {ps.width / 4, 0, 0},
+                                               {0, 0, ps.centreCircleRadius},
+                                               {0, 0, -ps.centreCircleRadius},
+                                               {ps.penaltySpot[0][0], 0, ps.penaltySpot[0][2]},
+                                               {ps.penaltySpot[1][0], 0, ps.penaltySpot[1][2]}};
+      const float nearX = -ps.width / 4;
+      for (int c = 0; c < 15; c++)
+        pts.push_back({nearX, 0, -4064.0f + (float(c) + 0.5f) * 8128.0f / 15.0f});
+      std::printf("  marks");
+      for (const auto &q : pts) {
+        float o[3];
+        T3D_projectPoint(q.data(), o);
+        std::printf(" %.0f,%.0f", double(o[0]), double(o[1]));
+      }
+      std::printf("\n");
+    }
     std::printf("  ms");
     for (int s = 0; s < RT_STEPS; s++)
       std::printf(" %s %.3f", Render_stepName(s), double(times[s] - run.lastTimes[s]) / 1e6);
