@@ -207,6 +207,15 @@ TEST_F(Outdoor, SkyTexturesOnHardwareAndDamagedFileNamed)
   Sky_load(99); // no sky 99
   ASSERT_EQ(errors.count(), 1u);
   EXPECT_NE(errors.reports()[0].find("sk99.fsh"), std::string::npos) << errors.reports()[0];
+  // A damaged bank is refused naming the file, whatever it holds.
+  const uint8_t junk[24] = {'S', 'H', 'P', 'I', 24, 0, 0, 0, 2, 0, 0, 0, 'G', 'I', 'M', 'X'};
+  const Shape *image = nullptr;
+  uint32_t colours[3];
+  EXPECT_FALSE(Sky_readBank(junk, sizeof junk, "bad.fsh", &image, colours));
+  EXPECT_FALSE(Sky_readBank(junk, 3, "bad.fsh", &image, colours));
+  ASSERT_EQ(errors.count(), 3u);
+  EXPECT_NE(errors.reports()[2].find("bad.fsh"), std::string::npos) << errors.reports()[2];
+  EXPECT_EQ(image, nullptr);
 }
 
 // --- rain and snow --------------------------------------------------------

@@ -74,39 +74,20 @@ bool loadFile(int number, bool takeGradient)
     SYS_errorhook("SKY - %s is missing\n", name.c_str());
     return false;
   }
-  char why[128] = {};
   const int32_t size = HIFILEdataSize(data);
-  const ShapeBank *bank = static_cast<const ShapeBank *>(data);
-  char n0[5] = {}, n1[5] = {};
-  const Shape *image = nullptr, *colours = nullptr;
-  if (size > 0 && SHAPE_bankcheck(data, size_t(size), why) && SHAPE_bankcount(bank) >= 2 &&
-      SHAPE_bankname(bank, 0, n0) && SHAPE_bankname(bank, 1, n1)) {
-    image = SHAPE_bankfind(bank, n0);
-    colours = SHAPE_bankfind(bank, n1);
-  } else if (!why[0]) {
-    std::snprintf(why, sizeof why, "it holds fewer than two shapes");
-  }
-  if (colours && ((colours->type & SHAPE_PACKED) || SHAPE_depth(colours->type) != 32 ||
-                  colours->width * colours->height < 3)) {
-    std::snprintf(why, sizeof why, "shape 1 holds fewer than three 32-bit colours");
-    colours = nullptr;
-  }
-  if (image && image->width != 1024) {
-    std::snprintf(why, sizeof why, "shape 0 is not a 1024-pixel panorama");
-    image = nullptr;
-  }
-  if (!image || !colours) {
-    SYS_errorhook("SKY - %s is damaged: %s\n", name.c_str(), why);
+  const Shape *image = nullptr;
+  uint32_t colours[3];
+  if (!Sky_readBank(data, size > 0 ? size_t(size) : 0, name.c_str(), &image, colours)) {
     HIFILErelease(data);
     return false;
   }
   sk.file = data;
   sk.image = image;
-  sk.sky = readColour(colours, 0);
+  sk.sky = colours[0];
   if (takeGradient) {
     sk.gradient[0] = sk.sky;
-    sk.gradient[1] = readColour(colours, 1);
-    sk.tint[2] = readColour(colours, 2);
+    sk.gradient[1] = colours[1];
+    sk.tint[2] = colours[2];
   }
   return true;
 }
@@ -267,6 +248,37 @@ void drawDome()
 }
 
 } // namespace
+
+bool Sky_readBank(const void *data, size_t size, const char *file, const Shape **image, uint32_t colours[3])
+{
+  char why[128] = {};
+  const ShapeBank *bank = static_cast<const ShapeBank *>(data);
+  char n0[5] = {}, n1[5] = {};
+  const Shape *panorama = nullptr, *table = nullptr;
+  if (data && size > 0 && SHAPE_bankcheck(data, size, why) && SHAPE_bankcount(bank) >= 2 &&
+      SHAPE_bankname(bank, 0, n0) && SHAPE_bankname(bank, 1, n1)) {
+    panorama = SHAPE_bankfind(bank, n0);
+    table = SHAPE_bankfind(bank, n1);
+  } else if (!why[0]) {
+    std::snprintf(why, sizeof why, "it holds fewer than two shapes");
+  }
+  if (table && ((table->type & SHAPE_PACKED) || SHAPE_depth(table->type) != 32 || table->width * table->height < 3)) {
+    std::snprintf(why, sizeof why, "shape 1 holds fewer than three 32-bit colours");
+    table = nullptr;
+  }
+  if (panorama && (panorama->width != 1024 || (panorama->type & SHAPE_PACKED) || SHAPE_depth(panorama->type) != 32)) {
+    std::snprintf(why, sizeof why, "shape 0 is not a 1024-pixel 32-bit panorama");
+    panorama = nullptr;
+  }
+  if (!panorama || !table) {
+    SYS_errorhook("SKY - %s is damaged: %s\n", file, why);
+    return false;
+  }
+  *image = panorama;
+  for (int k = 0; k < 3; k++)
+    colours[k] = readColour(table, k);
+  return true;
+}
 
 std::string Sky_fileName(int number)
 {

@@ -7,10 +7,12 @@
 // by a two-digit number: data\be\sky\skNN.fsh, shape 0 the panorama, shape 1
 // three ARGB colours (sky, second gradient, the bands' lower colour).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct DynTexture;
+struct Shape;
 
 void Sky_load(int number);
 void Sky_select(int number);
@@ -21,6 +23,9 @@ void Sky_setColours(uint32_t top, uint32_t middle, uint32_t bottom);
 void Sky_setGradient(uint32_t first, uint32_t second, uint32_t third);
 void Sky_prepareTextures();
 
+// Checks a sky file's bank: a 1024-pixel-wide unpacked 32-bit panorama and
+// three 32-bit colours; false (reported naming file) otherwise.
+bool Sky_readBank(const void *data, size_t size, const char *file, const Shape **image, uint32_t colours[3]);
 // The file of a sky number.
 std::string Sky_fileName(int number);
 // Folds an angle into 0..pi.
