@@ -107,7 +107,7 @@ std::vector<uint8_t> builtFile(const std::string &path)
 
 // The render files of the modules built so far, by their match-list names
 // (set by the manager's resource step), from the built data tree.
-const int kBuiltEntries[] = {RP_RESOURCE, 8, 9, 10, 11, 33, 34, 59, 73, 74};
+const int kBuiltEntries[] = {RP_RESOURCE, 8, 9, 10, 11, 31, 32, 33, 34, 59, 73, 74};
 struct Files {
   std::vector<std::vector<uint8_t>> keep;
   bool load(std::string &error)

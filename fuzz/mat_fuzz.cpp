@@ -1,7 +1,9 @@
 // Pitch files from outside: a material (its first 720 bytes) and a shape
 // bank (the rest) as the pitch reads them. Whatever the bytes, the material
 // reader stays inside them and names at most ten textures, and every cell
-// image and map the bank check lets through is read inside the bank.
+// image and map the bank check lets through is read inside the bank; the
+// same bank as a sky file: a panorama the sky's check accepts is read
+// inside it.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/sys.h"
 #include "pc/source/rm/rmpitch.h"
+#include "pc/source/rm/rmsky.h"
 
 namespace {
 int quiet(const char *, ...) { return 0; }
@@ -34,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (!SHAPE_bankcheck(bank.data(), bank.size(), nullptr))
     return 0;
   const ShapeBank *b = reinterpret_cast<const ShapeBank *>(bank.data());
+  const Shape *panorama = nullptr;
+  uint32_t colours[3];
+  if (Sky_readBank(bank.data(), bank.size(), "fuzz.fsh", &panorama, colours)) {
+    const int rows = panorama->height < 256 ? int(panorama->height) : 256;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < size_t(rows) * 1024 * 4; k++)
+      sum += SHAPE_pixels(panorama)[k];
+    (void)sum;
+  }
   const uint16_t palette[16] = {};
   std::vector<uint16_t> texels;
   for (int i = 0; i < SHAPE_bankcount(b); i++) {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 #include <cstdint>
 #include <cstring>
@@ -60,21 +65,17 @@ Image readTga(const std::string &path)
   return im;
 }
 
-std::set<uint32_t> skyTops()
+// The sky of the built sky files: blue above red and green, by day and by
+// night.
+bool skyLike(uint32_t c)
 {
-  const std::vector<uint8_t> b = tavotest::read_file(tavotest::build_dir() + "/game/data/enviro/rparms.txt");
-  RParams_parse(reinterpret_cast<const char *>(b.data()), b.size(), "rparms.txt");
-  std::set<uint32_t> tops;
-  for (int w = 0; w < RP_WEATHERS; w++)
-    for (int t = 0; t < RP_TIMES; t++)
-      tops.insert(RParams_stored(w, t).value[RP_SKY_TOP] & 0xFFFFFF);
-  return tops;
+  const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+  return c != 0 && b > r && b > g;
 }
 
 TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
 {
   const fs::path dir = fs::temp_directory_path() / ("matchshot_" + std::to_string(::getpid()));
-  const std::set<uint32_t> tops = skyTops();
   std::vector<std::vector<uint8_t>> frame300;
   for (const char *run : {"raster", "soft", "raster-again"}) {
     SCOPED_TRACE(run);
@@ -105,9 +106,14 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
         for (int x = std::max(0, bx - 2); x <= std::min(im.width - 1, bx + 2); x++)
           drawn |= im.rgb[size_t(y) * size_t(im.width) + size_t(x)] != im.rgb[0];
       EXPECT_TRUE(drawn) << name << " ball at " << bx << "," << by;
-      EXPECT_TRUE(tops.count(im.rgb[0])) << name << " " << std::hex << im.rgb[0];
-      for (int x = 0; x < im.width; x++)
-        ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
+      // The top row is sky: the panorama (hardware) or the sky band's one
+      // colour (software).
+      for (int x = 0; x < im.width; x++) {
+        ASSERT_TRUE(skyLike(im.rgb[size_t(x)])) << name << " top row at " << x << " " << std::hex << im.rgb[size_t(x)];
+        if (driver == "soft") {
+          ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
+        }
+      }
     }
     frame300.push_back(tavotest::read_file((out / "frame_000300.tga").string()));
   }
@@ -128,3 +134,178 @@ TEST(MatchShot, RefusesBadArguments)
 }
 
 } // namespace
+
+namespace {
+
+struct Shot {
+  Image image;
+  std::vector<std::array<int, 2>> marks; // see matchshot --marks
+};
+
+// One frame of a match with the players hidden and the camera held.
+Shot shoot(const fs::path &out, const std::string &args)
+{
+  fs::create_directories(out);
+  const tavotest::CommandRun r =
+      tavotest::run_command(tool() + "--seed 3 --half 1 --frames 40 --no-players --stop --marks " + args + " --out " +
+                            out.string() + " 2>&1");
+  Shot s;
+  EXPECT_EQ(r.code, 0) << args << "\n" << r.out;
+  s.image = readTga((out / "frame_000040.tga").string());
+  const size_t at = r.out.find("  marks");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no marks line: " << r.out;
+    return s;
+  }
+  std::istringstream in(r.out.substr(at + 7, r.out.find('\n', at) - at - 7));
+  std::string word;
+  while (in >> word) {
+    std::array<int, 2> p{};
+    if (std::sscanf(word.c_str(), "%d,%d", &p[0], &p[1]) == 2)
+      s.marks.push_back(p);
+  }
+  EXPECT_EQ(s.marks.size(), 21u) << r.out;
+  return s;
+}
+
+uint32_t pixel(const Image &im, int x, int y)
+{
+  x = std::clamp(x, 0, im.width - 1);
+  y = std::clamp(y, 0, im.height - 1);
+  return im.rgb[size_t(y) * size_t(im.width) + size_t(x)];
+}
+double luminance(uint32_t c)
+{
+  return 0.299 * double((c >> 16) & 255) + 0.587 * double((c >> 8) & 255) + 0.114 * double(c & 255);
+}
+double brightestNear(const Image &im, std::array<int, 2> p)
+{
+  double best = 0;
+  for (int dy = -2; dy <= 2; dy++)
+    for (int dx = -2; dx <= 2; dx++)
+      best = std::max(best, luminance(pixel(im, p[0] + dx, p[1] + dy)));
+  return best;
+}
+double meanNear(const Image &im, std::array<int, 2> p)
+{
+  double sum = 0;
+  for (int dy = -3; dy <= 3; dy++)
+    for (int dx = -3; dx <= 3; dx++)
+      sum += luminance(pixel(im, p[0] + dx, p[1] + dy));
+  return sum / 49;
+}
+
+// The cell columns' mean luminance from left to right on the screen, for
+// the columns whose middle is well inside it.
+std::vector<double> columnLuminance(const Shot &s)
+{
+  std::vector<double> out;
+  for (size_t c = 6; c < s.marks.size(); c++)
+    if (s.marks[c][0] > 12 && s.marks[c][0] < s.image.width - 12)
+      out.push_back(meanNear(s.image, s.marks[c]));
+  return out;
+}
+
+std::string goldenPath(const std::string &name)
+{
+  const std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/golden/" + name + ".tga";
+}
+
+} // namespace
+
+TEST(MatchShot, PitchLinesSkyAndWeatherFrames)
+{
+  const fs::path dir = fs::temp_directory_path() / ("matchshot_pitch_" + std::to_string(::getpid()));
+  const std::string side = "--camera -4200,2400,0,270,-25,30";
+  const bool update = std::getenv("TAVO2000_UPDATE_GOLDEN") != nullptr;
+  struct Case {
+    const char *name, *driver, *size, *weather;
+    bool night, golden;
+  };
+  // Rain and snow move with the frame's wall-clock time: only their
+  // properties are checked, the clear frames also against goldens.
+  const Case cases[] = {
+      {"pitch_day_clear", "raster", "512x384", "clear", false, true},
+      {"pitch_night_clear", "raster", "512x384", "clear", true, true},
+      {"pitch_day_rain", "raster", "512x384", "rain", false, false},
+      {"pitch_night_rain", "raster", "512x384", "rain", true, false},
+      {"pitch_day_snow", "raster", "512x384", "snow", false, false},
+      {"pitch_night_snow", "raster", "512x384", "snow", true, false},
+      {"soft_day_clear", "soft", "512x384", "clear", false, true},
+      {"soft_night_clear", "soft", "512x384", "clear", true, true},
+      {"soft_day_rain", "soft", "512x384", "rain", false, false},
+      {"soft_day_snow", "soft", "512x384", "snow", false, false},
+  };
+  const auto golden = [&](const std::string &name) {
+    const std::string path = goldenPath(name);
+    const std::vector<uint8_t> got = tavotest::read_file((dir / name / "frame_000040.tga").string());
+    if (update)
+      tavotest::write_file(path, got);
+    EXPECT_TRUE(tavotest::read_file(path) == got) << path << " differs (TAVO2000_UPDATE_GOLDEN=1 rewrites it)";
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Shot s = shoot(dir / c.name, std::string("--driver ") + c.driver + " --size " + c.size + " --weather " +
+                                           c.weather + (c.night ? " --night " : " ") + side);
+    ASSERT_EQ(s.marks.size(), 21u);
+    const Image &im = s.image;
+    ASSERT_GT(im.width, 0);
+    // The grass inside the centre circle is green.
+    const std::array<int, 2> inside = {(s.marks[0][0] + s.marks[2][0]) / 2, (s.marks[0][1] + s.marks[2][1]) / 2};
+    const uint32_t g = pixel(im, inside[0], inside[1]);
+    const int r = int((g >> 16) & 255), gr = int((g >> 8) & 255), b = int(g & 255);
+    // Snow whitens the grass: green still leads, by less.
+    const int lead = std::string(c.weather) == "snow" ? 5 : 20;
+    EXPECT_GT(gr, r + lead) << std::hex << g;
+    EXPECT_GT(gr, b + lead) << std::hex << g;
+    // By day the penalty spots are bright within 2 pixels of where they
+    // project; the halfway line and the centre circle, a pixel or two wide
+    // at this distance and translucent (alpha 0x40) on a fast machine,
+    // stand out from the grass around them (not on snow).
+    if (!c.night) {
+      for (int m = 4; m <= 5; m++) {
+        EXPECT_GE(brightestNear(im, s.marks[size_t(m)]), 170.0) << "mark " << m;
+      }
+      for (int m = 1; m <= 3 && std::string(c.weather) != "snow"; m++) {
+        EXPECT_GE(brightestNear(im, s.marks[size_t(m)]), meanNear(im, inside) + 12) << "mark " << m;
+      }
+    }
+    // Sky above the horizon: the panorama is blue above all, the software
+    // band one colour.
+    for (int x = 0; x < im.width; x++) {
+      const uint32_t p = pixel(im, x, 0);
+      ASSERT_GT(p & 255, (p >> 16) & 255) << x << " " << std::hex << p;
+      ASSERT_GT(p & 255, (p >> 8) & 255) << x << " " << std::hex << p;
+      if (std::string(c.driver) == "soft") {
+        ASSERT_EQ(p, pixel(im, 0, 0)) << x;
+      }
+    }
+    if (c.golden)
+      golden(c.name);
+  }
+  // Mowing stripes: from the side neighbouring cell columns alternate in
+  // brightness by 3 % or more, and swap seen from the other side.
+  const std::string other = " --camera 4200,2400,0,90,-25,30";
+  const Shot a = shoot(dir / "stripes_a", "--driver raster --size 512x384 --weather clear " + side);
+  const Shot b = shoot(dir / "pitch_other_side", "--driver raster --size 512x384 --weather clear" + other);
+  golden("pitch_other_side");
+  shoot(dir / "soft_other_side", "--driver soft --size 512x384 --weather clear" + other);
+  golden("soft_other_side");
+  const std::vector<double> la = columnLuminance(a), lb = columnLuminance(b);
+  ASSERT_GE(la.size(), 4u);
+  for (size_t i = 0; i + 1 < la.size(); i++) {
+    EXPECT_GE(std::fabs(la[i] - la[i + 1]) / std::max(la[i], la[i + 1]), 0.03) << i;
+    if (i + 2 < la.size()) {
+      EXPECT_EQ(la[i] > la[i + 1], la[i + 2] > la[i + 1]) << i;
+    }
+  }
+  // The other side sees the columns mirrored on the screen; the cell
+  // column in the middle of both views is light in one and dark in the other.
+  ASSERT_GE(lb.size(), 4u);
+  const size_t mid = 6 + 7;
+  const double aMid = meanNear(a.image, a.marks[mid]), aNext = meanNear(a.image, a.marks[mid + 1]);
+  const double bMid = meanNear(b.image, b.marks[mid]), bNext = meanNear(b.image, b.marks[mid + 1]);
+  EXPECT_NE(aMid > aNext, bMid > bNext) << aMid << " " << aNext << " / " << bMid << " " << bNext;
+  fs::remove_all(dir);
+}

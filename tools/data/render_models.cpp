@@ -483,7 +483,51 @@ std::vector<TplImage> RM_miscImages(bool eightBit)
         net.pixels.push_back(knot ? 0xFFFFFFFFu : cord ? 0xE0F0F0F0u : 0x00000000u);
     }
   v.push_back(net);
+  // Rain ripples: a thin ring spreading on the ground at four sizes, and a
+  // soft snowflake.
+  for (int k = 0; k < 4; k++) {
+    TplImage r{std::string("wtr") + char('1' + k), 16, 16, {}, 1};
+    const double radius = 2.5 + 1.6 * k;
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        const double d = std::hypot(x + 0.5 - 8, y + 0.5 - 8);
+        const double ring = std::max(0.0, 1.0 - std::fabs(d - radius) / 1.2) * (1.0 - 0.15 * k);
+        const double a = eightBit ? (ring > 0.5 ? 255 : 0) : step(255 * ring, 8);
+        r.pixels.push_back(a > 0 ? argb(a, 225, 235, 245) : 0u);
+      }
+    v.push_back(r);
+  }
+  TplImage snow{"snow", 8, 8, {}, 1};
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) {
+      const double d = std::hypot(x + 0.5 - 4, y + 0.5 - 4) / 4;
+      const double a = eightBit ? (d < 0.75 ? 255 : 0) : step(255 * std::max(0.0, 1.0 - d * d), 8);
+      snow.pixels.push_back(a > 0 ? argb(a, 250, 250, 255) : 0u);
+    }
+  v.push_back(snow);
   return v;
+}
+
+std::vector<TplImage> RM_pitchLineImages()
+{
+  // "line": white paint across the ribbon (u) with soft edges, a faint
+  // grain along it (v); "pdot": the round penalty spot.
+  TplImage line{"line", 32, 32, {}, 1};
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      const double across = std::fabs(x + 0.5 - 16) / 16;
+      const double a = across < 0.7 ? 255 : 255 * std::max(0.0, (1.0 - across) / 0.3);
+      const double l = 246 - ((x * 7 + y * 13) % 5) * 2;
+      line.pixels.push_back(argb(step(a, 8), l, l, l - 6));
+    }
+  TplImage dot{"pdot", 32, 32, {}, 1};
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      const double d = std::hypot(x + 0.5 - 16, y + 0.5 - 16) / 16;
+      const double a = d < 0.75 ? 255 : 255 * std::max(0.0, (1.0 - d) / 0.25);
+      dot.pixels.push_back(argb(step(a, 8), 244, 244, 238));
+    }
+  return {line, dot};
 }
 
 std::vector<TplImage> RM_markingImages()

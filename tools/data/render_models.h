@@ -23,6 +23,9 @@ std::vector<TplImage> RM_trophyImages();
 // The misc page: white goal-post paint and the net's mesh; the 8-bit
 // page's mesh is wholly opaque or wholly clear.
 std::vector<TplImage> RM_miscImages(bool eightBit);
+// The pitch lines' page: the line's paint "line" and the penalty spot
+// "pdot", each a page of its own (the line's texture repeats along it).
+std::vector<TplImage> RM_pitchLineImages();
 // The pitch-marking page's image and a flat line model.
 std::vector<TplImage> RM_markingImages();
 T3wModel RM_lineModel();

@@ -160,7 +160,7 @@ FshEntry pattern(int weather, bool dark)
   FshEntry e{std::string(dark ? "ppb" : "ppa") + char('0' + weather), SHAPE_TYPE_8888, 16, 1};
   // Base grass (r, g, b) per weather and how white it is with snow.
   const double base[5][3] = {{62, 128, 44}, {56, 112, 46}, {44, 100, 40}, {70, 118, 64}, {96, 132, 92}};
-  const double frost[5] = {0, 0, 0, 0.22, 0.45};
+  const double frost[5] = {0, 0, 0, 0.14, 0.26};
   const double stripe = dark ? 0.84 : 1.08;
   for (int i = 0; i < 16; i++) {
     double r, g, b;

@@ -139,11 +139,11 @@ void writeModels(Writer &w)
     w.layout("enviro/ball.tpl", plain);
   }
   TplOutput misc16, misc8;
-  if (w.pack("misc", 64, RM_miscImages(false), misc16)) {
+  if (w.pack("misc", 128, RM_miscImages(false), misc16)) {
     w.put("enviro/misc16.fsh", misc16.bank);
     w.layout("enviro/misc16.tpl", misc16);
   }
-  if (w.pack("misc", 64, RM_miscImages(true), misc8, "INDEX_8")) {
+  if (w.pack("misc", 128, RM_miscImages(true), misc8, "INDEX_8")) {
     w.put("enviro/misc8.fsh", misc8.bank);
     w.layout("enviro/misc8.tpl", misc8);
   }
@@ -153,6 +153,19 @@ void writeModels(Writer &w)
     w.layout("enviro/pmploxen.tpl", marks);
   }
   w.model("enviro/lines.t3d", RM_lineModel(), 2);
+  // The line's texture repeats along the line, so each image has a page of
+  // its own: the two one-page layouts joined, one bank of both.
+  const std::vector<TplImage> lineImages = RM_pitchLineImages();
+  TplOutput both, linePage, dotPage;
+  if (w.pack("pline", 64, lineImages, both) && w.pack("pline", 32, {lineImages[0]}, linePage) &&
+      w.pack("pdot", 32, {lineImages[1]}, dotPage)) {
+    TplOutput joined{linePage.layout.substr(0, linePage.layout.size() - 2) + dotPage.layout, both.bank};
+    char why[256] = {};
+    if (!TM_checkLayout(joined.layout.c_str(), why))
+      w.fail(std::string("pitchline.tpl: ") + why);
+    w.put("enviro/pitchline.fsh", both.bank);
+    w.layout("enviro/pitchline.tpl", joined);
+  }
   // The cup, under the presentation's names and the match list's first
   // names (which the render set-up replaces).
   TplOutput trophy;

@@ -127,7 +127,7 @@ tavo_data_stage(render
   INPUTS ${TAVO_CONTENT_DIR}/render/rparms.txt ${CMAKE_CURRENT_SOURCE_DIR}/render_models.cpp
   OUTPUTS data/enviro/rparms.txt data/enviro/lball.t3d data/enviro/hball.t3d data/enviro/90ball.fsh
           data/enviro/snowball.fsh data/enviro/ball.tpl data/enviro/misc16.fsh data/enviro/misc16.tpl
-          data/enviro/misc8.fsh data/enviro/misc8.tpl data/enviro/pmploxen.fsh data/enviro/pmploxen.tpl
+          data/enviro/misc8.fsh data/enviro/misc8.tpl data/enviro/pitchline.fsh data/enviro/pitchline.tpl data/enviro/pmploxen.fsh data/enviro/pmploxen.tpl
           data/enviro/lines.t3d data/be/player/pccup.t3d data/be/player/pccup.tpl data/be/player/trop.fsh
           data/be/player/trfygen1.t3d data/be/player/trfygen1.tpl data/be/player/trfygen1.fsh)
 
@@ -153,3 +153,11 @@ tavo_data_stage(players
   INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_players.cpp
   OUTPUTS data/be/player/text_hi/face/fac0.fsh data/be/player/skp0.fsh data/be/player/shn0.fsh
           data/be/player/sht0.fsh data/be/player/sln0.fsh data/be/player/slt0.fsh)
+# The sky panoramas: drawn procedurally, seamless around.
+set(sky_files)
+foreach(n 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27)
+  list(APPEND sky_files data/be/sky/sk${n}.fsh)
+endforeach()
+tavo_data_stage(sky
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_sky.cpp
+  OUTPUTS ${sky_files})

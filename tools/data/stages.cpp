@@ -36,6 +36,7 @@ const BuildStage databuild_stages[] = {
     {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
     {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},
     {"players", "the players' face library, skin and hair palettes and shirt-back lettering", db_stage_players},
+    {"sky", "the sky panoramas and their colours", db_stage_sky},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

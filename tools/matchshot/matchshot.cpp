@@ -2,6 +2,8 @@
 //
 //   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
+//             [--weather clear|rain|snow] [--night] [--no-players]
+//             [--stop]
 //
 // The real match session runs headless (SDL's dummy video driver, the
 // library timer on manual ticks) through the install tree's rasterizer
@@ -13,7 +15,11 @@
 // sent and the time spent in each step of the frame. --camera holds the
 // camera at a point (pitch units) with yaw, pitch and half field of view
 // in degrees, as the camera system counts them (a negative pitch looks
-// down). The software path opens 512x384, 640x480, 800x600 or
+// down). --weather holds the sky of the whole match, --night plays it under
+// floodlights (else by day, kick-off at 15:00), --no-players hides the
+// players, --stop ends the run once the last frame of LIST is written and
+// --marks adds a line of where the markings and the grass cell columns land
+// on the screen. The software path opens 512x384, 640x480, 800x600 or
 // 1024x768 (the sizes of its resolution option).
 //
 // Exit status: 0 when the match has played to its end with every frame of
@@ -32,6 +38,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/data/fetm.h"
+#include "pc/source/data/weather.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchsettings.h"
@@ -50,6 +57,7 @@
 #include "pc/source/t3d/t3dxform.h"
 #include "tools/matchsim/dbteams.h"
 
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -76,6 +84,11 @@ struct Options {
   std::string out;
   bool camera = false;
   double cam[6] = {};
+  int weather = -1; // SKY_* of the whole match, -1 as the match has it
+  bool night = false;
+  bool noPlayers = false;
+  bool stop = false;
+  bool marks = false;
 };
 Options op;
 
@@ -100,7 +113,8 @@ __attribute__((format(printf, 1, 2))) int reportAndContinue(const char *format, 
 void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
-                       "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n");
+                       "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
+                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -174,6 +188,11 @@ int parse(int argc, char **argv)
       op.out = std::filesystem::absolute(v).string();
     } else if (k == "--camera" && parseCamera(v)) {
       op.camera = true;
+    } else if (k == "--weather" && v && (!std::strcmp(v, "clear") || !std::strcmp(v, "rain") || !std::strcmp(v, "snow"))) {
+      op.weather = !std::strcmp(v, "clear") ? SKY_CLEAR : !std::strcmp(v, "rain") ? SKY_RAIN : SKY_SNOW;
+    } else if (k == "--night" || k == "--no-players" || k == "--stop" || k == "--marks") {
+      (k == "--night" ? op.night : k == "--stop" ? op.stop : k == "--marks" ? op.marks : op.noPlayers) = true;
+      continue;
     } else {
       std::fprintf(stderr, "matchshot: bad or missing value for %s\n", k.c_str());
       usage();
@@ -206,6 +225,8 @@ int softResolution(int w, int h)
 // Each tick: the held camera, when asked for, replaces the camera system's.
 void onTick()
 {
+  if (op.noPlayers)
+    Render_setOption(1, 0);
   if (!op.camera)
     return;
   CamSystem &c = *Camera_state();
@@ -243,11 +264,40 @@ void onFrame()
                 double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), double(ball[0]), double(ball[1]),
                 Render_lastQueued(), counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads,
                 name);
+    if (op.marks) {
+      // Where the markings and the grass cells land on the screen: the
+      // centre spot, a point of the halfway line, the centre circle's two
+      // points on the long axis, the penalty spots, then the middle of each
+      // of the 15 cell columns a quarter of the width in from the line at
+      // negative x.
+      const RenderPitchSizes &ps = b.pitch;
+      std::vector<std::array<float, 3>> pts = {{0, 0, 0},
+                                               {ps.width / 4, 0, 0},
+                                               {0, 0, ps.centreCircleRadius},
+                                               {0, 0, -ps.centreCircleRadius},
+                                               {ps.penaltySpot[0][0], 0, ps.penaltySpot[0][2]},
+                                               {ps.penaltySpot[1][0], 0, ps.penaltySpot[1][2]}};
+      const float nearX = -ps.width / 4;
+      for (int c = 0; c < 15; c++)
+        pts.push_back({nearX, 0, -4064.0f + (float(c) + 0.5f) * 8128.0f / 15.0f});
+      std::printf("  marks");
+      for (const auto &q : pts) {
+        float o[3];
+        T3D_projectPoint(q.data(), o);
+        std::printf(" %.0f,%.0f", double(o[0]), double(o[1]));
+      }
+      std::printf("\n");
+    }
     std::printf("  ms");
     for (int s = 0; s < RT_STEPS; s++)
       std::printf(" %s %.3f", Render_stepName(s), double(times[s] - run.lastTimes[s]) / 1e6);
     std::printf("\n");
     std::fflush(stdout);
+    if (op.stop && run.frame == *op.frames.rbegin() && !run.failed) {
+      std::printf("frames %d written %d stopped\n", run.frame, run.written);
+      std::fflush(stdout);
+      std::_Exit(STATUS_DONE);
+    }
   }
   run.lastCounts = counts;
   std::memcpy(run.lastTimes, times, sizeof run.lastTimes);
@@ -353,6 +403,22 @@ int main(int argc, char **argv)
   FETMglobals()->gameMode = 0;
   s.matchKind = 0;
   COMMsharedRandomSeed(uint32_t(op.seed));
+  if (op.weather >= 0 || op.night) {
+    // The conditions of a match at 15:00 with sunset at 20:00, or at 20:45
+    // after a sunset at 18:00.
+    MatchConditions &c = *WEATHERconditions();
+    c.kickOff = int16_t(op.night ? 525 : 180);
+    c.sunsetTime = int16_t(op.night ? 360 : 480);
+    c.sunsetOffset = WEATHER_NO_SUNSET;
+    const int sky = op.weather >= 0 ? op.weather : SKY_CLEAR;
+    c.weatherKind = uint8_t(sky);
+    for (int i = 0; i < WEATHER_INTERVALS; i++) {
+      c.skyStates[i] = uint8_t(sky);
+      c.skyIntensity[i] = uint8_t(sky == SKY_CLEAR ? 10 : 70);
+    }
+    s.weatherKind = sky;
+    s.lightPhase = WEATHERgetLightPhase();
+  }
   Match_setResourceLoading(true);
   Match_setIdleHook(advanceTimer);
   Match_setTickHook(onTick);

@@ -302,7 +302,6 @@ void AUDIOCMN_tick()
   Match_traceCall("AUDIOCMN_tick");
   Commentary_watchPossession();
   Commentary_timedChecks();
-  WeatherStandin_tick();
   Crowd_tick();
   AudioTimer_run();
 }

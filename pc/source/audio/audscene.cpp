@@ -16,7 +16,6 @@ namespace {
 
 struct SceneState {
   int weatherClosed = 1;
-  int lastThirtieth = -1;
 } sc;
 // The time of the last weather remark: 0 before the first, kept from match
 // to match.
@@ -154,23 +153,4 @@ void Commentary_makeWeatherRemark(int old, int now, int a, int b)
     AudioEvent_raise(cue, nullptr);
     sc.weatherClosed = 1;
   }
-}
-
-void WeatherStandin_tick()
-{
-  const MatchClock &c = *Match_clock();
-  const MatchSettings &s = *Match_settings();
-  const int32_t total = 2 * s.halfLength * 60;
-  if (total <= 0 || c.periodIndex > 1)
-    return;
-  const int32_t played = c.periodIndex * s.halfLength * 60 + c.periodSeconds;
-  int i = int(int64_t(played) * WEATHER_INTERVALS / total);
-  if (i >= WEATHER_INTERVALS)
-    i = WEATHER_INTERVALS - 1;
-  if (i == sc.lastThirtieth || i < 2)
-    return;
-  sc.lastThirtieth = i;
-  const MatchConditions &w = *WEATHERconditions();
-  if (Commentary_canMakeRemark())
-    Commentary_makeWeatherRemark(w.skyStates[i - 2], w.skyStates[i], w.skyIntensity[i - 2], w.skyIntensity[i]);
 }

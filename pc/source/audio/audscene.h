@@ -37,6 +37,3 @@ void Commentary_onReplayStart();
 void Commentary_onOtherMatchGoal(const OtherMatchEvent *events, int count, int k);
 int Commentary_canMakeRemark();
 void Commentary_makeWeatherRemark(int oldState, int newState, int oldIntensity, int newIntensity);
-// The weather renderer's call, stand-in until the weather renderer exists:
-// once a thirtieth of the match the sky of two thirtieths ago and of now.
-void WeatherStandin_tick();

@@ -79,3 +79,11 @@ void Env_open();
 void Env_close(int keep);
 void Env_update();
 void Env_reset();
+// The stadium's calls from the environment.
+void Stadium_open(int colourSetA, int colourSetB);
+void Stadium_close();
+void Stadium_setColourSets(int colourSetA, int colourSetB);
+void Stadium_setDayNightLevel(float level);
+int Stadium_isDetailed();
+// The front end's 3D backdrop's sky number.
+int FESCENEgetSkyNumber();

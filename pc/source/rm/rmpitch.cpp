@@ -539,6 +539,9 @@ void PitchRender_drawQuads()
     return;
   T3D_setRenderState13(0);
   T3D_setRenderState13(0);
+  // The grass is opaque: whatever blending the last frame's markings or
+  // particles left is not carried into it.
+  T3D_setBlendMode(0);
   T3D_setRenderState7(1);
   T3D_enableState11(ps.state11);
   T3D_setRenderState6(1);
