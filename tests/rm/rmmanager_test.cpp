@@ -49,7 +49,9 @@ void countingClear()
   realClear();
 }
 int frames = 0;
-const int kBuiltEntries[] = {8, 9, 10, 11, 33, 34, 59, 73, 74};
+// The built files the modules open: the ball, misc page and trophy, and the
+// stadium with its crowd and floodlights, and the ad boards.
+const int kBuiltEntries[] = {8, 9, 10, 11, 33, 34, 59, 73, 74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26};
 
 class RenderManager : public testing::TestWithParam<int> {
 protected:

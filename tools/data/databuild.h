@@ -72,6 +72,8 @@ int db_stage_t3dseeds(const BuildContext &ctx);
 int db_stage_render(const BuildContext &ctx);
 int db_stage_cues(const BuildContext &ctx);
 int db_stage_pitch(const BuildContext &ctx);
+int db_stage_stadium(const BuildContext &ctx);
+int db_stage_props(const BuildContext &ctx);
 int db_stage_kqdb(const BuildContext &ctx);
 int db_stage_shapes(const BuildContext &ctx);
 int db_stage_shapeseeds(const BuildContext &ctx);

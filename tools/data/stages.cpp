@@ -35,6 +35,8 @@ const BuildStage databuild_stages[] = {
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
     {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
     {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},
+    {"props", "the pitch-side objects: the advertising boards", db_stage_props},
+    {"stadium", "the 17 venues' stadiums, floodlights, colour sets, crowd frames and supporters' palettes", db_stage_stadium},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

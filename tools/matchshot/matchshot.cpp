@@ -2,7 +2,10 @@
 //
 //   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
+//             [--stadium 0-16] [--light day|sunset|night]
 //
+// --stadium and --light replace the venue's stadium number and the light of
+// the match set-up (a match played into sunset fades from day to night).
 // The real match session runs headless (SDL's dummy video driver, the
 // library timer on manual ticks) through the install tree's rasterizer
 // driver (plxrasterd, the hardware path at 32 bits) or software driver
@@ -29,6 +32,7 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/thread.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/data/weather.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/data/fetm.h"
@@ -76,6 +80,8 @@ struct Options {
   std::string out;
   bool camera = false;
   double cam[6] = {};
+  int stadium = -1; // the venue's stadium number, else the set-up's
+  int light = -1;   // 0 day, 1 into sunset, 2 night, else the set-up's
 };
 Options op;
 
@@ -100,7 +106,8 @@ __attribute__((format(printf, 1, 2))) int reportAndContinue(const char *format, 
 void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
-                       "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n");
+                       "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
+                       "                 [--stadium 0-16] [--light day|sunset|night]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -174,6 +181,10 @@ int parse(int argc, char **argv)
       op.out = std::filesystem::absolute(v).string();
     } else if (k == "--camera" && parseCamera(v)) {
       op.camera = true;
+    } else if (k == "--stadium" && parseInt(v, 0, 16, &n)) {
+      op.stadium = int(n);
+    } else if (k == "--light" && v && (std::string(v) == "day" || std::string(v) == "sunset" || std::string(v) == "night")) {
+      op.light = std::string(v) == "day" ? 0 : std::string(v) == "sunset" ? 1 : 2;
     } else {
       std::fprintf(stderr, "matchshot: bad or missing value for %s\n", k.c_str());
       usage();
@@ -350,6 +361,10 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "matchshot: the football database of the game data cannot be loaded\n");
     return STATUS_USAGE;
   }
+  if (op.stadium >= 0)
+    WEATHERconditions()->stadiumCode = uint8_t(op.stadium);
+  if (op.light >= 0)
+    s.lightPhase = op.light;
   FETMglobals()->gameMode = 0;
   s.matchKind = 0;
   COMMsharedRandomSeed(uint32_t(op.seed));

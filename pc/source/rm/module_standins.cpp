@@ -1,6 +1,7 @@
 // Stand-ins for the match render modules the manager calls before they are
 // built: each does nothing. Stand-ins until the pitch lines, sky, rain and
-// snow and the match environment; the stadium, ad boards, goals, corner
+// snow and the match environment (which also opens the stadium with its
+// colour sets and fades them in a sunset match); the goals, corner
 // flags, bottles and set-play arrow; and the players, markers and referee
 // look exist: each module removes its own. Until the sky exists its colour is
 // the active render parameters' top sky colour, and on the software path
@@ -10,7 +11,9 @@
 
 #include "pc/source/data/weather.h"
 #include "pc/source/rm/rmdetail.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/rm/rmpitch.h"
+#include "pc/source/rm/rmstadium.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
 #include "pc/source/t3d/pal8.h"
@@ -36,13 +39,7 @@ void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
 
-// Stand-in until the stadium and pitch-side objects.
-void Stadium_load() {}
-void Stadium_draw() {}
-void AdBoards_load() {}
-void AdBoards_open() {}
-void AdBoards_close() {}
-void AdBoards_draw() {}
+// Stand-in until the goals, corner flags, bottles and arrow.
 void Goals_buildNetPalette() {}
 void Goals_open() {}
 void Goals_close() {}
@@ -80,11 +77,28 @@ void Env_open()
   const MatchConditions *c = WEATHERconditions();
   const int code = c && c->skyStates[0] < 5 ? c->skyStates[0] : 0;
   Pitch_open(code + 1, 0.0f, 0, Render_state()->floodlit ? 4 : 1);
+  // The stadium's colours: by day, at night, or from day to night in a
+  // match played into sunset; the wet sets in rain.
+  const int wet = code == SKY_RAIN || code == SKY_SLEET ? STADIUM_SET_WET : 0;
+  const int phase = Match_settings()->lightPhase;
+  Stadium_open(wet + (phase == 2 ? STADIUM_SET_NIGHT : STADIUM_SET_DAY),
+               wet + (phase == 0 ? STADIUM_SET_DAY : STADIUM_SET_NIGHT));
   if (Pal8_inUse()) {
     const uint32_t sky = Sky_getColour();
     Pal8_addColours(1, &sky);
   }
 }
-void Env_close(int) { Pitch_close(); }
-void Env_update() {}
+void Env_close(int)
+{
+  Stadium_close();
+  Pitch_close();
+}
+// The light fades over a match played into sunset: the stadium's level goes
+// from 0 at kick-off to 1 at 90:00 on the match clock (which shows 45
+// minutes a half whatever the half's length).
+void Env_update()
+{
+  const float level = Match_settings()->lightPhase == 1 ? float(Render_state()->clockSeconds) / 5400.0f : 0.0f;
+  Stadium_setDayNightLevel(level);
+}
 void Env_reset() {}
