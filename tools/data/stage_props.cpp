@@ -247,6 +247,232 @@ void writeBoards(Out &o, const std::vector<Sponsor> &sponsors)
   }
 }
 
+// The goal, in a frame whose net hangs towards +z (the net) or -z (the
+// frame parts and the shadow box): the mouth 456 wide and 152 high, the back
+// frames 259 out and 218 behind the line.
+constexpr double kMouthHalf = 228, kMouthHeight = 152, kPost = 6, kBackX = 259, kBackZ = 218, kTopZ = 100;
+
+// How far the net reaches behind the line at a height, and how wide it is
+// at a depth (it flares out to the back frames).
+double netBack(double y) { return kBackZ - (kBackZ - kTopZ) * y / kMouthHeight; }
+double netHalf(double z) { return kMouthHalf + (kBackX - kMouthHalf) * z / kBackZ; }
+
+struct MeshBuilder {
+  T3wModel m;
+  T3wElement e;
+  int vertex(V3 p, int pin = 0)
+  {
+    T3wVertex v;
+    for (int k = 0; k < 3; k++)
+      v.p1[k] = float(p[k]);
+    v.rgb[0] = v.rgb[1] = v.rgb[2] = 255;
+    v.spare = pin;
+    m.vertices.push_back(v);
+    return int(m.vertices.size()) - 1;
+  }
+  void quad(int a, int b, int c, int d, int material, float u1 = 0.98f, float v1 = 0.98f)
+  {
+    const float uv[4][2] = {{0.02f, 0.02f}, {u1, 0.02f}, {u1, v1}, {0.02f, v1}};
+    const int idx[4] = {a, b, c, d};
+    for (const auto &t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+      T3wFace f;
+      for (int k = 0; k < 3; k++) {
+        f.v[k] = idx[t[size_t(k)]];
+        f.uv[2 * k] = uv[t[size_t(k)]][0];
+        f.uv[2 * k + 1] = uv[t[size_t(k)]][1];
+      }
+      f.material = material;
+      e.faces.push_back(f);
+    }
+  }
+  // A square bar of half-size r from p to q.
+  void bar(V3 p, V3 q, double r, int material)
+  {
+    V3 d{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double &c : d)
+      c /= len;
+    const V3 ref = std::fabs(d[1]) < 0.9 ? V3{0, 1, 0} : V3{1, 0, 0};
+    V3 u{d[1] * ref[2] - d[2] * ref[1], d[2] * ref[0] - d[0] * ref[2], d[0] * ref[1] - d[1] * ref[0]};
+    const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double &c : u)
+      c /= ul;
+    const V3 w{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+    const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+    int a[4], b[4];
+    for (int k = 0; k < 4; k++) {
+      const V3 off{r * (sx[k] * u[0] + sy[k] * w[0]), r * (sx[k] * u[1] + sy[k] * w[1]), r * (sx[k] * u[2] + sy[k] * w[2])};
+      a[k] = vertex({p[0] + off[0], p[1] + off[1], p[2] + off[2]});
+      b[k] = vertex({q[0] + off[0], q[1] + off[1], q[2] + off[2]});
+    }
+    for (int k = 0; k < 4; k++)
+      quad(a[k], a[(k + 1) % 4], b[(k + 1) % 4], b[k], material, 0.98f, float(std::min(0.98, len / 160.0)));
+    quad(b[0], b[1], b[2], b[3], material, 0.2f, 0.2f);
+  }
+  T3wModel done(const std::string &name, const std::string &element)
+  {
+    m.name = name;
+    m.bones.push_back({});
+    m.normals.push_back({{0, 1, 0}, 0});
+    e.name = element;
+    e.flags = 0x40;
+    m.elements.push_back(e);
+    return m;
+  }
+};
+
+int clothIndex(int i, int j)
+{
+  if (i < 4)
+    return j < 5 ? j + 5 * i : -1;
+  if (i < 17)
+    return j < 9 ? 20 + 9 * (i - 4) + j : -1;
+  return j < 5 ? 137 + 5 * (i - 17) + j : -1;
+}
+
+// The net: its first 157 vertices are the cloth's grid, side panel, back
+// and roof, other side panel; pinned (1) on the posts, the bar and the
+// ground, the rest held back to their places (2). The back's edge columns
+// that the cloth merges into the side panels are left out of every face.
+T3wModel netModel()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"netm", 0xFFFFFF, 0x80 | 0x800, {255, 255, 255}});
+  for (int i = 0; i < 21; i++)
+    for (int j = 0; j < 9; j++) {
+      if (clothIndex(i, j) < 0)
+        continue;
+      double x, y, z;
+      int pin;
+      if (i < 4 || i > 16) {
+        y = kMouthHeight * (i < 4 ? i : 20 - i) / 4.0;
+        z = netBack(y) * j / 4.0;
+        x = (i < 4 ? 1 : -1) * netHalf(z);
+        pin = j == 0 || y == 0 ? 1 : 2;
+      } else {
+        if (j <= 4) {
+          y = kMouthHeight;
+          z = kTopZ * j / 4.0;
+        } else {
+          const double t = (j - 4) / 4.0;
+          y = kMouthHeight * (1 - t);
+          z = kTopZ + (kBackZ - kTopZ) * t;
+        }
+        x = (1 - 2.0 * (i - 4) / 12.0) * netHalf(z);
+        pin = j == 0 || j == 8 ? 1 : 2;
+      }
+      const int v = b.vertex({x, y, z}, pin);
+      if (v != clothIndex(i, j))
+        return {};
+    }
+  // The surviving vertex of a cell (the side panels keep the seams).
+  auto at = [](int i, int j) {
+    if (i == 4 && j >= 5)
+      return clothIndex(8 - j, 4);
+    if (i == 16 && j >= 5)
+      return clothIndex(12 + j, 4);
+    return clothIndex(i, j);
+  };
+  for (int i = 0; i < 4; i++) // side panel: row 4 is the roof's edge
+    for (int j = 0; j < 4; j++)
+      b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), 0);
+  for (int i = 4; i < 16; i++)
+    for (int j = 0; j < 8; j++)
+      b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), 0);
+  for (int i = 16; i < 20; i++) // the other side: row 16 is the roof's edge
+    for (int j = 0; j < 4; j++)
+      b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), 0);
+  return b.done("net", "net");
+}
+
+// The front frame: two posts and the bar, white, the mouth between them.
+T3wModel frontFrame()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"post", 0xFFFFFF, 0x80, {255, 255, 255}});
+  const double px = kMouthHalf + kPost;
+  b.bar({-px, 0, 0}, {-px, kMouthHeight + 2 * kPost, 0}, kPost, 0);
+  b.bar({px, 0, 0}, {px, kMouthHeight + 2 * kPost, 0}, kPost, 0);
+  b.bar({-px - kPost, kMouthHeight + kPost, 0}, {px + kPost, kMouthHeight + kPost, 0}, kPost, 0);
+  return b.done("pcgoalf", "frame");
+}
+
+// A back frame at the back corner (side -1 left, 1 right; the net towards
+// -z): the ground rail and the top rail forward to the post, the stay up to
+// the net's top back corner.
+T3wModel backFrame(int side)
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"post", 0xFFFFFF, 0x80, {255, 255, 255}});
+  const double r = 3, toPost = -side * (kBackX - kMouthHalf - kPost);
+  const V3 foot{0, 0, 0}, postFoot{toPost, 0, kBackZ};
+  const V3 top{-side * (kBackX - netHalf(kTopZ)), kMouthHeight, kBackZ - kTopZ}, postTop{toPost, kMouthHeight, kBackZ};
+  b.bar(foot, postFoot, r, 0);
+  b.bar(foot, top, r, 0);
+  b.bar(top, postTop, r, 0);
+  return b.done(side < 0 ? "pcgoall" : "pcgoalr", "frame");
+}
+
+// The shadow box: the net's volume (towards -z), whose flattened shadow
+// falls under the net.
+T3wModel netCube()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"nshd", 0xFFFFFF, 0x80, {255, 255, 255}});
+  int c[2][4];
+  for (int s = 0; s < 2; s++) {
+    const double sx = s ? 1 : -1;
+    c[s][0] = b.vertex({sx * kMouthHalf, 0, 0});
+    c[s][1] = b.vertex({sx * kMouthHalf, kMouthHeight, 0});
+    c[s][2] = b.vertex({sx * netHalf(kTopZ), kMouthHeight, -kTopZ});
+    c[s][3] = b.vertex({sx * netHalf(kBackZ), 0, -kBackZ});
+  }
+  b.quad(c[0][1], c[1][1], c[1][2], c[0][2], 0); // roof
+  b.quad(c[0][2], c[1][2], c[1][3], c[0][3], 0); // back
+  b.quad(c[0][0], c[0][1], c[0][2], c[0][3], 0); // sides
+  b.quad(c[1][0], c[1][3], c[1][2], c[1][1], 0);
+  return b.done("netcube", "box");
+}
+
+void writeGoals(Out &o)
+{
+  const struct {
+    const char *path;
+    T3wModel model;
+  } models[] = {{"enviro/net.t3d", netModel()},
+                {"enviro/pcgoalf.t3d", frontFrame()},
+                {"enviro/pcgoall.t3d", backFrame(-1)},
+                {"enviro/pcgoalr.t3d", backFrame(1)},
+                {"enviro/netcube.t3d", netCube()}};
+  for (const auto &m : models) {
+    if (m.model.vertices.empty()) {
+      o.fail(std::string(m.path) + ": the cloth's grid out of order");
+      continue;
+    }
+    const std::vector<uint8_t> bytes = T3W_write(m.model);
+    char why[256] = {};
+    if (!T3D_checkFile(bytes.data(), bytes.size(), nullptr, why))
+      o.fail(std::string(m.path) + ": " + why);
+    else
+      o.put(m.path, bytes);
+  }
+  // The net's shadow: a soft dark mesh.
+  TplImage shadow{"nshd", 32, 32, {}, 1};
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++)
+      shadow.pixels.push_back((x % 4 == 0 || y % 4 == 0) ? 0x90000000u : 0x40000000u);
+  TplOutput t;
+  std::string error;
+  char why[256] = {};
+  if (!TPL_write("nshd", 32, {shadow}, t, error) || !TM_checkLayout(t.layout.c_str(), why) ||
+      !SHAPE_bankcheck(t.bank.data(), t.bank.size(), why)) {
+    o.fail("netshadow: " + error + why);
+    return;
+  }
+  o.put("enviro/netshadow.fsh", t.bank);
+  o.put("enviro/netshadow.tpl", {t.layout.begin(), t.layout.end()});
+}
+
 } // namespace
 
 int db_stage_props(const BuildContext &ctx)
@@ -256,5 +482,6 @@ int db_stage_props(const BuildContext &ctx)
   if (!readSponsors(ctx.content + "/render/adboards.txt", sponsors))
     return 1;
   writeBoards(o, sponsors);
+  writeGoals(o);
   return o.ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Stand-ins for the match render modules the manager calls before they are
 // built: each does nothing. Stand-ins until the pitch lines, sky, rain and
 // snow and the match environment (which also opens the stadium with its
-// colour sets and fades them in a sunset match); the goals, corner
+// colour sets and fades them in a sunset match); the corner
 // flags, bottles and set-play arrow; and the players, markers and referee
 // look exist: each module removes its own. Until the sky exists its colour is
 // the active render parameters' top sky colour, and on the software path
@@ -39,11 +39,7 @@ void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
 
-// Stand-in until the goals, corner flags, bottles and arrow.
-void Goals_buildNetPalette() {}
-void Goals_open() {}
-void Goals_close() {}
-int Goals_draw() { return 0; }
+// Stand-in until the corner flags, bottles and arrow.
 void CornerFlags_open() {}
 void CornerFlags_close() {}
 void CornerFlags_draw() {}
