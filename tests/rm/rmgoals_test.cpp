@@ -11,6 +11,7 @@
 
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/thread.h"
+#include "pc/source/match/event.h"
 #include "pc/source/rm/rmgoals.h"
 #include "pc/source/rm/rmmisc.h"
 #include "pc/source/rm/rmmodules.h"
@@ -52,6 +53,7 @@ protected:
       files.push_back(std::make_unique<LoadedFile>(std::atoi(n[0]), built(n[1])));
     Render_state()->goalPoint[0][2] = -kLine;
     Render_state()->goalPoint[1][2] = kLine;
+    Event_reset();
     Misc_open();
     Goals_open();
     Goals_animate(0); // the settle at open

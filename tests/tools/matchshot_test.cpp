@@ -105,9 +105,13 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
         for (int x = std::max(0, bx - 2); x <= std::min(im.width - 1, bx + 2); x++)
           drawn |= im.rgb[size_t(y) * size_t(im.width) + size_t(x)] != im.rgb[0];
       EXPECT_TRUE(drawn) << name << " ball at " << bx << "," << by;
-      EXPECT_TRUE(tops.count(im.rgb[0])) << name << " " << std::hex << im.rgb[0];
+      // The stadium's stands and roofs rise into the top row; between them
+      // the frame shows the render parameters' sky, one colour.
+      std::set<uint32_t> sky;
       for (int x = 0; x < im.width; x++)
-        ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
+        if (tops.count(im.rgb[size_t(x)]))
+          sky.insert(im.rgb[size_t(x)]);
+      EXPECT_EQ(sky.size(), 1u) << name << " the sky in the top row";
     }
     frame300.push_back(tavotest::read_file((out / "frame_000300.tga").string()));
   }

@@ -32,6 +32,7 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/thread.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/match/event.h"
 #include "pc/source/data/weather.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
@@ -229,6 +230,12 @@ void onTick()
   c.fov = int32_t(std::lround(op.cam[5] / 360.0 * 65536.0));
 }
 
+// The ball in a net (event 60) is named with the frame it falls in.
+void onBallInNet(int, const void *)
+{
+  std::printf("event 60 before frame %d\n", run.frame + 1);
+}
+
 void onFrame()
 {
   run.frame++;
@@ -378,6 +385,7 @@ int main(int argc, char **argv)
   for (const std::string &l : teamLines)
     std::printf("%s\n", l.c_str());
   Match_openSession();
+  Event_subscribe(EV_BALL_GOAL_ZONE, 28, onBallInNet);
   const int quit = Match_runSession();
   Match_closeSession();
   const MatchClock &c = *Match_clock();

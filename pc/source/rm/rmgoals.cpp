@@ -39,7 +39,6 @@ struct GoalsState {
   int32_t deadline = 0;
   int settlePending = 0;
   uint8_t netTable[256] = {};
-  int subscribed = 0;
 };
 GoalsState gs;
 
@@ -442,11 +441,9 @@ void Goals_open()
   c.positions = net->vertices;
   std::memcpy(c.startPoints, net->vertices, sizeof(T3D_Vertex) * CLOTH_VERTICES);
   Cloth_setup(&c, 300.0f, 2.5f, 1.19f, 4, 5);
-  if (!gs.subscribed) {
-    Event_subscribe(EV_BALL_GOAL_ZONE, 28, Goals_onBallInNet);
-    Event_subscribe(EV_SCREEN_FADE_IN, 4, Goals_onSettle);
-    gs.subscribed = 1;
-  }
+  // Once a session: the session empties every event code when it closes.
+  Event_subscribe(EV_BALL_GOAL_ZONE, 28, Goals_onBallInNet);
+  Event_subscribe(EV_SCREEN_FADE_IN, 4, Goals_onSettle);
 }
 
 void Goals_close()
