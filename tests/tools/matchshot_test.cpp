@@ -82,7 +82,7 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
     const fs::path out = dir / run;
     fs::create_directories(out);
     const tavotest::CommandRun r = tavotest::run_command(
-        tool() + "--seed 7 --half 1 --driver " + driver + " --size 640x480 --frames 1,300,900 --out " +
+        tool() + "--seed 7 --half 1 --stadium 13 --driver " + driver + " --size 640x480 --frames 1,300,900 --out " +
         out.string() + " 2>&1");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("result complete"), std::string::npos) << r.out;
@@ -105,8 +105,8 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
         for (int x = std::max(0, bx - 2); x <= std::min(im.width - 1, bx + 2); x++)
           drawn |= im.rgb[size_t(y) * size_t(im.width) + size_t(x)] != im.rgb[0];
       EXPECT_TRUE(drawn) << name << " ball at " << bx << "," << by;
-      // The stadium's stands and roofs rise into the top row; between them
-      // the frame shows the render parameters' sky, one colour.
+      // The small ground's low stands leave the sky in the top row (the
+      // render parameters' sky, one colour) between them.
       std::set<uint32_t> sky;
       for (int x = 0; x < im.width; x++)
         if (tops.count(im.rgb[size_t(x)]))

@@ -2,10 +2,11 @@
 //
 //   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
-//             [--stadium 0-16] [--light day|sunset|night]
+//             [--stadium 0-16] [--light day|sunset|night] [--after-net N]
 //
 // --stadium and --light replace the venue's stadium number and the light of
-// the match set-up (a match played into sunset fades from day to night).
+// the match set-up (a match played into sunset fades from day to night);
+// --after-net also writes the Nth frame after each ball in a net (event 60).
 // The real match session runs headless (SDL's dummy video driver, the
 // library timer on manual ticks) through the install tree's rasterizer
 // driver (plxrasterd, the hardware path at 32 bits) or software driver
@@ -83,6 +84,7 @@ struct Options {
   double cam[6] = {};
   int stadium = -1; // the venue's stadium number, else the set-up's
   int light = -1;   // 0 day, 1 into sunset, 2 night, else the set-up's
+  int netFrames = 0; // also write the frame this many after each ball in a net
 };
 Options op;
 
@@ -108,7 +110,7 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
-                       "                 [--stadium 0-16] [--light day|sunset|night]\n");
+                       "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -182,6 +184,8 @@ int parse(int argc, char **argv)
       op.out = std::filesystem::absolute(v).string();
     } else if (k == "--camera" && parseCamera(v)) {
       op.camera = true;
+    } else if (k == "--after-net" && parseInt(v, 1, 1000, &n)) {
+      op.netFrames = int(n);
     } else if (k == "--stadium" && parseInt(v, 0, 16, &n)) {
       op.stadium = int(n);
     } else if (k == "--light" && v && (std::string(v) == "day" || std::string(v) == "sunset" || std::string(v) == "night")) {
@@ -234,6 +238,8 @@ void onTick()
 void onBallInNet(int, const void *)
 {
   std::printf("event 60 before frame %d\n", run.frame + 1);
+  if (op.netFrames)
+    op.frames.insert(run.frame + op.netFrames);
 }
 
 void onFrame()
