@@ -116,7 +116,7 @@ T3wModel boardModel(size_t sponsors)
       m.vertices.push_back(v);
     }
     const float uv[4][2] = {{0.01f, 0.02f}, {0.99f, 0.02f}, {0.99f, 0.98f}, {0.01f, 0.98f}};
-    for (const auto &t : {std::array<int, 3>{0, 2, 1}, std::array<int, 3>{0, 3, 2}}) {
+    for (const auto &t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
       T3wFace f;
       for (int k = 0; k < 3; k++) {
         f.v[k] = base + t[size_t(k)];

@@ -71,23 +71,6 @@ void attachLayout(int layoutEntry, int bankEntry, int halfSize)
   TM_applyBank(bank);
 }
 
-// A colour set of svc0.fsh: a 16-colour 32-bit shape of at least 64 bytes.
-const Shape *colourSet(const ShapeBank *bank, int set)
-{
-  char name[8];
-  std::snprintf(name, sizeof name, "svc%d", set);
-  const Shape *s = SHAPE_bankfind(bank, name);
-  if (!s) {
-    SYS_errorhook("STADIUM - %s has no %s\n", kSvcFile, name);
-    return nullptr;
-  }
-  if ((s->type & 0x7F) != SHAPE_TYPE_8888 || SHAPE_bytes(s) < 64) {
-    SYS_errorhook("STADIUM - %s: %s holds under 64 bytes of colours\n", kSvcFile, name);
-    return nullptr;
-  }
-  return s;
-}
-
 // Hands the two colour sets to the day/night tables; reported and left
 // without them when svc0.fsh is missing or damaged.
 void initColourSets(int a, int b)
@@ -99,16 +82,9 @@ void initColourSets(int a, int b)
     SYS_errorhook("STADIUM - %s is missing\n", kSvcFile);
     return;
   }
-  char why[128] = {};
-  const int32_t size = HIFILEdataSize(data);
-  if (size <= 0 || !SHAPE_bankcheck(data, size_t(size), why)) {
-    SYS_errorhook("STADIUM - %s is damaged: %s\n", kSvcFile, why);
-  } else {
-    const ShapeBank *bank = static_cast<const ShapeBank *>(data);
-    const Shape *first = colourSet(bank, a), *second = colourSet(bank, b);
-    if (first && second)
-      st.dayNight = T3D_initDayNight(st.slot, first, second, 1);
-  }
+  const Shape *first = nullptr, *second = nullptr;
+  if (Stadium_readColourSets(data, HIFILEdataSize(data), a, b, &first, &second, kSvcFile))
+    st.dayNight = T3D_initDayNight(st.slot, first, second, 1);
   HIFILErelease(data);
 }
 
@@ -183,6 +159,35 @@ void stepCrowd()
 int Stadium_detailAllowed(int n) { return n >= STADIUM_COUNT ? 1 : n >= 0 ? kDetailed[n] : 0; }
 int Stadium_hasFloodlights(int n) { return n >= 0 && n < 20 ? kLights[n] : 0; }
 int Crowd_frameAt(int step) { return kCrowdSequence[((step % STADIUM_CROWD_STEPS) + STADIUM_CROWD_STEPS) % STADIUM_CROWD_STEPS]; }
+
+int Stadium_readColourSets(const void *data, int32_t size, int a, int b, const Shape **first, const Shape **second,
+                           const char *file)
+{
+  *first = *second = nullptr;
+  char why[128] = {};
+  if (!data || size <= 0 || !SHAPE_bankcheck(data, size_t(size), why)) {
+    SYS_errorhook("STADIUM - %s is damaged: %s\n", file, why);
+    return 0;
+  }
+  const ShapeBank *bank = static_cast<const ShapeBank *>(data);
+  const Shape **out[2] = {first, second};
+  const int sets[2] = {a, b};
+  for (int i = 0; i < 2; i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "svc%d", sets[i] & 0xFF);
+    const Shape *s = SHAPE_bankfind(bank, name);
+    if (!s) {
+      SYS_errorhook("STADIUM - %s has no %s\n", file, name);
+      return 0;
+    }
+    if ((s->type & 0x7F) != SHAPE_TYPE_8888 || SHAPE_bytes(s) < 64) {
+      SYS_errorhook("STADIUM - %s: %s holds under 64 bytes of colours\n", file, name);
+      return 0;
+    }
+    *out[i] = s;
+  }
+  return 1;
+}
 
 void Crowd_paletteName(int teamIndex, char out[8])
 {

@@ -45,6 +45,12 @@ int Crowd_frameAt(int step);
 // The crowd palette name of a team index ("cp%.2d", 99 above 50).
 void Crowd_paletteName(int teamIndex, char out[8]);
 
+// Reads colour sets a and b (svc%d) of a colour-set bank of size bytes: 1
+// with each one's 16 colours (64 bytes) at least, else 0 reported naming
+// the file (a damaged bank, a missing set, one not 32-bit or too short).
+int Stadium_readColourSets(const void *data, int32_t size, int a, int b, const Shape **first, const Shape **second,
+                           const char *file);
+
 void Stadium_open(int setA, int setB);
 void Stadium_close();
 void Stadium_setDayNightLevel(float level);
