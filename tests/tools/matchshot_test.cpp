@@ -83,7 +83,7 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
     const fs::path out = dir / run;
     fs::create_directories(out);
     const tavotest::CommandRun r = tavotest::run_command(
-        tool() + "--seed 7 --half 1 --driver " + driver + " --size 640x480 --frames 1,300,900 --out " +
+        tool() + "--seed 7 --half 1 --stadium 13 --driver " + driver + " --size 640x480 --frames 1,300,900 --out " +
         out.string() + " 2>&1");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("result complete"), std::string::npos) << r.out;
@@ -106,14 +106,18 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
         for (int x = std::max(0, bx - 2); x <= std::min(im.width - 1, bx + 2); x++)
           drawn |= im.rgb[size_t(y) * size_t(im.width) + size_t(x)] != im.rgb[0];
       EXPECT_TRUE(drawn) << name << " ball at " << bx << "," << by;
-      // The top row is sky: the panorama (hardware) or the sky band's one
-      // colour (software).
-      for (int x = 0; x < im.width; x++) {
-        ASSERT_TRUE(skyLike(im.rgb[size_t(x)])) << name << " top row at " << x << " " << std::hex << im.rgb[size_t(x)];
-        if (driver == "soft") {
-          ASSERT_EQ(im.rgb[size_t(x)], im.rgb[0]) << name << " top row at " << x;
+      // The small ground's low stands leave the sky in the top row between
+      // them: the panorama (hardware) or the sky band's one colour (software).
+      std::set<uint32_t> sky;
+      int skyPixels = 0;
+      for (int x = 0; x < im.width; x++)
+        if (skyLike(im.rgb[size_t(x)])) {
+          skyPixels++;
+          sky.insert(im.rgb[size_t(x)]);
         }
-      }
+      EXPECT_GT(skyPixels, im.width / 4) << name << " the sky in the top row";
+      if (driver == "soft")
+        EXPECT_EQ(sky.size(), 1u) << name << " the sky band is one colour";
     }
     frame300.push_back(tavotest::read_file((out / "frame_000300.tga").string()));
   }

@@ -74,6 +74,8 @@ int db_stage_cues(const BuildContext &ctx);
 int db_stage_pitch(const BuildContext &ctx);
 int db_stage_players(const BuildContext &ctx);
 int db_stage_sky(const BuildContext &ctx);
+int db_stage_stadium(const BuildContext &ctx);
+int db_stage_props(const BuildContext &ctx);
 int db_stage_kqdb(const BuildContext &ctx);
 int db_stage_shapes(const BuildContext &ctx);
 int db_stage_shapeseeds(const BuildContext &ctx);

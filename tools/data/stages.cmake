@@ -161,3 +161,68 @@ endforeach()
 tavo_data_stage(sky
   INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_sky.cpp
   OUTPUTS ${sky_files})
+# The venues' stadiums, floodlights, colour sets, crowd frames and
+# supporters' palettes, checked against the pitch and the match cameras.
+tavo_data_stage(stadium
+  INPUTS ${TAVO_CONTENT_DIR}/stadiums/stadiums.txt ${TAVO_CONTENT_DIR}/stadiums/supporters.txt
+         ${CMAKE_CURRENT_SOURCE_DIR}/stage_stadium.cpp
+  OUTPUTS data/be/stadium/hi/crwd.fsh data/be/stadium/hi/crwd.tpl data/be/stadium/hi/cwp0.fsh data/be/stadium/hi/cwp1.fsh
+          data/be/stadium/hi/svc0.fsh data/be/stadium/hi/st00.T3D data/be/stadium/hi/st00.fsh data/be/stadium/hi/st00.tpl
+          data/be/stadium/hi/sl00.T3D data/be/stadium/hi/sl00.FSH data/be/stadium/hi/sl00.tpl data/be/stadium/hi/st01.T3D
+          data/be/stadium/hi/st01.fsh data/be/stadium/hi/st01.tpl data/be/stadium/hi/sl01.T3D data/be/stadium/hi/sl01.FSH
+          data/be/stadium/hi/sl01.tpl data/be/stadium/hi/st02.T3D data/be/stadium/hi/st02.fsh data/be/stadium/hi/st02.tpl
+          data/be/stadium/hi/sl02.T3D data/be/stadium/hi/sl02.FSH data/be/stadium/hi/sl02.tpl data/be/stadium/hi/st03.T3D
+          data/be/stadium/hi/st03.fsh data/be/stadium/hi/st03.tpl data/be/stadium/hi/sl03.T3D data/be/stadium/hi/sl03.FSH
+          data/be/stadium/hi/sl03.tpl data/be/stadium/hi/st04.T3D data/be/stadium/hi/st04.fsh data/be/stadium/hi/st04.tpl
+          data/be/stadium/hi/sl04.T3D data/be/stadium/hi/sl04.FSH data/be/stadium/hi/sl04.tpl data/be/stadium/hi/st05.T3D
+          data/be/stadium/hi/st05.fsh data/be/stadium/hi/st05.tpl data/be/stadium/hi/sl05.T3D data/be/stadium/hi/sl05.FSH
+          data/be/stadium/hi/sl05.tpl data/be/stadium/hi/st06.T3D data/be/stadium/hi/st06.fsh data/be/stadium/hi/st06.tpl
+          data/be/stadium/hi/sl06.T3D data/be/stadium/hi/sl06.FSH data/be/stadium/hi/sl06.tpl data/be/stadium/hi/st07.T3D
+          data/be/stadium/hi/st07.fsh data/be/stadium/hi/st07.tpl data/be/stadium/hi/sl07.T3D data/be/stadium/hi/sl07.FSH
+          data/be/stadium/hi/sl07.tpl data/be/stadium/hi/st08.T3D data/be/stadium/hi/st08.fsh data/be/stadium/hi/st08.tpl
+          data/be/stadium/hi/sl08.T3D data/be/stadium/hi/sl08.FSH data/be/stadium/hi/sl08.tpl data/be/stadium/hi/st09.T3D
+          data/be/stadium/hi/st09.fsh data/be/stadium/hi/st09.tpl data/be/stadium/hi/sl09.T3D data/be/stadium/hi/sl09.FSH
+          data/be/stadium/hi/sl09.tpl data/be/stadium/hi/st10.T3D data/be/stadium/hi/st10.fsh data/be/stadium/hi/st10.tpl
+          data/be/stadium/hi/sl10.T3D data/be/stadium/hi/sl10.FSH data/be/stadium/hi/sl10.tpl data/be/stadium/hi/st11.T3D
+          data/be/stadium/hi/st11.fsh data/be/stadium/hi/st11.tpl data/be/stadium/hi/sl11.T3D data/be/stadium/hi/sl11.FSH
+          data/be/stadium/hi/sl11.tpl data/be/stadium/hi/st12.T3D data/be/stadium/hi/st12.fsh data/be/stadium/hi/st12.tpl
+          data/be/stadium/hi/sl12.T3D data/be/stadium/hi/sl12.FSH data/be/stadium/hi/sl12.tpl data/be/stadium/hi/st13.T3D
+          data/be/stadium/hi/st13.fsh data/be/stadium/hi/st13.tpl data/be/stadium/hi/st14.T3D data/be/stadium/hi/st14.fsh
+          data/be/stadium/hi/st14.tpl data/be/stadium/hi/st15.T3D data/be/stadium/hi/st15.fsh data/be/stadium/hi/st15.tpl
+          data/be/stadium/hi/sl15.T3D data/be/stadium/hi/sl15.FSH data/be/stadium/hi/sl15.tpl data/be/stadium/hi/st16.T3D
+          data/be/stadium/hi/st16.fsh data/be/stadium/hi/st16.tpl data/be/stadium/hi/sl16.T3D data/be/stadium/hi/sl16.FSH
+          data/be/stadium/hi/sl16.tpl data/be/stadium/lo/crwd.fsh data/be/stadium/lo/crwd.tpl data/be/stadium/lo/cwp0.fsh
+          data/be/stadium/lo/cwp1.fsh data/be/stadium/lo/svc0.fsh data/be/stadium/lo/st00.T3D data/be/stadium/lo/st00.fsh
+          data/be/stadium/lo/st00.tpl data/be/stadium/lo/sl00.T3D data/be/stadium/lo/sl00.FSH data/be/stadium/lo/sl00.tpl
+          data/be/stadium/lo/st01.T3D data/be/stadium/lo/st01.fsh data/be/stadium/lo/st01.tpl data/be/stadium/lo/sl01.T3D
+          data/be/stadium/lo/sl01.FSH data/be/stadium/lo/sl01.tpl data/be/stadium/lo/st02.T3D data/be/stadium/lo/st02.fsh
+          data/be/stadium/lo/st02.tpl data/be/stadium/lo/sl02.T3D data/be/stadium/lo/sl02.FSH data/be/stadium/lo/sl02.tpl
+          data/be/stadium/lo/st03.T3D data/be/stadium/lo/st03.fsh data/be/stadium/lo/st03.tpl data/be/stadium/lo/sl03.T3D
+          data/be/stadium/lo/sl03.FSH data/be/stadium/lo/sl03.tpl data/be/stadium/lo/st04.T3D data/be/stadium/lo/st04.fsh
+          data/be/stadium/lo/st04.tpl data/be/stadium/lo/sl04.T3D data/be/stadium/lo/sl04.FSH data/be/stadium/lo/sl04.tpl
+          data/be/stadium/lo/st05.T3D data/be/stadium/lo/st05.fsh data/be/stadium/lo/st05.tpl data/be/stadium/lo/sl05.T3D
+          data/be/stadium/lo/sl05.FSH data/be/stadium/lo/sl05.tpl data/be/stadium/lo/st06.T3D data/be/stadium/lo/st06.fsh
+          data/be/stadium/lo/st06.tpl data/be/stadium/lo/sl06.T3D data/be/stadium/lo/sl06.FSH data/be/stadium/lo/sl06.tpl
+          data/be/stadium/lo/st07.T3D data/be/stadium/lo/st07.fsh data/be/stadium/lo/st07.tpl data/be/stadium/lo/sl07.T3D
+          data/be/stadium/lo/sl07.FSH data/be/stadium/lo/sl07.tpl data/be/stadium/lo/st08.T3D data/be/stadium/lo/st08.fsh
+          data/be/stadium/lo/st08.tpl data/be/stadium/lo/sl08.T3D data/be/stadium/lo/sl08.FSH data/be/stadium/lo/sl08.tpl
+          data/be/stadium/lo/st09.T3D data/be/stadium/lo/st09.fsh data/be/stadium/lo/st09.tpl data/be/stadium/lo/sl09.T3D
+          data/be/stadium/lo/sl09.FSH data/be/stadium/lo/sl09.tpl data/be/stadium/lo/st10.T3D data/be/stadium/lo/st10.fsh
+          data/be/stadium/lo/st10.tpl data/be/stadium/lo/sl10.T3D data/be/stadium/lo/sl10.FSH data/be/stadium/lo/sl10.tpl
+          data/be/stadium/lo/st11.T3D data/be/stadium/lo/st11.fsh data/be/stadium/lo/st11.tpl data/be/stadium/lo/sl11.T3D
+          data/be/stadium/lo/sl11.FSH data/be/stadium/lo/sl11.tpl data/be/stadium/lo/st12.T3D data/be/stadium/lo/st12.fsh
+          data/be/stadium/lo/st12.tpl data/be/stadium/lo/sl12.T3D data/be/stadium/lo/sl12.FSH data/be/stadium/lo/sl12.tpl
+          data/be/stadium/lo/st13.T3D data/be/stadium/lo/st13.fsh data/be/stadium/lo/st13.tpl data/be/stadium/lo/st14.T3D
+          data/be/stadium/lo/st14.fsh data/be/stadium/lo/st14.tpl data/be/stadium/lo/st15.T3D data/be/stadium/lo/st15.fsh
+          data/be/stadium/lo/st15.tpl data/be/stadium/lo/sl15.T3D data/be/stadium/lo/sl15.FSH data/be/stadium/lo/sl15.tpl
+          data/be/stadium/lo/st16.T3D data/be/stadium/lo/st16.fsh data/be/stadium/lo/st16.tpl data/be/stadium/lo/sl16.T3D
+          data/be/stadium/lo/sl16.FSH data/be/stadium/lo/sl16.tpl)
+
+# The pitch-side objects: the advertising boards with their sponsors, the
+# goals' frames, the net and its shadow box.
+tavo_data_stage(props
+  INPUTS ${TAVO_CONTENT_DIR}/render/adboards.txt ${CMAKE_CURRENT_SOURCE_DIR}/stage_props.cpp
+  OUTPUTS data/be/adboards/hi/adbd0.t3d data/be/adboards/hi/adbd.fsh data/be/adboards/hi/adbd.tpl
+          data/be/adboards/lo/adbd0.t3d data/be/adboards/lo/adbd.fsh data/be/adboards/lo/adbd.tpl
+          data/enviro/net.t3d data/enviro/pcgoalf.t3d data/enviro/pcgoall.t3d data/enviro/pcgoalr.t3d
+          data/enviro/netcube.t3d data/enviro/netshadow.fsh data/enviro/netshadow.tpl)

@@ -37,6 +37,8 @@ const BuildStage databuild_stages[] = {
     {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},
     {"players", "the players' face library, skin and hair palettes and shirt-back lettering", db_stage_players},
     {"sky", "the sky panoramas and their colours", db_stage_sky},
+    {"props", "the pitch-side objects: the advertising boards", db_stage_props},
+    {"stadium", "the 17 venues' stadiums, floodlights, colour sets, crowd frames and supporters' palettes", db_stage_stadium},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
 

@@ -3,8 +3,11 @@
 //   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
 //             [--weather clear|rain|snow] [--night] [--no-players]
-//             [--stop]
+//             [--stop] [--stadium 0-16] [--light day|sunset|night] [--after-net N]
 //
+// --stadium and --light replace the venue's stadium number and the light of
+// the match set-up (a match played into sunset fades from day to night);
+// --after-net also writes the Nth frame after each ball in a net (event 60).
 // The real match session runs headless (SDL's dummy video driver, the
 // library timer on manual ticks) through the install tree's rasterizer
 // driver (plxrasterd, the hardware path at 32 bits) or software driver
@@ -35,6 +38,8 @@
 #include "mosk/pc/sys.h"
 #include "mosk/pc/thread.h"
 #include "mosk/pc/timer.h"
+#include "pc/source/match/event.h"
+#include "pc/source/data/weather.h"
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/data/fetm.h"
@@ -89,6 +94,9 @@ struct Options {
   bool noPlayers = false;
   bool stop = false;
   bool marks = false;
+  int stadium = -1; // the venue's stadium number, else the set-up's
+  int light = -1;   // 0 day, 1 into sunset, 2 night, else the set-up's
+  int netFrames = 0; // also write the frame this many after each ball in a net
 };
 Options op;
 
@@ -114,7 +122,8 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
-                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n");
+                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n"
+                       "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -193,6 +202,12 @@ int parse(int argc, char **argv)
     } else if (k == "--night" || k == "--no-players" || k == "--stop" || k == "--marks") {
       (k == "--night" ? op.night : k == "--stop" ? op.stop : k == "--marks" ? op.marks : op.noPlayers) = true;
       continue;
+    } else if (k == "--after-net" && parseInt(v, 1, 1000, &n)) {
+      op.netFrames = int(n);
+    } else if (k == "--stadium" && parseInt(v, 0, 16, &n)) {
+      op.stadium = int(n);
+    } else if (k == "--light" && v && (std::string(v) == "day" || std::string(v) == "sunset" || std::string(v) == "night")) {
+      op.light = std::string(v) == "day" ? 0 : std::string(v) == "sunset" ? 1 : 2;
     } else {
       std::fprintf(stderr, "matchshot: bad or missing value for %s\n", k.c_str());
       usage();
@@ -237,6 +252,14 @@ void onTick()
   c.yaw = turn(op.cam[3]);
   c.pitch = turn(op.cam[4]);
   c.fov = int32_t(std::lround(op.cam[5] / 360.0 * 65536.0));
+}
+
+// The ball in a net (event 60) is named with the frame it falls in.
+void onBallInNet(int, const void *)
+{
+  std::printf("event 60 before frame %d\n", run.frame + 1);
+  if (op.netFrames)
+    op.frames.insert(run.frame + op.netFrames);
 }
 
 void onFrame()
@@ -400,6 +423,10 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "matchshot: the football database of the game data cannot be loaded\n");
     return STATUS_USAGE;
   }
+  if (op.stadium >= 0)
+    WEATHERconditions()->stadiumCode = uint8_t(op.stadium);
+  if (op.light >= 0)
+    s.lightPhase = op.light;
   FETMglobals()->gameMode = 0;
   s.matchKind = 0;
   COMMsharedRandomSeed(uint32_t(op.seed));
@@ -429,6 +456,7 @@ int main(int argc, char **argv)
   for (const std::string &l : teamLines)
     std::printf("%s\n", l.c_str());
   Match_openSession();
+  Event_subscribe(EV_BALL_GOAL_ZONE, 28, onBallInNet);
   const int quit = Match_runSession();
   Match_closeSession();
   const MatchClock &c = *Match_clock();

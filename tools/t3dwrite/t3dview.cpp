@@ -21,6 +21,7 @@
 #include "mosk/pc/dyntexture.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
+#include "pc/source/t3d/t3ddaynight.h"
 #include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
@@ -127,7 +128,7 @@ void bindRaster(int bits)
 }
 
 int sheet(const std::string &path, const std::string &layout, const std::string &bankPath, const std::string &driver,
-          const std::string &out)
+          const std::string &out, const std::string &colours = "")
 {
   const bool soft = driver.find("soft") != std::string::npos;
   const int bits = soft ? 8 : 32;
@@ -170,6 +171,23 @@ int sheet(const std::string &path, const std::string &layout, const std::string 
   if (sb)
     TM_applyBank(sb);
   T3D_setObjectLit(0);
+  // A model with colour-set indices in its vertex colours (a stadium) takes
+  // the first set of a colour-set bank, every face seen from both sides.
+  std::vector<uint8_t> sets;
+  if (!colours.empty()) {
+    sets = readAll(colours);
+    char why[128];
+    const Shape *first = nullptr;
+    if (!SHAPE_bankcheck(sets.data(), sets.size(), why) ||
+        !(first = SHAPE_bankfind(reinterpret_cast<const ShapeBank *>(sets.data()), "svc0")) || SHAPE_bytes(first) < 64) {
+      std::fprintf(stderr, "t3dview: %s: no 16-colour set svc0\n", colours.c_str());
+      return 3;
+    }
+    T3D_selectObject(slot);
+    T3D_setElementFlags(nullptr, 0x80000004u);
+    T3D_initDayNight(slot, first, first, 1);
+    T3D_setDayNightLevel(0);
+  }
   T3D_prepareTextures();
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   for (int e = 0; e < o->elementCount; e++)
@@ -190,12 +208,14 @@ int sheet(const std::string &path, const std::string &layout, const std::string 
     for (int col = 0; col < COLS; col++) {
       PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, soft ? Pal8_nearestIndex(bg) : intptr_t(bg));
       PLXDRV_clearwindow();
-      const float P = row ? -0.6f : -0.15f, Y = float(col) * 0.785398f, d = r * 4.5f;
+      const float P = row ? -0.6f : -0.15f, Y = float(col) * 0.785398f, d = r * (colours.empty() ? 4.5f : 2.6f);
       T3D_selectCamera(0);
       T3D_setCameraPosition(d * std::sin(Y) * std::cos(P), d * std::sin(P), -d * std::cos(P) * std::cos(Y));
       T3D_setCameraAngles(P, Y, 0);
       T3D_setCameraViewport(CW, CH, 0, 0);
       T3D_setCameraFov(0.55f);
+      // Large models (a stadium) stand farther off than the default depth range.
+      T3D_setCameraDepthRange(1.0f, std::max(64000.0f, d * 2));
       T3D_beginFrame();
       T3D_setDepthBuffer(!soft);
       T3D_selectObject(slot);
@@ -347,7 +367,7 @@ int show(const std::string &path, const std::string &layout, const std::string &
 int usage()
 {
   std::fprintf(stderr, "usage: t3dview info MODEL\n"
-                       "       t3dview sheet MODEL [--layout L --bank B] --driver soft|raster --out X.tga\n"
+                       "       t3dview sheet MODEL [--layout L --bank B] [--colours SETS] --driver soft|raster --out X.tga\n"
                        "       t3dview show MODEL [--layout L --bank B] [--driver soft|raster]\n");
   return 2;
 }
@@ -363,7 +383,7 @@ int main(int argc, char **argv)
   if (cmd == "info")
     return info(model);
   if (cmd == "sheet" || cmd == "show") {
-    std::string layout, bank, driver = "raster", out;
+    std::string layout, bank, driver = "raster", out, colours;
     for (int i = 3; i + 1 < argc; i += 2) {
       const std::string k = argv[i], v = argv[i + 1];
       if (k == "--layout")
@@ -374,6 +394,8 @@ int main(int argc, char **argv)
         driver = v;
       else if (k == "--out")
         out = v;
+      else if (k == "--colours" && cmd == "sheet")
+        colours = v;
       else
         return usage();
     }
@@ -381,7 +403,7 @@ int main(int argc, char **argv)
       return show(model, layout, bank, driver);
     if (out.empty())
       return usage();
-    return sheet(model, layout, bank, driver, out);
+    return sheet(model, layout, bank, driver, out, colours);
   }
   return usage();
 }

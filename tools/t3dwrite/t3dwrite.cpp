@@ -155,7 +155,7 @@ std::vector<uint8_t> T3W_write(const T3wModel &model)
     for (float f : v.rgb)
       o.f32(f);
     o.u32(v.base);
-    o.i32(0);
+    o.i32(v.spare);
   }
   o.tag("NORM");
   o.i32(int32_t(model.normals.size()));

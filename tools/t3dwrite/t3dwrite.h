@@ -17,6 +17,7 @@ struct T3wVertex {
   int normal = 0;
   float rgb[3] = {200, 200, 200};
   uint32_t base = 0;
+  int32_t spare = 0; // the record's last word, kept for callers (the net's pin state)
 };
 struct T3wNormal {
   float n[3]{};

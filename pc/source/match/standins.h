@@ -1,12 +1,11 @@
-// Stand-ins for the neighbouring services the pitch and goal modules call
-// before the renderer's net cloth exists (the replay is real: its header is
-// included for the goal module). Each does the least its callers need; the
-// real modules replace this file.
+// The neighbouring services the goal module calls: the replay (its header
+// included for the goal module) and the renderer's net cloth.
 #pragma once
 #include <cstdint>
 
 #include "pc/source/present/replay.h"
 
-// Renderer: copies the 567-byte net cloth state (stand-in: zeros).
+// Renderer (the net cloth, pc/source/rm/rmgoals.cpp): copies its 567-byte
+// state (zeros before the goals open).
 enum { CLOTH_STATE_BYTES = 567 };
 void Cloth_copyState(void *destination);

@@ -1,7 +1,7 @@
 // Stand-ins for the match render modules the manager calls before they are
-// built: each does nothing. Stand-ins until the stadium, ad boards, goals,
-// corner flags, bottles and set-play arrow; and the players and markers
-// exist: each module removes its own.
+// built: each does nothing. Stand-ins until the corner flags, bottles and
+// set-play arrow, and the players and markers exist: each module removes
+// its own.
 #include "pc/source/rm/rmmodules.h"
 
 // Stand-in until the player renderer.
@@ -16,17 +16,7 @@ void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
 
-// Stand-in until the stadium and pitch-side objects.
-void Stadium_load() {}
-void Stadium_draw() {}
-void AdBoards_load() {}
-void AdBoards_open() {}
-void AdBoards_close() {}
-void AdBoards_draw() {}
-void Goals_buildNetPalette() {}
-void Goals_open() {}
-void Goals_close() {}
-int Goals_draw() { return 0; }
+// Stand-in until the corner flags, bottles and arrow.
 void CornerFlags_open() {}
 void CornerFlags_close() {}
 void CornerFlags_draw() {}
@@ -36,4 +26,3 @@ void Bottles_draw() {}
 void Arrow_open() {}
 void Arrow_close() {}
 void Arrow_draw() {}
-

@@ -1,0 +1,487 @@
+// The pitch-side objects: the advertising boards round the pitch, a ring of
+// panels with the invented sponsors of content/render/adboards.txt lettered
+// on them, at two levels of detail. Checked as the game will read them.
+#include "tools/data/databuild.h"
+#include "tools/t3dwrite/t3dwrite.h"
+
+#include "mosk/cmn/shape.h"
+#include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/tm.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where no board may stand: the pitch and its surround.
+constexpr double kClearX = 2190, kClearZ = 3082;
+// The boards: along the touch lines and behind the goal lines.
+constexpr double kBoardX = 2300, kBoardZ = 3200, kBoardHeight = 64, kPanel = 420;
+
+struct Sponsor {
+  std::string words;
+  uint32_t board, letters;
+};
+
+std::string trim(const std::string &s)
+{
+  const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// Capitals and digits, 5 x 7, a row a byte (bit 4 the left column).
+const uint8_t *glyph(char c)
+{
+  static const uint8_t letters[26][7] = {
+      {14, 17, 17, 31, 17, 17, 17}, {30, 17, 17, 30, 17, 17, 30}, {14, 17, 16, 16, 16, 17, 14},
+      {30, 17, 17, 17, 17, 17, 30}, {31, 16, 16, 30, 16, 16, 31}, {31, 16, 16, 30, 16, 16, 16},
+      {14, 17, 16, 23, 17, 17, 15}, {17, 17, 17, 31, 17, 17, 17}, {14, 4, 4, 4, 4, 4, 14},
+      {7, 2, 2, 2, 2, 18, 12},      {17, 18, 20, 24, 20, 18, 17}, {16, 16, 16, 16, 16, 16, 31},
+      {17, 27, 21, 21, 17, 17, 17}, {17, 17, 25, 21, 19, 17, 17}, {14, 17, 17, 17, 17, 17, 14},
+      {30, 17, 17, 30, 16, 16, 16}, {14, 17, 17, 17, 21, 18, 13}, {30, 17, 17, 30, 20, 18, 17},
+      {15, 16, 16, 14, 1, 1, 30},   {31, 4, 4, 4, 4, 4, 4},       {17, 17, 17, 17, 17, 17, 14},
+      {17, 17, 17, 17, 17, 10, 4},  {17, 17, 17, 21, 21, 21, 10}, {17, 17, 10, 4, 10, 17, 17},
+      {17, 17, 10, 4, 4, 4, 4},     {31, 1, 2, 4, 8, 16, 31}};
+  static const uint8_t digits[10][7] = {
+      {14, 17, 19, 21, 25, 17, 14}, {4, 12, 4, 4, 4, 4, 14},   {14, 17, 1, 2, 4, 8, 31},  {31, 2, 4, 2, 1, 17, 14},
+      {2, 6, 10, 18, 31, 2, 2},     {31, 16, 30, 1, 1, 17, 14}, {6, 8, 16, 30, 17, 17, 14}, {31, 1, 2, 4, 8, 8, 8},
+      {14, 17, 17, 14, 17, 17, 14}, {14, 17, 17, 15, 1, 2, 12}};
+  static const uint8_t blank[7] = {};
+  if (c >= 'A' && c <= 'Z')
+    return letters[c - 'A'];
+  if (c >= '0' && c <= '9')
+    return digits[c - '0'];
+  return blank;
+}
+
+// A board image: the words centred on the board colour, each letter two
+// texels wide a column, with a thin light edge top and bottom.
+TplImage boardImage(const std::string &name, const Sponsor &s, int width, int height)
+{
+  TplImage im{name, width, height, std::vector<uint32_t>(size_t(width * height), 0xFF000000u | s.board), 0};
+  const int scale = height >= 16 ? 1 : 0;
+  const int cw = scale ? 12 : 6, gh = scale ? 1 : 0;
+  const int textW = int(s.words.size()) * cw;
+  const int x0 = (width - textW) / 2, y0 = (height - (scale ? 14 : 7)) / 2;
+  for (size_t i = 0; i < s.words.size(); i++) {
+    const uint8_t *g = glyph(s.words[i]);
+    for (int row = 0; row < 7; row++)
+      for (int col = 0; col < 5; col++) {
+        if (!(g[row] >> (4 - col) & 1))
+          continue;
+        for (int dy = 0; dy <= gh; dy++)
+          for (int dx = 0; dx <= gh; dx++) {
+            const int x = x0 + int(i) * cw + col * (scale + 1) + dx, y = y0 + row * (scale + 1) + dy;
+            if (x >= 0 && x < width && y >= 0 && y < height)
+              im.pixels[size_t(y * width + x)] = 0xFF000000u | s.letters;
+          }
+      }
+  }
+  for (int x = 0; x < width; x++) {
+    im.pixels[size_t(x)] = 0xFFE0E0E0u;
+    im.pixels[size_t((height - 1) * width + x)] = 0xFF303030u;
+  }
+  return im;
+}
+
+using V3 = std::array<double, 3>;
+
+// The ring of boards: panels facing the pitch, each with a back, sponsors
+// taking turns round the ring.
+T3wModel boardModel(size_t sponsors)
+{
+  T3wModel m;
+  m.name = "adbd0";
+  m.bones.push_back({});
+  m.normals.push_back({{0, 1, 0}, 0});
+  for (size_t i = 0; i < sponsors; i++) {
+    char name[24];
+    std::snprintf(name, sizeof name, "ad%.2d", int(i & 63));
+    m.materials.push_back({name, 0xFFFFFF, 0x80, {255, 255, 255}});
+  }
+  m.materials.push_back({"adbk", 0xFFFFFF, 0x80, {255, 255, 255}});
+  const int back = int(sponsors);
+  size_t next = 0;
+  auto quad = [&](T3wElement &e, V3 a, V3 b, V3 c, V3 d, int material) {
+    const int base = int(m.vertices.size());
+    for (const V3 &p : {a, b, c, d}) {
+      T3wVertex v;
+      for (int k = 0; k < 3; k++)
+        v.p1[k] = float(p[k]);
+      v.rgb[0] = v.rgb[1] = v.rgb[2] = 255;
+      m.vertices.push_back(v);
+    }
+    const float uv[4][2] = {{0.01f, 0.02f}, {0.99f, 0.02f}, {0.99f, 0.98f}, {0.01f, 0.98f}};
+    for (const auto &t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+      T3wFace f;
+      for (int k = 0; k < 3; k++) {
+        f.v[k] = base + t[size_t(k)];
+        f.uv[2 * k] = uv[t[size_t(k)]][0];
+        f.uv[2 * k + 1] = uv[t[size_t(k)]][1];
+      }
+      f.material = material;
+      e.faces.push_back(f);
+    }
+  };
+  // A run of panels from p to q (on the ground), the front towards the pitch.
+  auto run = [&](const std::string &name, V3 p, V3 q) {
+    T3wElement e;
+    e.name = name;
+    e.flags = 0x40;
+    const double len = std::hypot(q[0] - p[0], q[2] - p[2]);
+    const int panels = std::max(1, int(std::round(len / kPanel)));
+    for (int i = 0; i < panels; i++) {
+      const double f0 = double(i) / panels, f1 = double(i + 1) / panels;
+      const V3 a{p[0] + (q[0] - p[0]) * f0, 0, p[2] + (q[2] - p[2]) * f0};
+      const V3 b{p[0] + (q[0] - p[0]) * f1, 0, p[2] + (q[2] - p[2]) * f1};
+      const V3 at{a[0], kBoardHeight, a[2]}, bt{b[0], kBoardHeight, b[2]};
+      quad(e, a, b, bt, at, int(next++ % sponsors));
+      quad(e, b, a, at, bt, back);
+    }
+    m.elements.push_back(e);
+  };
+  // Corners are left open for the corner kicks' run-up; the runs face inward
+  // (counter-clockwise seen from the pitch centre).
+  run("west", {-kBoardX, 0, kBoardZ - 300}, {-kBoardX, 0, -kBoardZ + 300});
+  run("east", {kBoardX, 0, -kBoardZ + 300}, {kBoardX, 0, kBoardZ - 300});
+  run("north", {kBoardX - 250, 0, kBoardZ}, {250 + 500, 0, kBoardZ});
+  run("north2", {-250 - 500, 0, kBoardZ}, {-kBoardX + 250, 0, kBoardZ});
+  run("south", {-kBoardX + 250, 0, -kBoardZ}, {-750, 0, -kBoardZ});
+  run("south2", {750, 0, -kBoardZ}, {kBoardX - 250, 0, -kBoardZ});
+  return m;
+}
+
+struct Out {
+  const BuildContext &ctx;
+  bool ok = true;
+  void fail(const std::string &what)
+  {
+    std::fprintf(stderr, "databuild: props: %s\n", what.c_str());
+    ok = false;
+  }
+  void put(const std::string &path, std::vector<uint8_t> bytes)
+  {
+    db_addtrailer(bytes);
+    if (!db_writefile(ctx.out + "/data/" + path, bytes))
+      fail("cannot write data/" + path);
+  }
+};
+
+bool readSponsors(const std::string &path, std::vector<Sponsor> &out)
+{
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(path, bytes)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    n++;
+    if (trim(line).empty() || trim(line)[0] == '#')
+      continue;
+    std::vector<std::string> f;
+    std::stringstream ls(line);
+    for (std::string x; std::getline(ls, x, '|');)
+      f.push_back(trim(x));
+    bool ok = f.size() == 3 && !f[0].empty() && f[0].size() <= 14;
+    for (char c : ok ? f[0] : std::string())
+      ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ');
+    if (!ok) {
+      std::fprintf(stderr, "databuild: %s:%d: not a sponsor line\n", path.c_str(), n);
+      return false;
+    }
+    out.push_back({f[0], uint32_t(std::strtoul(f[1].c_str(), nullptr, 16)) & 0xFFFFFF,
+                   uint32_t(std::strtoul(f[2].c_str(), nullptr, 16)) & 0xFFFFFF});
+  }
+  if (out.empty() || out.size() > 16) {
+    std::fprintf(stderr, "databuild: %s: %zu sponsors, want 1 to 16\n", path.c_str(), out.size());
+    return false;
+  }
+  return true;
+}
+
+void writeBoards(Out &o, const std::vector<Sponsor> &sponsors)
+{
+  const T3wModel model = boardModel(sponsors.size());
+  for (const auto &v : model.vertices)
+    if (std::fabs(v.p1[0]) < kClearX && std::fabs(v.p1[2]) < kClearZ) {
+      o.fail("adbd0.t3d: a board on the pitch");
+      return;
+    }
+  const std::vector<uint8_t> bytes = T3W_write(model);
+  char why[256] = {};
+  if (!T3D_checkFile(bytes.data(), bytes.size(), nullptr, why)) {
+    o.fail(std::string("adbd0.t3d: ") + why);
+    return;
+  }
+  for (bool low : {false, true}) {
+    const std::string dir = std::string("be/adboards/") + (low ? "lo/" : "hi/");
+    std::vector<TplImage> images;
+    const int w = low ? 64 : 128, h = low ? 8 : 16;
+    for (size_t i = 0; i < sponsors.size(); i++) {
+      char name[24];
+      std::snprintf(name, sizeof name, "ad%.2d", int(i & 63));
+      images.push_back(boardImage(name, sponsors[i], w, h));
+    }
+    TplImage back{"adbk", 16, 8, std::vector<uint32_t>(128, 0xFF2A2E34u), 0};
+    images.push_back(back);
+    TplOutput t;
+    std::string error;
+    if (!TPL_write("adbd", low ? 128 : 256, images, t, error)) {
+      o.fail("adbd.tpl: " + error);
+      return;
+    }
+    if (!TM_checkLayout(t.layout.c_str(), why) || !SHAPE_bankcheck(t.bank.data(), t.bank.size(), why)) {
+      o.fail(std::string("adbd: ") + why);
+      return;
+    }
+    o.put(dir + "adbd0.t3d", bytes);
+    o.put(dir + "adbd.fsh", t.bank);
+    o.put(dir + "adbd.tpl", {t.layout.begin(), t.layout.end()});
+  }
+}
+
+// The goal, in a frame whose net hangs towards +z (the net) or -z (the
+// frame parts and the shadow box): the mouth 456 wide and 152 high, the back
+// frames 259 out and 218 behind the line.
+constexpr double kMouthHalf = 228, kMouthHeight = 152, kPost = 6, kBackX = 259, kBackZ = 218, kTopZ = 100;
+
+// How far the net reaches behind the line at a height, and how wide it is
+// at a depth (it flares out to the back frames).
+double netBack(double y) { return kBackZ - (kBackZ - kTopZ) * y / kMouthHeight; }
+double netHalf(double z) { return kMouthHalf + (kBackX - kMouthHalf) * z / kBackZ; }
+
+struct MeshBuilder {
+  T3wModel m;
+  T3wElement e;
+  int vertex(V3 p, int pin = 0)
+  {
+    T3wVertex v;
+    for (int k = 0; k < 3; k++)
+      v.p1[k] = float(p[k]);
+    v.rgb[0] = v.rgb[1] = v.rgb[2] = 255;
+    v.spare = pin;
+    m.vertices.push_back(v);
+    return int(m.vertices.size()) - 1;
+  }
+  void quad(int a, int b, int c, int d, int material, float u1 = 0.98f, float v1 = 0.98f)
+  {
+    const float uv[4][2] = {{0.02f, 0.02f}, {u1, 0.02f}, {u1, v1}, {0.02f, v1}};
+    const int idx[4] = {a, b, c, d};
+    for (const auto &t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+      T3wFace f;
+      for (int k = 0; k < 3; k++) {
+        f.v[k] = idx[t[size_t(k)]];
+        f.uv[2 * k] = uv[t[size_t(k)]][0];
+        f.uv[2 * k + 1] = uv[t[size_t(k)]][1];
+      }
+      f.material = material;
+      e.faces.push_back(f);
+    }
+  }
+  // A square bar of half-size r from p to q.
+  void bar(V3 p, V3 q, double r, int material)
+  {
+    V3 d{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (double &c : d)
+      c /= len;
+    const V3 ref = std::fabs(d[1]) < 0.9 ? V3{0, 1, 0} : V3{1, 0, 0};
+    V3 u{d[1] * ref[2] - d[2] * ref[1], d[2] * ref[0] - d[0] * ref[2], d[0] * ref[1] - d[1] * ref[0]};
+    const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double &c : u)
+      c /= ul;
+    const V3 w{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+    const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+    int a[4], b[4];
+    for (int k = 0; k < 4; k++) {
+      const V3 off{r * (sx[k] * u[0] + sy[k] * w[0]), r * (sx[k] * u[1] + sy[k] * w[1]), r * (sx[k] * u[2] + sy[k] * w[2])};
+      a[k] = vertex({p[0] + off[0], p[1] + off[1], p[2] + off[2]});
+      b[k] = vertex({q[0] + off[0], q[1] + off[1], q[2] + off[2]});
+    }
+    for (int k = 0; k < 4; k++)
+      quad(a[k], a[(k + 1) % 4], b[(k + 1) % 4], b[k], material, 0.98f, float(std::min(0.98, len / 160.0)));
+    quad(b[0], b[1], b[2], b[3], material, 0.2f, 0.2f);
+  }
+  T3wModel done(const std::string &name, const std::string &element)
+  {
+    m.name = name;
+    m.bones.push_back({});
+    m.normals.push_back({{0, 1, 0}, 0});
+    e.name = element;
+    e.flags = 0x40;
+    m.elements.push_back(e);
+    return m;
+  }
+};
+
+int clothIndex(int i, int j)
+{
+  if (i < 4)
+    return j < 5 ? j + 5 * i : -1;
+  if (i < 17)
+    return j < 9 ? 20 + 9 * (i - 4) + j : -1;
+  return j < 5 ? 137 + 5 * (i - 17) + j : -1;
+}
+
+// The net: its first 157 vertices are the cloth's grid, side panel, back
+// and roof, other side panel; pinned (1) on the posts, the bar and the
+// ground, the rest held back to their places (2). The back's edge columns
+// that the cloth merges into the side panels are left out of every face.
+T3wModel netModel()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"netm", 0xFFFFFF, 0x80 | 0x800, {255, 255, 255}});
+  for (int i = 0; i < 21; i++)
+    for (int j = 0; j < 9; j++) {
+      if (clothIndex(i, j) < 0)
+        continue;
+      double x, y, z;
+      int pin;
+      if (i < 4 || i > 16) {
+        y = kMouthHeight * (i < 4 ? i : 20 - i) / 4.0;
+        z = netBack(y) * j / 4.0;
+        x = (i < 4 ? 1 : -1) * netHalf(z);
+        pin = j == 0 || y == 0 ? 1 : 2;
+      } else {
+        if (j <= 4) {
+          y = kMouthHeight;
+          z = kTopZ * j / 4.0;
+        } else {
+          const double t = (j - 4) / 4.0;
+          y = kMouthHeight * (1 - t);
+          z = kTopZ + (kBackZ - kTopZ) * t;
+        }
+        x = (1 - 2.0 * (i - 4) / 12.0) * netHalf(z);
+        pin = j == 0 || j == 8 ? 1 : 2;
+      }
+      const int v = b.vertex({x, y, z}, pin);
+      if (v != clothIndex(i, j))
+        return {};
+    }
+  // The surviving vertex of a cell (the side panels keep the seams).
+  auto at = [](int i, int j) {
+    if (i == 4 && j >= 5)
+      return clothIndex(8 - j, 4);
+    if (i == 16 && j >= 5)
+      return clothIndex(12 + j, 4);
+    return clothIndex(i, j);
+  };
+  for (int i = 0; i < 4; i++) // side panel: row 4 is the roof's edge
+    for (int j = 0; j < 4; j++)
+      b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), 0);
+  for (int i = 4; i < 16; i++)
+    for (int j = 0; j < 8; j++)
+      b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), 0);
+  for (int i = 16; i < 20; i++) // the other side: row 16 is the roof's edge
+    for (int j = 0; j < 4; j++)
+      b.quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), 0);
+  return b.done("net", "net");
+}
+
+// The front frame: two posts and the bar, white, the mouth between them.
+T3wModel frontFrame()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"post", 0xFFFFFF, 0x80, {255, 255, 255}});
+  const double px = kMouthHalf + kPost;
+  b.bar({-px, 0, 0}, {-px, kMouthHeight + 2 * kPost, 0}, kPost, 0);
+  b.bar({px, 0, 0}, {px, kMouthHeight + 2 * kPost, 0}, kPost, 0);
+  b.bar({-px - kPost, kMouthHeight + kPost, 0}, {px + kPost, kMouthHeight + kPost, 0}, kPost, 0);
+  return b.done("pcgoalf", "frame");
+}
+
+// A back frame at the back corner (side -1 left, 1 right; the net towards
+// -z): the ground rail and the top rail forward to the post, the stay up to
+// the net's top back corner.
+T3wModel backFrame(int side)
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"post", 0xFFFFFF, 0x80, {255, 255, 255}});
+  const double r = 3, toPost = -side * (kBackX - kMouthHalf - kPost);
+  const V3 foot{0, 0, 0}, postFoot{toPost, 0, kBackZ};
+  const V3 top{-side * (kBackX - netHalf(kTopZ)), kMouthHeight, kBackZ - kTopZ}, postTop{toPost, kMouthHeight, kBackZ};
+  b.bar(foot, postFoot, r, 0);
+  b.bar(foot, top, r, 0);
+  b.bar(top, postTop, r, 0);
+  return b.done(side < 0 ? "pcgoall" : "pcgoalr", "frame");
+}
+
+// The shadow box: the net's volume (towards -z), whose flattened shadow
+// falls under the net.
+T3wModel netCube()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"nshd", 0xFFFFFF, 0x80, {255, 255, 255}});
+  int c[2][4];
+  for (int s = 0; s < 2; s++) {
+    const double sx = s ? 1 : -1;
+    c[s][0] = b.vertex({sx * kMouthHalf, 0, 0});
+    c[s][1] = b.vertex({sx * kMouthHalf, kMouthHeight, 0});
+    c[s][2] = b.vertex({sx * netHalf(kTopZ), kMouthHeight, -kTopZ});
+    c[s][3] = b.vertex({sx * netHalf(kBackZ), 0, -kBackZ});
+  }
+  b.quad(c[0][1], c[1][1], c[1][2], c[0][2], 0); // roof
+  b.quad(c[0][2], c[1][2], c[1][3], c[0][3], 0); // back
+  b.quad(c[0][0], c[0][1], c[0][2], c[0][3], 0); // sides
+  b.quad(c[1][0], c[1][3], c[1][2], c[1][1], 0);
+  return b.done("netcube", "box");
+}
+
+void writeGoals(Out &o)
+{
+  const struct {
+    const char *path;
+    T3wModel model;
+  } models[] = {{"enviro/net.t3d", netModel()},
+                {"enviro/pcgoalf.t3d", frontFrame()},
+                {"enviro/pcgoall.t3d", backFrame(-1)},
+                {"enviro/pcgoalr.t3d", backFrame(1)},
+                {"enviro/netcube.t3d", netCube()}};
+  for (const auto &m : models) {
+    if (m.model.vertices.empty()) {
+      o.fail(std::string(m.path) + ": the cloth's grid out of order");
+      continue;
+    }
+    const std::vector<uint8_t> bytes = T3W_write(m.model);
+    char why[256] = {};
+    if (!T3D_checkFile(bytes.data(), bytes.size(), nullptr, why))
+      o.fail(std::string(m.path) + ": " + why);
+    else
+      o.put(m.path, bytes);
+  }
+  // The net's shadow: a soft dark mesh.
+  TplImage shadow{"nshd", 32, 32, {}, 1};
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++)
+      shadow.pixels.push_back((x % 4 == 0 || y % 4 == 0) ? 0x90000000u : 0x40000000u);
+  TplOutput t;
+  std::string error;
+  char why[256] = {};
+  if (!TPL_write("nshd", 32, {shadow}, t, error) || !TM_checkLayout(t.layout.c_str(), why) ||
+      !SHAPE_bankcheck(t.bank.data(), t.bank.size(), why)) {
+    o.fail("netshadow: " + error + why);
+    return;
+  }
+  o.put("enviro/netshadow.fsh", t.bank);
+  o.put("enviro/netshadow.tpl", {t.layout.begin(), t.layout.end()});
+}
+
+} // namespace
+
+int db_stage_props(const BuildContext &ctx)
+{
+  Out o{ctx};
+  std::vector<Sponsor> sponsors;
+  if (!readSponsors(ctx.content + "/render/adboards.txt", sponsors))
+    return 1;
+  writeBoards(o, sponsors);
+  writeGoals(o);
+  return o.ok ? 0 : 1;
+}
