@@ -24,6 +24,10 @@
 #include "pc/source/fe/glow.h"
 #include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/fe_standins.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/hifile.h"
+#include "mosk/pc/filesys.h"
+#include "pc/source/shell/feutil.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fetrain.h"
 #include "tests/support/test_support.h"
@@ -176,6 +180,9 @@ TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
   ASSERT_TRUE(TEAMDBstoreTeamSetup(&setup, opponent));
   ASSERT_EQ(TEAMDBcountSquadPlayers(opponent), 6);
   Standin_log().clear();
+  // the forfeit's box comes from the box panels of the built data
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
   ASSERT_EQ(fesc24_checkForfeit(), 1);
   const CupFixture forfeited = *TOURNgetCurrentFixture(FETMcup());
   EXPECT_TRUE(forfeited.played);
@@ -183,7 +190,8 @@ TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
   EXPECT_EQ(forfeited.home == 1318 ? forfeited.awayGoals : forfeited.homeGoals, 0);
   EXPECT_EQ(g.userResult, 0);
   EXPECT_EQ(FESC24forfeitMessage(), "England win the match by forfeit. A team needs at least seven players to play.");
-  EXPECT_EQ(Standin_log(), std::vector<std::string>{"one-button box MBMF 921"});
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MBMF"));
+  FEBOXclose();
   // The next match is the user's next fixture; after it the competition is
   // rebuilt from its stored results, the forfeit among them.
   FETMsetNextMatchTeams();
@@ -381,7 +389,10 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   EXPECT_EQ(md.city, g.nextVenue);
   EXPECT_EQ(FEOPTusingTempCopy(), 0);
   EXPECT_EQ(std::memcmp(FEOPTcurrent(), &user, sizeof user), 0);
-  EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
+  // the team-management teams are the match's two
+  EXPECT_EQ(FESCGLOB_get_team_management_team(), g.nextTeams[0]);
+  EXPECT_EQ(FESCGLOB_get_management_pair(0), g.nextTeams[0]);
+  EXPECT_EQ(FESCGLOB_get_management_pair(1), g.nextTeams[1]);
   // The match day chose the kits for the fixture's two teams: the home
   // side's home kit, the away side's unless it clashes, the goalkeepers'
   // pair of the cycle.
@@ -402,8 +413,9 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   FEOPTsetSetupFlag(0);
   FETMupdateAfterMatch();
   EXPECT_EQ(FEOPTgetSetupFlag(), 1);
-  ASSERT_FALSE(Standin_log().empty());
-  EXPECT_EQ(Standin_log().back(), "team management: init 0");
+  // after it they are set again for the mode (the user's team and his next
+  // opponent while a fixture is pending)
+  EXPECT_EQ(FESCGLOB_get_management_pair(0), FESCGLOB_get_team_management_team());
 
   struct Case {
     bool backdrop, cleared;

@@ -6,24 +6,11 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/startlog.h"
 
-namespace {
-
-struct StandinState {
-  int stadium = 0;
-};
-
-StandinState st;
-
-} // namespace
-
 void SRM_init() { MAINlog("SRM_init"); }
 void SRM_shutdown() { MAINlog("SRM_shutdown"); }
 void Audio_setHeapSize(int32_t) { MAINlog("Audio_setHeapSize"); }
 void Audio_init() { MAINlog("Audio_init"); }
 void Audio_shutdown() { MAINlog("Audio_shutdown"); }
-void FESCGLOB_init() { MAINlog("FESCGLOB_init"); }
-void FESCGLOB_setStadiumChoice(int stadium) { st.stadium = stadium & 0x1F; }
-int FESCGLOB_getStadiumChoice() { return st.stadium; }
 void FECHATopen() { MAINlog("FECHATopen"); }
 void FECHATclose() { MAINlog("FECHATclose"); }
 void Highlight_scanFiles() { MAINlog("Highlight_scanFiles"); }

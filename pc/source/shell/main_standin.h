@@ -1,6 +1,6 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
 // call before their own modules exist: the sound request manager and audio
-// (subsystem 9), the front-end screen globals (subsystems 12 and 13), chat
+// (subsystem 9), chat
 // lines (subsystem 14) and highlight files (subsystem 8); the tournament
 // front end is its own module, included for the spine. Each does the
 // least the spine needs; the ones the start-up order names note themselves
@@ -11,14 +11,14 @@
 
 #include <cstdint>
 
+// The front-end screen globals: the real module.
+#include "pc/source/fe/fescglob.h"
+
 void SRM_init();
 void SRM_shutdown();
 void Audio_setHeapSize(int32_t bytes);
 void Audio_init();
 void Audio_shutdown();
-void FESCGLOB_init();
-void FESCGLOB_setStadiumChoice(int stadium);
-int FESCGLOB_getStadiumChoice();
 void FECHATopen();
 void FECHATclose();
 void Highlight_scanFiles();

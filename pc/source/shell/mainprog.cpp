@@ -380,6 +380,7 @@ void MAINrun(int argc, char **argv)
   MAINlog("hide cursor");
   hideSystemCursor();
   MAINinit(argc, argv);
+  MAINlog("FESCGLOB_init");
   FESCGLOB_init();
   MAINlog("FEOPTresetGameSetup");
   FEOPTresetGameSetup();
