@@ -18,6 +18,8 @@
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/feh2h.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/dispsetup.h"
 #include "pc/source/fe/dispshape.h"
 #include "pc/source/fe/disptext.h"
@@ -582,3 +584,39 @@ TEST(FrontEndScreens, NextScreenNumbers)
 }
 
 } // namespace
+
+// During a championship the head-to-head lookup takes the latest meeting of
+// the two teams in its groups; a pair that never met takes any meeting.
+TEST_F(Campaign, HeadToHeadTakesAChampionshipMeeting)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  Cup *cup = FETMcup();
+  ASSERT_NE(cup, nullptr);
+  // the first fixture of every group whose pair never met, played in 1998
+  // (year 98, below every stored year but 99), and one other played in 2001
+  bool neverMet = false, later = false;
+  for (int g = 0; g < TOURNgetGroupCount(cup, 0); g++) {
+    for (int i = 0; i < TOURNgetGroupFixtureCount(cup, 0, g); i++) {
+      CupFixture *f = TOURNgetGroupFixture(cup, 0, g, i);
+      const int a = FESCGLOB_get_team_index(f->home), b = FESCGLOB_get_team_index(f->away);
+      if (a >= 51 || b >= 51 || a == b)
+        continue;
+      const bool never = FEH2HlastMeeting(a, b) == FEH2H_NEVER_MET;
+      if ((never && neverMet) || (!never && later))
+        continue;
+      f->played = 1;
+      f->homeGoals = 3;
+      f->awayGoals = 1;
+      f->year = never ? 0 : 3;
+      const uint32_t year = never ? 98 : 101;
+      EXPECT_EQ(FEH2HlastMeeting(a, b), year | 0x80u | 3u << 8 | 1u << 12) << a << " " << b;
+      EXPECT_EQ(FEH2HlastMeeting(b, a), year | 3u << 8 | 1u << 12) << a << " " << b;
+      (never ? neverMet : later) = true;
+      f->played = 0;
+    }
+  }
+  EXPECT_TRUE(later);
+  FETMclose(1);
+}

@@ -511,6 +511,11 @@ uint16_t FESCGLOB_get_team_rank(int teamId)
           return uint16_t(i + 1);
     return 4;
   }
+  return FESCGLOB_get_nation_rank(teamId);
+}
+
+uint16_t FESCGLOB_get_nation_rank(int teamId)
+{
   for (const auto &p : kNationRanks)
     if (p[0] == teamId)
       return p[1];

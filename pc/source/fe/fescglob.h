@@ -86,6 +86,8 @@ uint32_t FESCGLOB_get_flag_id(int teamId);
 int FESCGLOB_get_flag_number(int teamId);
 uint32_t FESCGLOB_set_flag(FEobj *picture, int teamId);
 uint16_t FESCGLOB_get_team_rank(int teamId);
+// The national team's world rank whatever the mode (51 for any other team).
+uint16_t FESCGLOB_get_nation_rank(int teamId);
 int FESCGLOB_get_team_index(int teamId);
 int FESCGLOB_get_pad_icon_family(int localPadSlot);
 uint32_t FESCGLOB_get_pad_icon_id(int family, int digit);
