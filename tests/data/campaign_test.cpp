@@ -19,6 +19,7 @@
 #include "pc/source/match/session.h"
 #include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/feh2h.h"
+#include "pc/source/fe/fescene.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/dispsetup.h"
 #include "pc/source/fe/dispshape.h"
@@ -619,4 +620,44 @@ TEST_F(Campaign, HeadToHeadTakesAChampionshipMeeting)
   }
   EXPECT_TRUE(later);
   FETMclose(1);
+}
+
+// The backdrop tells the qualifying campaign's story: before a first match
+// at home the city outskirts, away the airport; before the last group match
+// the locker room, always by night and dry. A friendly shows the flag.
+TEST_F(Campaign, TheBackdropFollowsTheUsersFixtures)
+{
+  FETMopen(5);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  Cup *cup = FETMcup();
+  const int group = TOURNfindTeamGroup(cup, 0, 1318);
+  const int count = TOURNlistTeamFixtures(cup, 0, group, 1318);
+  ASSERT_GE(count, 3);
+  std::vector<CupFixture *> mine;
+  for (int i = 0; i < count; i++)
+    mine.push_back(TOURNgetListedTeamFixture(cup, 0, i));
+  FESCENEsetScreenForTest("SC24");
+  BackdropChoice c;
+  FESCENEchooseCurrent(&c);
+  EXPECT_EQ(std::string(c.sceneTag, 4), mine[0]->home == 1318 ? "bm15" : "bm11");
+  EXPECT_EQ(c.lightPhase, 0);  // before the match: by day
+  for (int i = 0; i + 1 < count; i++)
+    mine[i]->played = 1;
+  FESCENEchooseCurrent(&c);
+  EXPECT_EQ(std::string(c.sceneTag, 4), "bm18");
+  EXPECT_EQ(c.lightPhase, 2);
+  EXPECT_EQ(c.weather, 0);
+  EXPECT_STREQ(c.firstSky, "sk03");
+  EXPECT_EQ(std::string(c.still, 4), "S69D");
+  for (int i = 0; i + 1 < count; i++)
+    mine[i]->played = 0;
+  FETMclose(1);
+  FETMglobals()->gameMode = 0;
+  FESCENEsetScreenForTest("SC19");
+  FESCENEchooseCurrent(&c);
+  EXPECT_EQ(std::string(c.sceneTag, 4), "bm02");
+  EXPECT_EQ(std::string(c.still, 3), "S10");
+  FESCENEsetScreenForTest(nullptr);
+  FETMreset();
 }
