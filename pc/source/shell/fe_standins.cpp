@@ -41,6 +41,7 @@ void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
 void Audio_playFrontEndSfx(int sound) { note("Audio_playFrontEndSfx %d", sound); }
 void Audio_setOptionVolume(int channel, int volume) { note("Audio_setOptionVolume %d %d", channel, volume); }
 void Music_play(int volume) { note("Music_play %d", volume); }
+void Music_stop() { note("Music_stop"); }
 void Music_fadeOut(int time) { note("Music_fadeOut %d", time); }
 void Music_update() {}
 

@@ -21,6 +21,7 @@ void Audio_freeFrontEndSfx();
 void Audio_playFrontEndSfx(int sound);
 void Audio_setOptionVolume(int channel, int volume);
 void Music_play(int volume);
+void Music_stop();
 void Music_fadeOut(int time);
 void Music_update();
 

@@ -1,5 +1,6 @@
 // The program spine; see the header.
 #include "pc/source/shell/mainprog.h"
+#include "pc/source/fe/fescreens.h"
 
 #include "host/host_file.h"
 #include "host/host_input.h"
@@ -261,6 +262,7 @@ bool MAINfrontEnd(bool first)
     Loading_layoutBar();
   FEINPUTinit(FEPADenumerate, FEPADreadPad, FEPADreadPointer);
   FEINPUTreset();
+  FESCREENSinstall();
   FESYSopen(0);
   Loading_closeBar();
   char id[5];
