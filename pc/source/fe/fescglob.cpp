@@ -410,6 +410,7 @@ void FESCGLOB_swap_team_management_team()
 void FESCGLOB_set_team_management_team_to_opponent() { s_g.managementTeam = s_g.managementPair[1]; }
 void FESCGLOB_set_team_management_team_to_user() { s_g.managementTeam = s_g.managementPair[0]; }
 int FESCGLOB_get_team_management_team() { return s_g.managementTeam; }
+void FESCGLOB_set_team_management_team(int team) { s_g.managementTeam = team; }
 uint16_t FESCGLOB_get_management_pair(int entry) { return s_g.managementPair[entry ? 1 : 0]; }
 
 void FESCGLOB_set_management_pair(uint16_t user, uint16_t opponent)

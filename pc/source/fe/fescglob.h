@@ -70,6 +70,7 @@ void FESCGLOB_swap_team_management_team();
 void FESCGLOB_set_team_management_team_to_opponent();
 void FESCGLOB_set_team_management_team_to_user();
 int FESCGLOB_get_team_management_team();
+void FESCGLOB_set_team_management_team(int team);
 // The management pair: entry 0 the user's team, 1 the opponent (0 none).
 uint16_t FESCGLOB_get_management_pair(int entry);
 void FESCGLOB_set_management_pair(uint16_t user, uint16_t opponent);

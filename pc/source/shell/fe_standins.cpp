@@ -85,6 +85,12 @@ int fesc24_checkForfeit()
 
 
 
+namespace {
+int deathmatchFirstVisit;
+}
+void FESC28setFirstVisit() { deathmatchFirstVisit = 1; }
+int FESC28firstVisit() { return deathmatchFirstVisit; }
+
 int FECHATtick() { return 0; }
 void FECHATupdateIcons() {}
 void FECHATonScreenOpen() {}
