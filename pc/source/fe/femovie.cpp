@@ -1,6 +1,7 @@
 // Movie play-and-wait; see the header.
 #include "pc/source/fe/femovie.h"
 
+#include "mosk/cmn/synctask.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/ploxen.h"
@@ -39,6 +40,9 @@ void FEMOVIEclose() { FMVshutdown(); }
 void FEMOVIEframe()
 {
   FMVupdate();
+  // The window's events are pumped too, so that closing the window or a
+  // termination request ends the program during a movie as in any wait.
+  SYNCTASK_poll(0);
   if (PLOXEN_entries.pageflip)
     PLOXEN_entries.pageflip();
   ZONE_reset();
