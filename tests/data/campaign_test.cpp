@@ -18,12 +18,19 @@
 #include "pc/source/match/record.h"
 #include "pc/source/match/session.h"
 #include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/feh2h.h"
+#include "pc/source/fe/fescene.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/dispsetup.h"
 #include "pc/source/fe/dispshape.h"
 #include "pc/source/fe/disptext.h"
 #include "pc/source/fe/glow.h"
 #include "pc/source/shell/fe3d_standin.h"
 #include "pc/source/shell/fe_standins.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/hifile.h"
+#include "mosk/pc/filesys.h"
+#include "pc/source/shell/feutil.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fetrain.h"
 #include "tests/support/test_support.h"
@@ -176,6 +183,9 @@ TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
   ASSERT_TRUE(TEAMDBstoreTeamSetup(&setup, opponent));
   ASSERT_EQ(TEAMDBcountSquadPlayers(opponent), 6);
   Standin_log().clear();
+  // the forfeit's box comes from the box panels of the built data
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
   ASSERT_EQ(fesc24_checkForfeit(), 1);
   const CupFixture forfeited = *TOURNgetCurrentFixture(FETMcup());
   EXPECT_TRUE(forfeited.played);
@@ -183,7 +193,8 @@ TEST_F(Campaign, ASideOfSixIsForfeitedOnTheMatchDay)
   EXPECT_EQ(forfeited.home == 1318 ? forfeited.awayGoals : forfeited.homeGoals, 0);
   EXPECT_EQ(g.userResult, 0);
   EXPECT_EQ(FESC24forfeitMessage(), "England win the match by forfeit. A team needs at least seven players to play.");
-  EXPECT_EQ(Standin_log(), std::vector<std::string>{"one-button box MBMF 921"});
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MBMF"));
+  FEBOXclose();
   // The next match is the user's next fixture; after it the competition is
   // rebuilt from its stored results, the forfeit among them.
   FETMsetNextMatchTeams();
@@ -381,7 +392,10 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   EXPECT_EQ(md.city, g.nextVenue);
   EXPECT_EQ(FEOPTusingTempCopy(), 0);
   EXPECT_EQ(std::memcmp(FEOPTcurrent(), &user, sizeof user), 0);
-  EXPECT_EQ(Standin_log(), std::vector<std::string>{"team management: init 1"});
+  // the team-management teams are the match's two
+  EXPECT_EQ(FESCGLOB_get_team_management_team(), g.nextTeams[0]);
+  EXPECT_EQ(FESCGLOB_get_management_pair(0), g.nextTeams[0]);
+  EXPECT_EQ(FESCGLOB_get_management_pair(1), g.nextTeams[1]);
   // The match day chose the kits for the fixture's two teams: the home
   // side's home kit, the away side's unless it clashes, the goalkeepers'
   // pair of the cycle.
@@ -402,8 +416,9 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
   FEOPTsetSetupFlag(0);
   FETMupdateAfterMatch();
   EXPECT_EQ(FEOPTgetSetupFlag(), 1);
-  ASSERT_FALSE(Standin_log().empty());
-  EXPECT_EQ(Standin_log().back(), "team management: init 0");
+  // after it they are set again for the mode (the user's team and his next
+  // opponent while a fixture is pending)
+  EXPECT_EQ(FESCGLOB_get_management_pair(0), FESCGLOB_get_team_management_team());
 
   struct Case {
     bool backdrop, cleared;
@@ -570,3 +585,79 @@ TEST(FrontEndScreens, NextScreenNumbers)
 }
 
 } // namespace
+
+// During a championship the head-to-head lookup takes the latest meeting of
+// the two teams in its groups; a pair that never met takes any meeting.
+TEST_F(Campaign, HeadToHeadTakesAChampionshipMeeting)
+{
+  FETMopen(4);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  Cup *cup = FETMcup();
+  ASSERT_NE(cup, nullptr);
+  // the first fixture of every group whose pair never met, played in 1998
+  // (year 98, below every stored year but 99), and one other played in 2001
+  bool neverMet = false, later = false;
+  for (int g = 0; g < TOURNgetGroupCount(cup, 0); g++) {
+    for (int i = 0; i < TOURNgetGroupFixtureCount(cup, 0, g); i++) {
+      CupFixture *f = TOURNgetGroupFixture(cup, 0, g, i);
+      const int a = FESCGLOB_get_team_index(f->home), b = FESCGLOB_get_team_index(f->away);
+      if (a >= 51 || b >= 51 || a == b)
+        continue;
+      const bool never = FEH2HlastMeeting(a, b) == FEH2H_NEVER_MET;
+      if ((never && neverMet) || (!never && later))
+        continue;
+      f->played = 1;
+      f->homeGoals = 3;
+      f->awayGoals = 1;
+      f->year = never ? 0 : 3;
+      const uint32_t year = never ? 98 : 101;
+      EXPECT_EQ(FEH2HlastMeeting(a, b), year | 0x80u | 3u << 8 | 1u << 12) << a << " " << b;
+      EXPECT_EQ(FEH2HlastMeeting(b, a), year | 3u << 8 | 1u << 12) << a << " " << b;
+      (never ? neverMet : later) = true;
+      f->played = 0;
+    }
+  }
+  EXPECT_TRUE(later);
+  FETMclose(1);
+}
+
+// The backdrop tells the qualifying campaign's story: before a first match
+// at home the city outskirts, away the airport; before the last group match
+// the locker room, always by night and dry. A friendly shows the flag.
+TEST_F(Campaign, TheBackdropFollowsTheUsersFixtures)
+{
+  FETMopen(5);
+  ASSERT_TRUE(FETMdatabaseLoaded());
+  FETMsetUserTeams(1318, 0xFFFF);
+  Cup *cup = FETMcup();
+  const int group = TOURNfindTeamGroup(cup, 0, 1318);
+  const int count = TOURNlistTeamFixtures(cup, 0, group, 1318);
+  ASSERT_GE(count, 3);
+  std::vector<CupFixture *> mine;
+  for (int i = 0; i < count; i++)
+    mine.push_back(TOURNgetListedTeamFixture(cup, 0, i));
+  FESCENEsetScreenForTest("SC24");
+  BackdropChoice c;
+  FESCENEchooseCurrent(&c);
+  EXPECT_EQ(std::string(c.sceneTag, 4), mine[0]->home == 1318 ? "bm15" : "bm11");
+  EXPECT_EQ(c.lightPhase, 0);  // before the match: by day
+  for (int i = 0; i + 1 < count; i++)
+    mine[i]->played = 1;
+  FESCENEchooseCurrent(&c);
+  EXPECT_EQ(std::string(c.sceneTag, 4), "bm18");
+  EXPECT_EQ(c.lightPhase, 2);
+  EXPECT_EQ(c.weather, 0);
+  EXPECT_STREQ(c.firstSky, "sk03");
+  EXPECT_EQ(std::string(c.still, 4), "S69D");
+  for (int i = 0; i + 1 < count; i++)
+    mine[i]->played = 0;
+  FETMclose(1);
+  FETMglobals()->gameMode = 0;
+  FESCENEsetScreenForTest("SC19");
+  FESCENEchooseCurrent(&c);
+  EXPECT_EQ(std::string(c.sceneTag, 4), "bm02");
+  EXPECT_EQ(std::string(c.still, 3), "S10");
+  FESCENEsetScreenForTest(nullptr);
+  FETMreset();
+}

@@ -4,12 +4,14 @@
 // inter frame, a file cut short, scrambled frame data, an oversized frame)
 // are refused naming the file without showing a broken frame.
 #include "pc/source/fe/fmv.h"
+#include "pc/source/fe/femovie.h"
 
 #include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/graph.h"
+#include "host/host_input.h"
 #include "mosk/pc/zone.h"
 #include "tests/support/test_support.h"
 #include "tools/chunkw/chunkw.h"
@@ -295,3 +297,40 @@ TEST(MovieClosed, EveryCallDoesNothing)
 }
 
 } // namespace
+
+namespace {
+uint32_t g_auto = 0;
+// Each reading of the clock moves it on 7 ms: the wait loop runs the movie
+// through without a clock of its own.
+uint32_t autoClock() { return g_auto += 7; }
+} // namespace
+
+// The play-and-wait loop plays to the end unless skippable and skipped;
+// an unskippable movie ignores Esc.
+TEST_F(Movie, PlayAndWaitRunsToTheEndOrIsSkipped)
+{
+  write(0, movie(20));
+  FMVshutdown();
+  FMVsetClock(autoClock);
+  FEMOVIEopen();
+  EXPECT_EQ(FEMOVIEplayWait(0, 1), 0);  // nothing pressed
+  EXPECT_EQ(FMVgetStats().decoded + FMVgetStats().dropped, 20);
+  EXPECT_EQ(FEMOVIEplayWait(2, 1), 0) << "a movie that cannot be played";
+  ASSERT_EQ(g_alerts.size(), 1u);  // named once
+  EXPECT_NE(g_alerts[0].find("cross30.mad"), std::string::npos);
+  g_alerts.clear();
+  GraphMsgHandler down = GRAPH_getmsghandler(HOST_MSG_KEYDOWN);
+  if (down) {
+    intptr_t result = 0;
+    down(nullptr, nullptr, HOST_MSG_KEYDOWN, 0, intptr_t(1) << 16, &result);  // Esc held
+    ASSERT_EQ(GRAPH_keydown(1), 1);
+    EXPECT_EQ(FEMOVIEplayWait(0, 0), 0);
+    EXPECT_EQ(FMVgetStats().decoded + FMVgetStats().dropped, 20) << "played through";
+    EXPECT_EQ(FEMOVIEplayWait(0, 1), 1);
+    EXPECT_FALSE(FMVisPlaying());
+    GRAPH_clearkeydown();
+  }
+  FEMOVIEclose();
+  for (const std::string &a : g_alerts)
+    ADD_FAILURE() << a;
+}

@@ -26,7 +26,7 @@ protected:
   void SetUp() override
   {
     ShellTest::SetUp();
-    for (const char *id : {"SC00", "SC01", "SC02", "SC03", "SC05", "SC20", "SC21", "SC22", "SC23", "SC24",
+    for (const char *id : {"SC00", "SC01", "SC02", "SC03", "SC05", "SC14", "SC61", "SC20", "SC21", "SC22", "SC23", "SC24",
                            "SC25", "SC26", "SC27", "SC28", "SC29", "SC30", "SC31"})
       addLayout(std::string("layout ") + id + "\nobject button\n  id BN00\n  dest SC02\n  x 10\n  y 20\n");
     for (int slot : {0, 1, 2, 3, 5, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31})
@@ -242,12 +242,24 @@ TEST_F(ScreenSystem, TickWhileDisabledNeverReachesTheHandler)
 
 TEST_F(ScreenSystem, SidesScreenNumbersAreRewritten)
 {
-  Standin_state().sidesScreen = 5;
+  // a linked game's sides screen, and training's in the front end
+  const struct {
+    int mode, network;
+    const char *sides;
+  } cases[] = {{0, 1, "SC14"}, {25, 0, "SC61"}};
   FESYSopen(0);
-  FESYSgotoScreen("SC16");
-  EXPECT_STREQ(s()->id, "SC05");
-  FESYSgotoScreen("SC15");
-  EXPECT_STREQ(s()->id, "SC05");
+  for (const auto &c : cases) {
+    FETMglobals()->gameMode = c.mode;
+    FETMglobals()->networkGame = c.network;
+    FESYSgotoScreen("SC00");
+    FESYSgotoScreen("SC16");
+    EXPECT_STREQ(s()->id, c.sides);
+    FESYSgotoScreen("SC00");
+    FESYSgotoScreen("SC15");
+    EXPECT_STREQ(s()->id, c.sides);
+  }
+  FETMglobals()->gameMode = 0;
+  FETMglobals()->networkGame = 0;
 }
 
 std::vector<std::string> alerts;

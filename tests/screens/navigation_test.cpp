@@ -519,16 +519,18 @@ TEST_F(Navigation, StartBackAndNothingHilited)
   ASSERT_EQ(FESYSgotoScreen("SC40"), 1);
   // with nothing hilited left jumps into the curve bar, except on the
   // choose-sides screen
+  // (the screen's number taken for the sides screen's, 16 outside a linked game)
   const struct {
-    int sides;
+    int number;
     const char *hilite;
-  } cases[] = {{16, "BC00"}, {40, "none"}};
+  } cases[] = {{40, "BC00"}, {16, "none"}};
   for (const auto &c : cases) {
-    Standin_state().sidesScreen = c.sides;
+    s()->number = c.number;
     FESYSsetHilite(0);
     press(0, LEFT);
-    EXPECT_EQ(hilite(), c.hilite) << c.sides;
+    EXPECT_EQ(hilite(), c.hilite) << c.number;
   }
+  s()->number = 40;
 }
 
 TEST_F(Navigation, WhileAPopupIsOpenThePointerActsOnlyOnItsRows)

@@ -192,18 +192,18 @@ TEST(MainProgram, ScriptedInputShotsAndExpectations)
   EXPECT_EQ(tga[2], 2) << "an uncompressed true-colour TGA";
 }
 
-TEST(MainProgram, AHealthyStartSaysOnceThatTheScreensAreNotBuilt)
+TEST(MainProgram, AHealthyStartOpensTheTitleScreen)
 {
-  // Until the front end's layouts exist every start lacks the title screen's:
-  // one line says so, and no layout error is printed in its place.
+  // The title screen's layout is in the data: no line says the screens are
+  // missing, and no layout error is printed.
   ProgramRun r = runProgram("");
   EXPECT_EQ(r.status, 0);
   int said = 0, layoutErrors = 0;
   for (const std::string &l : r.lines) {
     said += l.find("the front-end screens are not built yet") != std::string::npos;
-    layoutErrors += l.find("unable to load layout SC91") != std::string::npos;
+    layoutErrors += l.find("unable to load layout") != std::string::npos;
   }
-  EXPECT_EQ(said, 1);
+  EXPECT_EQ(said, 0);
   EXPECT_EQ(layoutErrors, 0);
 }
 

@@ -72,8 +72,6 @@ ClockRecord clockRecord()
 
 } // namespace
 
-uint32_t FESCENEgetWeatherSeed() { return 0x5EA50000u; }
-
 void MATCHSETUPsetClock(void (*clock)(ClockRecord *)) { ss.clock = clock ? clock : hostClock; }
 
 void MATCHSETUPencodeClockRecord(const ClockRecord &in, uint8_t out[CLOCK_RECORD_BYTES])

@@ -33,5 +33,5 @@ int MATCHSETUPchooseVenue(const CityClimate **city);
 int MATCHSETUPgetHalfLength();
 int MATCHSETUPgetSubstitutionLimit();
 int MATCHSETUPgetWeatherOption();
-// The front-end scene's weather seed (stand-in: fixed).
-uint32_t FESCENEgetWeatherSeed();
+// The front-end scene's weather seed: the backdrop chooser's.
+#include "pc/source/fe/fescene.h"

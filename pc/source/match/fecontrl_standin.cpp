@@ -69,6 +69,11 @@ void FECONTRL_setLocalPadKind(int pad, int kind)
     kinds.local[pad] = uint8_t(kind);
 }
 
+int FECONTRL_getLocalPadKind(int slot)
+{
+  return slot >= 0 && slot < FECONTRL_PADS ? int(kinds.local[slot]) : int(FECONTRL_KIND_NONE);
+}
+
 int FECONTRL_getPadKind(int machine, int pad)
 {
   if (machine < 0 || machine >= FECONTRL_MACHINES || pad < 0 || pad >= FECONTRL_PADS)

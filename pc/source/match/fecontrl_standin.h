@@ -28,5 +28,7 @@ void FECONTRL_syncPadKinds();
 // Tests: this machine's own pad kinds, and the kind table.
 void FECONTRL_setLocalPadKind(int pad, int kind);
 int FECONTRL_getPadKind(int machine, int pad);
+// The kind of the device bound to this machine's local pad slot (0 none).
+int FECONTRL_getLocalPadKind(int slot);
 // Checks a received table of FECONTRL_TABLE kinds: 1 when every kind is known.
 int FECONTRL_checkKindTable(const uint8_t *table, int length);

@@ -1,4 +1,4 @@
-// Stand-in front-end 3D objects and picture backdrop; see the header.
+// Stand-in picture backdrop; see the header.
 #include "pc/source/shell/fe3d_standin.h"
 
 namespace {
@@ -8,8 +8,6 @@ struct {
 } s_fe3d;
 } // namespace
 
-int FE3DopenObject(FEobj *) { return 1; }
-void FE3DcloseAll() {}
 
 void BACKDROPinit() { s_fe3d.backdrop = 0; }
 void BACKDROPcreate(uint32_t) { s_fe3d.backdrop = 1; }

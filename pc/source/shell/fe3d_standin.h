@@ -1,13 +1,10 @@
-// Stand-ins until the front end's 3D objects and the animated picture
-// backdrop exist: no front-end 3D objects are made, and the backdrop only
-// records that one exists and the last sequence started.
+// Stand-in until the animated picture backdrop exists: the backdrop only
+// records that one exists and the last sequence started. The front end's
+// 3D objects are their own module.
 #pragma once
 #include <cstdint>
 
-// 1: not a 3D object.
-struct FEobj;
-int FE3DopenObject(FEobj *object);
-void FE3DcloseAll();
+#include "pc/source/fe/fe3d.h"
 
 // -1 none or stopped.
 void BACKDROPinit();

@@ -41,22 +41,6 @@ void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
 void Audio_playFrontEndSfx(int sound) { note("Audio_playFrontEndSfx %d", sound); }
 
 
-int FESCGLOB_get_sides_screen() { return s_si.state.sidesScreen; }
-uint32_t FESCGLOB_get_menu_overlay() { return s_si.state.menuOverlay; }
-void FESCGLOB_set_team_management_team_to_user() { note("team management: user"); }
-void FESCGLOB_set_team_management_team_to_opponent() { note("team management: opponent"); }
-void FESCGLOB_swap_team_management_team() { note("team management: swap"); }
-void FESCGLOB_FE_init_team_management_teams(int fromMatch) { note("team management: init %d", fromMatch); }
-void FESCGLOB_free_blocks() {}
-uint16_t FESCGLOB_get_match_team(int side) { return uint16_t(side + 1); }
-void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent) { note("current teams %d %d", user, opponent); }
-void FESCGLOB_open_two_button_box(uint32_t boxId, int textId)
-{
-  note("two-button box %s %d", FEUTILidToText(boxId), textId);
-}
-
-void FESCGLOB_open_ok_box(uint32_t boxId, int textId) { note("one-button box %s %d", FEUTILidToText(boxId), textId); }
-
 namespace {
 std::string forfeitMessage;
 }
@@ -95,6 +79,12 @@ int fesc24_checkForfeit()
 }
 
 
+
+namespace {
+int deathmatchFirstVisit;
+}
+void FESC28setFirstVisit() { deathmatchFirstVisit = 1; }
+int FESC28firstVisit() { return deathmatchFirstVisit; }
 
 int FECHATtick() { return 0; }
 void FECHATupdateIcons() {}

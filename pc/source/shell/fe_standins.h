@@ -1,6 +1,5 @@
 // Stand-ins for the services the screen system calls before their own
-// modules exist: audio (subsystem 9), the front-end screen globals
-// (subsystems 12 and 13) and chat (subsystem 14); the tournament front end,
+// modules exist: audio (subsystem 9) and chat (subsystem 14); the tournament front end,
 // the link layers, the match session and the pads are the real modules. Each does
 // the least its callers need and notes each call in a service log for
 // tests; the real modules replace these entries one by one.
@@ -27,19 +26,8 @@ void Audio_playFrontEndSfx(int sound);
 // screen, backdrop and screen history; these read what the screens ask).
 #include "pc/source/data/fetm.h"
 
-// Front-end screen globals (subsystems 12 and 13).
-int FESCGLOB_get_sides_screen();
-uint32_t FESCGLOB_get_menu_overlay();
-void FESCGLOB_set_team_management_team_to_user();
-void FESCGLOB_set_team_management_team_to_opponent();
-void FESCGLOB_swap_team_management_team();
-// The tournament front end's call before a match (1) and after it (0).
-void FESCGLOB_FE_init_team_management_teams(int fromMatch);
-void FESCGLOB_free_blocks();
-uint16_t FESCGLOB_get_match_team(int side);
-void FESCGLOB_set_current_teams(uint16_t user, uint16_t opponent);
-void FESCGLOB_open_two_button_box(uint32_t boxId, int textId);
-void FESCGLOB_open_ok_box(uint32_t boxId, int textId);
+// Front-end screen globals: the real module.
+#include "pc/source/fe/fescglob.h"
 
 // The fixtures screen's forfeit check (stand-in until the fixtures and
 // results screen, subsystem 12, is built; the campaign tool calls it where
@@ -60,6 +48,11 @@ const std::string &FESC24forfeitMessage();
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
 
+// The deathmatch set-up screen's first-visit flag (stand-in until that
+// screen is built): set, it starts a new deathmatch the next time it opens.
+void FESC28setFirstVisit();
+int FESC28firstVisit();
+
 // Chat (subsystem 14).
 int FECHATtick();
 void FECHATupdateIcons();
@@ -69,8 +62,6 @@ void FECHATonScreenClose();
 // What the stand-ins answer, set by tests; and the service log.
 // The game mode is the tournament globals' own (FETMglobals()->gameMode).
 struct StandinState {
-  int sidesScreen = 16;
-  uint32_t menuOverlay = 'O' | 'V' << 8 | '0' << 16 | '2' << 24;
 };
 StandinState &Standin_state();
 std::vector<std::string> &Standin_log();

@@ -1,4 +1,4 @@
-// Stand-ins for the display, chat, controller and screen-global
+// Stand-ins for the display, chat and controller
 // services of the input tick.
 #include "pc/source/shell/feinput_standins.h"
 
@@ -12,15 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-struct {
-  int secondTeam = 1;
-} s_fi;
-} // namespace
-
 void FECHATcancelEntry() {}
 int FECONTRL_findNetworkPad(uint32_t) { return -1; }
-int FESCGLOB_has_second_team() { return s_fi.secondTeam; }
-void FESCGLOB_set_has_second_team(int flag) { s_fi.secondTeam = flag; }
 
-void FEINPUT_standinReset() { s_fi = {}; }
+void FEINPUT_standinReset() {}

@@ -1,6 +1,5 @@
 // Stand-ins for the services the input tick, the message box and the curve
-// bar call before their own modules exist: the chat's text entry, the network pad lookup of the controller layer and the screen
-// globals' second team. Each keeps the least state its callers need; tests
+// bar call before their own modules exist: the chat's text entry and the network pad lookup of the controller layer. Each keeps the least state its callers need; tests
 // set it.
 #pragma once
 
@@ -12,8 +11,7 @@
 void FECHATcancelEntry();
 // Controller layer in a linked game (subsystem 14): the pad whose word has a bit of mask.
 int FECONTRL_findNetworkPad(uint32_t mask);
-// Screen globals (subsystems 12 and 13): whether a second team-management team exists.
-int FESCGLOB_has_second_team();
-void FESCGLOB_set_has_second_team(int flag);
+// Screen globals: the real module (a second team-management team).
+#include "pc/source/fe/fescglob.h"
 
 void FEINPUT_standinReset();

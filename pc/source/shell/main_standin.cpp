@@ -6,19 +6,6 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/startlog.h"
 
-namespace {
-
-struct StandinState {
-  int stadium = 0;
-};
-
-StandinState st;
-
-} // namespace
-
-void FESCGLOB_init() { MAINlog("FESCGLOB_init"); }
-void FESCGLOB_setStadiumChoice(int stadium) { st.stadium = stadium & 0x1F; }
-int FESCGLOB_getStadiumChoice() { return st.stadium; }
 void FECHATopen() { MAINlog("FECHATopen"); }
 void FECHATclose() { MAINlog("FECHATclose"); }
 // Of the host-settings exchange at each match set-up only the database

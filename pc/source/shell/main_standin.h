@@ -1,7 +1,5 @@
 // Stand-ins for the services the program's start-up, main loops and shutdown
-// call before their own modules exist: audio (subsystem 9), the front-end
-// screen globals (subsystems 12 and 13), chat lines (subsystem 14) and
-// highlight files (subsystem 8); the tournament
+// call before their own modules exist: chat lines (subsystem 14); the tournament
 // front end is its own module, included for the spine. Each does the
 // least the spine needs; the ones the start-up order names note themselves
 // in the start-up log.
@@ -11,12 +9,11 @@
 // The sound request manager and the audio start-up are the real modules.
 #include "pc/source/audio/audio.h"
 #include "pc/source/audio/srm.h"
+// The front-end screen globals: the real module.
+#include "pc/source/fe/fescglob.h"
 
 #include <cstdint>
 
-void FESCGLOB_init();
-void FESCGLOB_setStadiumChoice(int stadium);
-int FESCGLOB_getStadiumChoice();
 void FECHATopen();
 void FECHATclose();
 void fesc82_syncHostSettings();

@@ -1,5 +1,6 @@
 // The program spine; see the header.
 #include "pc/source/shell/mainprog.h"
+#include "pc/source/fe/fescreens.h"
 
 #include "host/host_file.h"
 #include "host/host_input.h"
@@ -264,6 +265,7 @@ bool MAINfrontEnd(bool first)
     Loading_layoutBar();
   FEINPUTinit(FEPADenumerate, FEPADreadPad, FEPADreadPointer);
   FEINPUTreset();
+  FESCREENSinstall();
   FESYSopen(0);
   Loading_closeBar();
   char id[5];
@@ -385,6 +387,7 @@ void MAINrun(int argc, char **argv)
   MAINlog("hide cursor");
   hideSystemCursor();
   MAINinit(argc, argv);
+  MAINlog("FESCGLOB_init");
   FESCGLOB_init();
   MAINlog("FEOPTresetGameSetup");
   FEOPTresetGameSetup();

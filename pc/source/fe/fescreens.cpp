@@ -1,0 +1,12 @@
+// The front end's handler table; see the header.
+#include "pc/source/fe/fescreens.h"
+
+#include "pc/source/fe/fesc00.h"
+#include "pc/source/fe/fesc91.h"
+#include "pc/source/shell/femsg.h"
+
+void FESCREENSinstall()
+{
+  FEMSGsetHandler(0, 0, fesc00_handler);
+  FEMSGsetHandler(0, 91, fesc91_handler);
+}
