@@ -85,5 +85,3 @@ void Stadium_close();
 void Stadium_setColourSets(int colourSetA, int colourSetB);
 void Stadium_setDayNightLevel(float level);
 int Stadium_isDetailed();
-// The front end's 3D backdrop's sky number.
-int FESCENEgetSkyNumber();
