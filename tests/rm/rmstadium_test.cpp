@@ -19,7 +19,7 @@
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmstadium.h"
 #include "pc/source/rm/rmstate.h"
-#include "pc/source/shell/fescteam.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddaynight.h"

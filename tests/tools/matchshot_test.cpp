@@ -116,8 +116,9 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
           sky.insert(im.rgb[size_t(x)]);
         }
       EXPECT_GT(skyPixels, im.width / 4) << name << " the sky in the top row";
-      if (driver == "soft")
+      if (driver == "soft") {
         EXPECT_EQ(sky.size(), 1u) << name << " the sky band is one colour";
+      }
     }
     frame300.push_back(tavotest::read_file((out / "frame_000300.tga").string()));
   }

@@ -10,7 +10,7 @@
 #include "tools/t3dwrite/t3dwrite.h"
 
 #include "mosk/cmn/shape.h"
-#include "pc/source/shell/fescteam.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/t3d/t3dmodel.h"
 #include "pc/source/t3d/tm.h"
 
@@ -727,10 +727,10 @@ int db_stage_stadium(const BuildContext &ctx)
   }
   // The supporters' palettes: warm (cwp0) and cold-weather coats (cwp1).
   std::vector<FshEntry> warm, cold;
-  for (int i = 0; i < FESCGLOB_NATIONAL_TEAMS; i++) {
-    const auto it = supporters.find(FESCGLOB_teamTable[i]);
+  for (int i = 0; i < FESCGLOB_NATIONS; i++) {
+    const auto it = supporters.find(FESCGLOB_TEAM_IDS[i]);
     if (it == supporters.end()) {
-      o.fail("supporters.txt has no team " + std::to_string(FESCGLOB_teamTable[i]));
+      o.fail("supporters.txt has no team " + std::to_string(FESCGLOB_TEAM_IDS[i]));
       return 1;
     }
     char name[8];

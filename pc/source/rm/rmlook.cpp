@@ -23,15 +23,6 @@ const RefereeLookRow kRows[REFEREE_ROWS] = {
     {60, 80, 1, 1, 5, 3, 7, 10, 8, 2},    {70, 85, 0, 4, 7, 2, 72, 72, 72, 3},
     {75, 90, 3, 0, 0, 0, 2, 110, 2, 1},   {90, 100, 0, 0, 0, 0, 73, 37, 34, 0}};
 
-// The front end's team table: the 51 national teams, then 40 clubs.
-const uint16_t kTeamTable[91] = {
-    1319, 1320, 1321, 1322, 1323, 1324, 1325, 1326, 1327, 1328, 1329, 1330, 1331, 1318, 1332, 1333,
-    1334, 1335, 1348, 1336, 1337, 1338, 1340, 1341, 1342, 1343, 1344, 1345, 1346, 1347, 1349, 1350,
-    1339, 1351, 1352, 1353, 1354, 1355, 1356, 1357, 1358, 1359, 1360, 1361, 1362, 1363, 1364, 1365,
-    1366, 1367, 1368, 1175, 1176, 1227, 1230, 1312, 1249, 1247, 1228, 1116, 1165, 1168, 1167, 1169,
-    1207, 1204, 1211, 1209, 1213, 1237, 1239, 1243, 1245, 1233, 1235, 1231, 1203, 1225, 1226, 1223,
-    1222, 1216, 1217, 1071, 1311, 1145, 1255, 1254, 1257, 1154, 1153};
-
 const int32_t kBands[LOD_LEVELS][2] = {{0, 50}, {40, 80}, {70, 130}, {120, 170}, {160, 1000}};
 const int32_t kQuotas[5][LOD_LEVELS] = {
     {0, 5, 5, 3, 2}, {0, 6, 5, 4, 3}, {0, 7, 6, 5, 4}, {0, 8, 7, 6, 5}, {0, 9, 8, 6, 6}};
@@ -106,14 +97,6 @@ int RenderLook_getRefereeKit()
   if (k.chosen)
     return std::clamp(int(k.referee.word[KIT_DESIGN]), 0, KIT_REFEREE_KITS - 1);
   return ls.row >= 0 ? kRows[ls.row].kit : 0;
-}
-
-int FESCGLOB_get_team_index(int teamId)
-{
-  for (int i = 0; i < 91; i++)
-    if (kTeamTable[i] == teamId)
-      return i;
-  return 0;
 }
 
 bool Kit_coloursClash(int a, int b)

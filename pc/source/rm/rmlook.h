@@ -34,9 +34,8 @@ struct KitChoice {
 };
 void RenderPlayers_nameKits(KitChoice *out);
 
-// The team's index 0..90 in the front end's team table, 0 when the team is
-// not listed. Stand-in until the front-end screen globals exist.
-int FESCGLOB_get_team_index(int teamId);
+// The team's index in the front end's team table: the screen globals'.
+#include "pc/source/fe/fescglob.h"
 
 // Whether two 4-bit kit colour codes clash (6 stands for 0 and 2 together,
 // 7 for 0 and 3).

@@ -15,7 +15,7 @@
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
-#include "pc/source/shell/fescteam.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/pal8.h"
