@@ -1,11 +1,17 @@
 // The match renderer's test helpers: an engine with the recording driver,
 // a texture page manager and match-list entries filled from memory.
 #pragma once
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/shell/reslist.h"
+#include "pc/source/rm/rmstadium.h"
+#include "tests/support/test_support.h"
 #include "tests/t3d/t3d_fixture.h"
 
 namespace rmt {
@@ -26,6 +32,29 @@ struct LoadedFile {
     RESLISTgetEntry(entry)->size = 0;
   }
 };
+
+// A file of the built data tree below data/, its CRC trailer taken off.
+inline std::vector<uint8_t> built(const std::string &path)
+{
+  std::ifstream in(tavotest::build_dir() + "/game/data/" + path, std::ios::binary);
+  std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (b.size() > 8 && !std::memcmp(&b[b.size() - 8], "\0cRC", 4))
+    b.resize(b.size() - 8);
+  return b;
+}
+
+// The built files of the match's stadium (and its floodlights when it has
+// them) into their match-list entries, after Stadium_load chose the folder.
+inline void loadStadiumFiles(int n, std::vector<std::unique_ptr<LoadedFile>> *files)
+{
+  const std::string dir = std::string("be/stadium/") + (RESLISTgetDirectory(STADIUM_FOLDER)[15] == 'h' ? "hi/" : "lo/");
+  for (int e : {STADIUM_CROWD_BANK, STADIUM_CROWD_LAYOUT, STADIUM_CROWD_PALETTES, STADIUM_MODEL, STADIUM_BANK,
+                STADIUM_LAYOUT})
+    files->push_back(std::make_unique<LoadedFile>(e, built(dir + RESLISTgetEntry(e)->name)));
+  if (Stadium_hasFloodlights(n))
+    for (int e : {STADIUM_LIGHTS_MODEL, STADIUM_LIGHTS_BANK, STADIUM_LIGHTS_LAYOUT})
+      files->push_back(std::make_unique<LoadedFile>(e, built(dir + RESLISTgetEntry(e)->name)));
+}
 
 class Renderer : public t3t::Engine {
 protected:

@@ -198,16 +198,6 @@ TEST_F(DayNightTables, LargeObjectsStepThreeHundredTwentyVerticesAndFailedSetUpD
 }
 
 // A built file without its check trailer.
-std::vector<uint8_t> built(const std::string &path)
-{
-  std::ifstream in(tavotest::build_dir() + "/game/data/" + path, std::ios::binary);
-  std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_GT(b.size(), 8u) << path;
-  if (b.size() > 8 && !std::memcmp(&b[b.size() - 8], "\0cRC", 4))
-    b.resize(b.size() - 8);
-  return b;
-}
-
 class BuiltStadium : public Renderer {
 protected:
   void start(bool software)
@@ -228,14 +218,8 @@ protected:
     WEATHERconditions()->temperature = 18;
     Render_state()->floodlit = floodlit;
     Stadium_load();
-    const std::string dir = std::string("be/stadium/") + (RESLISTgetDirectory(STADIUM_FOLDER)[15] == 'h' ? "hi/" : "lo/");
     files.clear();
-    for (int e : {STADIUM_CROWD_BANK, STADIUM_CROWD_LAYOUT, STADIUM_CROWD_PALETTES, STADIUM_MODEL, STADIUM_BANK,
-                  STADIUM_LAYOUT})
-      files.push_back(std::make_unique<LoadedFile>(e, built(dir + RESLISTgetEntry(e)->name)));
-    if (Stadium_hasFloodlights(n))
-      for (int e : {STADIUM_LIGHTS_MODEL, STADIUM_LIGHTS_BANK, STADIUM_LIGHTS_LAYOUT})
-        files.push_back(std::make_unique<LoadedFile>(e, built(dir + RESLISTgetEntry(e)->name)));
+    loadStadiumFiles(n, &files);
     TM_init(80, 600, 1);
     Stadium_open(STADIUM_SET_DAY, STADIUM_SET_NIGHT);
   }

@@ -15,6 +15,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/rm/rmdrops.h"
 #include "pc/source/rm/rmenv.h"
+#include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmlines.h"
 #include "pc/source/rm/rmpitch.h"
 #include "pc/source/rm/rmsky.h"
@@ -342,6 +343,10 @@ TEST_F(Outdoor, EnvironmentOpensFromTheConditionsAndTakesOverrides)
   }
   Match_settings()->lightPhase = 0;
   Env_setMatchValues({60, 100, 0, 0});
+  // The environment opens the venue's stadium with its colour sets.
+  Stadium_load();
+  std::vector<std::unique_ptr<rmt::LoadedFile>> files;
+  rmt::loadStadiumFiles(c.stadiumCode, &files);
   Env_open();
   // Snow at kick-off: 50 % of the maximum flakes, the pitch worn 0.6.
   EXPECT_EQ(Env_currentType(), 5);
