@@ -4,6 +4,8 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/match/team.h"
+#include "pc/source/present/choreo.h"
 #include "pc/source/present/cutscene.h"
 
 #include <cstring>
@@ -411,4 +413,49 @@ TEST(CutScene, TeamCodesNameTheScenesTeams)
     c.tweak(f);
     EXPECT_EQ(CutScene_teamByCode(c.code, c.kind, c.sub, f), c.team) << c.what;
   }
+}
+
+// A request chooses, starts, or both; with no script to prepare (the match
+// has none registered) the scene is not found and ends as a plain fade.
+TEST(CutScene, ARequestWithoutAScriptEndsAsAPlainFade)
+{
+  Event_reset();
+  for (int code : {EV_SCENE_STARTED, EV_SCENE_SKIPPED, EV_SCENE_ENDED})
+    Event_subscribe(code, 4, hear);
+  for (int t = 0; t < 2; t++)
+    Team_get(t)->playerCount = 11;
+  Match_settings()->optionBits &= ~0x20u;
+  struct Case {
+    const char *what;
+    int situation, how;
+    int kind, state;
+    std::vector<int> events;
+  };
+  const std::vector<Case> cases = {
+      {"a goal, chosen only", 13, 1, 8, CS_IDLE, {}},
+      {"a goal, chosen and started", 13, 2, 8, CS_REQUESTED, {}},
+      {"a kick-off with the switch off", 12, 2, -1, CS_ENDING, {EV_SCENE_SKIPPED}},
+  };
+  for (const Case &c : cases) {
+    CutScene_init();
+    heard.clear();
+    EXPECT_EQ(CutScene_request(c.situation, 1, c.how), c.kind) << c.what;
+    EXPECT_EQ(CutScene_state(), c.state) << c.what;
+    EXPECT_EQ(heard, c.events) << c.what;
+  }
+  // The earlier choice started: prepared on the next step, not found.
+  CutScene_init();
+  CutScene_request(13, 1, 1);
+  heard.clear();
+  EXPECT_EQ(CutScene_request(0, 1, 0), 8);
+  EXPECT_EQ(CutScene_state(), CS_REQUESTED);
+  CutScene_update();
+  EXPECT_EQ(CutScene_state(), CS_ENDING);
+  EXPECT_EQ(heard, (std::vector<int>{EV_SCENE_STARTED, EV_SCENE_SKIPPED}));
+  CutScene_update();
+  EXPECT_EQ(CutScene_state(), CS_IDLE);
+  EXPECT_EQ(heard.back(), EV_SCENE_ENDED);
+  for (int t = 0; t < 2; t++)
+    Team_get(t)->playerCount = 0;
+  Event_reset();
 }

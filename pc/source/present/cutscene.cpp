@@ -194,12 +194,48 @@ int CutScene_state() { return cs.state; }
 void CutScene_setState(int state) { cs.state = uint16_t(state); }
 void CutScene_noteLongRangeGoal() { cs.longRangeGoal = 1; }
 
-// Requested scenes are prepared by the scene preparation, which is not built:
-// no scene reaches the requested state yet.
+namespace {
+
+// The scene's preparation: its script first. Stand-in until the rest of the
+// preparation (actors, mirrors, origin, doubles) and the scene-script player
+// are built: a scene with a script is not prepared either, so every request
+// ends as a plain fade.
+bool prepare()
+{
+  cs.script = CutScene_pickScript();
+  return false;
+}
+
+} // namespace
+
+int CutScene_request(int situation, int playMode, int how)
+{
+  Match_traceCall("CutScene_request");
+  if (how != 0)
+    CutScene_select(situation, playMode);
+  if (how != 1) {
+    if (cs.kind < 0) {
+      Event_broadcast(EV_SCENE_SKIPPED);
+      cs.state = CS_ENDING;
+    } else
+      cs.state = CS_REQUESTED;
+  }
+  return cs.kind;
+}
+
 void CutScene_update()
 {
   Match_traceCall("CutScene_update");
-  if (cs.state == CS_ENDING)
+  if (cs.state == CS_REQUESTED) {
+    if (periodOrMatchOver())
+      AudioEvent_flushHeld();
+    if (!prepare()) {
+      cs.state = CS_NOT_FOUND;
+      Event_broadcast(EV_SCENE_STARTED);
+      Event_broadcast(EV_SCENE_SKIPPED);
+      cs.state = CS_ENDING;
+    }
+  } else if (cs.state == CS_ENDING)
     CutScene_end(0);
 }
 

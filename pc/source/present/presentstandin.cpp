@@ -5,7 +5,6 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/present/choreo.h"
 
-int CutScene_request(int, int, int) { return -1; }
 void Caption_request(int kind, const void *)
 {
   if (kind == 25) {
