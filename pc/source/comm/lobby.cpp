@@ -195,9 +195,7 @@ void *LOBBYopenService()
     return nullptr;
   if (l.netOpen)
     return l.netp;
-  int port = 0;
-  if (const char *p = std::getenv("TAVO2000_LOBBY_PORT"))
-    port = std::atoi(p);
+  const int port = 0; // the system's choice
   l.opened.push_back(std::make_unique<NetService>());
   l.netp = l.opened.back().get();
   if (NET_open(l.netp, nullptr, &l.app, l.services[size_t(l.selected)].id, port, l.player, l.ident) <= 0) {
