@@ -115,7 +115,8 @@ T3wModel boardModel(size_t sponsors)
       v.rgb[0] = v.rgb[1] = v.rgb[2] = 255;
       m.vertices.push_back(v);
     }
-    const float uv[4][2] = {{0.01f, 0.02f}, {0.99f, 0.02f}, {0.99f, 0.98f}, {0.01f, 0.98f}};
+    // The image's top row along the board's top edge.
+    const float uv[4][2] = {{0.01f, 0.98f}, {0.99f, 0.98f}, {0.99f, 0.02f}, {0.01f, 0.02f}};
     for (const auto &t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
       T3wFace f;
       for (int k = 0; k < 3; k++) {

@@ -150,7 +150,8 @@ struct Builder {
   {
     const V3 n = cross(sub(b, a), sub(c, a));
     V3 q[4] = {a, b, c, d};
-    double uv[4][2] = {{0, 0}, {u1, 0}, {u1, v1}, {0, v1}};
+    // a, b the lower edge, c, d the upper: the image's top row at the top.
+    double uv[4][2] = {{0, v1}, {u1, v1}, {u1, 0}, {0, 0}};
     if (dot(n, sub(facing, a)) < 0) {
       std::swap(q[1], q[3]);
       std::swap(uv[1], uv[3]);
