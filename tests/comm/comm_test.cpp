@@ -474,4 +474,25 @@ TEST(Lobby, ThePlayerTableAndTheApplicationIdentifiers)
   EXPECT_EQ(id[0] | id[1] << 8 | id[2] << 16 | uint32_t(id[3]) << 24, 0x003B9860u);
 }
 
+TEST(Lobby, TheSessionPasswordIsASettingOfFourteenPrintableCharacters)
+{
+  setenv("TAVO2000_NET_ADDRESS", "127.0.0.1", 1);
+  const struct {
+    const char *given;  // null: not set
+    const char *used;
+  } cases[] = {{nullptr, LOBBY_PASSWORD}, {"CLUB-NIGHT-042", "CLUB-NIGHT-042"}, {"short", LOBBY_PASSWORD},
+               {"FIFTEEN-LETTERS", LOBBY_PASSWORD}, {"TAB\tINSIDE-123", LOBBY_PASSWORD}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.given ? c.given : "(unset)");
+    if (c.given)
+      setenv("TAVO2000_NET_PASSWORD", c.given, 1);
+    else
+      unsetenv("TAVO2000_NET_PASSWORD");
+    LOBBYopen();
+    EXPECT_STREQ(LOBBYpassword(), c.used);
+    LOBBYclose();
+  }
+  unsetenv("TAVO2000_NET_PASSWORD");
+}
+
 } // namespace

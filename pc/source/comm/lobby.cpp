@@ -2,6 +2,8 @@
 // game service, and the player tables.
 #include "pc/source/comm/lobby.h"
 
+#include "host/host_settings.h"
+#include "host/host_sys.h"
 #include "mosk/cmn/net.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/ipx.h"
@@ -17,6 +19,29 @@
 const char LOBBY_PASSWORD[15] = "TAVO2000-LINK1";
 
 namespace {
+
+char g_password[15] = "TAVO2000-LINK1";
+
+void readPassword()
+{
+  char buf[64] = {};
+  const char *env = HOST_getenv("TAVO2000_NET_PASSWORD");
+  if (env && *env)
+    std::snprintf(buf, sizeof buf, "%s", env);
+  else if (!HOST_settingsread("network_password", buf, sizeof buf))
+    buf[0] = 0;
+  std::memcpy(g_password, LOBBY_PASSWORD, sizeof g_password);
+  if (!buf[0])
+    return;
+  bool ok = std::strlen(buf) == 14;
+  for (int i = 0; ok && i < 14; i++)
+    ok = uint8_t(buf[i]) >= 32 && uint8_t(buf[i]) < 127;
+  if (ok)
+    std::memcpy(g_password, buf, sizeof g_password);
+  else
+    PRINT_printf(PRINT_CH_CONNECTION, "network: the session password setting is not 14 printable characters; "
+                                      "the built-in one is used\n");
+}
 
 struct Service {
   char name[64];
@@ -135,6 +160,7 @@ void LOBBYopen()
   Lobby &l = lb();
   if (l.available)
     return;
+  readPassword();
   l.provider = IPX_addservice(nullptr);
   if (!l.provider)
     return;
@@ -156,6 +182,7 @@ void LOBBYclose()
 }
 
 int LOBBYisAvailable() { return lb().available; }
+const char *LOBBYpassword() { return g_password; }
 
 int LOBBYselectService(int i)
 {
@@ -223,7 +250,7 @@ int LOBBYlistGames(char (*names)[LOBBY_NAME], int32_t *values)
   if (!l.netOpen)
     return 0;
   l.found.clear();
-  NET_enumgames(l.netp, found_game, 50, LOBBY_PASSWORD);
+  NET_enumgames(l.netp, found_game, 50, LOBBYpassword());
   std::vector<Game> unique;
   for (const Game &g : l.found) {
     bool dup = false;
@@ -267,7 +294,7 @@ int LOBBYcreateSession()
   NetDescription d{};
   std::snprintf(d.name, sizeof d.name, "%.31s", l.session);
   d.longs[2] = 4; // four machines at most
-  int r = NET_creategame(l.netp, &d, LOBBY_PASSWORD, join_test);
+  int r = NET_creategame(l.netp, &d, LOBBYpassword(), join_test);
   if (r)
     NET_publishgame(l.netp);
   l.playersChanged = true;
@@ -281,7 +308,7 @@ int LOBBYjoinGame(int i)
   if (!l.netOpen || i < 0 || size_t(i) >= l.listed.size())
     return 0;
   COMMsetCaller(false);
-  int r = NET_joingame(l.netp, l.listed[size_t(i)].host, LOBBY_PASSWORD);
+  int r = NET_joingame(l.netp, l.listed[size_t(i)].host, LOBBYpassword());
   if (r > 0) {
     l.players.clear();
     NET_enumplayers(l.netp, nullptr, add_player);

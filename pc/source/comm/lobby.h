@@ -19,8 +19,12 @@ enum {
   LOBBY_TABLE_SIZE = 8 + 70 * LOBBY_TABLE_ENTRIES,
 };
 
-// The session password every copy uses to see and join the others' games.
+// The session password every copy uses to see and join the others' games:
+// `network_password=` in the settings (TAVO2000_NET_PASSWORD for tests), 14
+// printable characters, read when the lobby opens; LOBBY_PASSWORD when it is
+// not set or not of that form (which is said).
 extern const char LOBBY_PASSWORD[15];
+const char *LOBBYpassword();
 
 void LOBBYopen();
 void LOBBYclose();
