@@ -24,7 +24,6 @@ void RenderPlayers_close() {}
 void RenderPlayers_draw() {}
 void RenderPlayers_drawIndicators(int) {}
 void RenderPlayers_buildShadeTable() {}
-void RenderPlayers_resetDetailSteps() {}
 void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
