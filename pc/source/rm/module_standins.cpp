@@ -18,10 +18,6 @@
 #include "pc/source/t3d/t3ddraw.h"
 
 // Stand-in until the player renderer.
-void RenderPlayers_load() {}
-void RenderPlayers_open() {}
-void RenderPlayers_close() {}
-void RenderPlayers_draw() {}
 void RenderPlayers_drawIndicators(int) {}
 void RenderPlayers_buildShadeTable() {}
 void Indicators_open() {}

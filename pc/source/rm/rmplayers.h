@@ -100,3 +100,6 @@ void RenderPlayers_setLightIntensity(float a, float b);
 void RenderPlayers_setLightRange(float nearRange, float farRange);
 void RenderPlayers_defaultLight();
 const PlayerLight &RenderPlayers_light();
+
+// The level of detail a person was given this frame (-1 none).
+int RenderPlayers_drawnLevelOf(int person);
