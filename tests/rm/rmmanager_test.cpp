@@ -49,7 +49,7 @@ void countingClear()
   realClear();
 }
 int frames = 0;
-const int kBuiltEntries[] = {8, 9, 10, 11, 33, 34, 59, 73, 74};
+const int kBuiltEntries[] = {8, 9, 10, 11, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59, 73, 74};
 
 class RenderManager : public testing::TestWithParam<int> {
 protected:
