@@ -3,6 +3,8 @@
 // from a seeded set of proportions, and the skin and hair palettes the
 // faces, heads and hair are shown with.
 #include "tools/data/databuild.h"
+#include "tools/data/player_models.h"
+#include "pc/source/t3d/t3dmodel.h"
 
 #include "mosk/cmn/shape.h"
 #include "pc/source/rm/rmface.h"
@@ -434,5 +436,32 @@ int db_stage_players(const BuildContext &ctx)
   }
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
-  return result;
+  if (result)
+    return result;
+
+  // The models at each level of detail and the three shadow models, each
+  // checked by the engine's own parser.
+  auto model = [&](const std::string &path, const T3wModel &m, int limit) {
+    std::vector<uint8_t> b = T3W_write(m);
+    size_t triangles = 0;
+    for (const T3wElement &e : m.elements)
+      triangles += e.faces.size();
+    char why[256] = {};
+    if (!T3D_checkFile(b.data(), b.size(), nullptr, why) || triangles > size_t(limit)) {
+      std::fprintf(stderr, "databuild: players: %s: %s (%zu triangles, at most %d)\n", path.c_str(), why,
+                   triangles, limit);
+      return false;
+    }
+    db_addtrailer(b);
+    return db_writefile(ctx.out + "/data/" + path, b);
+  };
+  static const char *kModels[5] = {"plyr_sl", "plyr_l", "plyr_m", "plyr_h", "plyr_sh"};
+  for (int level = 0; level < 5; level++)
+    if (!model(std::string("be/player/") + kModels[level] + ".t3d", PM_playerModel(level), PM_triangleLimit(level)))
+      return 1;
+  static const char *kShadows[3] = {"lshadow", "mshadow", "hshadow"};
+  for (int s = 0; s < 3; s++)
+    if (!model(std::string("be/player/") + kShadows[s] + ".t3d", PM_shadowModel(s), PM_triangleLimit(4)))
+      return 1;
+  return 0;
 }

@@ -150,9 +150,12 @@ tavo_data_stage(pitch
 # The players: the face library, the skin and hair palettes and the
 # shirt-back lettering.
 tavo_data_stage(players
-  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_players.cpp
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_players.cpp ${CMAKE_CURRENT_SOURCE_DIR}/player_models.cpp
   OUTPUTS data/be/player/text_hi/face/fac0.fsh data/be/player/skp0.fsh data/be/player/shn0.fsh
-          data/be/player/sht0.fsh data/be/player/sln0.fsh data/be/player/slt0.fsh)
+          data/be/player/sht0.fsh data/be/player/sln0.fsh data/be/player/slt0.fsh
+          data/be/player/plyr_sl.t3d data/be/player/plyr_l.t3d data/be/player/plyr_m.t3d
+          data/be/player/plyr_h.t3d data/be/player/plyr_sh.t3d data/be/player/lshadow.t3d
+          data/be/player/mshadow.t3d data/be/player/hshadow.t3d)
 # The sky panoramas: drawn procedurally, seamless around.
 set(sky_files)
 foreach(n 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27)

@@ -5,13 +5,8 @@
 #include "pc/source/rm/rmmodules.h"
 
 // Stand-in until the player renderer.
-void RenderPlayers_load() {}
-void RenderPlayers_open() {}
-void RenderPlayers_close() {}
-void RenderPlayers_draw() {}
 void RenderPlayers_drawIndicators(int) {}
 void RenderPlayers_buildShadeTable() {}
-void RenderPlayers_resetDetailSteps() {}
 void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}

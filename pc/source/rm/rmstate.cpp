@@ -135,6 +135,7 @@ const float (*RenderPlayers_shadowLights())[3] { return ms.shadowLights; }
 
 void RenderPlayers_requestPoseReset() { ms.poseReset = 1; }
 int RenderPlayers_poseResetRequested() { return ms.poseReset; }
+void RenderPlayers_setPoseReset(int flag) { ms.poseReset = flag; }
 
 void Render_initRecord(PlayerRenderRecord *r)
 {

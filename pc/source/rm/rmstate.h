@@ -89,6 +89,7 @@ void Render_restoreState(const void *buffer);
 // The next pose build rebuilds the face bones.
 void RenderPlayers_requestPoseReset();
 int RenderPlayers_poseResetRequested();
+void RenderPlayers_setPoseReset(int flag);
 // The four light positions of the players' shadows (one, the sun, by day).
 const float (*RenderPlayers_shadowLights())[3];
 
