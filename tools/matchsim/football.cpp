@@ -126,8 +126,15 @@ template <int Kind> void taken(int, const void *) { c.taken[Kind]++; }
 void watchPlayers(uint64_t n)
 {
   const PlayerObject *all = Team_allPlayers();
+  // Once the period is over the players stand while the period-end caption
+  // (up to 30 s) and the menus run: that is no stuck player.
+  const bool periodOver = (Match_clock()->clockFlags & CLOCK_PERIOD_ENDED) != 0;
   for (int i = 0; i < 22; i++) {
     const PlayerObject &p = all[i];
+    if (periodOver) {
+      w.since[i] = n;
+      continue;
+    }
     // A player sent off stands where he left the game, out of it.
     if (p.playerData && (p.playerData->entryFlags & PD_SENT_OFF))
       continue;

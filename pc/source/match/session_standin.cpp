@@ -31,11 +31,6 @@ StandinState st;
 
 // The scene table goes with the choreographer.
 void Choreo_forgetSceneTable() { SceneTable_load({}); }
-void InfoBox_init() {}
-void InfoBox_tick() { Match_traceCall("InfoBox_tick"); }
-void InfoBox_free() {}
-void InfoBox_flushQueue() {}
-void InfoBox_drawFrame() {}
 void Panel_updateAll() {}
 void Panel_drawFrame() {}
 void Panel_init() {}

@@ -27,13 +27,10 @@
 
 // Presentation (subsystem 8): the choreographer is the real module.
 #include "pc/source/present/choreo.h"
-void InfoBox_init();
-void InfoBox_tick();
-void InfoBox_free();
-// The render manager's frame: the boxes built before the scene and drawn
-// after it, the overlay panels (nothing is drawn yet).
-void InfoBox_flushQueue();
-void InfoBox_drawFrame();
+// The information boxes are the real module; the render manager's frame
+// builds them before the scene and draws them after it, then the overlay
+// panels (nothing is drawn yet).
+#include "pc/source/present/infobox.h"
 void Panel_updateAll();
 void Panel_drawFrame();
 void Panel_init();

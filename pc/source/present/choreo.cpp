@@ -166,7 +166,9 @@ int Choreo_runSequence(int slot, int type)
     return runPeriodEnd(slot);
   case SEQ_BANK_UNLOAD:
     return runBankUnload(slot);
-  default:  // the caption timeline belongs to the captions
+  case SEQ_CAPTIONS:
+    return Caption_runTimeline(slot);
+  default:
     return 1;
   }
 }
@@ -535,8 +537,8 @@ void onKickOffAwarded()
   if (Match_clock()->periodIndex == 0) {
     c.captionFlags |= CAPF_KICKOFF_DUE;
     if (Match_settings()->optionBits & 0x20) {
-      // The line-up of the team without a human controller, else the second.
-      Caption_request(hasHuman(1) && !hasHuman(0) ? 31 : 30, nullptr);
+      // The line-up: team 1's (30) when only team 1 has a human, else team 0's.
+      Caption_request(hasHuman(1) && !hasHuman(0) ? 30 : 31, nullptr);
       Caption_update();
     }
   } else {
@@ -1058,7 +1060,18 @@ void Choreo_onEvent(int code, const void *payload)
   case EV_PERIOD_FOUR_SECONDS:
     kickOffHighlight();
     break;
-  default:  // codes that hold a subscriber place only; 135 waits for the captions
+  case EV_MINUTE_MARK:
+    // Another match's goal at its minute; those of minute 90 come at full time.
+    if (payload) {
+      int32_t i = 0;
+      std::memcpy(&i, payload, sizeof i);
+      const MatchSettings &s = *Match_settings();
+      if (i >= 0 && i < std::min(int(s.otherGoals.count), int(OTHER_GOALS_MAX)) && s.otherGoals.minutes[i] < 90 &&
+          !training())
+        Caption_requestOtherGoal(i);
+    }
+    break;
+  default:  // codes that hold a subscriber place only
     break;
   }
 }

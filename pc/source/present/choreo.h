@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "pc/source/present/caption.h"
 #include "pc/source/present/cutscene.h"
 
 enum : uint32_t {
@@ -102,9 +103,7 @@ struct ChoreoState {
   uint32_t secondPageDue;
   uint16_t scoreCaptionStage;
   uint16_t requestCount;
-  struct {
-    uint32_t kind, arg;
-  } requests[8];
+  CaptionRequest requests[CAPTION_QUEUE];
   struct {
     uint16_t shots, saves;
     uint32_t cornerToggle;
@@ -120,6 +119,8 @@ struct ChoreoState {
     uint16_t slot, team;
   } injured[3];
   SequenceSlot slots[CHOREO_SLOTS];
+  SubstitutionEntry substitutions[CAPTION_SUBS];
+  Caption caption;
 };
 
 // Keeps the replay byte code (camrep.dat); 1 when the state was made, 0 when
@@ -152,22 +153,10 @@ void Choreo_periodStart();
 // penalty.
 int Choreo_restartCamera(int phase);
 
-// Stand-ins until the cut-scene manager, the scene-script player and the
-// captions exist (presentstandin.cpp): no scene is ever found, so every
-// stoppage is a plain fade with the flow resumed at black; a replay's camera
-// script is not played; captions are dropped except the period-end caption
-// (25), which freezes the choreographer and asks for the menu (event 114) as
-// its timeline does at its end.
+// Stand-ins until the cut-scene manager and the scene-script player exist
+// (presentstandin.cpp): no scene is ever found, so every stoppage is a plain
+// fade with the flow resumed at black; a replay's camera script is not played.
 int CutScene_request(int situation, int choose, int how);
-void Caption_request(int kind, const void *arg);
-void Caption_update();
-void Caption_flush();
-void Caption_hide();
-void Caption_requestForRestart();
-void Caption_requestFullTime();
-void Caption_noteSubstitution(const void *player);
-void Caption_noteLeaving(const void *player);
-int Caption_getMinute();
 void CutScene_startScript(const void *entry);
 
 // The record handed to Match_storeAutoHighlight with an automatic highlight.
