@@ -384,7 +384,8 @@ TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
   if (tavotest::run_command("command -v xvfb-run").code != 0)
     GTEST_SKIP() << "xvfb-run is not installed";
   // On a (virtual) X display, as ./play.sh starts it: the front end shows
-  // its frames until the program is told to close. Its own range of server
+  // its frames until the program is told to close. The two seconds count
+  // from the display's opening (a loaded machine may take longer to start). Its own range of server
   // numbers: two xvfb-run -a starting together can take the same one, and
   // the loser runs without a display. On X the window is presented through
   // the system's GL library, whose thirty threads live until the library
@@ -396,7 +397,9 @@ TEST(MainProgram, WithoutAScriptTheWindowStaysUntilClosedUnderXvfb)
       "cd " + tavotest::build_dir() +
       "/game && xvfb-run -a -n 140 sh -c 'env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER PRINT_CHANNEL=graphics "
       "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-      "./tavo2000 > " + log + " 2>&1 & p=$!; sleep 2; kill -0 $p && echo running; kill -TERM $p; wait $p; "
+      "./tavo2000 > " + log + " 2>&1 & p=$!; "
+      "for i in $(seq 600); do grep -q GRAPH_setdisplay " + log + " && break; sleep 0.1; done; "
+      "sleep 2; kill -0 $p && echo running; kill -TERM $p; wait $p; "
       "echo rc=$?'; cat " + log + "; rm -f " + log);
   const std::vector<std::string> lines = run.lines();
   ASSERT_GE(lines.size(), 2u) << run.out;
