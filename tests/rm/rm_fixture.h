@@ -47,7 +47,8 @@ inline std::vector<uint8_t> built(const std::string &path)
 // them) into their match-list entries, after Stadium_load chose the folder.
 inline void loadStadiumFiles(int n, std::vector<std::unique_ptr<LoadedFile>> *files)
 {
-  const std::string dir = std::string("be/stadium/") + (RESLISTgetDirectory(STADIUM_FOLDER)[15] == 'h' ? "hi/" : "lo/");
+  const std::string folder = RESLISTgetDirectory(STADIUM_FOLDER);
+  const std::string dir = std::string("be/stadium/") + (folder.ends_with("\\hi") ? "hi/" : "lo/");
   for (int e : {STADIUM_CROWD_BANK, STADIUM_CROWD_LAYOUT, STADIUM_CROWD_PALETTES, STADIUM_MODEL, STADIUM_BANK,
                 STADIUM_LAYOUT})
     files->push_back(std::make_unique<LoadedFile>(e, built(dir + RESLISTgetEntry(e)->name)));

@@ -270,12 +270,23 @@ TEST_P(EveryVenue, FitsItsLimitsAndKeepsThePitchClear)
         pages.insert(reinterpret_cast<const void *>(o->materials[i].texture));
       }
       EXPECT_LE(pages.size(), hi ? 8u : 2u);
+      // Vertex colours are colour classes for the day/night tables where a
+      // detailed stadium gets them; the small grounds' high-detail models,
+      // which never get them, carry their colours (classes would draw black).
+      const bool classes = !hi || Stadium_detailAllowed(n);
+      float brightest = 0;
       for (int v = 0; v < o->vertexCount; v++) {
         const float *p = o->vertices[v].p1;
         ASSERT_FALSE(std::fabs(p[0]) < 2190 && std::fabs(p[2]) < 3082) << "vertex " << v << " on the pitch";
         ASSERT_GE(p[1], 0.0f);
-        ASSERT_LE(o->vertices[v].r, 15.0f);
-        ASSERT_LE(o->vertices[v].g, 15.0f);
+        if (classes) {
+          ASSERT_LE(o->vertices[v].r, 15.0f);
+          ASSERT_LE(o->vertices[v].g, 15.0f);
+        }
+        brightest = std::max(brightest, o->vertices[v].r + o->vertices[v].g + o->vertices[v].b);
+      }
+      if (!classes) {
+        EXPECT_GE(brightest, 3 * 200.0f);
       }
       EXPECT_EQ(Stadium_state().lights, Stadium_hasFloodlights(n));
       EXPECT_EQ(Stadium_isDetailed(), Render_detail().stadiumHigh && Stadium_detailAllowed(n));

@@ -151,6 +151,16 @@ TEST_F(Outdoor, LinesFollowThePitchAndDrawInView)
     EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
     EXPECT_GT(v.w, 0);
   }
+  // Every quad runs counter-clockwise on the screen (y down), so a driver
+  // with its culling on keeps it, from whichever side the line is seen.
+  for (size_t q = 0; q + 3 < quads.size(); q += 4) {
+    float twiceArea = 0;
+    for (size_t i = 0; i < 4; i++) {
+      const PloxenVertex &a = quads[q + i], &b = quads[q + (i + 1) % 4];
+      twiceArea += a.x * b.y - b.x * a.y;
+    }
+    EXPECT_LE(twiceArea, 0) << "quad " << q / 4;
+  }
 }
 
 // --- sky ----------------------------------------------------------------

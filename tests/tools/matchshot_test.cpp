@@ -276,9 +276,11 @@ TEST(MatchShot, PitchLinesSkyAndWeatherFrames)
         EXPECT_GE(brightestNear(im, s.marks[size_t(m)]), meanNear(im, inside) + 12) << "mark " << m;
       }
     }
-    // Sky above the horizon: the panorama is blue above all, the software
-    // band one colour.
-    for (int x = 0; x < im.width; x++) {
+    // Sky above the stands: the far stand fills the middle of the top row,
+    // the sky shows at both ends beside its roof; the panorama is blue above
+    // all, the software band one colour.
+    const int skyEnd = im.width / 10;
+    for (int x = 0; x < im.width; x = x + 1 == skyEnd ? im.width - skyEnd : x + 1) {
       const uint32_t p = pixel(im, x, 0);
       ASSERT_GT(p & 255, (p >> 16) & 255) << x << " " << std::hex << p;
       ASSERT_GT(p & 255, (p >> 8) & 255) << x << " " << std::hex << p;

@@ -37,6 +37,9 @@ constexpr double kSideHalf = 3500, kEndHalf = 2450; // half lengths along the pi
 constexpr double kRowDepth = 56, kRowRise = 25, kBase = 100, kFrontWall = 60, kTierGap = 140;
 
 enum Colour { C_SEAT, C_SHADE, C_CONCRETE, C_ROOF, C_UNDER, C_FASCIA, C_STEEL, C_BACK, C_APRON, C_COUNT };
+// The colour classes by day (the first colour set, svc0).
+const uint32_t kDayColours[C_COUNT] = {0xFFFFFF, 0xA8A8B4, 0xF0ECE0, 0xFFFFFF, 0x9C9CA8,
+                                       0xFFFFFF, 0xE0E0E0, 0xD8D4C8, 0xE0E0D0};
 
 struct Venue {
   int number = 0;
@@ -343,6 +346,10 @@ void buildApron(Builder &b)
          {-kClearX - 10, 0.5, -kClearZ - 10}, "aprn", C_APRON, up);
 }
 
+// Whether a stadium model's vertex colours are colour classes for the
+// day/night tables: stadiums 13 and 14 never get the tables.
+bool colourClasses(const Venue &v, bool low) { return low || (v.number != 13 && v.number != 14); }
+
 T3wModel stadiumModel(const Venue &v, bool low)
 {
   Builder b;
@@ -359,6 +366,15 @@ T3wModel stadiumModel(const Venue &v, bool low)
       for (int sz : {-1, 1})
         buildCorner(b, v, sx, sz);
   }
+  // The small grounds are never detailed, so no day/night tables turn the
+  // classes of their high-detail model into colours: it carries the day
+  // colours itself (read as classes they would draw it black).
+  if (!colourClasses(v, low))
+    for (auto &vx : b.m.vertices) {
+      const uint32_t c = kDayColours[int(vx.rgb[0]) % C_COUNT];
+      for (int k = 0; k < 3; k++)
+        vx.rgb[k] = float(c >> (16 - 8 * k) & 255);
+    }
   return b.m;
 }
 
@@ -577,12 +593,11 @@ FshEntry paletteEntry(const std::string &name, const std::array<uint32_t, 16> &c
 // The six colour sets: day, dusk, night, then the same when wet.
 std::vector<FshEntry> colourSets()
 {
-  const uint32_t day[C_COUNT] = {0xFFFFFF, 0xA8A8B4, 0xF0ECE0, 0xFFFFFF, 0x9C9CA8, 0xFFFFFF, 0xE0E0E0, 0xD8D4C8, 0xE0E0D0};
   const uint32_t dusk[C_COUNT] = {0xE0B898, 0x887880, 0xC8A890, 0xE8C0A0, 0x706068, 0xE0C0A8, 0xB09888, 0xA89078, 0xB09878};
   const uint32_t night[C_COUNT] = {0xD8D8E0, 0x686878, 0x9898A0, 0x383840, 0x505060, 0xC0C0C8, 0x606068, 0x404048, 0x707870};
   std::vector<FshEntry> out;
   for (int wet = 0; wet < 2; wet++)
-    for (const uint32_t *set : {day, dusk, night}) {
+    for (const uint32_t *set : {kDayColours, dusk, night}) {
       FshEntry e{"svc" + std::to_string(int(out.size())), SHAPE_TYPE_8888, 16, 1};
       for (int i = 0; i < 16; i++) {
         uint32_t c = i < C_COUNT ? set[i] : 0xFFFFFF;
@@ -619,7 +634,8 @@ bool insideStand(const Venue &v, const double p[3])
   return false;
 }
 
-void checkModel(Out &o, const std::string &path, const T3wModel &m, size_t maxTriangles, const Venue *v)
+void checkModel(Out &o, const std::string &path, const T3wModel &m, size_t maxTriangles, const Venue *v,
+                bool classes = true)
 {
   size_t tris = 0;
   for (const auto &e : m.elements)
@@ -631,7 +647,7 @@ void checkModel(Out &o, const std::string &path, const T3wModel &m, size_t maxTr
       o.fail(path + ": a vertex on the pitch");
       break;
     }
-    if (vx.p1[1] < 0 || (v && (vx.rgb[0] > 15 || vx.rgb[1] > 15))) {
+    if (vx.p1[1] < 0 || (v && classes && (vx.rgb[0] > 15 || vx.rgb[1] > 15))) {
       o.fail(path + ": a vertex below the ground or a colour index above 15");
       break;
     }
@@ -755,7 +771,7 @@ int db_stage_stadium(const BuildContext &ctx)
     std::snprintf(base, sizeof base, "st%.2d", v.number);
     for (bool low : {false, true}) {
       const std::string dir = std::string("be/stadium/") + (low ? "lo/" : "hi/");
-      checkModel(o, dir + base + ".T3D", stadiumModel(v, low), low ? 2500 : 8000, &v);
+      checkModel(o, dir + base + ".T3D", stadiumModel(v, low), low ? 2500 : 8000, &v, colourClasses(v, low));
       TplOutput t;
       if (pack(o, base, low ? 128 : 256, stadiumImages(v, low, still), t)) {
         o.put(dir + base + ".fsh", t.bank);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "mosk/pc/clipdraw.h"
 #include "mosk/pc/ploxen.h"
@@ -33,8 +34,19 @@ const int kStraightStrips[LINES_STRAIGHT_STRIPS + 1] = {0, 7, 11, 15, 19, 23, 26
 PitchLinesState ls;
 PitchLinesQuadFn quadHook = nullptr;
 
+// The markings lie flat on the grass and are seen from either side, while
+// the driver drops triangles running clockwise on the screen while its
+// culling is on (the goals and the front end switch it back on after their
+// own drawing): a quad is sent counter-clockwise whichever way its corners
+// were listed.
 void sendQuad(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c, PloxenVertex *d)
 {
+  const PloxenVertex *q[4] = {a, b, c, d};
+  float twiceArea = 0;
+  for (int i = 0; i < 4; i++)
+    twiceArea += q[i]->x * q[(i + 1) & 3]->y - q[(i + 1) & 3]->x * q[i]->y;
+  if (twiceArea > 0)
+    std::swap(b, d);
   if (quadHook)
     quadHook(a, b, c, d);
   else
