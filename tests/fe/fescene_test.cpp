@@ -4,9 +4,12 @@
 #include "pc/source/fe/fescene.h"
 
 #include "pc/source/data/fetm.h"
+#include "mosk/cmn/shape.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -166,3 +169,37 @@ TEST_F(Backdrop, TheWeatherSeed)
 }
 
 } // namespace
+
+// Every still the chooser can give is built, in both folders: a sound bank
+// whose bm00 covers the screen in 2D mode and fits one texture page in
+// texture mode.
+TEST_F(Backdrop, EveryStillTheChooserCanGiveIsBuilt)
+{
+  int found = 0;
+  for (int position = 0; position < FESCENE_STILLS; position++) {
+    const int flags = FESCENEstillFlags(position);
+    std::string letters = (flags & 4) || (flags & 3) == 3 ? "DW" : (flags & 1) ? "D" : "W";
+    for (char letter : letters) {
+      char id[8];
+      std::snprintf(id, sizeof id, "S%02d%c", position, letter);
+      const struct {
+        const char *folder;
+        int width, height;
+      } kinds[] = {{"still", 640, 530}, {"stillh", 256, 256}};
+      for (const auto &k : kinds) {
+        const std::string path = tavotest::build_dir() + "/game/data/cmn/fe/" + k.folder + "/" + id + ".fsh";
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> bank = tavotest::read_file(path);
+        ASSERT_GT(bank.size(), 16u);
+        char why[128] = {};
+        ASSERT_EQ(SHAPE_bankcheck(bank.data(), bank.size(), why), 1) << why;
+        const Shape *s = SHAPE_bankfind(reinterpret_cast<const ShapeBank *>(bank.data()), "bm00");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(int(s->width), k.width);
+        EXPECT_EQ(int(s->height), k.height);
+        found++;
+      }
+    }
+  }
+  EXPECT_EQ(found, 2 * 158);
+}

@@ -408,6 +408,172 @@ bool titleBanks(const BuildContext &ctx, std::map<std::string, std::vector<uint8
   return true;
 }
 
+// The still backdrops of content/fe/stills.txt ("ID SETTING LIGHT WEATHER"),
+// drawn straight onto the canvas: the sky by light, the stands of the
+// setting with their crowd, the floodlights at dusk and night, the pitch in
+// perspective with its stripes and lines, and rain. Each still is written
+// whole (bm00, 640 x 530) for 2D mode and at 256 x 256 for texture mode.
+float hash01(uint32_t x)
+{
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return float(x & 0xffffff) / float(0x1000000);
+}
+
+void setPixel(Canvas &c, int x, int y, float r, float g, float b)
+{
+  float *p = &c.px[size_t(y * c.width + x) * 4];
+  p[0] = 1;
+  p[1] = std::clamp(r, 0.0f, 1.0f);
+  p[2] = std::clamp(g, 0.0f, 1.0f);
+  p[3] = std::clamp(b, 0.0f, 1.0f);
+}
+
+Canvas drawStill(const std::string &id, int setting, int light, bool rain)
+{
+  Canvas c{"bm00", SHAPE_TYPE_565, 640, 530, 0, std::vector<float>(size_t(640 * 530) * 4, 0.0f)};
+  uint32_t seed = 0;
+  for (char ch : id)
+    seed = seed * 131u + uint8_t(ch);
+  // sky colours at the top and at the horizon by light
+  const float skyTop[3][3] = {{0.25f, 0.45f, 0.80f}, {0.20f, 0.18f, 0.40f}, {0.02f, 0.03f, 0.09f}};
+  const float skyLow[3][3] = {{0.70f, 0.82f, 0.95f}, {0.95f, 0.55f, 0.30f}, {0.08f, 0.10f, 0.20f}};
+  const float grey = rain ? 0.55f : 0.0f; // overcast mixes the sky towards grey
+  const int horizon = setting == 2 ? 120 : setting == 0 ? 170 : 205; // where the stands meet the sky
+  const int touch = 300;                                             // the far touchline
+  const float lightK = light == 0 ? 1.0f : light == 1 ? 0.75f : 0.55f;
+  const float wetK = rain ? 0.8f : 1.0f;
+  for (int y = 0; y < 530; y++)
+    for (int x = 0; x < 640; x++) {
+      float rgb[3];
+      if (y < horizon) {
+        const float t = float(y) / float(horizon);
+        for (int i = 0; i < 3; i++) {
+          const float v = skyTop[light][i] + (skyLow[light][i] - skyTop[light][i]) * t;
+          rgb[i] = v + (0.5f * (skyLow[light][0] + 0.2f) - v) * grey;
+        }
+        if (light == 2 && !rain && hash01(seed + uint32_t(y * 640 + x)) > 0.9985f)
+          rgb[0] = rgb[1] = rgb[2] = 0.8f; // stars
+      } else if (y < touch) {
+        // the stands: tiers of seats with the crowd as specks, a roof edge
+        const float t = float(y - horizon) / float(touch - horizon);
+        const float base = (0.16f + 0.10f * t) * lightK;
+        const float speck = hash01(seed ^ uint32_t((y / 2) * 977 + x / 2));
+        const float crowd = speck > 0.55f ? 0.35f * speck : 0.0f;
+        const int tier = (y - horizon) % 34;
+        const float rail = tier < 2 ? 0.12f : 0.0f;
+        const float tint[3] = {0.9f + 0.6f * hash01(uint32_t(x / 2) * 31u + seed), 0.85f, 1.0f};
+        for (int i = 0; i < 3; i++)
+          rgb[i] = (base + (crowd * tint[i]) * lightK + rail);
+        if (y < horizon + 10 && setting != 1)
+          rgb[0] = rgb[1] = rgb[2] = 0.55f * lightK; // the roof's edge
+        if (y >= touch - 14) {
+          // advertising boards along the touchline
+          const int board = (x / 80) % 4;
+          const float bc[4][3] = {{0.85f, 0.1f, 0.1f}, {0.1f, 0.3f, 0.8f}, {0.95f, 0.8f, 0.1f}, {0.9f, 0.9f, 0.9f}};
+          for (int i = 0; i < 3; i++)
+            rgb[i] = bc[board][i] * (light == 2 ? 0.9f : lightK);
+        }
+      } else {
+        // the pitch seen from the stand opposite: stripes that widen towards us
+        const float depth = float(y - touch) / float(530 - touch); // 0 far, 1 near
+        const float persp = 0.25f + 0.75f * depth;
+        const float wx = (float(x) - 320.0f) / persp; // pitch coordinates
+        const float wz = 1.0f / (0.05f + depth);
+        const bool stripe = int(std::floor(wz * 3.0f)) % 2 == 0;
+        const float g = (stripe ? 0.46f : 0.40f) * lightK * wetK;
+        rgb[0] = 0.10f * g / 0.46f;
+        rgb[1] = g;
+        rgb[2] = 0.12f * g / 0.46f;
+        // the halfway line and centre circle
+        const float lineW = 1.2f / persp;
+        const float cz = wz - 2.2f;
+        const float circle = std::fabs(std::sqrt(wx * wx / 3600.0f + cz * cz * 1.6f) - 1.0f);
+        if (std::fabs(wx) < lineW || circle < 0.012f / persp || y < touch + 2) {
+          for (int i = 0; i < 3; i++)
+            rgb[i] = 0.88f * lightK;
+        }
+      }
+      // floodlights: towers with lamp banks at dusk and night
+      if (light > 0) {
+        for (int tower : {60, 580}) {
+          const float dx = float(x - tower), dy = float(y - (horizon - 40));
+          const float d2 = dx * dx + dy * dy;
+          if (std::fabs(dx) < 2.0f && y > horizon - 40 && y < touch)
+            rgb[0] = rgb[1] = rgb[2] = 0.25f;
+          if (std::fabs(dx) < 22 && std::fabs(dy) < 10)
+            rgb[0] = rgb[1] = rgb[2] = 1.0f;
+          const float glow = 0.45f * std::exp(-d2 / 2400.0f) * (light == 2 ? 1.0f : 0.6f);
+          for (int i = 0; i < 3; i++)
+            rgb[i] += glow * (i == 2 ? 0.8f : 1.0f);
+        }
+      }
+      if (rain) {
+        // slanting streaks
+        const int k = (x + y / 3) % 23;
+        if (k == 0 && hash01(seed + uint32_t(x * 7 + (y / 9) * 13)) > 0.6f)
+          for (int i = 0; i < 3; i++)
+            rgb[i] = rgb[i] * 0.6f + 0.35f;
+      }
+      setPixel(c, x, y, rgb[0], rgb[1], rgb[2]);
+    }
+  return c;
+}
+
+// The still at the size texture mode takes: box-averaged to 256 x 256.
+Canvas shrinkStill(const Canvas &from)
+{
+  Canvas c{"bm00", SHAPE_TYPE_565, 256, 256, 0, std::vector<float>(size_t(256 * 256) * 4, 0.0f)};
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      const int x0 = x * from.width / 256, x1 = std::max(x0 + 1, (x + 1) * from.width / 256);
+      const int y0 = y * from.height / 256, y1 = std::max(y0 + 1, (y + 1) * from.height / 256);
+      float sum[3] = {0, 0, 0};
+      for (int j = y0; j < y1; j++)
+        for (int i = x0; i < x1; i++)
+          for (int k = 0; k < 3; k++)
+            sum[k] += from.px[size_t(j * from.width + i) * 4 + 1 + size_t(k)];
+      const float n = float((x1 - x0) * (y1 - y0));
+      setPixel(c, x, y, sum[0] / n, sum[1] / n, sum[2] / n);
+    }
+  return c;
+}
+
+bool writeStills(const BuildContext &ctx)
+{
+  const std::string file = ctx.content + "/fe/stills.txt";
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(file, bytes))
+    return fail(file, 0, "cannot read it");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    std::istringstream words(line);
+    std::string id, setting, light, weather;
+    if (!(words >> id) || id[0] == '#')
+      continue;
+    words >> setting >> light >> weather;
+    const int s = setting == "stadium" ? 0 : setting == "terrace" ? 1 : setting == "bowl" ? 2 : -1;
+    const int l = light == "day" ? 0 : light == "dusk" ? 1 : light == "night" ? 2 : -1;
+    const int w = weather == "clear" ? 0 : weather == "rain" ? 1 : -1;
+    if (id.size() != 4 || id[0] != 'S' || s < 0 || l < 0 || w < 0)
+      return fail(file, number, "a still is \"SnnD|SnnW stadium|terrace|bowl day|dusk|night clear|rain\"");
+    const Canvas whole = drawStill(id, s, l, w == 1);
+    const Canvas small = shrinkStill(whole);
+    for (const auto &[folder, canvas] : {std::pair<const char *, const Canvas *>{"still", &whole}, {"stillh", &small}}) {
+      std::string error;
+      const std::vector<uint8_t> out = FSH_write("GIMX", {entry(*canvas)}, error);
+      const std::string name = std::string("data/cmn/fe/") + folder + "/" + id + ".fsh";
+      if (out.empty() || !db_writefile(ctx.out + "/" + name, out))
+        return fail(name, 0, error.empty() ? "cannot write it" : error);
+    }
+  }
+  return true;
+}
+
 // The archives of content/fe/archives.txt: "ARCHIVE MEMBER ...", each
 // member a bank of this stage or "titles:LANGUAGE" (stored as title.fsh).
 int writeArchives(const BuildContext &ctx, const std::map<std::string, std::vector<uint8_t>> &banks)
@@ -475,7 +641,7 @@ int db_stage_pictures(const BuildContext &ctx)
     }
     banks[std::string(bank) + ".fsh"] = out;
   }
-  if (!titleBanks(ctx, banks))
+  if (!titleBanks(ctx, banks) || !writeStills(ctx))
     return 1;
   return writeArchives(ctx, banks);
 }

@@ -102,13 +102,13 @@ tavo_data_stage(glow
 tavo_data_stage(pictures
   INPUTS ${TAVO_CONTENT_DIR}/fe/pictures/rsm.txt ${TAVO_CONTENT_DIR}/fe/pictures/erro.txt
          ${TAVO_CONTENT_DIR}/fe/pictures/btns.txt ${TAVO_CONTENT_DIR}/fe/pictures/crsr.txt
-         ${TAVO_CONTENT_DIR}/fe/titles.txt ${TAVO_CONTENT_DIR}/fe/archives.txt
+         ${TAVO_CONTENT_DIR}/fe/titles.txt ${TAVO_CONTENT_DIR}/fe/archives.txt ${TAVO_CONTENT_DIR}/fe/stills.txt
          /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
   OUTPUTS data/cmn/fe/fsh/rsm.fsh data/cmn/fe/fsh/erro.fsh data/cmn/fe/fsh/btns.fsh data/cmn/fe/fsh/crsr.fsh
           data/cmn/fe/fsh/FE.viv data/cmn/fe/fsh/BE.viv
           data/cmn/fe/fsh/e_title.viv data/cmn/fe/fsh/f_title.viv data/cmn/fe/fsh/g_title.viv
           data/cmn/fe/fsh/i_title.viv data/cmn/fe/fsh/s_title.viv data/cmn/fe/fsh/w_title.viv
-          data/cmn/fe/fsh/d_title.viv)
+          data/cmn/fe/fsh/d_title.viv data/cmn/fe/still/S00D.fsh data/cmn/fe/stillh/S00D.fsh)
 
 # The camera modes, checked by the game's camera data parser.
 tavo_data_stage(camera
