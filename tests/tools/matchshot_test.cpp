@@ -82,11 +82,16 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
     const std::string driver = std::string(run).substr(0, std::string(run).find('-'));
     const fs::path out = dir / run;
     fs::create_directories(out);
+    // The software run plays the match to its end through the renderer; the
+    // rasterizer's runs stop after the last frame asked for (every frame of
+    // a whole match is drawn, and the CPU rasterizer under a sanitizer is
+    // slow).
+    const bool whole = std::string(run) == "soft";
     const tavotest::CommandRun r = tavotest::run_command(
         tool() + "--seed 7 --half 1 --stadium 13 --driver " + driver + " --size 640x480 --frames 1,300,900 --out " +
-        out.string() + " 2>&1");
+        out.string() + (whole ? "" : " --stop") + " 2>&1");
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("result complete"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(whole ? "result complete" : "frames 900 written 3 stopped"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frame 900 tick "), std::string::npos) << r.out;
     const Image first = readTga((out / "frame_000001.tga").string());
     ASSERT_EQ(first.width, 640);
