@@ -33,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       int32_t count;
       uint8_t *ch[4];
       if (SND_parsestreamdata(chunk.data(), n, f, layout, &count, ch)) {
-        int mc = f.codec == 0 || f.codec == 8 ? 8 : f.codec == 2 || f.codec == 9 ? 9 : 10;
-        int64_t need = SND_planebytes(mc, count) + (mc == 10 ? 4 : 0);
+        // The mixer's coding of the format; the speech coding of layout 0 is
+        // read up to its chunk's end, so only its start is known.
+        int mc = f.codec == 0 || f.codec == 8 ? 8 : f.codec == 2 || f.codec == 9 ? 9 : f.codec == 3 || f.codec == 10 ? 10 : f.codec;
+        int64_t need = mc == 4 && layout == 0 ? 0 : SND_planebytes(mc, count) + (mc == 10 ? 4 : 0);
         for (int c = 0; c < f.channels; c++)
           if (ch[c] < chunk.data() || ch[c] + need > chunk.data() + n) std::abort();
       }
