@@ -385,4 +385,59 @@ TEST_F(Outdoor, EnvironmentOpensFromTheConditionsAndTakesOverrides)
   Env_setMatchValues({});
 }
 
+// The render's match set-up hands the environment the match's values: the
+// pitch wears with the season, every venue keeps its grass variant, and the
+// match count code is the stage value that chooses the evening skies.
+TEST_F(Outdoor, TheMatchSetUpGivesThePitchItsWearVariantAndStage)
+{
+  start(false);
+  const struct {
+    int season, stadium, countCode, light;
+    float wear;
+    int kind, variant, sky;
+  } cases[] = {
+      {0, 0, 1, 0, 0.0f, 1, 0, 0},     // August: a fresh pitch
+      {35, 7, 1, 0, 0.5f, 4, 2, 0},    // the autumn: worn goalmouths
+      {70, 4, 3, 2, 1.0f, 3, 4, 6},    // midwinter at night, a knock-out round
+      {20, 13, 1, 1, 0.28f, 3, 3, 3},  // a group match into the evening
+      {10, 16, 7, 2, 0.14f, 0, 1, 27}, // the final
+  };
+  for (const auto &k : cases) {
+    MatchConditions &c = *WEATHERconditions();
+    c = MatchConditions{};
+    c.season = uint8_t(k.season);
+    c.stadiumCode = uint8_t(k.stadium);
+    c.kickOff = 180;
+    c.sunsetTime = 480;
+    MatchSettings &s = *Match_settings();
+    s.matchCountCode = k.countCode;
+    s.lightPhase = k.light;
+    s.matchKind = 0;
+    Render_setupMatch();
+    Stadium_load();
+    std::vector<std::unique_ptr<rmt::LoadedFile>> files;
+    rmt::loadStadiumFiles(k.stadium, &files);
+    Env_open();
+    EXPECT_NEAR(PitchRender_grid().wear, k.wear, 0.006f) << k.season;
+    EXPECT_EQ(PitchRender_kind(), k.kind) << k.season;
+    EXPECT_EQ(PitchRender_variant(), k.variant) << k.stadium;
+    EXPECT_EQ(Env_skyNow(), k.sky) << k.countCode;
+    Env_close(0);
+  }
+  // A demonstration match stops the environment's clock.
+  Match_settings()->matchKind = 2;
+  Render_setupMatch();
+  EXPECT_EQ(Env_matchValues().gameMode, 2);
+  Render_state()->clockSeconds = 1200;
+  Stadium_load();
+  std::vector<std::unique_ptr<rmt::LoadedFile>> files;
+  rmt::loadStadiumFiles(WEATHERconditions()->stadiumCode, &files);
+  Env_open();
+  EXPECT_EQ(Env_elapsedMinutes(), 0);
+  Env_close(0);
+  Match_settings()->matchKind = 0;
+  Match_settings()->matchCountCode = 0;
+  Env_setMatchValues({});
+}
+
 } // namespace

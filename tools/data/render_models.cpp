@@ -505,6 +505,45 @@ std::vector<TplImage> RM_miscImages(bool eightBit)
       snow.pixels.push_back(a > 0 ? argb(a, 250, 250, 255) : 0u);
     }
   v.push_back(snow);
+  // The corner flag's cloth: eight frames of a wave running from the pole
+  // to the free edge, red and yellow halves; the cloth's edge moves with the
+  // wave, so the clear texels round it let the frame's outline show.
+  for (int f = 0; f < 8; f++) {
+    TplImage flag{std::string("flg") + char('0' + f), 32, 16, {}, 1};
+    const double phase = 2 * 3.14159265358979 * f / 8;
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 32; x++) {
+        const double t = (x + 0.5) / 32, k = 2 * 3.14159265358979 * 1.25;
+        // Up to two texels of sway at the free edge, none at the pole.
+        const double lift = 2.0 * t * std::sin(k * t - phase);
+        const double top = 1.0 + lift, bottom = 15.0 + lift * 0.8;
+        const bool in = y + 0.5 >= top && y + 0.5 <= bottom;
+        const double shade = 0.78 + 0.22 * std::cos(k * t - phase);
+        const bool red = (y + 0.5 - lift) < 8.0 ? x < 16 : x >= 16;
+        const double r = red ? 214 : 246, g = red ? 32 : 204, b = red ? 28 : 20;
+        if (!in)
+          flag.pixels.push_back(0u);
+        else
+          flag.pixels.push_back(argb(255, step(r * shade, 4), step(g * shade, 4), step(b * shade, 4)));
+      }
+    v.push_back(flag);
+  }
+  // The water bottle: clear blue plastic with a white label round its middle
+  // and a white cap; u runs round it, the top row at the cap.
+  TplImage bottle{"bttl", 16, 32, {}, 0};
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 16; x++) {
+      const double round = 0.75 + 0.25 * std::cos(2 * 3.14159265358979 * (x + 0.5) / 16);
+      uint32_t c;
+      if (y < 4)
+        c = argb(255, 236 * round, 238 * round, 240 * round);
+      else if (y >= 12 && y < 20)
+        c = argb(255, 240 * round, 240 * round, 236 * round) - ((x / 2 + y) % 5 == 0 ? 0x00303010u : 0u);
+      else
+        c = argb(255, 70 * round, 140 * round, 205 * round);
+      bottle.pixels.push_back(c);
+    }
+  v.push_back(bottle);
   return v;
 }
 

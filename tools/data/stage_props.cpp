@@ -6,9 +6,14 @@
 
 #include "mosk/cmn/shape.h"
 #include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/rm/rmtimeline.h"
 #include "pc/source/t3d/tm.h"
+#include "tools/data/render_models.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -474,6 +479,221 @@ void writeGoals(Out &o)
   o.put("enviro/netshadow.tpl", {t.layout.begin(), t.layout.end()});
 }
 
+// A face with its own texture coordinates (v 0 the image's top row).
+void face(T3wElement &e, int a, int b, int c, const float uv[6], int material)
+{
+  T3wFace f;
+  f.v[0] = a, f.v[1] = b, f.v[2] = c;
+  for (int k = 0; k < 6; k++)
+    f.uv[k] = uv[k];
+  f.material = material;
+  e.faces.push_back(f);
+}
+
+// A corner flag: a thin white pole 96 high and the cloth at its top, 32
+// long and 18 deep, towards +x. The cloth's material "flag" takes its
+// frames from the timeline.
+T3wModel flagModel()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"post", 0xFFFFFF, 0x80, {255, 255, 255}});
+  b.m.materials.push_back({"flag", 0xFFFFFF, 0x80 | 0x1000, {255, 255, 255}});
+  b.bar({0, 0, 0}, {0, 98, 0}, 1.2, 0);
+  const int p0 = b.vertex({0.5, 97, 0}), p1 = b.vertex({32.5, 97, 0}), p2 = b.vertex({32.5, 79, 0}),
+            p3 = b.vertex({0.5, 79, 0});
+  const float t1[6] = {0.01f, 0.01f, 0.99f, 0.01f, 0.99f, 0.99f}, t2[6] = {0.01f, 0.01f, 0.99f, 0.99f, 0.01f, 0.99f};
+  face(b.e, p0, p1, p2, t1, 1);
+  face(b.e, p0, p2, p3, t2, 1);
+  return b.done("flag", "flag");
+}
+
+// A water bottle standing on the ground: an eight-sided body 20 high, a
+// shoulder and a cap, 26 in all.
+T3wModel bottleModel()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"bttl", 0xFFFFFF, 0x80, {255, 255, 255}});
+  const struct {
+    double y, r, v;
+  } rings[] = {{0, 4.4, 0.99}, {3, 4.6, 0.88}, {17, 4.6, 0.4}, {21, 2.2, 0.2}, {22.5, 1.9, 0.12}, {26, 1.9, 0.01}};
+  constexpr int kSides = 8;
+  int ring[6][kSides + 1];
+  for (int i = 0; i < 6; i++)
+    for (int k = 0; k <= kSides; k++) {
+      const double a = 2 * 3.14159265358979 * k / kSides;
+      ring[i][k] = b.vertex({rings[i].r * std::cos(a), rings[i].y, rings[i].r * std::sin(a)});
+    }
+  for (int i = 0; i < 5; i++)
+    for (int k = 0; k < kSides; k++) {
+      const float u0 = float(k) / kSides, u1 = float(k + 1) / kSides, v0 = float(rings[i].v),
+                  v1 = float(rings[i + 1].v);
+      const float t1[6] = {u0, v0, u0, v1, u1, v1}, t2[6] = {u0, v0, u1, v1, u1, v0};
+      face(b.e, ring[i][k], ring[i + 1][k], ring[i + 1][k + 1], t1, 0);
+      face(b.e, ring[i][k], ring[i + 1][k + 1], ring[i][k + 1], t2, 0);
+    }
+  const int top = b.vertex({0, 26, 0});
+  const float cap[6] = {0.5f, 0.02f, 0.3f, 0.05f, 0.7f, 0.05f};
+  for (int k = 0; k < kSides; k++)
+    face(b.e, top, ring[5][k + 1], ring[5][k], cap, 0);
+  return b.done("bottle", "bottle");
+}
+
+void put32(std::vector<uint8_t> &out, size_t at, uint32_t v)
+{
+  for (int k = 0; k < 4; k++)
+    out[at + size_t(k)] = uint8_t(v >> (8 * k));
+}
+void put16(std::vector<uint8_t> &out, size_t at, uint16_t v)
+{
+  out[at] = uint8_t(v);
+  out[at + 1] = uint8_t(v >> 8);
+}
+
+struct TxbKeyLine {
+  std::string channel;
+  std::vector<std::string> frames;
+  int speed, loops, pingpong, start;
+};
+
+// The flag's timeline from content/render/flag.txt: one animation, its keys
+// on their channels, the frames' names.
+bool readFlagTimeline(const std::string &path, std::string &animation, std::vector<TxbKeyLine> &keys)
+{
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(path, bytes)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    n++;
+    if (trim(line).empty() || trim(line)[0] == '#')
+      continue;
+    std::vector<std::string> f;
+    std::stringstream ls(line);
+    for (std::string x; std::getline(ls, x, '|');)
+      f.push_back(trim(x));
+    if (f.size() == 2 && f[0] == "animation" && !f[1].empty() && f[1].size() < 16) {
+      animation = f[1];
+      continue;
+    }
+    if (f.size() == 7 && f[0] == "key" && !f[1].empty() && f[1].size() < 16) {
+      TxbKeyLine k{f[1], {}, std::atoi(f[3].c_str()), std::atoi(f[4].c_str()), std::atoi(f[5].c_str()),
+                   std::atoi(f[6].c_str())};
+      std::stringstream fs(f[2]);
+      for (std::string x; fs >> x;)
+        if (x.size() < 16)
+          k.frames.push_back(x);
+      if (!k.frames.empty() && k.speed > 0 && k.speed < 32768 && k.start >= 0 && k.start < 65536) {
+        keys.push_back(k);
+        continue;
+      }
+    }
+    std::fprintf(stderr, "databuild: %s:%d: not an animation or key line\n", path.c_str(), n);
+    return false;
+  }
+  if (animation.empty() || keys.empty() || keys.size() > 16) {
+    std::fprintf(stderr, "databuild: %s: want one animation and 1 to 16 keys\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The timeline file: a 52-byte header (counts and offsets from the start),
+// then the channels, frame entries, keys, the animation and the names.
+std::vector<uint8_t> flagTimeline(const std::string &animation, const std::vector<TxbKeyLine> &keys)
+{
+  std::vector<std::string> channels, names;
+  auto indexIn = [](std::vector<std::string> &v, const std::string &s) {
+    for (size_t i = 0; i < v.size(); i++)
+      if (v[i] == s)
+        return int(i);
+    v.push_back(s);
+    return int(v.size()) - 1;
+  };
+  size_t frames = 0;
+  for (const TxbKeyLine &k : keys) {
+    indexIn(channels, k.channel);
+    frames += k.frames.size();
+    for (const std::string &f : k.frames)
+      indexIn(names, f);
+  }
+  const size_t oCh = 52, oFr = oCh + 28 * channels.size(), oKey = oFr + 8 * frames, oAn = oKey + 24 * keys.size(),
+               oNm = oAn + 100, end = oNm + 16 * names.size();
+  std::vector<uint8_t> out(end, 0);
+  std::memcpy(out.data(), "TXB flag", 8);
+  const size_t header[10] = {channels.size(), oCh, frames, oFr, keys.size(), oKey, 1, oAn, names.size(), oNm};
+  for (int i = 0; i < 10; i++)
+    put32(out, 12 + 4 * size_t(i), uint32_t(header[i]));
+  for (size_t c = 0; c < channels.size(); c++) {
+    std::memcpy(out.data() + oCh + 28 * c, channels[c].c_str(), channels[c].size());
+    put16(out, oCh + 28 * c + 20, 0xFFFF); // no slot until the first frame
+  }
+  size_t frame = 0;
+  for (size_t i = 0; i < keys.size(); i++) {
+    const TxbKeyLine &k = keys[i];
+    const size_t at = oKey + 24 * i;
+    put32(out, at, uint32_t(oCh + 28 * size_t(indexIn(channels, k.channel))));
+    put32(out, at + 4, uint32_t(oFr + 8 * frame));
+    put16(out, at + 8, uint16_t(k.frames.size()));
+    put16(out, at + 10, uint16_t(k.start));
+    put16(out, at + 12, uint16_t(k.loops));
+    put16(out, at + 14, uint16_t(k.speed));
+    put16(out, at + 16, uint16_t(k.pingpong ? 1 : 0));
+    for (const std::string &f : k.frames) {
+      put16(out, oFr + 8 * frame, uint16_t(indexIn(names, f)));
+      frame++;
+    }
+  }
+  std::memcpy(out.data() + oAn, animation.c_str(), animation.size());
+  put32(out, oAn + 16, uint32_t(keys.size()));
+  put32(out, oAn + 20, uint32_t(oKey));
+  for (size_t i = 0; i < names.size(); i++)
+    std::memcpy(out.data() + oNm + 16 * i, names[i].c_str(), names[i].size());
+  return out;
+}
+
+bool writeSmallObjects(Out &o)
+{
+  std::string animation;
+  std::vector<TxbKeyLine> keys;
+  if (!readFlagTimeline(o.ctx.content + "/render/flag.txt", animation, keys))
+    return false;
+  // Every frame the timeline names must be an image of the misc page.
+  std::vector<std::string> misc;
+  for (const TplImage &im : RM_miscImages(false))
+    misc.push_back(im.name);
+  for (const TxbKeyLine &k : keys)
+    for (const std::string &f : k.frames)
+      if (std::find(misc.begin(), misc.end(), f) == misc.end()) {
+        o.fail("flag.txt: the misc page has no image " + f);
+        return false;
+      }
+  std::vector<uint8_t> txb = flagTimeline(animation, keys);
+  Timeline check;
+  if (!Timeline_relocate(txb.data(), txb.size(), "flag.txb", &check) || check.animations.size() != 1) {
+    o.fail("flag.txb: refused by the timeline reader");
+    return false;
+  }
+  o.put("enviro/flag.txb", txb);
+  const struct {
+    const char *path;
+    T3wModel model;
+  } models[] = {{"enviro/flag.t3d", flagModel()}, {"enviro/bottle.t3d", bottleModel()}};
+  for (const auto &m : models) {
+    const std::vector<uint8_t> bytes = T3W_write(m.model);
+    char why[256] = {};
+    if (!T3D_checkFile(bytes.data(), bytes.size(), nullptr, why)) {
+      o.fail(std::string(m.path) + ": " + why);
+      return false;
+    }
+    o.put(m.path, bytes);
+  }
+  return true;
+}
+
 } // namespace
 
 int db_stage_props(const BuildContext &ctx)
@@ -484,5 +704,6 @@ int db_stage_props(const BuildContext &ctx)
     return 1;
   writeBoards(o, sponsors);
   writeGoals(o);
+  writeSmallObjects(o);
   return o.ok ? 0 : 1;
 }

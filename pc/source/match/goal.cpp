@@ -216,3 +216,16 @@ void Goal_shutdown() {}
 GoalNet *Goal_net(int net) { return net >= 0 && net < 2 ? &goal.nets[net] : nullptr; }
 
 CornerFlag *Goal_flag(int flag) { return flag >= 0 && flag < 4 ? &goal.flags[flag] : nullptr; }
+
+int Goal_getBottlePose(int bottle, GoalVec *pos, float *heading, float *angle)
+{
+  if (bottle < 0 || bottle >= 2)
+    return 0;
+  // Beside the touch lines, one on each side, each near the other end.
+  const PitchGeometry &g = *Pitch_geometry();
+  const float side = bottle ? -1.0f : 1.0f;
+  *pos = {side * (float(g.width) / 2 + 120.0f), 0.0f, -side * (float(g.length) / 2 - 600.0f)};
+  *heading = 0.0f;
+  *angle = 0.0f;
+  return 1;
+}

@@ -46,6 +46,9 @@ bool Goal_ballNear(const GoalVec &point, const GoalVec &ballPos, float radius);
 // A corner flag (0..3): position, heading and swing angle; from the replay
 // frame while a replay shows. 0 for a bad index.
 int Goal_getPostVibration(int flag, GoalVec *pos, float *heading, float *angle);
+// A water bottle (0..1) standing beside a touch line: position, heading and
+// tilt (nothing moves them). 0 for a bad index.
+int Goal_getBottlePose(int bottle, GoalVec *pos, float *heading, float *angle);
 // A net (0..1): current point, heading and phase; from the replay frame while
 // a replay shows. 0 for a bad index.
 int Goal_getNetRipple(int net, GoalVec *pos, float *heading, float *phase);

@@ -1,7 +1,6 @@
 // Stand-ins for the match render modules the manager calls before they are
-// built: each does nothing. Stand-ins until the corner flags, bottles and
-// set-play arrow, and the players and markers exist: each module removes
-// its own.
+// built: each does nothing. Stand-ins until the set-play arrow, and the
+// players and markers exist: each module removes its own.
 #include "pc/source/rm/rmmodules.h"
 
 // Stand-in until the player renderer.
@@ -11,13 +10,7 @@ void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
 
-// Stand-in until the corner flags, bottles and arrow.
-void CornerFlags_open() {}
-void CornerFlags_close() {}
-void CornerFlags_draw() {}
-void Bottles_open() {}
-void Bottles_close() {}
-void Bottles_draw() {}
+// Stand-in until the set-play arrow.
 void Arrow_open() {}
 void Arrow_close() {}
 void Arrow_draw() {}

@@ -291,6 +291,18 @@ void Env_close(int)
 }
 
 void Env_setMatchValues(const EnvMatchValues &v) { es.match = v; }
+const EnvMatchValues &Env_matchValues() { return es.match; }
+
+EnvMatchValues Env_matchValuesOf(const MatchConditions &c, const MatchSettings &s)
+{
+  EnvMatchValues v{};
+  const int season = c.season > 70 ? 70 : c.season;
+  v.wear = season * 100 / 70;
+  v.variant = (c.stadiumCode % 5) * 25;
+  v.stage = s.matchCountCode;
+  v.gameMode = s.matchKind;
+  return v;
+}
 void Env_setOverride(int which, int v)
 {
   if (which >= 0 && which < ENV_OVERRIDES)
@@ -300,3 +312,4 @@ int Env_override(int which) { return which >= 0 && which < ENV_OVERRIDES ? es.ov
 int Env_currentType() { return currentType(); }
 int Env_currentAmount() { return currentAmount(); }
 int Env_elapsedMinutes() { return elapsedMinutes(); }
+int Env_skyNow() { return es.skyType; }

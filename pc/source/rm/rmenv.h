@@ -8,6 +8,9 @@
 #pragma once
 #include <cstdint>
 
+struct MatchConditions;
+struct MatchSettings;
+
 enum {
   ENV_WEATHER_TYPE = 0,
   ENV_WEATHER_CLOCK = 1,
@@ -35,6 +38,15 @@ void Env_refreshPitch(int argument);
 void Env_close(int argument);
 
 void Env_setMatchValues(const EnvMatchValues &values);
+const EnvMatchValues &Env_matchValues();
+// The match's values from its conditions and settings, as the render's match
+// set-up hands them over: the wear follows the season (0 at the turn of July
+// to August, 100 at the turn of January to February: a pitch wears through
+// the autumn and winter and has recovered by the summer), every venue keeps
+// its own grass (stadium code mod 5, a quarter of the range apart), the stage
+// value is the match count code (1 a group match, 3 to 6 the knock-out
+// rounds, 7 the final) and the game mode is the settings'.
+EnvMatchValues Env_matchValuesOf(const MatchConditions &conditions, const MatchSettings &settings);
 // An override (-1 unset) used instead of the match's value.
 void Env_setOverride(int which, int value);
 int Env_override(int which);
@@ -50,3 +62,5 @@ int Env_entry(int seconds);
 int Env_currentType();
 int Env_currentAmount();
 int Env_elapsedMinutes();
+// The sky type chosen when the environment opened.
+int Env_skyNow();

@@ -45,6 +45,7 @@ struct PitchState {
   const ShapeBank *patternBank;
   const Shape *patterns[2];
   int state11;
+  int kind, variant; // the material kind and the cell variant digit of the set-up
   bool software;
   bool open;
 };
@@ -306,7 +307,9 @@ void PitchRender_setup(int weather, float wear, int variant, int dayQuarter)
   // 3. The material.
   readMaterialFile(kind);
   // 4. The cell textures and patterns.
-  loadTextures(variant < 0 ? 0 : variant > 4 ? 4 : variant);
+  ps.kind = kind;
+  ps.variant = variant < 0 ? 0 : variant > 4 ? 4 : variant;
+  loadTextures(ps.variant);
   // 5. The vertex lighting.
   loadLighting(dayQuarter < 0 ? 0 : dayQuarter > 4 ? 4 : dayQuarter);
   // 6. The scanline renderer.
@@ -605,6 +608,8 @@ void PitchRender_drawQuads()
 }
 
 const PitchGrid &PitchRender_grid() { return ps.grid; }
+int PitchRender_kind() { return ps.kind; }
+int PitchRender_variant() { return ps.variant; }
 int PitchRender_cell(int row, int column)
 {
   return row >= 0 && row < 12 && column >= 0 && column < 15 ? int(ps.cells[row][column]) : int(PITCH_NO_CELL);

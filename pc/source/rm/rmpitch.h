@@ -68,6 +68,9 @@ int PitchRender_readMaterial(const uint8_t *data, long size, const char *file, u
                              char names[PITCH_NAMES][5]);
 
 const PitchGrid &PitchRender_grid();
+// The material kind and cell variant digit the last set-up used.
+int PitchRender_kind();
+int PitchRender_variant();
 int PitchRender_cell(int row, int column);
 int PitchRender_nameCount();
 const char *PitchRender_name(int index);

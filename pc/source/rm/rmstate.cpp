@@ -8,6 +8,7 @@
 
 #include "mosk/cmn/random.h"
 #include "pc/source/data/fetm.h"
+#include "pc/source/data/weather.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/matchcore.h"
@@ -19,6 +20,7 @@
 #include "pc/source/present/camera.h"
 #include "pc/source/present/replay.h"
 #include "pc/source/rm/rmball.h"
+#include "pc/source/rm/rmenv.h"
 #include "pc/source/rm/rmmenuview.h"
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/shell/fesys.h"
@@ -225,6 +227,9 @@ void Render_setupMatch()
   b.goalPoint[1][2] = L / 2;
   Render_setTrophyResources();
   b.floodlit = !training && s.lightPhase != 0;
+  // The environment's pitch wear and variant, stage and game mode.
+  if (const MatchConditions *c = WEATHERconditions())
+    Env_setMatchValues(Env_matchValuesOf(*c, s));
   switch (s.weatherKind) {
   case 1: b.weather = 1; break;
   case 2: b.weather = 2; break;

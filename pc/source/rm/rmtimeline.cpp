@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "mosk/pc/sys.h"
+#include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/t3dpose.h"
 #include "pc/source/t3d/tm.h"
 
 namespace {
@@ -230,9 +232,13 @@ void Timeline_apply(Timeline *t)
 {
   if (!t)
     return;
+  bool changed = false;
   for (TxbChannel &c : t->channels)
     if (c.slotChanged) {
       TM_setMaterial(c.material, c.slot, 0, 0);
       c.slotChanged = 0;
+      changed = true;
     }
+  if (changed && T3D_getObject())
+    T3D_fitTexCoords();
 }
