@@ -109,10 +109,10 @@ std::vector<uint8_t> builtFile(const std::string &path)
 // (set by the manager's resource step), from the built data tree.
 // The players' models, the stadium (its crowd, model and floodlights), the
 // ad boards and the goals too; the corner flags, their timeline and the
-// bottle.
+// bottle; the set-play arrow.
 const int kBuiltEntries[] = {RP_RESOURCE, 8,  9,  10, 11, 31, 32, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59,
                              73,          74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17,
-                             18,          19, 12, 23, 35};
+                             18,          19, 12, 23, 35, 27, 28, 29, 30};
 struct Files {
   std::vector<std::vector<uint8_t>> keep;
   bool load(std::string &error)

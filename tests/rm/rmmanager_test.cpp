@@ -59,10 +59,11 @@ void countingClear()
 int frames = 0;
 // The built files the modules open: the ball, misc page and trophy, the sky,
 // the players' models, and the stadium with its crowd and floodlights, the ad
-// boards and the goals, the corner flags with their timeline and the bottle.
+// boards and the goals, the corner flags with their timeline and the bottle,
+// the set-play arrow.
 const int kBuiltEntries[] = {8,  9,  10, 11, 31, 32, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59, 73,
                              74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17, 18, 19,
-                             12, 23, 35};
+                             12, 23, 35, 27, 28, 29, 30};
 
 class RenderManager : public testing::TestWithParam<int> {
 protected:

@@ -490,6 +490,15 @@ void face(T3wElement &e, int a, int b, int c, const float uv[6], int material)
   e.faces.push_back(f);
 }
 
+// A face seen from both sides: the driver culls clockwise triangles, and
+// double-sided elements are sent as they are.
+void twoSided(T3wElement &e, int a, int b, int c, const float uv[6], int material)
+{
+  face(e, a, b, c, uv, material);
+  const float back[6] = {uv[0], uv[1], uv[4], uv[5], uv[2], uv[3]};
+  face(e, a, c, b, back, material);
+}
+
 // A corner flag: a thin white pole 96 high and the cloth at its top, 32
 // long and 18 deep, towards +x. The cloth's material "flag" takes its
 // frames from the timeline.
@@ -502,8 +511,8 @@ T3wModel flagModel()
   const int p0 = b.vertex({0.5, 97, 0}), p1 = b.vertex({32.5, 97, 0}), p2 = b.vertex({32.5, 79, 0}),
             p3 = b.vertex({0.5, 79, 0});
   const float t1[6] = {0.01f, 0.01f, 0.99f, 0.01f, 0.99f, 0.99f}, t2[6] = {0.01f, 0.01f, 0.99f, 0.99f, 0.01f, 0.99f};
-  face(b.e, p0, p1, p2, t1, 1);
-  face(b.e, p0, p2, p3, t2, 1);
+  twoSided(b.e, p0, p1, p2, t1, 1);
+  twoSided(b.e, p0, p2, p3, t2, 1);
   return b.done("flag", "flag");
 }
 
@@ -694,6 +703,131 @@ bool writeSmallObjects(Out &o)
   return true;
 }
 
+// The set-play arrow: five bendable segments of 26 (bones 1 to 5, each
+// joined to the one before at its end) and a head, 144 long in all,
+// running from the tail at the ball along -x of bone 1 (the draw turns it
+// a quarter turn onto the aim). The band's texture runs from the tail (u 0)
+// to the head. The shadow is the same shape, flat and untextured.
+constexpr int ARROW_WIDTH = 104; // the gauge's row, a byte a texel
+constexpr double kSegment = 26, kBodyHalf = 9, kHeadHalf = 16, kHead = 14;
+
+T3wModel arrowModel(bool shadow)
+{
+  T3wModel m;
+  m.name = shadow ? "shadow" : "arrow";
+  m.bones.push_back({});
+  for (int b = 1; b <= 5; b++) {
+    T3wBone bone;
+    bone.parent = b - 1;
+    bone.pos[0] = b == 1 ? 0.0f : float(-kSegment);
+    m.bones.push_back(bone);
+  }
+  m.normals.push_back({{0, 1, 0}, 0});
+  if (shadow)
+    m.materials.push_back({"arsh", 0x101010, 0, {16, 16, 16}});
+  else
+    m.materials.push_back({"arem", 0xFFFFFF, 0x80 | 0x800, {255, 255, 255}});
+  const double y = shadow ? 1.5 : 0.0;
+  auto vertex = [&](int bone, double x, double z) {
+    T3wVertex v;
+    v.bone1 = bone;
+    v.p1[0] = float(x);
+    v.p1[1] = float(y);
+    v.p1[2] = float(z);
+    v.rgb[0] = v.rgb[1] = v.rgb[2] = shadow ? 16 : 255;
+    m.vertices.push_back(v);
+    return int(m.vertices.size()) - 1;
+  };
+  T3wElement e;
+  e.name = shadow ? "shadow" : "arrow";
+  e.flags = 0x40;
+  const double total = 5 * kSegment + kHead;
+  const float v0 = 1.5f / 16, v1 = 14.5f / 16;
+  for (int k = 1; k <= 5; k++) {
+    const int a = vertex(k, 0, -kBodyHalf), b = vertex(k, 0, kBodyHalf);
+    const int c = k < 5 ? vertex(k + 1, 0, kBodyHalf) : vertex(5, -kSegment, kBodyHalf);
+    const int d = k < 5 ? vertex(k + 1, 0, -kBodyHalf) : vertex(5, -kSegment, -kBodyHalf);
+    const float u0 = float((k - 1) * kSegment / total), u1 = float(k * kSegment / total);
+    const float t1[6] = {u0, v0, u0, v1, u1, v1}, t2[6] = {u0, v0, u1, v1, u1, v0};
+    twoSided(e, a, b, c, t1, 0);
+    twoSided(e, a, c, d, t2, 0);
+  }
+  const int l = vertex(5, -kSegment, -kHeadHalf), r = vertex(5, -kSegment, kHeadHalf),
+            tip = vertex(5, -kSegment - kHead, 0);
+  const float uh = float(5 * kSegment / total), head[6] = {uh, 0.07f, uh, 0.93f, 0.99f, 0.5f};
+  twoSided(e, l, r, tip, head, 0);
+  m.elements.push_back(e);
+  return m;
+}
+
+// The gauge images, 104 x 16: "arfl" full (yellow at the tail to red at the
+// head), "arem" empty (a pale grey band) and "arpt" the live image as
+// loaded (empty). Their first row lists every colour of the three in one
+// order, so all three get one colour table and rows can be copied between
+// them; the arrow's texture coordinates keep off that row.
+std::vector<TplImage> arrowImages()
+{
+  const uint32_t outline = 0xFF281408u, pale = 0xFFC4C6BEu;
+  std::vector<uint32_t> ramp;
+  for (int k = 0; k < 8; k++) {
+    const uint32_t r = uint32_t(250 - 20 * k / 7), g = uint32_t(220 - 180 * k / 7), b = uint32_t(40 - 10 * k / 7);
+    ramp.push_back(0xFF000000u | r << 16 | g << 8 | b);
+  }
+  std::vector<uint32_t> strip = {outline, pale};
+  strip.insert(strip.end(), ramp.begin(), ramp.end());
+  auto image = [&](const char *name, bool full) {
+    TplImage im{name, ARROW_WIDTH, 16, {}, 1};
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < ARROW_WIDTH; x++) {
+        uint32_t c;
+        if (y == 0)
+          c = x < int(strip.size()) ? strip[size_t(x)] : outline;
+        else if (y == 1 || y >= 14 || x == 0)
+          c = outline;
+        else
+          c = full ? ramp[size_t(x * 8 / ARROW_WIDTH)] : pale;
+        im.pixels.push_back(c);
+      }
+    return im;
+  };
+  return {image("arpt", false), image("arfl", true), image("arem", false)};
+}
+
+bool writeArrow(Out &o)
+{
+  for (bool shadow : {false, true}) {
+    const T3wModel model = arrowModel(shadow);
+    const std::vector<uint8_t> bytes = T3W_write(model);
+    char why[256] = {};
+    const std::string path = shadow ? "enviro/shadow.t3d" : "enviro/arrow.t3d";
+    if (!T3D_checkFile(bytes.data(), bytes.size(), nullptr, why)) {
+      o.fail(path + ": " + why);
+      return false;
+    }
+    o.put(path, bytes);
+  }
+  TplOutput t;
+  std::string error;
+  char why[256] = {};
+  if (!TPL_write("arrw", 128, arrowImages(), t, error) || !TM_checkLayout(t.layout.c_str(), why) ||
+      !SHAPE_bankcheck(t.bank.data(), t.bank.size(), why)) {
+    o.fail("arrow: " + error + why);
+    return false;
+  }
+  // One colour table for the three gauge images, rows of 104 bytes.
+  const ShapeBank *bank = reinterpret_cast<const ShapeBank *>(t.bank.data());
+  const Shape *shapes[3] = {SHAPE_bankfind(bank, "arpt"), SHAPE_bankfind(bank, "arfl"), SHAPE_bankfind(bank, "arem")};
+  for (const Shape *s : shapes)
+    if (!s || SHAPE_rowbytes(s) != ARROW_WIDTH || !SHAPE_clut(const_cast<Shape *>(s)) ||
+        std::memcmp(SHAPE_clut(const_cast<Shape *>(s)), SHAPE_clut(const_cast<Shape *>(shapes[0])), 16 + 1024)) {
+      o.fail("arrow.fsh: the gauge images differ in their rows or colour tables");
+      return false;
+    }
+  o.put("enviro/arrow.fsh", t.bank);
+  o.put("enviro/arrow.tpl", {t.layout.begin(), t.layout.end()});
+  return true;
+}
+
 } // namespace
 
 int db_stage_props(const BuildContext &ctx)
@@ -705,5 +839,6 @@ int db_stage_props(const BuildContext &ctx)
   writeBoards(o, sponsors);
   writeGoals(o);
   writeSmallObjects(o);
+  writeArrow(o);
   return o.ok ? 0 : 1;
 }

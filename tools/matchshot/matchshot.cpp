@@ -97,6 +97,9 @@ struct Options {
   int stadium = -1; // the venue's stadium number, else the set-up's
   int light = -1;   // 0 day, 1 into sunset, 2 night, else the set-up's
   int netFrames = 0; // also write the frame this many after each ball in a net
+  int season = -1;   // the conditions' season 0..70 (the pitch's wear), else the set-up's
+  bool arrow = false; // a set-play aim held all match: direction, spread, elevation, power (0..200 %)
+  int aim[4] = {};
 };
 Options op;
 
@@ -123,7 +126,8 @@ void usage()
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
                        "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n"
-                       "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n");
+                       "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n"
+                       "                 [--season 0-70] [--arrow direction,spread,elevation,power]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -206,6 +210,13 @@ int parse(int argc, char **argv)
       op.netFrames = int(n);
     } else if (k == "--stadium" && parseInt(v, 0, 16, &n)) {
       op.stadium = int(n);
+    } else if (k == "--season" && parseInt(v, 0, 70, &n)) {
+      op.season = int(n);
+    } else if (k == "--arrow" && v &&
+               std::sscanf(v, "%d,%d,%d,%d", &op.aim[0], &op.aim[1], &op.aim[2], &op.aim[3]) == 4 &&
+               std::abs(op.aim[0]) <= 4096 && std::abs(op.aim[1]) <= 1024 && std::abs(op.aim[2]) <= 256 &&
+               op.aim[3] >= 0 && op.aim[3] <= 200) {
+      op.arrow = true;
     } else if (k == "--light" && v && (std::string(v) == "day" || std::string(v) == "sunset" || std::string(v) == "night")) {
       op.light = std::string(v) == "day" ? 0 : std::string(v) == "sunset" ? 1 : 2;
     } else {
@@ -427,6 +438,13 @@ int main(int argc, char **argv)
     WEATHERconditions()->stadiumCode = uint8_t(op.stadium);
   if (op.light >= 0)
     s.lightPhase = op.light;
+  if (op.season >= 0)
+    WEATHERconditions()->season = uint8_t(op.season);
+  if (op.arrow)
+    Render_setArrowSource([](SetPlayArrowAim *a) {
+      *a = {1, op.aim[0], op.aim[1], op.aim[2], op.aim[3] * 65536 / 100};
+      return true;
+    });
   FETMglobals()->gameMode = 0;
   s.matchKind = 0;
   COMMsharedRandomSeed(uint32_t(op.seed));

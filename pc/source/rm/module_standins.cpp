@@ -1,6 +1,6 @@
 // Stand-ins for the match render modules the manager calls before they are
-// built: each does nothing. Stand-ins until the set-play arrow, and the
-// players and markers exist: each module removes its own.
+// built: each does nothing. Stand-ins until the players and markers exist:
+// each module removes its own.
 #include "pc/source/rm/rmmodules.h"
 
 // Stand-in until the player renderer.
@@ -9,8 +9,3 @@ void RenderPlayers_buildShadeTable() {}
 void Indicators_open() {}
 void Indicators_close() {}
 void Indicators_setRemap(int) {}
-
-// Stand-in until the set-play arrow.
-void Arrow_open() {}
-void Arrow_close() {}
-void Arrow_draw() {}

@@ -43,6 +43,7 @@ struct Module {
   int restarted = 0;
   int filled = 0;  // records the set-up gave a side and place
   float shadowLights[4][3] = {};
+  SetPlayArrowSource arrowSource = nullptr;
 };
 Module ms;
 
@@ -195,6 +196,21 @@ void Render_setTrophyResources()
   std::memcpy(ms.block.trophy.place, kPlace, sizeof kPlace);
 }
 
+void Render_arrowFromAim(const SetPlayArrowAim &aim, const float ball[3], RenderArrow *out)
+{
+  const float turn = 2.0f * std::numbers::pi_v<float>;
+  out->visible = 1;
+  out->yaw = float(aim.direction - aim.spread / 2) / 1024.0f * -turn - std::numbers::pi_v<float>;
+  out->pitch = float(aim.elevation) / 1024.0f * turn;
+  for (int k = 0; k < 3; k++)
+    out->origin[k] = ball[k];
+  out->length = float(aim.power) / 65536.0f;
+  for (float &s : out->segment)
+    s = float(aim.spread) / 1024.0f * turn / 6.0f;
+}
+
+void Render_setArrowSource(SetPlayArrowSource source) { ms.arrowSource = source; }
+
 void Render_setupMatch()
 {
   RenderLook_chooseReferee();
@@ -325,8 +341,11 @@ void Render_updateFromMatch()
     if (live && p)
       fillSlots(r, p);
   }
-  // The set-play arrow is not kept by the match core yet: never shown.
+  // The set-play arrow while a human aims, not over a replay.
   b.arrow.visible = 0;
+  SetPlayArrowAim aim{};
+  if (ms.arrowSource && ms.arrowSource(&aim) && aim.active && !Match_isReplayShowing())
+    Render_arrowFromAim(aim, b.ball, &b.arrow);
   uint32_t seconds = 0, added = 0;
   Clock_getDisplayTime(&seconds, &added);
   b.clockSeconds = int32_t(seconds);

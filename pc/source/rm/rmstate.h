@@ -19,6 +19,21 @@ struct RenderArrow {
   float segment[6];
 };
 
+// The set-play arrow's aim as the match keeps it: angles in 1024 units a
+// turn, the power in 16.16.
+struct SetPlayArrowAim {
+  int32_t active;
+  int32_t direction, spread, elevation;
+  int32_t power;
+};
+// The arrow block from an aim: yaw and pitch in radians, the origin the
+// ball, the length the power, six equal segment angles.
+void Render_arrowFromAim(const SetPlayArrowAim &aim, const float ball[3], RenderArrow *out);
+// Stand-in until the match core keeps the set-play arrow: where the frame
+// update reads the aim (none: the arrow is never shown).
+using SetPlayArrowSource = bool (*)(SetPlayArrowAim *aim);
+void Render_setArrowSource(SetPlayArrowSource source);
+
 struct RenderPitchSizes {
   float width, length;
   float penaltyAreaWidth, penaltyAreaDepth;
