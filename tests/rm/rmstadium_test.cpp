@@ -271,9 +271,11 @@ TEST_P(EveryVenue, FitsItsLimitsAndKeepsThePitchClear)
       }
       EXPECT_LE(pages.size(), hi ? 8u : 2u);
       // Vertex colours are colour classes for the day/night tables where a
-      // detailed stadium gets them; the small grounds' high-detail models,
-      // which never get them, carry their colours (classes would draw black).
-      const bool classes = !hi || Stadium_detailAllowed(n);
+      // detailed stadium gets them; the low-detail models (the software
+      // driver's, and a hardware driver's at low stadium detail) and the
+      // small grounds' high-detail models, which never get them, carry their
+      // colours (classes would draw black).
+      const bool classes = hi && Stadium_detailAllowed(n);
       float brightest = 0;
       for (int v = 0; v < o->vertexCount; v++) {
         const float *p = o->vertices[v].p1;

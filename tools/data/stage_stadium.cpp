@@ -347,8 +347,9 @@ void buildApron(Builder &b)
 }
 
 // Whether a stadium model's vertex colours are colour classes for the
-// day/night tables: stadiums 13 and 14 never get the tables.
-bool colourClasses(const Venue &v, bool low) { return low || (v.number != 13 && v.number != 14); }
+// day/night tables: only the detailed stadium on a hardware driver gets the
+// tables, which takes the high-detail model of a venue other than 13 and 14.
+bool colourClasses(const Venue &v, bool low) { return !low && v.number != 13 && v.number != 14; }
 
 T3wModel stadiumModel(const Venue &v, bool low)
 {
@@ -366,9 +367,9 @@ T3wModel stadiumModel(const Venue &v, bool low)
       for (int sz : {-1, 1})
         buildCorner(b, v, sx, sz);
   }
-  // The small grounds are never detailed, so no day/night tables turn the
-  // classes of their high-detail model into colours: it carries the day
-  // colours itself (read as classes they would draw it black).
+  // The low-detail models and the small grounds are never detailed, so no
+  // day/night tables turn their classes into colours: they carry the day
+  // colours themselves (read as classes they would draw black).
   if (!colourClasses(v, low))
     for (auto &vx : b.m.vertices) {
       const uint32_t c = kDayColours[int(vx.rgb[0]) % C_COUNT];

@@ -1,8 +1,8 @@
 // The water bottles and the corner flags; see the header.
 #include "pc/source/rm/rmflags.h"
 
+#include "mosk/pc/timer.h"
 #include "pc/source/match/goal.h"
-#include "pc/source/match/matchloop.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfile.h"
 #include "pc/source/rm/rmgoals.h"
@@ -24,6 +24,9 @@ struct FlagsState {
   Timeline timeline;
   TxbAnimation *animation = nullptr;
   int bottlesDrawn = 0, flagsDrawn = 0;
+  uint32_t lastTick = 0; // the library timer at the last draw
+  int tickRest = 0;      // 100 Hz ticks not yet turned into 60 Hz ones
+  bool timed = false;
 };
 FlagsState fs;
 
@@ -42,6 +45,24 @@ void destroy(int &slot)
 }
 
 } // namespace
+
+int CornerFlags_frameTicks()
+{
+  // The library timer (100 Hz) rather than the frame clock's wall-clock
+  // reading: the flags flap in real time in the game, and a headless run
+  // that advances the timer itself draws the same frames every time.
+  const uint32_t now = TIMER_gettick();
+  if (!fs.timed) {
+    fs.timed = true;
+    fs.lastTick = now;
+    return 0;
+  }
+  const uint32_t elapsed = now - fs.lastTick;
+  fs.lastTick = now;
+  const int64_t hundredths = int64_t(fs.tickRest) + int64_t(elapsed > 6000 ? 6000 : elapsed) * 60;
+  fs.tickRest = int(hundredths % 100);
+  return int(hundredths / 100);
+}
 
 void Bottles_open()
 {
@@ -113,6 +134,8 @@ void CornerFlags_close()
     destroy(fs.flags[f]);
   fs.timeline = Timeline{};
   fs.animation = nullptr;
+  fs.timed = false;
+  fs.tickRest = 0;
 }
 
 void CornerFlags_draw()
@@ -120,7 +143,7 @@ void CornerFlags_draw()
   fs.flagsDrawn = 0;
   if (!fs.flags[0])
     return;
-  Timeline_advance(&fs.timeline, fs.animation, Clock_getFrameTicks());
+  Timeline_advance(&fs.timeline, fs.animation, CornerFlags_frameTicks());
   // The flags are four objects, each with its own materials: every flag
   // drawn takes the channels' current frames, not only the first one drawn
   // after a change (a flag off the screen at a change would keep its old

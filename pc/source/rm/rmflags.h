@@ -15,6 +15,9 @@ int Bottles_slot();
 int CornerFlags_slot(int flag);
 Timeline *CornerFlags_timeline();
 TxbAnimation *CornerFlags_animation();
+// The ticks (60 a second) the flags' timeline advances by this frame: the
+// library timer's time since the last draw.
+int CornerFlags_frameTicks();
 // How many bottles and flags the last draw sent.
 int Bottles_drawnLast();
 int CornerFlags_drawnLast();
