@@ -118,8 +118,12 @@ void CornerFlags_open()
     T3D_setObjectBlend(4);
     T3D_setObjectLit(lit);
     T3D_setElementFlags(nullptr, 0x80000004u);
-    if (const ShapeBank *bank = Misc_getBank())
+    // The pole takes its white paint from the misc page; the cloth's
+    // material takes the timeline's frames.
+    if (const ShapeBank *bank = Misc_getBank()) {
       TM_attachBank(bank);
+      TM_applyBank(bank);
+    }
   }
   size_t size = 0;
   const uint8_t *data = RenderFile_model(FLAGS_TIMELINE, &size);
