@@ -61,7 +61,8 @@ int frames = 0;
 // the players' models, and the stadium with its crowd and floodlights, the ad
 // boards and the goals.
 const int kBuiltEntries[] = {8,  9,  10, 11, 31, 32, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59, 73,
-                             74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17, 18, 19};
+                             74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17, 18, 19,
+                             60, 61, 62, 63, 64, 65, 66, 67, 69, 70, 71, 72};
 
 class RenderManager : public testing::TestWithParam<int> {
 protected:
