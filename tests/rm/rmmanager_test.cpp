@@ -25,6 +25,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmmanager.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
@@ -126,6 +127,10 @@ protected:
   {
     FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, uint32_t(size));
     Render_setupMatch();
+    // The pitch's files and the face library are read by name from the
+    // built data.
+    HIFILEaddSearchPath((tavotest::build_dir() + "/game").c_str());
+    MAINmakeSaveDirs(); // the match faces are written there at load
     Render_loadResources();
     // The ball's, the misc page's and the trophy's files as the builder
     // wrote them (their names are set by the resource step above).
@@ -138,8 +143,6 @@ protected:
       e->loaded = files_.back().data();
       e->size = int32_t(files_.back().size());
     }
-    // The pitch's files are read by name from the built data.
-    HIFILEaddSearchPath((tavotest::build_dir() + "/game").c_str());
     Render_openModules();
     ASSERT_TRUE(Render_modulesOpen());
     Render_loadTextures();

@@ -201,7 +201,8 @@ FshEntry skin(const std::string &name, int w, int h, int seed)
     for (int x = 0; x < w; x++) {
       const float u = (float(x) + 0.5f) / float(w);
       const float side = std::fabs(u - 0.5f) * 2;
-      e.pixels[size_t(y * w + x)] = uint8_t(std::clamp(10 - int(side * 3) + grain(x, y, seed), 0, 15));
+      // A fine grain only: skin is smooth.
+      e.pixels[size_t(y * w + x)] = uint8_t(std::clamp(10 - int(side * 3) + (grain(x, y, seed) > 0 ? 1 : 0), 0, 15));
     }
   return e;
 }

@@ -286,8 +286,16 @@ void body(Builder &B, T3wElement &torso, int sides, bool sleevesInTorso, bool ar
 void head(Builder &B, T3wElement &face, int sides, int headMat)
 {
   const V3 h = B.joint(3);
+  // One face image over the whole head: its bottom rows at the chin, its
+  // top at the crown.
+  B.vFrom = 1.0f;
+  B.vTo = 0.45f;
   B.limb(face, 3, {h.x, h.y - 2, h.z}, {h.x, h.y + 5, h.z + 0.5f}, 4.2f, 4.6f, 4.6f, 5.0f, sides, headMat);
+  B.vFrom = 0.45f;
+  B.vTo = 0.0f;
   B.limb(face, 3, {h.x, h.y + 5, h.z + 0.5f}, {h.x, h.y + 10, h.z}, 4.6f, 5.0f, 3.4f, 3.8f, sides, headMat);
+  B.vFrom = 0;
+  B.vTo = 1;
 }
 
 void hair(Builder &B, const char *prefix, int sides)
@@ -298,10 +306,14 @@ void hair(Builder &B, const char *prefix, int sides)
     T3wElement &e = B.element(std::string(prefix) + "_" + kHair[style], 3);
     // Cap height and length by style: bald a thin crown, long hair to the neck.
     const float top = style == 0 ? 10.3f : style == 9 ? 13.5f : 11.0f;
-    const float low = style == 0 ? 8.5f : style >= 7 ? 0.0f : style == 1 ? 7.0f : 5.0f;
+    const float low = style == 0 ? 8.5f : style >= 7 ? 4.0f : style == 1 ? 7.0f : 5.0f;
     const float wide = style == 9 ? 6.0f : 5.2f;
     B.limb(e, 3, {h.x, h.y + low, h.z - 0.8f}, {h.x, h.y + top, h.z - 0.3f}, wide - 0.2f, wide + 0.1f,
            style == 0 ? 2.0f : 3.0f, style == 0 ? 2.2f : 3.4f, sides, mat);
+    // Long hair falls behind the face to the neck.
+    if (style == 7 || style == 8)
+      B.limb(e, 3, {h.x, h.y - 1, h.z - 2.6f}, {h.x, h.y + low + 0.5f, h.z - 1.8f}, wide - 0.3f, 2.6f, wide - 0.1f,
+             3.2f, sides, mat);
   }
 }
 

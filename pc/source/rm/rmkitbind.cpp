@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mosk/cmn/mem.h"
+#include "mosk/pc/file.h"
 #include "pc/source/rm/rmdetail.h"
+#include "pc/source/rm/rmface.h"
 #include "pc/source/rm/rmfile.h"
 #include "pc/source/rm/rmkittex.h"
 #include "pc/source/rm/rmrecords.h"
@@ -37,6 +40,8 @@ struct KitBind {
   bool missingReported[KIT_BANK_LAST - KIT_BANK_FIRST + 1] = {};
 };
 KitBind kb;
+// Whether this match's faces were composed (entry 68 then names them).
+bool facesBuilt = false;
 
 const ShapeBank *bankOf(int entry)
 {
@@ -124,10 +129,29 @@ int paletteIndex(int part, int v, int person)
 
 bool keeper(const PlayerRenderRecord &r) { return r.indexInSide == 0 && r.side != 2; }
 
+// The 16-bit pages read pure black as clear: the darkest shades of a
+// palette are lifted to the darkest colour a page keeps.
+void liftBlack(Shape *palette)
+{
+  Shape *c = clutOf(palette);
+  if (!c)
+    return;
+  uint8_t *e = SHAPE_pixels(c);
+  for (int i = 0; i < 256; i++, e += 3)
+    if (e[0] < 8 && e[1] < 4 && e[2] < 8) {
+      e[0] = std::max<uint8_t>(e[0], 8);
+      e[1] = std::max<uint8_t>(e[1], 8);
+      e[2] = std::max<uint8_t>(e[2], 8);
+    }
+}
+
 void attach(int slot, int layer, Shape *image, Shape *palette, int x = 0, int y = 0)
 {
-  if (slot >= 0 && image)
+  if (slot >= 0 && image) {
+    if (palette)
+      liftBlack(palette);
     TM_setSlotShape(slot, layer, image, palette, x, y, 0, 0);
+  }
 }
 
 } // namespace
@@ -276,12 +300,33 @@ void RenderPlayers_buildSlots()
   }
 }
 
+void RenderPlayers_buildFaces() { facesBuilt = FaceBank_buildMatchFaces() != 0; }
+
+namespace {
+// The composed faces, read back from the saves folder they were written to
+// (the data folders' search does not reach it); checked whole.
+void *faceFile = nullptr;
+const ShapeBank *loadFaces()
+{
+  if (!facesBuilt)
+    return nullptr;
+  faceFile = FILE_loadquiet(FACE_BANK_FILE, 0);
+  char why[128] = {};
+  if (faceFile && SHAPE_bankcheck(faceFile, size_t(std::max<int32_t>(FILE_sizequiet(FACE_BANK_FILE), 0)), why))
+    return static_cast<const ShapeBank *>(faceFile);
+  std::fprintf(stderr, "players: %s %s; the heads stay plain\n", FACE_BANK_FILE, faceFile ? why : "cannot be read");
+  if (faceFile)
+    MEM_free(faceFile);
+  faceFile = nullptr;
+  return nullptr;
+}
+} // namespace
+
 void RenderPlayers_prepareTextures()
 {
   RenderPlayers_freeTextures();
   for (int entry = KIT_BANK_FIRST + 1; entry <= KIT_BANK_LAST; entry++)
-    if (entry != 68) // the match faces are composed at load (below, when built)
-      kb.bank[entry - KIT_BANK_FIRST] = RenderFile_bank(entry);
+    kb.bank[entry - KIT_BANK_FIRST] = entry == 68 ? loadFaces() : RenderFile_bank(entry);
   const std::string layout = RenderFile_layout(KIT_BANK_FIRST);
   TM_parseLayout(layout.c_str(), Render_detail().kitTexture ? 1 : 0, RenderFile_name(KIT_BANK_FIRST));
   RenderPlayers_createPaletteShapes();
@@ -296,6 +341,9 @@ void RenderPlayers_freeTextures()
 {
   RenderPlayers_freePaletteShapes();
   RenderPlayers_freeBackShapes();
+  if (faceFile)
+    MEM_free(faceFile);
+  faceFile = nullptr;
   kb = KitBind{};
 }
 
@@ -369,6 +417,13 @@ void RenderPlayers_composeKit(int person, const int objects[5])
     RenderPlayers_partShapeName(17, r.hairColour, t, name);
     kb.use[person][17][t] = int16_t(RenderPlayers_slot(17, person, t));
     attach(kb.use[person][17][t], 0, RenderPlayers_findShape(66, name), hair);
+    // The face composed for this match (texture level 2 only).
+    if (t == 2) {
+      RenderPlayers_partShapeName(18, person, 2, name);
+      kb.use[person][18][2] = int16_t(RenderPlayers_slot(18, person, 2));
+      if (bankOf(68))
+        attach(kb.use[person][18][2], 0, RenderPlayers_findShape(68, name), kb.palette[11][tone]);
+    }
     // Shirt front: the kit's palette with the wearer's skin.
     Shape *front = kb.palette[0][s];
     RenderPlayers_loadPartPalette(front, 61 + kit, 0, s, t);

@@ -9,6 +9,10 @@
 
 enum { KIT_BANK_FIRST = 60, KIT_BANK_LAST = 72, KIT_PALETTE_GROUPS = 20 };
 
+// At match load: composes the match's 37 faces into their bank in the
+// saves folder, read at model open; without it the heads stay untextured.
+void RenderPlayers_buildFaces();
+
 // At model open: reads the layout, creates the palette shapes and overlays,
 // loads the default palettes and claims the slots.
 void RenderPlayers_prepareTextures();

@@ -136,6 +136,7 @@ void RenderPlayers_load()
   RESLISTsetName(63, kits.away);
   RESLISTsetName(64, kits.awayKeeper);
   RESLISTsetName(65, kits.referee);
+  RenderPlayers_buildFaces();
 }
 
 void RenderPlayers_open()
