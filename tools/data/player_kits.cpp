@@ -192,11 +192,28 @@ std::vector<uint8_t> grey(int from, int to)
   return p;
 }
 
+// A warm ramp in every 16 entries: the images' own colour tables, which the
+// 8-bit display's shared palette is made from (the slots draw them through
+// the wearer's skin or hair palette).
+std::vector<uint8_t> warm(int r0, int g0, int b0, int r1, int g1, int b1)
+{
+  std::vector<uint8_t> p(768, 0);
+  for (int e = 0; e < 256; e++) {
+    const int k = e % 16;
+    p[size_t(e) * 3] = uint8_t(r0 + (r1 - r0) * k / 15);
+    p[size_t(e) * 3 + 1] = uint8_t(g0 + (g1 - g0) * k / 15);
+    p[size_t(e) * 3 + 2] = uint8_t(b0 + (b1 - b0) * k / 15);
+  }
+  return p;
+}
+std::vector<uint8_t> skinTable() { return warm(40, 22, 14, 236, 190, 160); }
+std::vector<uint8_t> hairTable() { return warm(16, 10, 6, 150, 110, 70); }
+
 // A body image of skin shades (entries 0..15 of the skin palette): lighter
 // in the middle, darker at the edges.
 FshEntry skin(const std::string &name, int w, int h, int seed)
 {
-  FshEntry e = image(name, w, h, grey(40, 230));
+  FshEntry e = image(name, w, h, skinTable());
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       const float u = (float(x) + 0.5f) / float(w);
@@ -331,7 +348,7 @@ std::vector<FshEntry> PK_commonBank()
   static const char *const kHair[6] = {"hab", "haf", "has", "haw", "hac", "had"};
   for (const char *hname : kHair)
     for (int t = 1; t <= 2; t++) {
-      FshEntry e = image(std::string(hname) + lv[t], kSlot[17][t].w, kSlot[17][t].h, grey(20, 200));
+      FshEntry e = image(std::string(hname) + lv[t], kSlot[17][t].w, kSlot[17][t].h, hairTable());
       for (int y = 0; y < e.height; y++)
         for (int x = 0; x < e.width; x++)
           e.pixels[size_t(y * e.width + x)] =
@@ -340,7 +357,7 @@ std::vector<FshEntry> PK_commonBank()
     }
   // The low head: hair on top, skin below.
   {
-    FshEntry e = image("hea2", kSlot[19][0].w, kSlot[19][0].h, grey(20, 200));
+    FshEntry e = image("hea2", kSlot[19][0].w, kSlot[19][0].h, skinTable());
     for (int y = 0; y < e.height; y++)
       for (int x = 0; x < e.width; x++)
         e.pixels[size_t(y * e.width + x)] = y < e.height / 3 ? 40 : uint8_t(9 + grain(x, y, 41));
