@@ -240,7 +240,10 @@ void RenderPlayers_draw()
       r.look[5] = leftWord;
       selectElements(person);
     }
-    const int items = RenderPlayers_handItems(hands, false);
+    // The card the referee holds up is red when the incident he judges
+    // ended in a sending-off.
+    const RefereeIncident *incident = Referee_incident();
+    const int items = RenderPlayers_handItems(hands, incident && incident->cardLevel == 2);
     if (items != m.cards)
       showCards(person, items);
     const int level = RenderPlayers_drawnLevel(m.level, d.last, detail.playerSwitch2 != 0, items);
