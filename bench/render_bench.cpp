@@ -37,6 +37,7 @@
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
 #include "pc/source/match/matchsettings.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
@@ -107,12 +108,13 @@ std::vector<uint8_t> builtFile(const std::string &path)
 
 // The render files of the modules built so far, by their match-list names
 // (set by the manager's resource step), from the built data tree.
-// The players' models, the stadium (its crowd, model and floodlights), the
-// ad boards and the goals too; the corner flags, their timeline and the
-// bottle; the set-play arrow.
+// The players' models and kits, the stadium (its crowd, model and
+// floodlights), the ad boards and the goals too; the corner flags, their
+// timeline and the bottle; the set-play arrow.
 const int kBuiltEntries[] = {RP_RESOURCE, 8,  9,  10, 11, 31, 32, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59,
                              73,          74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17,
-                             18,          19, 12, 23, 35, 27, 28, 29, 30};
+                             18,          19, 12, 23, 35, 27, 28, 29, 30, 60, 61, 62, 63, 64, 65, 66, 67, 69,
+                             70,          71, 72};
 struct Files {
   std::vector<std::vector<uint8_t>> keep;
   bool load(std::string &error)
@@ -226,6 +228,7 @@ void BM_MatchFrame(benchmark::State &state)
     THREAD_init(0);
     FILESYS_init(0, 0, 0);
     HIFILEaddSearchPath(TAVO_BUILD_DIR "/game"); // the pitch's files are read by name
+    MAINmakeSaveDirs();                          // the match faces are written there at load
     return true;
   }();
   (void)started;

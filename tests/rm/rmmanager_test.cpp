@@ -25,6 +25,7 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmmanager.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
@@ -60,10 +61,10 @@ int frames = 0;
 // The built files the modules open: the ball, misc page and trophy, the sky,
 // the players' models, and the stadium with its crowd and floodlights, the ad
 // boards and the goals, the corner flags with their timeline and the bottle,
-// the set-play arrow.
+// the set-play arrow, and the kits.
 const int kBuiltEntries[] = {8,  9,  10, 11, 31, 32, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59, 73,
                              74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17, 18, 19,
-                             12, 23, 35, 27, 28, 29, 30};
+                             12, 23, 35, 27, 28, 29, 30, 60, 61, 62, 63, 64, 65, 66, 67, 69, 70, 71, 72};
 
 class RenderManager : public testing::TestWithParam<int> {
 protected:
@@ -127,6 +128,10 @@ protected:
   {
     FEOPTset(FEOPTcurrent(), FEO_SCREENSIZE, uint32_t(size));
     Render_setupMatch();
+    // The pitch's files and the face library are read by name from the
+    // built data.
+    HIFILEaddSearchPath((tavotest::build_dir() + "/game").c_str());
+    MAINmakeSaveDirs(); // the match faces are written there at load
     Render_loadResources();
     // The ball's, the misc page's and the trophy's files as the builder
     // wrote them (their names are set by the resource step above).
@@ -139,8 +144,6 @@ protected:
       e->loaded = files_.back().data();
       e->size = int32_t(files_.back().size());
     }
-    // The pitch's files are read by name from the built data.
-    HIFILEaddSearchPath((tavotest::build_dir() + "/game").c_str());
     Render_openModules();
     ASSERT_TRUE(Render_modulesOpen());
     Render_loadTextures();

@@ -7,7 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "pc/source/rm/rmkitbind.h"
+#include "pc/source/rm/rmkittex.h"
 #include "pc/source/rm/rmmodules.h"
+#include "pc/source/t3d/tm.h"
 #include "pc/source/rm/rmplayers.h"
 #include "pc/source/rm/rmrecords.h"
 #include "tests/support/test_support.h"
@@ -35,6 +38,40 @@ bool shown(const T3D_Object *o, const char *name)
   return false;
 }
 
+// The kit layout and banks of a match (home 1318 v away 1335's team-table
+// kits are whatever the entries name; the tests load the named files).
+void loadKits(std::vector<std::unique_ptr<LoadedFile>> &files)
+{
+  static const char *kKits[5] = {"kh13", "kg12", "ka17", "kg03", "kr01"};
+  files.push_back(std::make_unique<LoadedFile>(60, built("be/player/layout.tpl")));
+  for (int i = 0; i < 5; i++)
+    files.push_back(std::make_unique<LoadedFile>(61 + i, built(std::string("be/player/") + kKits[i] + ".fsh")));
+  static const char *kCommon[6] = {"cmd0", "skp0", "shn0", "sht0", "sln0", "slt0"};
+  static const int kEntries[6] = {66, 67, 69, 70, 71, 72};
+  for (int i = 0; i < 6; i++)
+    files.push_back(std::make_unique<LoadedFile>(kEntries[i], built(std::string("be/player/") + kCommon[i] + ".fsh")));
+}
+
+// Side, place and kit kind of each person as the match set-up gives them.
+void kitRecords()
+{
+  RenderPlayers_clearRecords();
+  for (int i = 0; i < RENDER_RECORDS; i++) {
+    PlayerRenderRecord *r = RenderPlayers_record(i);
+    r->visible = 1;
+    r->side = i < 11 ? 0 : i < 22 ? 1 : 2;
+    r->indexInSide = i < 22 ? i % 11 : 0;
+    const bool keeper = i < 22 && r->indexInSide == 0;
+    r->look[3] = keeper;
+    r->kitKind = i == 22 ? 4 : keeper ? (r->side == 0 ? 1 : 3) : (r->side == 0 ? 0 : 2);
+    r->skinTone = i % 4;
+    r->hairColour = i % 6;
+    r->hairPalette = i % 8;
+    r->shirt = i == 22 ? -1 : i % 11 + 1;
+    r->name = i == 22 ? "" : "J.Fenford";
+  }
+}
+
 class PlayerModels : public Renderer {
 protected:
   void SetUp() override
@@ -50,6 +87,7 @@ TEST_F(PlayerModels, EveryLevelShowsItsBodyParts)
   std::vector<std::unique_ptr<LoadedFile>> files;
   for (int i = 0; i < 8; i++)
     files.push_back(std::make_unique<LoadedFile>(51 + i, built(std::string("be/player/") + kFiles[i] + ".t3d")));
+  loadKits(files);
   RenderPlayers_clearRecords();
   for (int i = 0; i < RENDER_RECORDS; i++) {
     PlayerRenderRecord *r = RenderPlayers_record(i);
@@ -108,6 +146,91 @@ TEST_F(PlayerModels, EveryLevelShowsItsBodyParts)
   }
   RenderPlayers_close();
   EXPECT_EQ(T3D_objectCount(), before);
+}
+
+// The kits of a match: every part, variant and texture level its mask
+// holds has a slot with an image of the slot's size; goalkeepers show gloves
+// and long sleeves; the referee's back carries no number or name; a
+// player's does; four wear steps move shorts, socks, boots and legs to their
+// muddy variants at texture levels 1 and 2 and leave level 0 alone.
+TEST_F(PlayerModels, KitsComposeFromTheBanks)
+{
+  static const char *kFiles[8] = {"plyr_sl", "plyr_l", "plyr_m", "plyr_h", "plyr_sh", "lshadow", "mshadow", "hshadow"};
+  std::vector<std::unique_ptr<LoadedFile>> files;
+  for (int i = 0; i < 8; i++)
+    files.push_back(std::make_unique<LoadedFile>(51 + i, built(std::string("be/player/") + kFiles[i] + ".t3d")));
+  loadKits(files);
+  kitRecords();
+  RenderPlayers_open();
+  int claimed = 0;
+  for (int part = 0; part < KIT_PARTS; part++) {
+    const KitPart &p = RenderPlayers_part(part);
+    for (int v = 0; v < p.variants; v++)
+      for (int t = 0; t < KIT_TEXTURE_LEVELS; t++) {
+        SCOPED_TRACE(testing::Message() << "part " << part << " variant " << v << " level " << t);
+        const int slot = RenderPlayers_slot(part, v, t);
+        if (!(p.levelMask & (1 << t))) {
+          EXPECT_EQ(slot, -1);
+          continue;
+        }
+        ASSERT_GE(slot, 0);
+        claimed++;
+        const TextureSlot *s = TM_getSlot(slot);
+        ASSERT_NE(s, nullptr);
+        if (part == 18)
+          continue; // the faces come from the match face bank
+        ASSERT_NE(s->layers[0].shape, nullptr);
+        EXPECT_EQ(s->layers[0].shape->width, s->width);
+        EXPECT_EQ(s->layers[0].shape->height, s->height);
+      }
+  }
+  EXPECT_LE(claimed, 600);
+  EXPECT_LE(TM_pageCount(), 80);
+
+  // Person 0 keeps goal for side 0; person 3 plays outfield with skin tone 3.
+  for (int t = 1; t <= 2; t++) {
+    EXPECT_EQ(RenderPlayers_personSlot(0, 15, t), RenderPlayers_slot(23, 0, t));
+    EXPECT_EQ(RenderPlayers_personSlot(0, 16, t), RenderPlayers_slot(23, 0, t));
+    EXPECT_EQ(RenderPlayers_personSlot(0, 4, t), RenderPlayers_slot(6, 0, t));
+    EXPECT_EQ(RenderPlayers_personSlot(0, 14, t), RenderPlayers_slot(7, 0, t));
+    EXPECT_EQ(RenderPlayers_personSlot(3, 15, t), RenderPlayers_slot(15, 3, t));
+    EXPECT_EQ(RenderPlayers_personSlot(3, 4, t), RenderPlayers_slot(4, 0, t));
+    // The referee's back: the kit's image only; a player's: number and name.
+    const TextureSlot *ref = TM_getSlot(RenderPlayers_personSlot(22, 2, t));
+    ASSERT_NE(ref, nullptr);
+    EXPECT_NE(ref->layers[0].shape, nullptr);
+    EXPECT_EQ(ref->layers[1].shape, nullptr);
+    EXPECT_EQ(ref->layers[2].shape, nullptr);
+    const TextureSlot *back = TM_getSlot(RenderPlayers_personSlot(3, 2, t));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->layers[1].shape, nullptr);
+    const Shape *number = back->layers[1].shape;
+    const auto *px = reinterpret_cast<const uint16_t *>(SHAPE_pixels(number));
+    int opaque = 0;
+    for (int i = 0; i < number->width * number->height; i++)
+      opaque += (px[i] & 0x8000) != 0;
+    EXPECT_GT(opaque, 20) << "the number 4 is drawn";
+  }
+  // The away shirt's front is the away bank's image, the home's the home's.
+  EXPECT_EQ(TM_getSlot(RenderPlayers_personSlot(3, 0, 2))->layers[0].shape,
+            SHAPE_bankfind(reinterpret_cast<const ShapeBank *>(RESLISTgetEntry(61)->loaded), "shf0"));
+  EXPECT_EQ(TM_getSlot(RenderPlayers_personSlot(14, 0, 2))->layers[0].shape,
+            SHAPE_bankfind(reinterpret_cast<const ShapeBank *>(RESLISTgetEntry(63)->loaded), "shf0"));
+
+  // Four wear steps.
+  const int lowLegs = RenderPlayers_personSlot(3, 13, 0), lowShirt = RenderPlayers_personSlot(3, 1, 0);
+  RenderPlayers_record(3)->variantBits = 15;
+  const int none[5] = {0, 0, 0, 0, 0};
+  RenderPlayers_applyWear(3, none);
+  for (int t = 1; t <= 2; t++) {
+    EXPECT_EQ(RenderPlayers_personSlot(3, 8, t), RenderPlayers_slot(8, 5, t));
+    EXPECT_EQ(RenderPlayers_personSlot(3, 9, t), RenderPlayers_slot(9, 5, t));
+    EXPECT_EQ(RenderPlayers_personSlot(3, 10, t), RenderPlayers_slot(10, 5, t));
+    EXPECT_EQ(RenderPlayers_personSlot(3, 12, t), RenderPlayers_slot(12, 3 + 4, t));
+  }
+  EXPECT_EQ(RenderPlayers_personSlot(3, 13, 0), lowLegs);
+  EXPECT_EQ(RenderPlayers_personSlot(3, 1, 0), lowShirt);
+  RenderPlayers_close();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The players' models: boxes tapered along each bone of the match skeleton.
 #include "tools/data/player_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -53,7 +54,23 @@ struct Builder {
   int level;
   char texLevel; // '2' minus the texture level the materials name
   uint32_t colour = 0xFFFFFF; // the vertex colour of the limb being made
+  std::vector<V3> clip;       // each vertex's clip-space place (for the texture coordinates)
+  // The texture coordinates of the next limbs: v runs vFrom..vTo from end a
+  // to end b around a cylinder; a planar limb (the shirt) maps x across
+  // [x0, x1] and y down from yTop to yBottom, its back faces (z below the
+  // limb's centre) taking backMat with u mirrored.
+  float vFrom = 0, vTo = 1;
+  bool planar = false;
+  float x0 = 0, x1 = 1, yTop = 1, yBottom = 0;
+  int backMat = -1;
 
+  static uint32_t flat(const T3wMaterial &mat)
+  {
+    uint32_t c = 0;
+    for (int k = 0; k < 3; k++)
+      c |= std::min(255u, ((mat.colour >> (16 - 8 * k)) & 255) + uint32_t(mat.diffuse[k])) << (16 - 8 * k);
+    return c;
+  }
   int material(const char *row, uint32_t colour)
   {
     std::string name = row;
@@ -62,11 +79,13 @@ struct Builder {
       if (m.materials[i].name == name) return int(i);
     T3wMaterial mat;
     mat.name = name;
-    mat.colour = colour;
+    // The ambient and diffuse parts add up to the flat colour (an
+    // untextured part's colour is their sum).
+    mat.colour = (colour >> 1) & 0x7F7F7F;
     mat.flags = 0x80 | 0x40;
-    mat.diffuse[0] = float((colour >> 16) & 255);
-    mat.diffuse[1] = float((colour >> 8) & 255);
-    mat.diffuse[2] = float(colour & 255);
+    mat.diffuse[0] = float(((colour >> 16) & 255) - ((colour >> 17) & 127));
+    mat.diffuse[1] = float(((colour >> 8) & 255) - ((colour >> 9) & 127));
+    mat.diffuse[2] = float((colour & 255) - ((colour >> 1) & 127));
     m.materials.push_back(mat);
     return int(m.materials.size()) - 1;
   }
@@ -95,25 +114,41 @@ struct Builder {
     v.rgb[1] = float((colour >> 8) & 255);
     v.rgb[2] = float(colour & 255);
     m.vertices.push_back(v);
+    clip.push_back(clipPoint);
     return int(m.vertices.size()) - 1;
   }
-  void tri(T3wElement &e, int a, int b, int c, int mat)
+  void tri(T3wElement &e, int a, int b, int c, int mat, const float uv[6])
   {
     T3wFace f;
     f.v[0] = a;
     f.v[1] = b;
     f.v[2] = c;
     f.material = mat;
-    const float uv[6] = {0, 0, 1, 0, 1, 1};
-    for (int i = 0; i < 6; i++) f.uv[i] = uv[i];
+    for (int i = 0; i < 6; i++) f.uv[i] = std::clamp(uv[i], 0.0f, 1.0f);
     e.faces.push_back(f);
+  }
+  // A triangle mapped flat onto the shirt: front or back by its centre.
+  void planarTri(T3wElement &e, int a, int b, int c, int mat, float centreZ)
+  {
+    const int k[3] = {a, b, c};
+    const bool back = clip[size_t(a)].z + clip[size_t(b)].z + clip[size_t(c)].z < 3 * centreZ;
+    float uv[6];
+    for (int i = 0; i < 3; i++) {
+      const V3 p = clip[size_t(k[i])];
+      const float u = (p.x - x0) / (x1 - x0);
+      uv[2 * i] = back ? 1 - u : u;
+      uv[2 * i + 1] = (yTop - p.y) / (yTop - yBottom);
+    }
+    const int m = back && backMat >= 0 ? backMat : mat;
+    colour = flat(this->m.materials[size_t(m)]);
+    tri(e, a, b, c, m, uv);
   }
   // A prism of `sides` from centre a (half sizes ra) to centre b (rb) on one
   // bone, closed at both ends; a round limb with 6+ sides, a box with 4.
   void limb(T3wElement &e, int bone, V3 a, V3 b, float rax, float raz, float rbx, float rbz, int sides, int mat)
   {
     const float kPi = 3.14159265f;
-    colour = m.materials[size_t(mat)].colour;
+    colour = flat(m.materials[size_t(mat)]);
     int ra[8], rb[8];
     for (int s = 0; s < sides; s++) {
       const float t = 2 * kPi * (float(s) + 0.5f) / float(sides);
@@ -121,17 +156,33 @@ struct Builder {
       ra[s] = vertex(bone, {a.x + rax * cx, a.y, a.z + raz * cz}, {cx, 0, cz});
       rb[s] = vertex(bone, {b.x + rbx * cx, b.y, b.z + rbz * cz}, {cx, 0, cz});
     }
-    for (int s = 0; s < sides; s++) {
-      const int n = (s + 1) % sides;
-      tri(e, ra[s], rb[s], rb[n], mat);
-      tri(e, ra[s], rb[n], ra[n], mat);
-    }
     const int ca = vertex(bone, a, {0, a.y > b.y ? 1.0f : -1.0f, 0});
     const int cb = vertex(bone, b, {0, a.y > b.y ? -1.0f : 1.0f, 0});
+    if (planar) {
+      const float cz = (a.z + b.z) / 2;
+      for (int s = 0; s < sides; s++) {
+        const int n = (s + 1) % sides;
+        planarTri(e, ra[s], rb[s], rb[n], mat, cz);
+        planarTri(e, ra[s], rb[n], ra[n], mat, cz);
+        planarTri(e, ca, ra[n], ra[s], mat, cz);
+        planarTri(e, cb, rb[s], rb[n], mat, cz);
+      }
+      return;
+    }
     for (int s = 0; s < sides; s++) {
       const int n = (s + 1) % sides;
-      tri(e, ca, ra[n], ra[s], mat);
-      tri(e, cb, rb[s], rb[n], mat);
+      // Around the limb with the front (+z) in the middle of the image.
+      float uc = 0.5f + (2 * kPi * float(s + 1) / float(sides) - kPi / 2) / (2 * kPi);
+      uc -= std::floor(uc);
+      const float us = std::max(0.0f, uc - 0.5f / float(sides)), un = std::min(1.0f, uc + 0.5f / float(sides));
+      const float side1[6] = {us, vFrom, us, vTo, un, vTo};
+      const float side2[6] = {us, vFrom, un, vTo, un, vFrom};
+      tri(e, ra[s], rb[s], rb[n], mat, side1);
+      tri(e, ra[s], rb[n], ra[n], mat, side2);
+      const float capA[6] = {0.5f, vFrom, un, vFrom, us, vFrom};
+      const float capB[6] = {0.5f, vTo, us, vTo, un, vTo};
+      tri(e, ca, ra[n], ra[s], mat, capA);
+      tri(e, cb, rb[s], rb[n], mat, capB);
     }
   }
   V3 joint(int bone) { return restJoint(kRigBone[bone]); }
@@ -171,26 +222,49 @@ void skeleton(T3wModel &m)
 // Limbs: sleeves/arms, legs with socks and boots.
 void body(Builder &B, T3wElement &torso, int sides, bool sleevesInTorso, bool armsInTorso)
 {
-  const int shirt = B.material("shf0", kShirt), shorts = B.material("sho0", kShorts);
-  const int sock = B.material("soc0", kSocks), boot = B.material("boo0", kBoot);
+  // The lowest texture level shows the shorts, legs and socks in one image.
+  const bool low = B.texLevel == '2';
+  const int shirt = B.material("shf0", kShirt), shirtBack = B.material(low ? "shb0" : "shb0", kShirt);
   const int leg = B.material("leg0", kSkin), arm = B.material("arm0", kSkin);
-  const int shirtBack = B.material("shb0", kShirt);
-  // The chest (spine to neck) and the belly (pelvis to spine).
+  const int shorts = low ? leg : B.material("sho0", kShorts);
+  const int sock = low ? leg : B.material("soc0", kSocks), boot = B.material("boo0", kBoot);
+  // The chest (spine to neck) and the belly (pelvis to spine): one shirt
+  // image on the front, the shirt back (with its number) behind.
   const V3 pelvis = B.joint(0), spine = B.joint(1), neck = B.joint(2);
-  B.limb(torso, 1, {spine.x, spine.y, spine.z}, {neck.x, neck.y - 2, neck.z}, 10, 6, 13, 6.5f, sides,
+  B.planar = true;
+  B.backMat = shirtBack;
+  B.x0 = -13.5f;
+  B.x1 = 13.5f;
+  B.yTop = neck.y - 1;
+  B.yBottom = pelvis.y + 1;
+  // The two overlap at the spine so that no gap opens when the body bends.
+  B.limb(torso, 1, {spine.x, spine.y - 3, spine.z}, {neck.x, neck.y - 2, neck.z}, 10, 6, 13, 6.5f, sides,
          shirt);
-  B.limb(torso, 0, {pelvis.x, pelvis.y + 2, pelvis.z - 0.5f}, {spine.x, spine.y, spine.z}, 10, 6, 10, 6,
-         sides, shirtBack);
-  B.limb(torso, 2, {neck.x, neck.y - 3, neck.z}, {neck.x, neck.y + 6, neck.z}, 3, 3, 3, 3, sides, leg);
+  B.limb(torso, 0, {pelvis.x, pelvis.y + 2, pelvis.z - 0.5f}, {spine.x, spine.y + 3, spine.z}, 10, 6, 10.2f, 6.1f,
+         sides, shirt);
+  B.planar = false;
+  B.limb(torso, 2, {neck.x, neck.y - 3, neck.z}, {neck.x, neck.y + 6, neck.z}, 3, 3, 3, 3, sides, arm);
   // Shorts over the hips.
+  const float hipTop = pelvis.y + 3, ankleY = B.joint(10).y + 1;
+  auto legV = [&](float y) { return low ? (hipTop - y) / (hipTop - ankleY) : 0.0f; };
+  B.vFrom = legV(pelvis.y - 6);
+  B.vTo = low ? legV(hipTop) : 1;
   B.limb(torso, 0, {pelvis.x, pelvis.y - 6, pelvis.z}, {pelvis.x, pelvis.y + 3, pelvis.z}, 10.5f, 6.5f,
          10.5f, 6.5f, sides, shorts);
   for (int s = 0; s < 2; s++) {
     const int hip = s ? 11 : 8, knee = hip + 1, ankle = hip + 2;
     const V3 h = B.joint(hip), k = B.joint(knee), a = B.joint(ankle);
+    B.vFrom = legV(h.y - 3);
+    B.vTo = low ? legV(h.y - 12) : 1;
     B.limb(torso, hip, {h.x, h.y - 3, h.z}, {h.x, h.y - 12, h.z}, 5, 5.5f, 4.8f, 5, sides, shorts);
-    B.limb(torso, hip, {h.x, h.y - 12, h.z}, k, 4.4f, 4.6f, 3.6f, 3.8f, sides, leg);
+    B.vFrom = legV(h.y - 12);
+    B.vTo = low ? legV(k.y) : 1;
+    B.limb(torso, hip, {h.x, h.y - 12, h.z}, {k.x, k.y - 2, k.z}, 4.4f, 4.6f, 3.6f, 3.8f, sides, leg);
+    B.vFrom = legV(k.y - 1);
+    B.vTo = low ? legV(a.y + 1) : 1;
     B.limb(torso, knee, {k.x, k.y - 1, k.z}, {a.x, a.y + 1, a.z}, 3.6f, 3.8f, 2.4f, 2.6f, sides, sock);
+    B.vFrom = 0;
+    B.vTo = 1;
     // The boot: from the ankle forward to the toe.
     B.limb(torso, ankle, {a.x, a.y + 1, a.z - 1.5f}, {a.x, a.y - 3, a.z + 2}, 2.6f, 3.5f, 2.8f, 5.5f, 4,
            boot);
@@ -198,7 +272,9 @@ void body(Builder &B, T3wElement &torso, int sides, bool sleevesInTorso, bool ar
       const int sh = s ? 6 : 4, el = sh + 1;
       const V3 p = B.joint(sh), e = B.joint(el);
       const V3 hand{e.x, e.y - 16, e.z};
-      if (sleevesInTorso) B.limb(torso, sh, {p.x, p.y + 1, p.z}, {p.x, p.y - 9, p.z}, 3.6f, 3.6f, 3.2f, 3.2f, sides, shirt);
+      if (sleevesInTorso)
+        B.limb(torso, sh, {p.x, p.y + 1, p.z}, {p.x, p.y - 9, p.z}, 3.6f, 3.6f, 3.2f, 3.2f, sides,
+               B.material(s ? "ssl0" : "ssr0", kShirt));
       B.limb(torso, sh, {p.x, p.y - 9, p.z}, e, 2.8f, 2.8f, 2.4f, 2.4f, sides, arm);
       B.limb(torso, el, e, {hand.x, hand.y + 2, hand.z}, 2.4f, 2.4f, 1.9f, 1.9f, sides, arm);
       B.limb(torso, el, {hand.x, hand.y + 2, hand.z}, {hand.x, hand.y - 4, hand.z}, 1.8f, 2.2f, 1.6f, 2.0f, 4,
@@ -210,8 +286,16 @@ void body(Builder &B, T3wElement &torso, int sides, bool sleevesInTorso, bool ar
 void head(Builder &B, T3wElement &face, int sides, int headMat)
 {
   const V3 h = B.joint(3);
+  // One face image over the whole head: its bottom rows at the chin, its
+  // top at the crown.
+  B.vFrom = 1.0f;
+  B.vTo = 0.45f;
   B.limb(face, 3, {h.x, h.y - 2, h.z}, {h.x, h.y + 5, h.z + 0.5f}, 4.2f, 4.6f, 4.6f, 5.0f, sides, headMat);
+  B.vFrom = 0.45f;
+  B.vTo = 0.0f;
   B.limb(face, 3, {h.x, h.y + 5, h.z + 0.5f}, {h.x, h.y + 10, h.z}, 4.6f, 5.0f, 3.4f, 3.8f, sides, headMat);
+  B.vFrom = 0;
+  B.vTo = 1;
 }
 
 void hair(Builder &B, const char *prefix, int sides)
@@ -222,10 +306,14 @@ void hair(Builder &B, const char *prefix, int sides)
     T3wElement &e = B.element(std::string(prefix) + "_" + kHair[style], 3);
     // Cap height and length by style: bald a thin crown, long hair to the neck.
     const float top = style == 0 ? 10.3f : style == 9 ? 13.5f : 11.0f;
-    const float low = style == 0 ? 8.5f : style >= 7 ? 0.0f : style == 1 ? 7.0f : 5.0f;
+    const float low = style == 0 ? 8.5f : style >= 7 ? 4.0f : style == 1 ? 7.0f : 5.0f;
     const float wide = style == 9 ? 6.0f : 5.2f;
     B.limb(e, 3, {h.x, h.y + low, h.z - 0.8f}, {h.x, h.y + top, h.z - 0.3f}, wide - 0.2f, wide + 0.1f,
            style == 0 ? 2.0f : 3.0f, style == 0 ? 2.2f : 3.4f, sides, mat);
+    // Long hair falls behind the face to the neck.
+    if (style == 7 || style == 8)
+      B.limb(e, 3, {h.x, h.y - 1, h.z - 2.6f}, {h.x, h.y + low + 0.5f, h.z - 1.8f}, wide - 0.3f, 2.6f, wide - 0.1f,
+             3.2f, sides, mat);
   }
 }
 

@@ -630,6 +630,8 @@ std::string Generator::run(KqdbDatabaseBuild &out)
   std::string err = KQDBwriteFiles(sortedComps, teams, players, out.files);
   if (!err.empty())
     return err;
+  for (const KqdbTeamSource &t : teams)
+    out.teams[t.info.teamId] = t.info;
 
   // The language files: national team and competition names per language.
   for (int l = 0; l < kLanguageCount; ++l) {

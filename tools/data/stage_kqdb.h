@@ -14,6 +14,7 @@ struct KqdbDatabaseBuild {
   KqdbFiles files;                                  // main, English names, player names
   std::array<std::vector<uint8_t>, 7> languages;    // ENG, FRE, GER, ITA, SPA, SWE, DUT
   std::map<uint16_t, std::array<std::string, 7>> teamNames; // full names, Windows-1252
+  std::map<uint16_t, TeamInfo> teams;               // every team's record by id (kits for the kit banks)
 };
 
 // Builds the whole database from the folder of its sources: "" or the fault.

@@ -3,7 +3,11 @@
 // from a seeded set of proportions, and the skin and hair palettes the
 // faces, heads and hair are shown with.
 #include "tools/data/databuild.h"
+#include "tools/data/player_kits.h"
 #include "tools/data/player_models.h"
+#include "tools/data/stage_kqdb.h"
+#include "pc/source/fe/fescglob.h"
+#include "pc/source/t3d/tm.h"
 #include "pc/source/t3d/t3dmodel.h"
 
 #include "mosk/cmn/shape.h"
@@ -21,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+int writeKits(const BuildContext &ctx);
 
 // Four skin tones, lightest shade first: highlight, mid and shadow colours
 // that the 16-step ramp passes through.
@@ -377,6 +383,86 @@ std::vector<FshEntry> letterBank(FT_Face face, int t)
 // Face image i of the library (tests and sheets build the same bytes).
 std::vector<uint8_t> db_playerFace(int index) { return drawFace(index); }
 
+namespace {
+
+// The kit banks: each team's home and away kit by its index in the team
+// table, the training kits, the goalkeepers' and the referee's, with the
+// common body bank and the two layouts.
+int writeKits(const BuildContext &ctx)
+{
+  std::vector<uint32_t> colours;
+  std::string error;
+  if (!PK_readColours(ctx.content + "/kits/colours.txt", colours, error)) {
+    std::fprintf(stderr, "databuild: players: %s\n", error.c_str());
+    return 1;
+  }
+  KqdbDatabaseBuild db;
+  error = KQDBBUILDdatabase(ctx.content + "/db", db);
+  if (!error.empty()) {
+    std::fprintf(stderr, "databuild: players: the database: %s\n", error.c_str());
+    return 1;
+  }
+  auto colourOf = [&](int c) { return colours[size_t(std::clamp(c, 0, 22))]; };
+  auto bank = [&](const std::string &name, const KitSpec &k) {
+    return writeBank(ctx, "be/player/" + name + ".fsh", PK_kitBank(k), true);
+  };
+  for (int i = 0; i < FESCGLOB_TEAMS; i++) {
+    const auto it = db.teams.find(FESCGLOB_TEAM_IDS[i]);
+    if (it == db.teams.end()) {
+      std::fprintf(stderr, "databuild: players: team %u of the team table is not in the database\n",
+                   unsigned(FESCGLOB_TEAM_IDS[i]));
+      return 1;
+    }
+    char name[8];
+    for (int away = 0; away < 2; away++) {
+      const TeamKit &t = away ? it->second.away : it->second.home;
+      const KitSpec k{{colourOf(t.colour1), colourOf(t.colour2), colourOf(t.colour3)}, t.design, false};
+      std::snprintf(name, sizeof name, away ? "ka%02d" : "kh%02d", i);
+      if (!bank(name, k))
+        return 1;
+    }
+  }
+  // Training: blue and white, and orange bibs over white.
+  if (!bank("kh99", {{colourOf(13), colourOf(9), colourOf(13)}, 0, false}) ||
+      !bank("ka99", {{colourOf(5), colourOf(9), colourOf(6)}, 0, false}))
+    return 1;
+  // The goalkeepers' ten kits of the kit choice, then eight more.
+  static const uint8_t kKeeper[18][2] = {{4, 3},  {19, 20}, {1, 0},  {13, 12}, {9, 10}, {16, 17},
+                                         {7, 6},  {14, 15}, {11, 10}, {21, 20}, {17, 6}, {3, 6},
+                                         {6, 10}, {10, 11}, {5, 6},  {20, 19}, {15, 12}, {18, 16}};
+  for (int g = 0; g < 18; g++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "kg%02d", g);
+    if (!bank(name, {{colourOf(kKeeper[g][0]), colourOf(kKeeper[g][1]), colourOf(6)}, 5, true}))
+      return 1;
+  }
+  // The referee's four shirts (black, claret, red, turquoise) with black shorts.
+  static const uint8_t kReferee[4] = {6, 22, 1, 15};
+  for (int r = 0; r < 4; r++) {
+    char name[8];
+    std::snprintf(name, sizeof name, "kr%02d", r);
+    if (!bank(name, {{colourOf(kReferee[r]), colourOf(r == 0 ? 9 : 6), colourOf(6)}, 0, false}))
+      return 1;
+  }
+  if (!writeBank(ctx, "be/player/cmd0.fsh", PK_commonBank(), true))
+    return 1;
+  for (int half = 0; half < 2; half++) {
+    const std::string text = PK_layout(half != 0);
+    char why[256] = {};
+    if (!TM_checkLayout(text.c_str(), why)) {
+      std::fprintf(stderr, "databuild: players: layout: %s\n", why);
+      return 1;
+    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    db_addtrailer(bytes);
+    if (!db_writefile(ctx.out + "/data/be/player/" + (half ? "layout_lo.tpl" : "layout.tpl"), bytes))
+      return 1;
+  }
+  return 0;
+}
+
+} // namespace
+
 int db_stage_players(const BuildContext &ctx)
 {
   std::vector<FshEntry> faces;
@@ -463,5 +549,5 @@ int db_stage_players(const BuildContext &ctx)
   for (int s = 0; s < 3; s++)
     if (!model(std::string("be/player/") + kShadows[s] + ".t3d", PM_shadowModel(s), PM_triangleLimit(4)))
       return 1;
-  return 0;
+  return writeKits(ctx);
 }

@@ -149,13 +149,27 @@ tavo_data_stage(pitch
 
 # The players: the face library, the skin and hair palettes and the
 # shirt-back lettering.
+set(kit_files)
+foreach(n RANGE 0 90)
+  if(n LESS 10)
+    set(n 0${n})
+  endif()
+  list(APPEND kit_files data/be/player/kh${n}.fsh data/be/player/ka${n}.fsh)
+endforeach()
+foreach(n 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17)
+  list(APPEND kit_files data/be/player/kg${n}.fsh)
+endforeach()
+list(APPEND kit_files data/be/player/kh99.fsh data/be/player/ka99.fsh data/be/player/kr00.fsh
+     data/be/player/kr01.fsh data/be/player/kr02.fsh data/be/player/kr03.fsh data/be/player/cmd0.fsh
+     data/be/player/layout.tpl data/be/player/layout_lo.tpl)
 tavo_data_stage(players
   INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_players.cpp ${CMAKE_CURRENT_SOURCE_DIR}/player_models.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/player_kits.cpp ${TAVO_CONTENT_DIR}/kits/colours.txt ${TAVO_CONTENT_DIR}/db/clubs.txt
   OUTPUTS data/be/player/text_hi/face/fac0.fsh data/be/player/skp0.fsh data/be/player/shn0.fsh
           data/be/player/sht0.fsh data/be/player/sln0.fsh data/be/player/slt0.fsh
           data/be/player/plyr_sl.t3d data/be/player/plyr_l.t3d data/be/player/plyr_m.t3d
           data/be/player/plyr_h.t3d data/be/player/plyr_sh.t3d data/be/player/lshadow.t3d
-          data/be/player/mshadow.t3d data/be/player/hshadow.t3d)
+          data/be/player/mshadow.t3d data/be/player/hshadow.t3d ${kit_files})
 # The sky panoramas: drawn procedurally, seamless around.
 set(sky_files)
 foreach(n 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27)

@@ -55,6 +55,7 @@
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/inputq.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
 #include "pc/source/t3d/t3d.h"
@@ -401,6 +402,8 @@ int main(int argc, char **argv)
     return STATUS_USAGE;
   }
   SYSinitPaths();
+  // The match writes its composed faces into the saves folder, as the program does.
+  MAINmakeSaveDirs();
   RESLISTinstallMatchFiles();
   char missing[SYS_PATHMAX];
   if (!RESLISTmatchFilesPresent(missing, sizeof missing)) {

@@ -53,6 +53,7 @@
 #include "pc/source/match/setpiece.h"
 #include "pc/source/match/training.h"
 #include "pc/source/shell/inputq.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
 #include "pc/source/present/hilitefile.h"
@@ -814,6 +815,7 @@ bool enterGameData()
   // The program's paths from there: the install folder first, then the data
   // root of the settings.
   SYSinitPaths();
+  MAINmakeSaveDirs(); // the match writes its composed faces there, as the program does
   RESLISTinstallMatchFiles();
   char name[SYS_PATHMAX];
   if (!RESLISTmatchFilesPresent(name, sizeof name)) {

@@ -9,6 +9,7 @@
 #include "pc/source/players/skeleton.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfile.h"
+#include "pc/source/rm/rmkitbind.h"
 #include "pc/source/rm/rmlook.h"
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmplayers.h"
@@ -103,6 +104,15 @@ void showCards(int person, int flags)
   d.model[person].cards = flags;
 }
 
+// A person's model at each level of detail (0 where the driver has none).
+const int *objectsOf(int person)
+{
+  static int objects[PLAYER_LEVELS];
+  for (int level = 0; level < PLAYER_LEVELS; level++)
+    objects[level] = level >= d.first && level <= d.last ? d.model[person].slot[level] : 0;
+  return objects;
+}
+
 MotionState *chainOf(const PlayerRenderRecord &r, int person)
 {
   if (person == 22) {
@@ -118,6 +128,15 @@ void RenderPlayers_load()
 {
   RESLISTsetName(53, "plyr_m.t3d");
   RESLISTsetName(55, "plyr_sh.t3d");
+  // The five kit banks the match is played in.
+  KitChoice kits{};
+  RenderPlayers_nameKits(&kits);
+  RESLISTsetName(61, kits.home);
+  RESLISTsetName(62, kits.homeKeeper);
+  RESLISTsetName(63, kits.away);
+  RESLISTsetName(64, kits.awayKeeper);
+  RESLISTsetName(65, kits.referee);
+  RenderPlayers_buildFaces();
 }
 
 void RenderPlayers_open()
@@ -126,15 +145,12 @@ void RenderPlayers_open()
   d.first = 0;
   d.last = T3D_isSoftware() ? 2 : 4;
   Lod_init();
+  RenderPlayers_prepareTextures();
   for (int level = d.first; level <= d.last; level++) {
     for (int person = 0; person < RENDER_RECORDS; person++) {
-      if (person == 0)
-        d.model[0].slot[level] = loadModel(kModelEntry[level]);
-      else {
-        T3D_selectObject(d.model[0].slot[level]);
-        d.model[person].slot[level] = T3D_cloneObject();
-        T3D_selectObject(d.model[person].slot[level]);
-      }
+      // Each person's own copy: its texture coordinates are fitted to the
+      // slots its kit shows.
+      d.model[person].slot[level] = loadModel(kModelEntry[level]);
       T3D_setObjectBlend(0);
       T3D_setElementFlags(nullptr, 0x80000004u);
       T3D_setObjectLit(Render_detail().playerLighting);
@@ -151,6 +167,7 @@ void RenderPlayers_open()
   for (int person = 0; person < RENDER_RECORDS; person++) {
     selectElements(person);
     showCards(person, 0);
+    RenderPlayers_composeKit(person, objectsOf(person));
     RenderPlayers_record(person)->change = 0;
   }
   RenderPlayers_defaultLight();
@@ -169,6 +186,7 @@ void RenderPlayers_close()
   for (int s = 2; s >= 0; s--)
     if (d.shadowSlot[s])
       T3D_destroyObject(d.shadowSlot[s]);
+  RenderPlayers_freeTextures();
   d.open = false;
 }
 
@@ -185,6 +203,10 @@ void RenderPlayers_draw()
     PlayerModel &m = d.model[person];
     if (r.change & RR_BODY)
       selectElements(person);
+    if (r.change & RR_KIT)
+      RenderPlayers_composeKit(person, objectsOf(person));
+    else if (r.change & RR_WEAR)
+      RenderPlayers_applyWear(person, objectsOf(person));
     r.change = 0;
     float size = 0;
     if (r.visible) {
@@ -218,7 +240,10 @@ void RenderPlayers_draw()
       r.look[5] = leftWord;
       selectElements(person);
     }
-    const int items = RenderPlayers_handItems(hands, false);
+    // The card the referee holds up is red when the incident he judges
+    // ended in a sending-off.
+    const RefereeIncident *incident = Referee_incident();
+    const int items = RenderPlayers_handItems(hands, incident && incident->cardLevel == 2);
     if (items != m.cards)
       showCards(person, items);
     const int level = RenderPlayers_drawnLevel(m.level, d.last, detail.playerSwitch2 != 0, items);
