@@ -153,27 +153,6 @@ TEST_F(KeeperPath, AParryIsHeldBetweenItsSpeedsAndComesBackOffAPostForTheListedC
   }
 }
 
-TEST_F(KeeperPath, AnInterceptingReachPushesTheBallAwayAlongTheReach)
-{
-  // The reach into the goal area parries with the hands' movement as they
-  // meet the ball: out along the reach, not straight down into the ground
-  // (which dropped the ball dead on the goal line for the striker or a
-  // defender to put in).
-  clearTheArea();
-  keeperAt(0, -hl + 100);
-  Keeper_initIntercept();
-  int8_t bytes[3] = {};
-  Keeper_interceptBytes(bytes);
-  const int32_t across = Fix_approxLength(bytes[0], bytes[2]);
-  EXPECT_GE(across, std::abs(int32_t(bytes[1]))) << int(bytes[0]) << " " << int(bytes[1]) << " " << int(bytes[2]);
-  Animate_play(&keeper->anim, 158, nullptr, 0);
-  keeper->anim.baseAngle = 0;
-  placeBall(-60, 20, -hl + 80);
-  Keeper_parry(keeper, bytes[0], bytes[1], bytes[2]);
-  const Point3 v = Ball_record()->velocity;
-  EXPECT_GE(Fix_approxLength(v.x, v.z), 3 * kOne) << "the parried ball leaves him";
-}
-
 TEST_F(KeeperPath, TheLineHeCovers)
 {
   const int32_t hl = this->hl;

@@ -89,9 +89,6 @@ int Keeper_shouldCloseDown(PlayerObject *keeper);
 int Keeper_planDive(PlayerObject *keeper, int32_t *entry, int32_t *contactTicks, Point3 *contact,
                     int32_t *takeOffTicks, Point3 *takeOff, int32_t *animation);
 int Keeper_interceptPlan(PlayerObject *keeper, Point3 *contact, int32_t *ticks);
-// The contact bytes the intercepting reach parries with (set up by
-// Keeper_initIntercept).
-void Keeper_interceptBytes(int8_t out[3]);
 void Keeper_initClaim();
 void Keeper_initShotSave();
 void Keeper_initIntercept();

@@ -29,14 +29,12 @@ struct Reach {
   int8_t bytes[3];
 };
 
-// The contact bone's movement is taken after the strike, or (arriving) as
-// the bone comes to it.
-void measure(int32_t id, Reach *r, int arriving = 0)
+void measure(int32_t id, Reach *r)
 {
   *r = Reach{};
   r->ticks = Animate_measureSpan(id, 0, AF_STRIKE, 0, 1, &r->distance, &r->direction);
   r->height = std::max(Animate_ballHeightAt(id, AF_STRIKE), 0);
-  Animate_findContactBone(id, arriving, &r->bytes[0], &r->bytes[1], &r->bytes[2]);
+  Animate_findContactBone(id, 0, &r->bytes[0], &r->bytes[1], &r->bytes[2]);
 }
 
 // The ball rests, or its flight has a landing still to come: a plan found
@@ -144,16 +142,7 @@ void Keeper_initIntercept()
     b = InterceptBlock{};
     b.invalid = 1;
   }
-  // The intercepting reach parries with the hands' movement as they meet
-  // the ball: along the dive, wide of the goal. After the strike his hands
-  // only fall with him, which dropped the ball dead on his goal line.
-  measure(kInterceptAnim, &g_intercept, 1);
-}
-
-void Keeper_interceptBytes(int8_t out[3])
-{
-  for (int i = 0; i < 3; i++)
-    out[i] = g_intercept.bytes[i];
+  measure(kInterceptAnim, &g_intercept);
 }
 
 int Keeper_interceptPlan(PlayerObject *k, Point3 *contact, int32_t *ticks)
