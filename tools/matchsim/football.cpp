@@ -45,6 +45,9 @@ struct Counts {
   uint64_t thirds[3], areas[2];
   int markingEntries;
   uint64_t defenderDistance, defenderSamples;
+  // The defending team's marking links (sampled with the nearest defender)
+  // and the distance from each marked attacker to his marker.
+  uint64_t markingLinks, markedDistance, markedSamples;
 };
 
 Counts c;
@@ -224,6 +227,11 @@ void shapeOfPlay(const TeamRecord &attack)
       c.defenderDistance += uint64_t(nearest);
       c.defenderSamples++;
     }
+    if (const PlayerObject *m = a->markedBy) {
+      c.markingLinks++;
+      c.markedDistance += uint64_t(Fix_approxLength(m->loco.posX - a->loco.posX, m->loco.posZ - a->loco.posZ));
+      c.markedSamples++;
+    }
   }
 }
 } // namespace
@@ -299,6 +307,7 @@ void Football_report(std::vector<std::string> *lines)
   add("football ball_areas %" PRIu64 " %" PRIu64, c.areas[0], c.areas[1]);
   add("football marking_entries %d", c.markingEntries);
   add("football nearest_defender %" PRIu64 " %" PRIu64, c.defenderDistance, c.defenderSamples);
+  add("football marking_links %" PRIu64 " %" PRIu64 " %" PRIu64, c.markingLinks, c.markedDistance, c.markedSamples);
   int ownGoals = 0;
   for (const MatchTeamRecord &t : r.teams)
     for (const PlayerData &d : t.squad)
