@@ -1255,7 +1255,7 @@ int matchRun(int argc, char **argv)
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
   s.optionBits |= PresentRun_switches();
-  COMMsharedRandomSeed(uint32_t(seed));
+  COMMseedSharedRandom(uint32_t(seed));
   Match_setResourceLoading(true);
   Match_setRoundObserver(onRound);
   Match_setTickHook(onTick);

@@ -13,6 +13,5 @@
 #include <cstring>
 
 void FECHATcancelEntry() {}
-int FECONTRL_findNetworkPad(uint32_t) { return -1; }
 
 void FEINPUT_standinReset() {}
