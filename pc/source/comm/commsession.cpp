@@ -20,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -168,11 +169,13 @@ void poll(Services &s)
 }
 
 // Machines whose versions differ cannot play one match: every machine says
-// so and leaves the link.
+// so when the event comes back, and the guests leave the link, which ends
+// the host's when the last has gone (a host leaving first could take the
+// event away from a guest that had not yet read it).
 void version_differs()
 {
-  PRINT_printf(PRINT_CH_CONNECTION, "session: the machines run different versions of the game: the session is closed\n");
-  if (comm(COMM_IS_LINK_OPEN))
+  PRINT_alert("session: the machines run different versions of the game: the session is closed\n");
+  if (comm(COMM_IS_LINK_OPEN) && !comm(COMM_IS_HOST))
     comm(COMM_DISCONNECT);
   FEBOXopen(1, NOTICE_BOX_ID);
   FEBOXsetLineId(0, TEXT_VERSION);
@@ -264,8 +267,18 @@ const char *VERSION_getTournamentStamp() { return "$QORVVER$TOURNAMENTV4-0-0    
 const char *VERSION_getDatabaseStamp() { return "$QORVVER$KQDBV3-0-9         "; }
 const char *VERSION_getAiStamp() { return "$QORVVER$AIV18-0-12       "; }
 
+namespace {
+std::string g_versionText; // empty: this build's
+}
+
+void SESSIONsetVersionText(const char *text) { g_versionText = text ? text : ""; }
+
 int COMMversionText(char *out, int size)
 {
+  if (!g_versionText.empty()) {
+    int n = std::snprintf(out, size_t(size), "%s", g_versionText.c_str());
+    return n < size ? n : size - 1;
+  }
   int n = std::snprintf(out, size_t(size), "COMM Tavo2000 Version 1.1%s%s%s", VERSION_getAiStamp(),
                         VERSION_getDatabaseStamp(), VERSION_getTournamentStamp());
   return n < size ? n : size - 1;
@@ -291,7 +304,7 @@ int COMMcheckVersion()
       got++;
       // A longer text that starts with ours passes.
       if (COMMlastLength() < n || std::memcmp(text, own, size_t(n)) != 0) {
-        PRINT_printf(PRINT_CH_CONNECTION, "session: machine %d runs another version of the game\n", COMMlastSender());
+        PRINT_alert("session: machine %d runs another version of the game\n", COMMlastSender());
         s.versionOk = 0;
         SESSIONpost(SESSIONeventCode(SESSION_EVENT_VERSION, 0));
         break;

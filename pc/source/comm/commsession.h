@@ -79,5 +79,8 @@ void SESSIONpost(uint32_t code);
 // (tests), and the stamp byte last set.
 void SESSIONdeliver(uint32_t code);
 int SESSIONstamp();
+// Another version text in place of this build's (tests and tools that play
+// a machine of another version); null or "" gives this build's back.
+void SESSIONsetVersionText(const char *text);
 // The version-ok flag of the last check.
 int SESSIONversionOk();
