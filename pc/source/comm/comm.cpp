@@ -1340,9 +1340,11 @@ bool link_command(int command, void *pointer, intptr_t value, int *result)
     *result = 2;
     return true;
   case COMM_SEND_WAIT:
+  case COMM_SEND_ALL:
     *result = link_send(pointer, value);
     return true;
   case COMM_RECEIVE_WAIT:
+  case COMM_RECEIVE_ALL:
     *result = link_receive(pointer, value);
     return true;
   case COMM_SEND_WAIT_ALIAS:

@@ -64,7 +64,6 @@ void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.
 int FECONTRL_anySide() { return 0; }
 
-void FECHATsetEntryOpen(int) {}
 int Event_registerMatchSubscribers()
 {
   Choreo_registerEvents();

@@ -61,7 +61,7 @@ void FEPLAYERloadTeamTextures(int both);
 #include "pc/source/comm/fecontrl.h"
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
-void FECHATsetEntryOpen(int open);
+#include "pc/source/comm/fechat.h"
 // Subscribes the statistics and the presentation's subscribers, -> what the
 // match audio is loaded with. The presentation is a stand-in until the match
 // presentation (subsystem 8) exists: a flow step that waits for a resume gets

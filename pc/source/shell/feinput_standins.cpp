@@ -12,6 +12,5 @@
 #include <algorithm>
 #include <cstring>
 
-void FECHATcancelEntry() {}
 
 void FEINPUT_standinReset() {}

@@ -1,5 +1,5 @@
 // Stand-ins for the services the input tick, the message box and the curve
-// bar call before their own modules exist: the chat's text entry. Each keeps the least state its callers need; tests
+// bar call before their own modules exist: nothing for now. Each keeps the least state its callers need; tests
 // set it.
 #pragma once
 
@@ -7,8 +7,8 @@
 
 #include "pc/source/fe/dispcoord.h"
 
-// Chat entry (subsystem 14).
-void FECHATcancelEntry();
+// Chat entry: the real module.
+#include "pc/source/comm/fechat.h"
 // Controller sides in a linked game: the real module.
 #include "pc/source/comm/fecontrl.h"
 // Screen globals: the real module (a second team-management team).

@@ -395,6 +395,7 @@ void MAINrun(int argc, char **argv)
   MAINlog("SAVEloadConfigOptions");
   SAVEloadConfigOptions();
   MAINwarnUnwritableSaves();
+  MAINlog("FECHATopen");
   FECHATopen();
   MAINlog("Highlight_scanFiles");
   Highlight_scanFiles();
@@ -444,6 +445,7 @@ void MAINrun(int argc, char **argv)
     }
     first = false;
   }
+  MAINlog("FECHATclose");
   FECHATclose();
   MAINlog("Highlight_deleteAllFiles");
   Highlight_deleteAllFiles(1);
