@@ -1,4 +1,4 @@
-// Side tables and pad-kind records come from other machines: any bytes, any
+// Side tables, pad-kind records and pad-kind tables come from other machines: any bytes, any
 // length and any sender must be refused or taken whole, and a taken one must
 // hold only sides 0..2 and known kinds. The readers are then run over the
 // in-process link, where the message reaches the match's side exchange.
@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       if (data[4 * i] > FECONTRL_KIND_LAST || data[4 * i + 1] || data[4 * i + 2] || data[4 * i + 3])
         std::abort();
   }
+  // The host's pad-kind table: taken only whole, with every kind known.
+  if (FECONTRL_checkKindTable(data, length))
+    for (int i = 0; i < FECONTRL_KIND_TABLE; i++)
+      if (data[4 * i] > FECONTRL_KIND_LAST || data[4 * i + 1] || data[4 * i + 2] || data[4 * i + 3])
+        std::abort();
 
   // The same bytes from the other machine of the link.
   COMMlinkOpen();
