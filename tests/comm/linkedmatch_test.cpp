@@ -4,8 +4,8 @@
 // serial cable (the linkrelay tool's pseudo-terminal pair with loss, delay
 // and duplication). Every machine takes the host's seed and prints the same
 // state hash every 100 ticks; a guest ended by SIGTERM leaves the others
-// playing on in step; a machine of another version ends the session on
-// every machine, each saying why.
+// playing on in step; a machine of another version, or one whose match
+// drifts, ends the session on every machine, each saying why.
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +129,35 @@ TEST(LinkedMatch, AVersionMismatchEndsTheSessionOnEveryMachineWithAMessage)
         << run.out;
     EXPECT_NE(run.out.find(tag + "link " + n + " end connected 0"), std::string::npos) << n << " left the link";
   }
+}
+
+TEST(LinkedMatch, AMachineWhoseMatchDriftsLosesTheSessionOnEveryMachineAtOneTick)
+{
+  std::string script = "export TAVO2000_NET_ADVERTISER=" + std::to_string(tavotest::free_udp_port()) + "; ";
+  for (int m = 0; m < 2; m++)
+    script += tagged(m ? "A" : "H", matchsim() + "--seed 7 --max-ticks 450 --link " + (m ? "join" : "host") +
+                                        " --machines 2 --name " + (m ? "A --desync 150" : "H"));
+  script += "wait";
+  tavotest::CommandRun run = tavotest::run_command("bash -c \"" + script + "\"");
+  std::smatch h, a;
+  const std::regex end("\\[H\\] link H end connected 0 status \\d+ refusals 0 lost_at_tick (\\d+)");
+  const std::regex endA("\\[A\\] link A end connected 0 status \\d+ refusals 0 lost_at_tick (\\d+)");
+  ASSERT_TRUE(std::regex_search(run.out, h, end)) << run.out;
+  ASSERT_TRUE(std::regex_search(run.out, a, endA)) << run.out;
+  EXPECT_EQ(h[1].str(), a[1].str()) << "both machines lose the session at the same tick";
+  const int lost = std::stoi(h[1].str());
+  // The host sees the stamps differ within ten, and its event goes out at
+  // the next announcement (every 100 timer ticks).
+  EXPECT_GT(lost, 150);
+  EXPECT_LE(lost, 150 + 10 + 40) << run.out;
+  for (const char *n : {"[H] ", "[A] "})
+    EXPECT_NE(run.out.find(std::string(n) + "session: the machines' matches have drifted apart: the session is lost"),
+              std::string::npos)
+        << n << run.out;
+  std::map<std::string, std::string> seeds;
+  std::map<std::string, std::string> by = hashesByMachine(run.out, &seeds);
+  EXPECT_EQ(by["H"].substr(0, by["H"].find("hash 200")), by["A"].substr(0, by["A"].find("hash 200")))
+      << "in step before the drift";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/commsession.h"
 #include "pc/source/comm/lobby.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/mrandom.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,8 @@ namespace {
 struct Link {
   std::string mode, name = "matchsim", port;
   int machines = 2;
+  long long desync = -1; // the tick at which this machine drifts, -1 never
+  long long lost = -1;   // the first tick without the link
 };
 Link lk;
 
@@ -74,7 +78,11 @@ bool LinkRun_option(const char *a, const char *v, bool *ok)
     *ok = parseInt(v, 2, 4, &lk.machines);
   else if (!std::strcmp(a, "--name"))
     *ok = v && *v && std::strlen(v) < 32, lk.name = v ? v : "";
-  else if (!std::strcmp(a, "--version-text"))
+  else if (!std::strcmp(a, "--desync")) {
+    int t = 0;
+    *ok = parseInt(v, 1, 1 << 30, &t);
+    lk.desync = t;
+  } else if (!std::strcmp(a, "--version-text"))
     *ok = v && *v && std::strlen(v) < 200, SESSIONsetVersionText(v);
   else if (!std::strcmp(a, "--port"))
     *ok = v && *v, lk.port = v ? v : "";
@@ -117,9 +125,19 @@ bool LinkRun_connect(unsigned long long *seed)
   return true;
 }
 
+void LinkRun_tick()
+{
+  // One draw more than the other machines: from here this machine's match
+  // is not theirs.
+  if (lk.desync >= 0 && Match_ticksRun() == uint64_t(lk.desync))
+    Match_random();
+  if (lk.lost < 0 && !comm(COMM_IS_CONNECTED))
+    lk.lost = (long long)Match_ticksRun();
+}
+
 void LinkRun_end()
 {
-  std::printf("link %s end connected %d status %d refusals %u\n", lk.name.c_str(), comm(COMM_IS_CONNECTED),
-              comm(COMM_GET_STATUS), unsigned(COMMrefusals()));
+  std::printf("link %s end connected %d status %d refusals %u lost_at_tick %lld\n", lk.name.c_str(),
+              comm(COMM_IS_CONNECTED), comm(COMM_GET_STATUS), unsigned(COMMrefusals()), lk.lost);
   comm(COMM_DISCONNECT);
 }

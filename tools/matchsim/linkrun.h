@@ -6,8 +6,9 @@
 // second, each machine printing the same state hashes while the link holds.
 #pragma once
 
-// Takes `--link`, `--machines`, `--name`, `--port` and `--version-text`
-// (this machine's version text, to play a machine of another version).
+// Takes `--link`, `--machines`, `--name`, `--port`, `--version-text` (this
+// machine's version text, to play a machine of another version) and
+// `--desync TICK`.
 bool LinkRun_option(const char *a, const char *v, bool *ok);
 bool LinkRun_active();
 // Checks the options together: an error text, or null.
@@ -15,5 +16,8 @@ const char *LinkRun_check();
 // Brings the link up after the session layer's open and agrees the seed:
 // false (said) when no link came.
 bool LinkRun_connect(unsigned long long *seed);
+// Every game tick: `--desync TICK` draws one match random value more at
+// that tick, so that this machine's match drifts from the others'.
+void LinkRun_tick();
 // Prints the link's end line and leaves the link.
 void LinkRun_end();

@@ -708,6 +708,8 @@ void onTick()
   countFalls();
   countShieldPress();
   Practice_onTick();
+  if (LinkRun_active())
+    LinkRun_tick();
   Football_tick();
   CameraRun_tick();
   PresentRun_tick();
@@ -1004,7 +1006,7 @@ void usage()
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
                        "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE] "
-                       "[--link host|join --machines 2..4 | --link serial --port TTY] [--name NAME]\n");
+                       "[--link host|join --machines 2..4 | --link serial --port TTY] [--name NAME] [--version-text TEXT] [--desync TICK]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
                        "a replay that differs or a journal not written, 4 the tick limit (hung), 5 stopped by "

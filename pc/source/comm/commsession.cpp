@@ -205,6 +205,8 @@ void take_event(Services &s)
   }
   if (SESSIONeventKind(token) == SESSION_EVENT_VERSION)
     version_differs();
+  else if (SESSIONeventKind(token) == SESSION_EVENT_LOST)
+    PRINT_alert("session: the machines' matches have drifted apart: the session is lost\n");
 }
 
 } // namespace
