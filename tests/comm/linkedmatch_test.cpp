@@ -110,6 +110,43 @@ TEST(LinkedMatch, AGuestEndedBySigtermLeavesTheOthersInStep)
   EXPECT_NE(run.out.find("[B] result interrupted by a signal"), std::string::npos) << run.out;
 }
 
+// A machine killed outright (SIGKILL, no goodbye) or the host ended: the
+// others wait at most the packet time-out for it, then play on.
+TEST(LinkedMatch, AKilledGuestOrAGoneHostLeavesTheOthersPlaying)
+{
+  struct Case {
+    const char *victim, *signal;
+    int machines;
+  } cases[] = {{"B", "KILL", 3}, {"H", "TERM", 2}};
+  for (const Case &c : cases) {
+    const std::string out = tavotest::temp_root() + "/victim.out";
+    const char *names[] = {"H", "A", "B"};
+    std::string script = "export TAVO2000_NET_ADVERTISER=" + std::to_string(tavotest::free_udp_port()) + "; ";
+    for (int m = 0; m < c.machines; m++) {
+      const std::string cmd = matchsim() + "--seed 7 --max-ticks 900 --link " + (m ? "join" : "host") +
+                              " --machines " + std::to_string(c.machines) + " --name " + names[m];
+      if (std::string(names[m]) == c.victim)
+        script += cmd + " > " + out + " 2>&1 & v=\\$!; ";
+      else
+        script += tagged(names[m], cmd);
+    }
+    script += std::string("sleep 12; kill -") + c.signal + " \\$v; wait; sed 's/^/[" + c.victim + "] /' " + out;
+    tavotest::CommandRun run = tavotest::run_command("bash -c \"" + script + "\"");
+    std::map<std::string, std::string> seeds;
+    std::map<std::string, std::string> by = hashesByMachine(run.out, &seeds);
+    for (int m = 0; m < c.machines; m++) {
+      const std::string n = names[m];
+      if (n == c.victim)
+        continue;
+      EXPECT_NE(by[n].find("hash 900 "), std::string::npos) << c.victim << " went: " << n << " played on\n" << run.out;
+      EXPECT_NE(run.out.find("[" + n + "] result tick limit"), std::string::npos) << run.out;
+    }
+    if (c.machines == 3) {
+      EXPECT_EQ(by["H"], by["A"]) << "the two left stay in step\n" << run.out;
+    }
+  }
+}
+
 TEST(LinkedMatch, AVersionMismatchEndsTheSessionOnEveryMachineWithAMessage)
 {
   std::string script = "export TAVO2000_NET_ADVERTISER=" + std::to_string(tavotest::free_udp_port()) + "; ";
