@@ -157,7 +157,9 @@ TEST(LinkedMatch, AVersionMismatchEndsTheSessionOnEveryMachineWithAMessage)
                                    (m == 2 ? " --version-text 'COMM Tavo2000 Version 1.0'" : ""));
   script += "wait";
   tavotest::CommandRun run = tavotest::run_command("bash -c \"" + script + "\"");
-  EXPECT_NE(run.out.find("[H] session: machine 2 runs another version of the game"), std::string::npos) << run.out;
+  // B's machine number is the order it joined in.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("\\[H\\] session: machine [12] runs another version of the game")))
+      << run.out;
   for (const char *n : names) {
     const std::string tag = std::string("[") + n + "] ";
     EXPECT_NE(run.out.find(tag + "session: the machines run different versions of the game: the session is closed"),
