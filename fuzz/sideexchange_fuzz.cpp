@@ -1,9 +1,9 @@
-// Side tables and pad-kind records come from other machines: any bytes, any
+// Side tables, pad-kind records and pad-kind tables come from other machines: any bytes, any
 // length and any sender must be refused or taken whole, and a taken one must
 // hold only sides 0..2 and known kinds. The readers are then run over the
 // in-process link, where the message reaches the match's side exchange.
 #include "pc/source/comm/comm.h"
-#include "pc/source/match/fecontrl_standin.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/match/matchlink.h"
 #include "pc/source/shell/fepad.h"
 
@@ -30,9 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (machine != sender || machine <= 0 || machine >= FECONTRL_MACHINES)
       std::abort();
     for (int i = 1; i <= FECONTRL_PADS; i++)
-      if (data[i] > FECONTRL_KIND_LAST)
+      if (data[4 * i] > FECONTRL_KIND_LAST || data[4 * i + 1] || data[4 * i + 2] || data[4 * i + 3])
         std::abort();
   }
+  // The host's pad-kind table: taken only whole, with every kind known.
+  if (FECONTRL_checkKindTable(data, length))
+    for (int i = 0; i < FECONTRL_KIND_TABLE; i++)
+      if (data[4 * i] > FECONTRL_KIND_LAST || data[4 * i + 1] || data[4 * i + 2] || data[4 * i + 3])
+        std::abort();
 
   // The same bytes from the other machine of the link.
   COMMlinkOpen();

@@ -1,6 +1,7 @@
 // The single-machine synchronisation loopback: records built by phase come
 // back as the merged frame.
 #include "tests/shell/pad_rig.h"
+#include "pc/source/comm/commsession.h"
 
 #include <cstring>
 
@@ -45,6 +46,28 @@ TEST_F(Loopback, MenuRecordsCarryKeysPadsAndThePointer)
   keys({HOST_KEY_F1, HOST_KEY_S}, false);
 }
 
+TEST_F(Loopback, OnTheSidesScreensAMachineWithoutASideHoldsBackButtonsOneAndTen)
+{
+  ASSERT_EQ(FEPADenumerate(nullptr), 2);
+  COMMlinkOpen(); // two machines, neither with a pad on a side
+  COMMlinkUse(0);
+  MPLYcommand(MPLY_SET_PHASE, nullptr, 1);
+  keys({HOST_KEY_S}, true);
+  take();
+  EXPECT_EQ(word(15) & 0x1000, 0) << "button 1 left out of the pad word";
+  EXPECT_EQ(word(13) & 0x10, 0x10) << "the ORed buttons still show it";
+  FEPADsetSide(0, 0, 0);
+  FEPADsetSide(1, 2, 1);
+  take();
+  EXPECT_EQ(word(15) & 0x1000, 0x1000) << "every machine has a side";
+  FEPADclearSides();
+  MPLYcommand(MPLY_SET_PHASE, nullptr, 0);
+  take();
+  EXPECT_EQ(word(15) & 0x1000, 0x1000) << "the menus always take it";
+  keys({HOST_KEY_S}, false);
+  COMMlinkClose();
+}
+
 TEST_F(Loopback, MatchRecordsCarryBoundPadsOnly)
 {
   MPLYcommand(MPLY_SET_PHASE, nullptr, 2);
@@ -84,7 +107,7 @@ TEST_F(Loopback, NoFrameKeepsThePreviousOne)
   MPLYcommand(MPLY_GET_OWNER_INPUT, owner, 0);
   EXPECT_EQ(owner[0], 2);
   MPLYcommand(MPLY_RESET_MENU_OWNER, nullptr, 0);
-  EXPECT_EQ(COMMsession(9, nullptr, 0), 1);
+  EXPECT_EQ(COMMsession(SESSION_IS_MENU_OWNER, nullptr, 0), 1);
   keys({HOST_KEY_F1}, false);
 }
 

@@ -5,7 +5,7 @@
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/match/matchcore.h"
-#include "pc/source/match/fecontrl_standin.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/feutil.h"

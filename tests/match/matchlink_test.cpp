@@ -8,7 +8,7 @@
 
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
-#include "pc/source/match/fecontrl_standin.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/match/matchlink.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
@@ -123,13 +123,17 @@ TEST_F(MatchLink, PeerMessagesAreChecked)
     EXPECT_EQ(Match_readSideTable(c.m, c.length, c.sender, 0, out), c.ok) << c.length << " " << c.sender;
     EXPECT_EQ(out[1], c.ok ? 1 : 9) << "a refused table changed the sides";
   }
-  uint8_t record[20] = {3, 1, 2, 0, 0};
-  uint8_t unknown[20] = {3, 1, 7};
+  // Five 32-bit little-endian integers: the machine, its four pads' kinds.
+  uint8_t record[20] = {3, 0, 0, 0, 1, 0, 0, 0, 2};
+  uint8_t unknown[20] = {3, 0, 0, 0, 1, 0, 0, 0, 11};
+  uint8_t high[20] = {3, 0, 0, 0, 1, 0, 0, 1};
+  uint8_t other[20] = {3, 0, 0, 1};
   struct KindCase {
     const uint8_t *m;
     int length, sender, ok;
   } kinds[] = {
       {record, 20, 3, 1},  {record, 20, 2, 0},  {record, 19, 3, 0}, {unknown, 20, 3, 0},
+      {high, 20, 3, 0},    {other, 20, 3, 0},
       {record, 20, 0, 0},  // the host's own machine
   };
   for (const KindCase &c : kinds) {
@@ -142,12 +146,14 @@ TEST_F(MatchLink, PeerMessagesAreChecked)
   COMMlinkOpen();
   COMMlinkSetGuestMachine(2);
   COMMlinkUse(1);
-  uint8_t forged[20] = {1, 2, 2, 2};
+  uint8_t forged[20] = {1, 0, 0, 0, 2, 0, 0, 0, 2};
   COMMcommand(COMM_SEND_WAIT, forged, 20);
   COMMlinkUse(0);
+  const uint8_t five[20] = {1, 0, 0, 0, 5, 0, 0, 0, 5};
+  FECONTRL_setMachinePadKinds(1, five);
   FECONTRL_setLocalPadKind(0, 2);
   Match_syncControllerSides();
-  EXPECT_EQ(FECONTRL_getPadKind(1, 0), 0);
+  EXPECT_EQ(FECONTRL_getPadKind(1, 0), 5);
   COMMlinkUse(1);
   FEPADclearSides();
   FECONTRL_setPadSide(0, 1);
@@ -218,18 +224,18 @@ TEST_F(MatchLink, NoticesOfALeaverAndOfTheEnd)
   BEMENU_setLeaverName(longName.c_str());
   EXPECT_EQ(std::strlen(BEMENU_getLeaverName()), size_t(MATCHLINK_NAME - 1));
   BEMENU_setLeaverName("Ann");
-  COMMlinkPostNotice(1, uint32_t(MATCHLINK_NOTICE_LEFT) << 16 | 0x33);
+  SESSIONdeliver(uint32_t(MATCHLINK_NOTICE_LEFT) << 16 | 0x33);
   MPLYcommand(MPLY_SET_MENU_OWNER, nullptr, 2);
   Match_pollLinkEvents();
   EXPECT_EQ(FEBOXgetOpenId(), uint32_t(MATCHLINK_BOX_ID));
   EXPECT_EQ(MPLYcommand(MPLY_GET_MENU_OWNER, nullptr, 0), 0) << "the host owns the menus";
   EXPECT_EQ(COMMcommand(COMM_IS_LINK_OPEN, nullptr, 0), 0);
-  EXPECT_EQ(COMMlinkStampedValue(), Match_getLastRandom());
+  EXPECT_EQ(uint32_t(SESSIONstamp()), Match_getLastRandom() & 0xFF);
   FEBOXclose();
 
   FECONTRL_setPadSide(5, 1);
   MPLYcommand(MPLY_SET_MENU_OWNER, nullptr, 2);
-  COMMlinkPostNotice(1, uint32_t(MATCHLINK_NOTICE_ENDED) << 16);
+  SESSIONdeliver(uint32_t(MATCHLINK_NOTICE_ENDED) << 16);
   Match_pollLinkEvents();
   EXPECT_EQ(MPLYcommand(MPLY_GET_MENU_OWNER, nullptr, 0), 0);
   EXPECT_EQ(FEPADgetSide(1, 1), FEPAD_SIDE_NONE) << "every pad loses its side";

@@ -59,7 +59,7 @@ protected:
     s.halfLength = 1;
     ASSERT_TRUE(tavotest::use_database_teams(tavotest::build_dir() + "/game/data/cmn/fe"));
     FETMglobals()->gameMode = 0;
-    COMMsharedRandomSeed(7);
+    COMMseedSharedRandom(7);
     Match_setResourceLoading(false);
     Match_setIdleHook([] { TIMER_advance(40); });
     rounds.clear();

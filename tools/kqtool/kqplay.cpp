@@ -126,7 +126,7 @@ bool KQCAMPplayMatch(int halfMinutes, std::string *why)
   s.refereeStrictness = 50;
   s.optionBits |= 7u;
   const uint32_t seed = matchSeed();
-  COMMsharedRandomSeed(seed);
+  COMMseedSharedRandom(seed);
   RANDOM_seed(seed);
   hitLimit = false;
   const SysErrorHook hook = SYS_errorhook;

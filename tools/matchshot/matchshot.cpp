@@ -450,7 +450,7 @@ int main(int argc, char **argv)
     });
   FETMglobals()->gameMode = 0;
   s.matchKind = 0;
-  COMMsharedRandomSeed(uint32_t(op.seed));
+  COMMseedSharedRandom(uint32_t(op.seed));
   if (op.weather >= 0 || op.night) {
     // The conditions of a match at 15:00 with sunset at 20:00, or at 20:45
     // after a sunset at 18:00.

@@ -12,6 +12,7 @@
 #include "tools/matchsim/football.h"
 #include "tools/matchsim/journal_capture.h"
 #include "tools/matchsim/presentrun.h"
+#include "tools/matchsim/linkrun.h"
 #include "tools/matchsim/inputscript.h"
 
 #include "host/host_file.h"
@@ -708,6 +709,8 @@ void onTick()
   countFalls();
   countShieldPress();
   Practice_onTick();
+  if (LinkRun_active())
+    LinkRun_tick();
   Football_tick();
   CameraRun_tick();
   PresentRun_tick();
@@ -1004,7 +1007,8 @@ void usage()
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
-                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE]\n");
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE] "
+                       "[--link host|join --machines 2..4 | --link serial --port TTY] [--name NAME] [--version-text TEXT] [--desync TICK]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
                        "a replay that differs or a journal not written, 4 the tick limit (hung), 5 stopped by "
@@ -1116,6 +1120,8 @@ int matchRun(int argc, char **argv)
     }
     else if (PresentRun_option(a, v, &ok)) {
     }
+    else if (LinkRun_option(a, v, &ok)) {
+    }
     else if (AudioLog_option(a, v, &ok)) {
     }
     else if (!Practice_option(a, v, &ok))
@@ -1171,6 +1177,16 @@ int matchRun(int argc, char **argv)
     usage();
     return STATUS_USAGE;
   }
+  if (LinkRun_active()) {
+    // A linked match keeps the pace of the real timer on every machine.
+    const char *error = threaded ? "--link runs on the real timer: not with --threaded" : LinkRun_check();
+    if (error) {
+      std::fprintf(stderr, "matchsim: %s\n", error);
+      usage();
+      return STATUS_USAGE;
+    }
+    realtime = true;
+  }
   if ((home == 0) != (away == 0)) {
     std::fprintf(stderr, "matchsim: --home and --away go together\n");
     usage();
@@ -1221,6 +1237,12 @@ int matchRun(int argc, char **argv)
   MPLYinit();
   MPLYcommand(MPLY_OPEN, nullptr, 0);
   COMMcommand(COMM_OPEN, nullptr, 0);
+  if (LinkRun_active()) {
+    unsigned long long linkedSeed = seed;
+    if (!LinkRun_connect(&linkedSeed))
+      return STATUS_BROKEN;
+    seed = linkedSeed;
+  }
   INPUTQinit();
 
   MatchSettings &s = *Match_settings();
@@ -1257,7 +1279,7 @@ int matchRun(int argc, char **argv)
   // Match option bit 2: injuries on.
   s.optionBits = injuries ? s.optionBits | 4u : s.optionBits & ~4u;
   s.optionBits |= PresentRun_switches();
-  COMMsharedRandomSeed(uint32_t(seed));
+  COMMseedSharedRandom(uint32_t(seed));
   Match_setResourceLoading(true);
   Match_setRoundObserver(onRound);
   Match_setTickHook(onTick);
@@ -1293,6 +1315,8 @@ int matchRun(int argc, char **argv)
   applyOverrides();
   const int quit = Match_runSession();
   Match_closeSession();
+  if (LinkRun_active())
+    LinkRun_end();
   // The match's automatic highlights are reported, then go with it, as at
   // the program's end.
   Highlight_flushWrites();

@@ -98,6 +98,7 @@ const Mode kModes[] = {
     {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
     {"--audio-log", matchRun, "FILE: a full match whose audio engine writes every line and sound to FILE (recording hooks)"},
     {"--scripted-ball", matchRun, "a full match whose ball is led along a fixed path in open play (the shape test)"},
+    {"--link", matchRun, "host|join (--machines 2..4) or serial (--port TTY): one machine of a match linked over UDP or a cable"},
     {"--players", playersRun, "22 players run to seeded targets on the built bank [--ticks N] [--data DIR]"},
     {"--home", matchRun, "ID (with --away ID): the two teams from the built football database"},
     {"--seeds", seedsRun, "A-B: one match per seed (45-minute halves unless --half), each played twice, with a line per match and the totals"},

@@ -1275,8 +1275,6 @@ struct Link {
   int lastLength = -1;
   std::deque<std::vector<uint8_t>> inbox[2];
   std::deque<int> senders[2];
-  std::deque<uint32_t> notices[2];
-  uint32_t stamped = 0;
 };
 Link g_link;
 int link_machine() { return g_link.machine ? g_link.guest : 0; }
@@ -1342,9 +1340,11 @@ bool link_command(int command, void *pointer, intptr_t value, int *result)
     *result = 2;
     return true;
   case COMM_SEND_WAIT:
+  case COMM_SEND_ALL:
     *result = link_send(pointer, value);
     return true;
   case COMM_RECEIVE_WAIT:
+  case COMM_RECEIVE_ALL:
     *result = link_receive(pointer, value);
     return true;
   case COMM_SEND_WAIT_ALIAS:
@@ -1797,31 +1797,6 @@ int COMMcommand(int command, void *pointer, intptr_t value)
   }
 }
 
-int COMMsession(int command, void *, intptr_t value)
-{
-  if (command == 9)
-    return COMMcommand(COMM_GET_MY_MACHINE, nullptr, 0) == MPLYcommand(MPLY_GET_MENU_OWNER, nullptr, 0);
-  if (!g_link.open)
-    return 0;
-  auto &notices = g_link.notices[g_link.machine];
-  switch (command) {
-  case 12:
-    g_link.stamped = uint32_t(value);
-    return 1;
-  case 15:
-    return int(notices.size());
-  case 17: {
-    if (notices.empty())
-      return 0;
-    const uint32_t v = notices.front();
-    notices.pop_front();
-    return int(v);
-  }
-  default:
-    return 0;
-  }
-}
-
 int COMMinjectFrame(const uint8_t *frame, int length)
 {
   Comm &c = cs();
@@ -1865,13 +1840,5 @@ void COMMlinkOpen()
 void COMMlinkUse(int machine) { g_link.machine = machine ? 1 : 0; }
 
 void COMMlinkSetGuestMachine(int number) { g_link.guest = number > 0 && number < MPLY_MACHINES ? number : 1; }
-
-void COMMlinkPostNotice(int endpoint, uint32_t value)
-{
-  if (g_link.open)
-    g_link.notices[endpoint ? 1 : 0].push_back(value);
-}
-
-uint32_t COMMlinkStampedValue() { return g_link.stamped; }
 
 void COMMlinkClose() { g_link = Link{}; }

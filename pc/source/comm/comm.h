@@ -130,8 +130,6 @@ struct SessionPlayer {
 };
 
 int COMMcommand(int command, void *pointer, intptr_t value);
-// 9: nonzero when this machine owns the menus.
-int COMMsession(int command, void *pointer, intptr_t value);
 // The machine number of the sender of the last message a receive took, and
 // its length; -1 before any.
 int COMMlastSender();
@@ -192,9 +190,3 @@ void COMMlinkUse(int machine);
 void COMMlinkClose();
 // The machine number of the in-process link's guest (default 1).
 void COMMlinkSetGuestMachine(int number);
-// Queues a session notice for an endpoint of the in-process link: taken by
-// COMMsession 15 (count) and 17 (take); kind in bits 16..30 (4 a machine
-// left, 5 the session ended).
-void COMMlinkPostNotice(int endpoint, uint32_t value);
-// The value last stamped with COMMsession 12 (tests).
-uint32_t COMMlinkStampedValue();

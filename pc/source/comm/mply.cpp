@@ -1,8 +1,12 @@
-// Single-machine stand-in for the game synchronisation layer.
+// The game synchronisation layer: local pads to input records, merged
+// frames back.
 #include "pc/source/comm/mply.h"
 
 #include "mosk/pc/key.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/commsession.h"
+#include "pc/source/comm/fecontrl.h"
+#include "pc/source/match/matchlink.h"
 #include "pc/source/shell/fepad.h"
 
 #include <atomic>
@@ -70,8 +74,12 @@ bool poll(const Device *d, uint8_t *state)
   return true;
 }
 
-void build_menus(Mply &m, uint8_t *rec)
+void build_menus(Mply &m, uint8_t *rec, int phase)
 {
+  // On the sides screens a machine with no pad on a side cannot start or
+  // confirm: buttons 1 and 10 stay out of the pad words until every linked
+  // machine has one.
+  const bool confirm = phase != 1 || !COMMcommand(COMM_IS_CONNECTED, nullptr, 0) || Match_allMachinesHavePlayers();
   int dev_for_slot[MPLY_SLOTS];
   for (int s = 0; s < MPLY_SLOTS; s++)
     dev_for_slot[s] = m.slots[s].bound ? m.slots[s].device : -1;
@@ -99,10 +107,12 @@ void build_menus(Mply &m, uint8_t *rec)
         continue;
       int w = get16(st + 14);
       int pad = (d->kind & 15) | (d->index & 15) << 4 | (w & 15) << 8;
-      pad |= (w >> 4 & 1) << 12;  // button 1
-      pad |= (w >> 5 & 1) << 13;  // button 2
-      pad |= (w >> 13 & 1) << 14; // button 10
-      pad |= (w >> 7 & 1) << 15;  // button 4
+      if (confirm) {
+        pad |= (w >> 4 & 1) << 12;  // button 1
+        pad |= (w >> 13 & 1) << 14; // button 10
+      }
+      pad |= (w >> 5 & 1) << 13; // button 2
+      pad |= (w >> 7 & 1) << 15; // button 4
       put16(rec + 15 + 2 * s, pad);
       bool b2 = w >> 5 & 1, b3 = w >> 6 & 1;
       if (b2 != b3)
@@ -158,7 +168,7 @@ int send_input(Mply &m)
     if (phase == 2)
       build_match(m, rec);
     else
-      build_menus(m, rec);
+      build_menus(m, rec, phase);
     std::memcpy(m.record, rec, MPLY_RECORD);
   }
   if (phase == 2)
@@ -170,6 +180,7 @@ int send_input(Mply &m)
 
 int receive_frame(Mply &m)
 {
+  COMMsession(SESSION_POLL, nullptr, 0);
   uint8_t packet[COMM_PACKET];
   if (COMMcommand(COMM_RECEIVE, packet, 0) != COMM_KIND_FRAME)
     return 0;
@@ -208,11 +219,15 @@ int MPLYcommand(int command, void *pointer, intptr_t value)
       m.open = true;
       m.phase.store(0);
       MPLYinitPads();
+      FECONTRL_open();
+      COMMsession(SESSION_OPEN, nullptr, 0);
     }
     return 0;
   case MPLY_CLOSE:
     if (m.open) {
       m.open = false;
+      COMMsession(SESSION_CLOSE, nullptr, 0);
+      FECONTRL_close();
       MPLYclosePads();
     }
     return 0;
@@ -351,6 +366,14 @@ int MPLYgetDeviceKind(int dev)
   std::lock_guard<std::recursive_mutex> g(m.pads);
   const Device *d = device(m, dev);
   return d ? d->kind : 0;
+}
+
+int MPLYgetDeviceClass(int dev)
+{
+  Mply &m = my();
+  std::lock_guard<std::recursive_mutex> g(m.pads);
+  const Device *d = device(m, dev);
+  return d ? d->cls : 0;
 }
 
 int MPLYfindDevice(int device_class, int number)

@@ -1,8 +1,11 @@
-// Single-machine stand-in for the game synchronisation layer. It turns the
-// local devices into this machine's 23-byte input record for each tick,
-// sends it through the session stand-in (which hands it straight back as the
-// merged frame), and keeps the local pad slots, the input phase and the
-// menu owner. The linked layer replaces it; the record layout is the same.
+// The game synchronisation layer. It turns the local devices into this
+// machine's 23-byte input record for each tick, sends it through the session
+// layer to be merged with every machine's, and gives the game the merged
+// frame back (alone, slot 0 is this machine's record and the rest zero).
+// It keeps the local pad slots, the input phase (0 menus, 1 side
+// selection, 2 match play) and the menu owner, the machine whose record
+// drives the menus everywhere. Opening it opens the controller sides and
+// the session services; taking a frame first polls the session events.
 //
 // Record, phases 0 and 1 (menus, sides): 0 command word (a key code);
 // 2 typed character; 4..12 the mouse's pointer block (4 pointer word, 8
@@ -67,6 +70,8 @@ int MPLYclaimPad(int device, int slot);
 int MPLYreleasePad(int device, int slot);
 void MPLYreleaseAllPads();
 int MPLYgetDeviceKind(int device);
+// The device's class (MPLY_CLASS_*), 0 when there is no such device.
+int MPLYgetDeviceClass(int device);
 // The index of the device of that class and number, -1 when none.
 int MPLYfindDevice(int device_class, int number);
 int MPLYreadAnyPad();

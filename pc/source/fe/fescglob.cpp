@@ -11,7 +11,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/tourn.h"
 #include "pc/source/data/tournplay.h"
-#include "pc/source/match/fecontrl_standin.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/shell/febox.h"

@@ -5,7 +5,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/match/core_standin.h"
-#include "pc/source/match/fecontrl_standin.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchsettings.h"
@@ -47,11 +47,16 @@ int Match_readSideTable(const uint8_t *message, int length, int sender, int host
 
 int Match_readPadKindRecord(const uint8_t *message, int length, int sender, int host, int *machine)
 {
+  // Five 32-bit little-endian integers: the machine, then its four kinds.
+  auto get32 = [&](int i) {
+    const uint8_t *p = message + 4 * i;
+    return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
+  };
   if (!message || !machine || length != FECONTRL_RECORD || sender == host || sender < 0 ||
-      sender >= FECONTRL_MACHINES || message[0] != sender)
+      sender >= FECONTRL_MACHINES || get32(0) != uint32_t(sender))
     return 0;
   for (int i = 1; i <= FECONTRL_PADS; i++)
-    if (message[i] > FECONTRL_KIND_LAST)
+    if (get32(i) > FECONTRL_KIND_LAST)
       return 0;
   *machine = sender;
   return 1;
@@ -153,11 +158,16 @@ void Match_pollLinkEvents()
   Match_traceCall("Match_pollLinkEvents");
   if (!command(COMM_IS_CONNECTED))
     return;
-  COMMsession(14, nullptr, 0);
-  if (COMMsession(15, nullptr, 0)) {
-    const uint32_t notice = uint32_t(COMMsession(17, nullptr, 0));
+  COMMsession(SESSION_TAKE_EVENT, nullptr, 0);
+  if (COMMsession(SESSION_PEEK_EVENT, nullptr, 0)) {
+    const uint32_t notice = uint32_t(COMMsession(SESSION_GET_EVENT, nullptr, 0));
     const int kind = int((notice >> 16) & 0x7FFF);
     if (kind == MATCHLINK_NOTICE_LEFT) {
+      // The machine comes from the link: only a machine of the game names
+      // the leaver.
+      const int leaver = int(notice & 0xFFFF);
+      if (leaver < COMM_MACHINES)
+        BEMENU_setLeaverName(COMMgetPlayerName(leaver));
       if (command(COMM_IS_LINK_OPEN))
         command(COMM_DISCONNECT);
       FEBOXopen(2, MATCHLINK_BOX_ID);
@@ -174,7 +184,7 @@ void Match_pollLinkEvents()
       FECONTRL_reset();
     }
   }
-  COMMsession(12, nullptr, intptr_t(Match_getLastRandom()));
+  COMMsession(SESSION_SET_STAMP, nullptr, intptr_t(Match_getLastRandom()));
 }
 
 void Match_disconnectLink()

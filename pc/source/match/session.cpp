@@ -323,7 +323,7 @@ void Match_openSession()
 
 int Match_runSession()
 {
-  COMMsession(0, nullptr, 0);
+  COMMsession(SESSION_HANDSHAKE, nullptr, 0);
   int result = 0;
   do {
     ss.round = 0;

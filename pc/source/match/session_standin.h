@@ -57,22 +57,11 @@ void Chant_stopAll(int keep);
 
 // Football data, tournament and front-end services.
 void FEPLAYERloadTeamTextures(int both);
-int FECONTRL_getMachineSide(int machine);
-// Controller sides, stand-in until subsystem 14: the sides of this
-// machine's four pads (n = machine x 4 + pad; side 2 none), the match
-// controllers they become in pad order (each local pad bound to the device
-// the enumeration gave its slot: the registered devices in order, the mouse
-// left out), and a controller's 32-bit word read from the merged frame.
-void FECONTRL_setPadSide(int n, int side);
-using FecontrlAttachFn = void (*)(int controller, int side, int ignored, int kind);
-// Returns the number of controllers made.
-int FECONTRL_assignMatchControllers(FecontrlAttachFn attach);
-uint32_t FECONTRL_readController(int controller);
-// Every pad loses its side.
-void FECONTRL_reset();
+// Controller sides (subsystem 14).
+#include "pc/source/comm/fecontrl.h"
 // Whether any of the 20 controllers has a side (stand-in: none has).
 int FECONTRL_anySide();
-void FECHATsetEntryOpen(int open);
+#include "pc/source/comm/fechat.h"
 // Subscribes the statistics and the presentation's subscribers, -> what the
 // match audio is loaded with. The presentation is a stand-in until the match
 // presentation (subsystem 8) exists: a flow step that waits for a resume gets
@@ -80,8 +69,7 @@ void FECHATsetEntryOpen(int open);
 int Event_registerMatchSubscribers();
 
 // Link inside the match (subsystem 14).
-uint32_t COMMsharedRandom();
-void COMMsharedRandomSeed(uint32_t seed);
+#include "pc/source/comm/commsession.h"
 
 // In-match menu screens (subsystem 13). The stand-in answers the current menu once a frame
 // is drawn: after a period has ended, the pause menu ends the match when the

@@ -86,10 +86,6 @@ int deathmatchFirstVisit;
 void FESC28setFirstVisit() { deathmatchFirstVisit = 1; }
 int FESC28firstVisit() { return deathmatchFirstVisit; }
 
-int FECHATtick() { return 0; }
-void FECHATupdateIcons() {}
-void FECHATonScreenOpen() {}
-void FECHATonScreenClose() {}
 
 StandinState &Standin_state() { return s_si.state; }
 std::vector<std::string> &Standin_log() { return s_si.log; }

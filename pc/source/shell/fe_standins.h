@@ -53,11 +53,8 @@ const std::string &FESC24forfeitMessage();
 void FESC28setFirstVisit();
 int FESC28firstVisit();
 
-// Chat (subsystem 14).
-int FECHATtick();
-void FECHATupdateIcons();
-void FECHATonScreenOpen();
-void FECHATonScreenClose();
+// Chat: the real module.
+#include "pc/source/comm/fechat.h"
 
 // What the stand-ins answer, set by tests; and the service log.
 // The game mode is the tournament globals' own (FETMglobals()->gameMode).

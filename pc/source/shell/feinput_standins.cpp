@@ -12,7 +12,5 @@
 #include <algorithm>
 #include <cstring>
 
-void FECHATcancelEntry() {}
-int FECONTRL_findNetworkPad(uint32_t) { return -1; }
 
 void FEINPUT_standinReset() {}

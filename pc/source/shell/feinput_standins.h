@@ -1,5 +1,5 @@
 // Stand-ins for the services the input tick, the message box and the curve
-// bar call before their own modules exist: the chat's text entry and the network pad lookup of the controller layer. Each keeps the least state its callers need; tests
+// bar call before their own modules exist: nothing for now. Each keeps the least state its callers need; tests
 // set it.
 #pragma once
 
@@ -7,10 +7,10 @@
 
 #include "pc/source/fe/dispcoord.h"
 
-// Chat entry (subsystem 14).
-void FECHATcancelEntry();
-// Controller layer in a linked game (subsystem 14): the pad whose word has a bit of mask.
-int FECONTRL_findNetworkPad(uint32_t mask);
+// Chat entry: the real module.
+#include "pc/source/comm/fechat.h"
+// Controller sides in a linked game: the real module.
+#include "pc/source/comm/fecontrl.h"
 // Screen globals: the real module (a second team-management team).
 #include "pc/source/fe/fescglob.h"
 

@@ -1,6 +1,7 @@
 // The screen system core.
 #include "pc/source/shell/fesys.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/commsession.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/data/fetmdb.h"
 
@@ -432,9 +433,9 @@ void FESYStickScreen()
 void FESYSprocessInput()
 {
   if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0)) {
-    COMMsession(14, nullptr, 0);
-    if (COMMsession(15, nullptr, 0))
-      COMMsession(17, nullptr, 0);
+    COMMsession(SESSION_TAKE_EVENT, nullptr, 0);
+    if (COMMsession(SESSION_PEEK_EVENT, nullptr, 0))
+      COMMsession(SESSION_GET_EVENT, nullptr, 0);
     int count = s_sys.backEndMode ? INPUTQcount() : COMMcommand(COMM_COUNT_RECEIVED, nullptr, 0);
     for (int i = 0; i < count; i++) {
       if (!s_sys.backEndMode)

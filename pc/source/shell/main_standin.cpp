@@ -6,8 +6,6 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/startlog.h"
 
-void FECHATopen() { MAINlog("FECHATopen"); }
-void FECHATclose() { MAINlog("FECHATclose"); }
 // Of the host-settings exchange at each match set-up only the database
 // exchange is built: the host's edits (links, management set-ups, edited
 // teams and players) reach every machine; on a single machine it does

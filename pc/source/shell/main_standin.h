@@ -14,6 +14,6 @@
 
 #include <cstdint>
 
-void FECHATopen();
-void FECHATclose();
+// Chat: the real module.
+#include "pc/source/comm/fechat.h"
 void fesc82_syncHostSettings();

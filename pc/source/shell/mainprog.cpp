@@ -1,6 +1,7 @@
 // The program spine; see the header.
 #include "pc/source/shell/mainprog.h"
 #include "pc/source/fe/fescreens.h"
+#include "pc/source/comm/commsession.h"
 
 #include "host/host_file.h"
 #include "host/host_input.h"
@@ -273,7 +274,7 @@ bool MAINfrontEnd(bool first)
   FESYSgotoScreen(id);
   for (;;) {
     const int quit = FESYSgetQuit();
-    if ((quit != 0 && COMMsession(9, nullptr, 0)) || quit == 1)
+    if ((quit != 0 && COMMsession(SESSION_IS_MENU_OWNER, nullptr, 0)) || quit == 1)
       break;
     MAINapplyActivation();
     if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0) && FESYSgetQuit() != 0) {
@@ -394,6 +395,7 @@ void MAINrun(int argc, char **argv)
   MAINlog("SAVEloadConfigOptions");
   SAVEloadConfigOptions();
   MAINwarnUnwritableSaves();
+  MAINlog("FECHATopen");
   FECHATopen();
   MAINlog("Highlight_scanFiles");
   Highlight_scanFiles();
@@ -428,7 +430,7 @@ void MAINrun(int argc, char **argv)
     if (MAINfrontEnd(first)) {
       MAINlog("MAINmatch");
       done = MAINmatch() != 0;
-      if (done && !COMMsession(9, nullptr, 0)) {
+      if (done && !COMMsession(SESSION_IS_MENU_OWNER, nullptr, 0)) {
         done = false;
         COMMcommand(COMM_DISCONNECT, nullptr, 0);
         FESYSsetLinkedGame(0);
@@ -443,6 +445,7 @@ void MAINrun(int argc, char **argv)
     }
     first = false;
   }
+  MAINlog("FECHATclose");
   FECHATclose();
   MAINlog("Highlight_deleteAllFiles");
   Highlight_deleteAllFiles(1);
