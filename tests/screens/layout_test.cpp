@@ -6,6 +6,7 @@
 #include "mosk/cmn/print.h"
 #include "tests/screens/screen_fixture.h"
 
+#include "host/host_sys.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/layman.h"
@@ -274,7 +275,41 @@ protected:
 
 TEST_F(BadLayouts, MissingLayoutGivesAnEmptyScreen)
 {
-  expectEmptyScreen("SC44", "LAYMANcountBlyObjects - unable to load layout SC44");
+  expectEmptyScreen("XX44", "LAYMANcountBlyObjects - unable to load layout XX44");
+}
+
+// A front-end screen whose layout is missing or damaged is not opened: a
+// box names the file and the screen shown stays; as the first screen the
+// program ends with a message naming it.
+TEST_F(BadLayouts, AFrontEndScreenWithoutItsLayoutIsRefused)
+{
+  addLayout("layout SC45\nobject textbox\n  id TX00\n  x 0\n  y 0\n");
+  registerImage("SC46.BLY", std::vector<uint8_t>(16, 0));
+  FESYSopen(0);
+  ASSERT_EQ(FESYSgotoScreen("SC45"), 1);
+  for (const char *bad : {"SC44", "SC46"}) {
+    SCOPED_TRACE(bad);
+    FEBOXclose();
+    EXPECT_EQ(FESYSgotoScreen(bad), 0);
+    EXPECT_STREQ(FESYSgetScreen()->id, "SC45");
+    ASSERT_NE(FEBOXget(), nullptr);
+    EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MBLY"));
+    EXPECT_NE(std::string(FEBOXgetLine(0)).find(std::string(bad) + ".BLY"), std::string::npos) << FEBOXgetLine(0);
+  }
+  FEBOXclose();
+  FESYSclose();
+  GTEST_FLAG_SET(death_test_style, "threadsafe"); // the timer thread runs
+  EXPECT_EXIT(
+      {
+        HOST_setboxanswerer([](const char *, const char *text, int) {
+          std::fprintf(stderr, "%s\n", text);
+          return 0;
+        });
+        FESYSopen(0);
+        FESYSgotoScreen("SC44");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(2), "SC44.BLY");
 }
 
 TEST_F(BadLayouts, DamagedFilesAreRejected)

@@ -202,3 +202,50 @@ TEST(TextStage, ATranslationWithOtherFormatDirectivesIsRefused)
   EXPECT_NE(r.find("text 5 in GER: format directives %s differ from the English %s %d"), std::string::npos) << r;
   EXPECT_FALSE(fs::exists(out + "/data/test/test.loc"));
 }
+
+// The layouts stage's screen flow over a copy of the front end's layouts:
+// the real set passes; each fault below, made in the copy, is refused with
+// a line naming it.
+TEST(LayoutStage, TheScreenFlowNamesEveryFault)
+{
+  const std::string tool = tavotest::build_dir() + "/tools/databuild";
+  const fs::path real = source_root / "content" / "layouts";
+  const struct {
+    const char *name;
+    const char *file;   // appended to this file of the copy
+    const char *line;
+    const char *said;
+  } kCases[] = {
+      {"the real set", nullptr, nullptr, nullptr},
+      {"missing id", "screens.txt", "SC10 touches BP99\n", "SC10 has no object BP99"},
+      {"equal but for case", "screens.txt", "SC10 touches bp00\n", "names bp00, its layout BP00 (equal but for case)"},
+      {"chain out of order", "screens.txt", "SC10 chain PA02 PA01\n", "PA01 does not follow PA02"},
+      {"exit nowhere", "screens.txt", "SC19 exits SC88\n", "SC19 goes to SC88, neither a layout nor pending"},
+      {"pending but built", "pending.txt", "SC10 built already\n", "SC10 has a layout now"},
+      {"unreachable", "screens.txt", nullptr, "SC17: not reachable from SC91"},
+  };
+  for (const auto &c : kCases) {
+    const std::string content = tavotest::temp_root() + "/flowcontent", out = content + "-out";
+    fs::remove_all(content);
+    fs::create_directories(content);
+    fs::copy(real, content + "/layouts", fs::copy_options::recursive);
+    if (c.file && c.line)
+      std::ofstream(content + "/layouts/" + c.file, std::ios::app) << c.line;
+    if (std::string(c.name) == "unreachable") {
+      // the screen loses the line that says why nothing leads to it
+      std::ifstream in(content + "/layouts/screens.txt");
+      std::string all, line;
+      while (std::getline(in, line))
+        if (line.rfind("SC17 unreached", 0) != 0)
+          all += line + "\n";
+      std::ofstream(content + "/layouts/screens.txt") << all;
+    }
+    const std::string r = run("(" + tool + " run layouts --content " + content + " --out " + out + ") 2>&1; echo exit=$?");
+    if (!c.said) {
+      EXPECT_NE(r.find("exit=0"), std::string::npos) << c.name << ": " << r;
+    } else {
+      EXPECT_NE(r.find(c.said), std::string::npos) << c.name << ": " << r;
+      EXPECT_NE(r.find("exit=1"), std::string::npos) << c.name << ": " << r;
+    }
+  }
+}

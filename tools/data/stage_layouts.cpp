@@ -4,11 +4,15 @@
 #include "tools/data/databuild.h"
 
 #include "mosk/cmn/big.h"
+#include "pc/source/shell/layman.h"
 #include "tools/laycomp/laycomp.h"
 #include "tools/packers/packers.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 struct LayoutRow {
@@ -22,6 +26,172 @@ const LayoutRow layout_rows[] = {
     // Layouts that exercise every command and property, read by the tests.
     {"layouts/test", "data/test/layouts", "data/test/layouts/bly.viv"},
 };
+
+std::string upper(std::string t)
+{
+  for (char &c : t)
+    c = char(std::toupper(uint8_t(c)));
+  return t;
+}
+
+// A four-character code as written (trailing zero bytes dropped).
+std::string codeText(uint32_t v)
+{
+  std::string t;
+  for (int i = 0; i < 4 && (v >> (8 * i) & 0xFF); i++)
+    t += char(v >> (8 * i) & 0xFF);
+  return t;
+}
+
+struct ScreenFacts {
+  std::vector<std::string> ids;   // object ids in layout order, as written
+  std::vector<std::string> dests; // destinations and the start destination
+};
+
+ScreenFacts factsOf(const Layout &l)
+{
+  ScreenFacts f;
+  bool inObject = false;
+  for (const LayCommand &c : l.commands) {
+    if (c.code == LAYCMD_OBJECT)
+      inObject = true;
+    else if (c.code == LAYP_ID && inObject && !c.words.empty())
+      f.ids.push_back(codeText(c.words[0].value));
+    else if (c.code == LAYP_DEST && !c.words.empty() && c.words[0].value)
+      f.dests.push_back(upper(codeText(c.words[0].value)));
+    else if (c.code == LAYP_START && !c.words.empty()) {
+      const std::string t = upper(c.words[0].text);
+      if (t != "RETURN" && t != "BUTTONA")
+        f.dests.push_back(t);
+    }
+  }
+  return f;
+}
+
+// The screen-flow graph of the front end's layouts: screens.txt names, per
+// screen, the objects its handler touches (by id, and the chains it walks by
+// next sibling, in order) and the screens it goes to in code; pending.txt the
+// destinations whose screens are not built yet. Every named object must be
+// in its layout as written (an id equal but for case is refused, since the
+// screens find ids without case), every chain in order and unbroken, every
+// destination a layout or pending, no pending screen built, and every
+// screen reachable from the title unless screens.txt says why not.
+int checkFlow(const std::string &folder, const std::map<std::string, Layout> &layouts)
+{
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(folder + "/screens.txt", bytes))
+    return 0; // a folder without a flow (the test layouts)
+  std::vector<std::string> problems;
+  std::map<std::string, ScreenFacts> facts;
+  for (auto &[name, l] : layouts)
+    facts[upper(name)] = factsOf(l);
+  std::set<std::string> pending, unreached;
+  std::vector<uint8_t> pend;
+  if (db_readfile(folder + "/pending.txt", pend)) {
+    std::istringstream in(std::string(pend.begin(), pend.end()));
+    std::string line;
+    for (int n = 1; std::getline(in, line); n++) {
+      std::istringstream w(line);
+      std::string id;
+      if (!(w >> id) || id[0] == '#')
+        continue;
+      pending.insert(upper(id));
+      if (facts.count(upper(id)))
+        problems.push_back("pending.txt line " + std::to_string(n) + ": " + id + " has a layout now");
+    }
+  }
+  auto known = [&](const std::string &d) { return d == "XXXX" || facts.count(d) || pending.count(d); };
+  std::map<std::string, std::vector<std::string>> exits;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  for (int n = 1; std::getline(in, line); n++) {
+    std::istringstream w(line);
+    std::string screen, kind, word;
+    if (!(w >> screen) || screen[0] == '#')
+      continue;
+    const std::string where = "screens.txt line " + std::to_string(n) + ": ";
+    w >> kind;
+    std::vector<std::string> words;
+    while (w >> word)
+      words.push_back(word);
+    auto it = facts.find(upper(screen));
+    if (it == facts.end()) {
+      problems.push_back(where + screen + " has no layout");
+      continue;
+    }
+    const std::vector<std::string> &ids = it->second.ids;
+    auto index = [&](const std::string &id) -> int {
+      for (size_t i = 0; i < ids.size(); i++)
+        if (ids[i] == id)
+          return int(i);
+      for (const std::string &other : ids)
+        if (upper(other) == upper(id)) {
+          problems.push_back(where + screen + " names " + id + ", its layout " + other + " (equal but for case)");
+          return -2;
+        }
+      return -1;
+    };
+    if (kind == "touches" || kind == "chain") {
+      int last = -1;
+      for (const std::string &id : words) {
+        const int i = index(id);
+        if (i == -1)
+          problems.push_back(where + screen + " has no object " + id);
+        if (i < 0)
+          continue;
+        if (kind == "chain" && last >= 0 && i != last + 1)
+          problems.push_back(where + screen + ": " + id + " does not follow " + ids[size_t(last)] +
+                             " in the layout (a chain is walked by next sibling)");
+        last = i;
+      }
+    } else if (kind == "exits") {
+      for (const std::string &d : words) {
+        if (!known(upper(d)))
+          problems.push_back(where + screen + " goes to " + d + ", neither a layout nor pending");
+        exits[upper(screen)].push_back(upper(d));
+      }
+    } else if (kind == "unreached") {
+      unreached.insert(upper(screen));
+    } else {
+      problems.push_back(where + "not a line (SCREEN touches|chain|exits|unreached ...)");
+    }
+  }
+  for (auto &[name, f] : facts) {
+    for (size_t i = 0; i < f.ids.size(); i++)
+      for (size_t j = i + 1; j < f.ids.size(); j++)
+        if (f.ids[i] != f.ids[j] && upper(f.ids[i]) == upper(f.ids[j]))
+          problems.push_back(name + ": objects " + f.ids[i] + " and " + f.ids[j] + " are equal but for case");
+    for (const std::string &d : f.dests)
+      if (!known(d))
+        problems.push_back(name + ": destination " + d + " is neither a layout nor pending");
+  }
+  // Reachability from the title; the change to SC15 or SC16 opens the
+  // mode's sides screen (SC14 in a linked game, else SC16).
+  std::set<std::string> seen;
+  std::vector<std::string> todo = {"SC91"};
+  while (!todo.empty()) {
+    std::string at = todo.back();
+    todo.pop_back();
+    if (!seen.insert(at).second || !facts.count(at))
+      continue;
+    std::vector<std::string> next = facts[at].dests;
+    next.insert(next.end(), exits[at].begin(), exits[at].end());
+    for (const std::string &d : next) {
+      if (d == "SC15" || d == "SC16") {
+        todo.push_back("SC14");
+        todo.push_back("SC16");
+      } else {
+        todo.push_back(d);
+      }
+    }
+  }
+  for (auto &[name, f] : facts)
+    if (name.rfind("SC", 0) == 0 && !seen.count(name) && !unreached.count(name))
+      problems.push_back(name + ": not reachable from SC91");
+  for (const std::string &p : problems)
+    std::fprintf(stderr, "databuild: %s/%s\n", folder.c_str(), p.c_str());
+  return problems.empty() ? 0 : 1;
+}
 
 int buildRow(const BuildContext &ctx, const LayoutRow &row)
 {
@@ -51,6 +221,8 @@ int buildRow(const BuildContext &ctx, const LayoutRow &row)
   for (const std::string &p : problems)
     std::fprintf(stderr, "databuild: layout %s\n", p.c_str());
   if (!problems.empty())
+    return 1;
+  if (checkFlow(folder, layouts))
     return 1;
   std::vector<std::string> names;
   std::vector<std::vector<uint8_t>> packed;

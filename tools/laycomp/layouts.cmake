@@ -12,5 +12,6 @@ foreach(src ${layout_test_srcs})
   list(APPEND layout_outs data/test/layouts/${n}.BLY)
 endforeach()
 tavo_data_stage(layouts
-  INPUTS ${layout_srcs} ${layout_test_srcs}
+  INPUTS ${layout_srcs} ${layout_test_srcs} ${TAVO_CONTENT_DIR}/layouts/screens.txt
+         ${TAVO_CONTENT_DIR}/layouts/pending.txt
   OUTPUTS ${layout_outs})

@@ -460,7 +460,12 @@ void FETMsetNextMatchTeams()
     fe.g.nextTeams[0] = f ? f->home : uint16_t(NO_TEAM);
     fe.g.nextTeams[1] = f ? f->away : uint16_t(NO_TEAM);
   } else {
-    const uint16_t a = FEOPTgetLastTeam(0), b = FEOPTgetLastTeam(1);
+    // The pair the team screens handed over (FETMsetUserTeams), else the
+    // stored default pair.
+    const bool handed = fe.g.userTeams[0] != NO_TEAM && fe.g.userTeams[1] != NO_TEAM && fe.g.userTeams[0] != 0 &&
+                        fe.g.userTeams[1] != 0;
+    const uint16_t a = handed ? fe.g.userTeams[0] : FEOPTgetLastTeam(0);
+    const uint16_t b = handed ? fe.g.userTeams[1] : FEOPTgetLastTeam(1);
     const bool chosen = a != 0 && b != 0 && a != NO_TEAM && b != NO_TEAM;
     fe.g.nextTeams[0] = chosen ? a : 1318;
     fe.g.nextTeams[1] = chosen ? b : 1335;

@@ -323,6 +323,7 @@ uint16_t FESCGLOB_get_text_id(int index)
 }
 
 int FESCGLOB_text_id_count() { return s_g.textIdCount; }
+uint16_t *FESCGLOB_text_ids() { return s_g.textIds; }
 
 int FESCGLOB_get_language_team()
 {

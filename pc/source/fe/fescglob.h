@@ -57,6 +57,8 @@ int FESCGLOB_add_team_name_texts();
 // The id at a block index, 0 outside the ids stored.
 uint16_t FESCGLOB_get_text_id(int index);
 int FESCGLOB_text_id_count();
+// The block itself, for the lists that show it (null before the first add).
+uint16_t *FESCGLOB_text_ids();
 
 // Teams of a one-off match and of the team-management screens.
 int FESCGLOB_get_language_team();

@@ -2,11 +2,31 @@
 #include "pc/source/fe/fescreens.h"
 
 #include "pc/source/fe/fesc00.h"
+#include "pc/source/fe/fesc10.h"
+#include "pc/source/fe/fesc14.h"
+#include "pc/source/fe/fesc19.h"
+#include "pc/source/fe/fesc20.h"
+#include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/shell/femsg.h"
 
 void FESCREENSinstall()
 {
   FEMSGsetHandler(0, 0, fesc00_handler);
+  FEMSGsetHandler(0, 9, SC09_handler);
+  FEMSGsetHandler(0, 10, SC10_handler);
+  FEMSGsetHandler(0, 14, SC14_handler);
+  FEMSGsetHandler(0, 15, SC15_handler);
+  FEMSGsetHandler(0, 16, SC16_handler);
+  FEMSGsetHandler(0, 17, SC17_handler);
+  FEMSGsetHandler(0, 18, SC18_handler);
+  FEMSGsetHandler(0, 19, SC19_handler);
+  FEMSGsetHandler(0, 20, SC20_handler);
+  FEMSGsetHandler(0, 39, SC39_handler);
+  FEMSGsetHandler(0, 49, SC49_handler);
+  FEMSGsetHandler(0, 50, SC50_handler);
+  FEMSGsetHandler(0, 59, SC59_handler);
+  FEMSGsetHandler(0, 69, SC69_handler);
+  FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
 }

@@ -24,6 +24,8 @@
 #include "pc/source/shell/fesys_standin.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/layman.h"
+#include "pc/source/shell/system.h"
+#include "mosk/cmn/print.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +62,17 @@ struct {
 } s_sys;
 
 bool screenOpen() { return s_sys.screen.id[0] != 0; }
+
+// Set between FESYSopen and FESYSclose: the screens' layouts are checked
+// before a change only in a running screen system.
+bool s_systemOpen = false;
+
+// The front end's own screens are "SC" followed by two digits.
+bool isFrontEndScreen(const char *d)
+{
+  return (d[0] == 'S' || d[0] == 's') && (d[1] == 'C' || d[1] == 'c') && d[2] >= '0' && d[2] <= '9' && d[3] >= '0' &&
+         d[3] <= '9' && d[4] == 0;
+}
 
 void freeQuitText()
 {
@@ -117,6 +130,7 @@ int FESYSisBackEnd() { return s_sys.backEndMode; }
 
 void FESYSopen(uint8_t mode)
 {
+  s_systemOpen = true;
   s_sys.backEndMode = mode;
   if (!mode)
     MPLYcommand(MPLY_SET_PHASE, nullptr, 0);
@@ -156,6 +170,7 @@ void FESYSopen(uint8_t mode)
 
 void FESYSclose()
 {
+  s_systemOpen = false;
   if (!s_sys.backEndMode)
     BACKDROPshutdown();
   freeQuitText();
@@ -249,6 +264,27 @@ int FESYSgotoScreen(const char *destination)
       FEBOXsetButtonText(0, 70);
       FEBOXsetButtonText(1, 71);
       s_sys.historyPushPending = 0;
+      return 0;
+    }
+  }
+
+  // A front-end screen whose layout is missing or damaged is not opened:
+  // a box names the file and the screen shown stays; without a screen to
+  // stay on (the first one) the program ends, naming it.
+  if (s_systemOpen && !s_sys.backEndMode && isFrontEndScreen(d)) {
+    if (const char *why = LAYMANlayoutProblem(d)) {
+      char text[512];
+      std::snprintf(text, sizeof text, "%s\n\ndata\\cmn\\fe\\bly\\%.8s.BLY: %s", SYSgetMessage(SYSMSG_NOT_INSTALLED, -1),
+                    d, why);
+      PRINT_alert("FESYSgotoScreen - %s not opened: %.8s.BLY %s\n", d, d, why);
+      s_sys.historyPushPending = 0;
+      if (!screenOpen()) {
+        SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+        return 0;
+      }
+      FEBOXopen(1, FE4CC("MBLY"));
+      FEBOXsetLine(0, text);
+      FEBOXsetButtonText(0, 933);
       return 0;
     }
   }

@@ -538,6 +538,16 @@ int LAYMANsubLayouts(const uint8_t *data, size_t size, uint32_t *names, int max)
   return std::min(count, max);
 }
 
+const char *LAYMANlayoutProblem(const char *name)
+{
+  Image im = loadLayout(name);
+  if (!im.data)
+    return "it is missing or cannot be read";
+  const char *why = LAYMANcheckBly(im.data, im.size);
+  HIFILErelease(im.data);
+  return why;
+}
+
 uint16_t LAYMANcountBlyObjects(const char *name)
 {
   s_lay.counted = 0;

@@ -85,6 +85,9 @@ int LAYMANsubLayouts(const uint8_t *data, size_t size, uint32_t *names, int max)
 // whole layout rejected (LAYMANrejected), reported once.
 uint16_t LAYMANcountBlyObjects(const char *name);
 int LAYMANrejected();
+// Why a screen's own layout file cannot be used (missing or unreadable,
+// or the reason its check gives), null when it loads and passes.
+const char *LAYMANlayoutProblem(const char *name);
 
 FEobj *LAYMANopen(int count, int mainFlag);
 void LAYMANclose();
