@@ -1,13 +1,22 @@
 // The formation diagram; see the header.
 #include "pc/source/fe/fesc01.h"
 
+#include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/saveslot.h"
+#include "pc/source/data/tourncreate.h"
+#include "pc/source/fe/fescglob.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/fehilite.h"
+#include "pc/source/shell/felist.h"
+#include "pc/source/shell/femsg.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/feutil.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +29,9 @@ const int kLineWidth[FESC01_LINES] = {435, 358, 290};
 const char *const kBand[FESC01_LINES] = {"pit3", "pit2", "pit1"};
 
 PlayerInfo s_players[16];
+TeamSetup s_setup;
+// The list keeps a pointer to its texts.
+uint16_t s_teamTexts[FESCGLOB_TEXT_IDS];
 
 void setAlpha(const char *id, int alpha)
 {
@@ -208,3 +220,144 @@ void fesc01_layoutFormationDiagram(TeamSetup setup, uint8_t preset)
       o->alpha = 0;
   }
 }
+
+namespace {
+
+int gameMode() { return FETMglobals()->gameMode; }
+
+void buildSetup(int teamId)
+{
+  s_setup = TeamSetup{};
+  TEAMDBbuildTeamSetup(&s_setup, teamId, 0);
+}
+
+// Screens whose return keeps the team under management: the team
+// screens, the team information screens and the player viewer.
+bool keepsManagedTeam(const char *previous)
+{
+  if (std::strlen(previous) < 4)
+    return false;
+  const int n = FEUTILidNumber(FE4CC(previous));
+  for (int keep : {1, 2, 3, 4, 6, 7, 8, 9, 24, 25, 33, 72, 90})
+    if (n == keep)
+      return true;
+  return false;
+}
+
+void fillTeamList(FEobj *list)
+{
+  const int count = std::min(FESCGLOB_text_id_count(), FESCGLOB_team_def_count());
+  if (count < 5) {
+    FEOBJsetListRows(list, count);
+    list->flags |= FELIST_CLAMPED;
+  }
+  const int n = std::min<int>(count, FESCGLOB_TEXT_IDS);
+  for (int i = 0; i < n; i++)
+    s_teamTexts[i] = FESCGLOB_get_text_id(i);
+  const int row = FESCGLOB_find_team_def(FESCGLOB_get_team_management_team());
+  FEOBJfillList(list, row, n, s_teamTexts, 1);
+  if (const TeamInfo *team = FESCGLOB_get_team_def_at(row))
+    buildSetup(team->teamId);
+  fesc01_layoutFormationDiagram(s_setup, 0);
+}
+
+void showSaveResult(int code)
+{
+  if (code && SAVEshowWriteError(code) == 3)
+    if (const int again = SAVEwriteDatabaseEdits())
+      SAVEshowWriteError(again);
+}
+
+} // namespace
+
+const TeamSetup *fesc01_setup() { return &s_setup; }
+
+void fesc01_updateButtons()
+{
+  const int mode = gameMode();
+  if (mode != 4 && mode != 5 && mode != 24)
+    return;
+  const int team = FESCGLOB_get_team_management_team();
+  const int a = team == FETMglobals()->userTeams[0] ? 255 : 127;
+  buildSetup(team);
+  const uint8_t *counts = s_setup.presets[0].lineCounts;
+  const bool full = counts[0] + counts[1] + counts[2] + counts[3] >= 7;
+  const struct {
+    const char *id;
+    int full, few;
+  } buttons[] = {{"BN00", 255, 255}, {"BN01", 255, 127}, {"BN02", a, 127},
+                 {"BN03", a, 127},   {"BN05", a, 127},   {"BN06", 255, 127}};
+  for (const auto &b : buttons)
+    setAlpha(b.id, full ? b.full : b.few);
+}
+
+int32_t SC01_handler(FEscreen *screen, uint32_t message, uint32_t argument)
+{
+  switch (message) {
+  case FEMSG_INIT_SCREEN: {
+    setAlpha("shad", 0);
+    if (!screen || !keepsManagedTeam(screen->previousId))
+      FESCGLOB_FE_init_team_management_teams(0);
+    FETMclearOneOffMatch();
+    if (gameMode() == 4) {
+      uint16_t ids[16] = {};
+      if (Cup *cup = FETMcup())
+        TOURNgetFinalRoundTeams(cup, ids);
+      FESCGLOB_set_team_defs(16, ids);
+    } else
+      FESCGLOB_load_team_defs(0);
+    FESCGLOB_add_team_name_texts();
+    fesc01_updateButtons();
+    const int mode = gameMode();
+    if (mode == 4 || (mode >= 5 && mode <= 15) || mode == 24)
+      FESYSsetCurveButton(11, 0);
+    if (FETMglobals()->networkGame)
+      setAlpha("BN05", 127);
+    return 0;
+  }
+  case FEMSG_INIT_LIST:
+    if (argument == FE4CC("bp00") || argument == FE4CC("BP00"))
+      if (FEobj *list = FEOBJgetById(argument))
+        fillTeamList(list);
+    return 9;
+  case FEMSG_LIST_CLOSED: {
+    const FEobj *list = FEOBJgetById(FE4CC("bp00"));
+    if (const TeamInfo *team = FESCGLOB_get_team_def_at(list ? FEOBJgetValue(list) : 0)) {
+      FESCGLOB_set_team_management_team(team->teamId);
+      buildSetup(team->teamId);
+    }
+    fesc01_updateButtons();
+    if (FETMglobals()->networkGame)
+      setAlpha("BN05", 127);
+    return 0;
+  }
+  case FEMSG_TICK_SCREEN:
+    fesc01_layoutFormationDiagram(s_setup, 0);
+    showSaveResult(SAVEtakeResult());
+    return 0;
+  case FEMSG_CURVE_BUTTON:
+    if (argument == 11) {
+      if (const int code = SAVEwriteDatabaseEdits())
+        SAVEshowWriteError(code);
+      else {
+        FEBOXopen(1, FE4CC("MSG9"));
+        FEBOXsetLineId(0, 69);
+        FEBOXsetButtonId(0, 72);
+      }
+    }
+    return 0;
+  case FEMSG_BOX_BUTTON0:
+  case FEMSG_BOX_BUTTON1:
+  case FEMSG_BOX_BUTTON2:
+    if (SAVEfailureBoxOpen())
+      SAVEsetErrorAnswer(int(message - FEMSG_BOX_BUTTON0));
+    return 0;
+  case FEMSG_DESTROY_SCREEN:
+    SAVEonScreenExit();
+    return 0;
+  default:
+    return 0;
+  }
+}
+
+int32_t SC05_handler(FEscreen *, uint32_t, uint32_t) { return 0; }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct FEscreen;
+
 enum { FESC01_LINES = 3, FESC01_SHAPES = 13, FESC01_PLACES = 5 };
 
 // One line shape: its columns and up to five places. A place's flags hold the
@@ -30,3 +32,15 @@ extern const LineShape FESC01_LINE_SHAPES[FESC01_LINES][FESC01_SHAPES];
 // always carry the players of preset 0's used slots. Fewer than seven of
 // them hide every shirt.
 void fesc01_layoutFormationDiagram(TeamSetup setup, uint8_t preset);
+
+// SC01: the managed teams' list "bp00" beside the diagram of the chosen one;
+// its buttons lead to the team-management screens. The curve bar's kind 11
+// writes the database edits.
+int32_t SC01_handler(FEscreen *screen, uint32_t message, uint32_t argument);
+// Greys the management buttons for a team that cannot be managed (game
+// modes 4, 5 and 24 only).
+void fesc01_updateButtons();
+// The set-up the diagram shows.
+const TeamSetup *fesc01_setup();
+// SC05: an empty screen.
+int32_t SC05_handler(FEscreen *screen, uint32_t message, uint32_t argument);

@@ -1,0 +1,162 @@
+// The team screens over the built database, through the screen system:
+// SC06's one-off match choice and SC01's team list, its buttons and its
+// save through the curve bar.
+#include "tests/screens/screen_fixture.h"
+
+#include "pc/source/data/fetm.h"
+#include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/saveslot.h"
+#include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc06.h"
+#include "pc/source/fe/fescglob.h"
+#include "pc/source/fe/fescreens.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/felist.h"
+#include "pc/source/shell/feobj.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/text.h"
+#include "tests/support/test_support.h"
+#include "tools/kqtool/kqcamp.h"
+
+#include <unistd.h>
+
+using namespace screentest;
+
+namespace {
+
+std::string objects(std::initializer_list<const char *> ids)
+{
+  std::string s;
+  for (const char *id : ids)
+    s += std::string("object nothing\n  id ") + id + "\n  width 30\n  height 40\n";
+  return s;
+}
+
+std::string diagram()
+{
+  std::string s = objects({"pit1", "pit2", "pit3", "ro00", "ro01", "ro02", "ro03", "ro04", "ro06", "ln00", "ln01", "shad"});
+  for (int i = 1; i <= 11; i++)
+    s += objects({FEUTILidToText(FEUTILmakeId("kt", i))});
+  return s;
+}
+
+class TeamScreens : public ShellTest {
+protected:
+  // The database's loader makes the data tree the current folder; the
+  // fixture's own files are read from the test's folder first.
+  static inline std::string s_testDir, s_dataDir;
+  static void SetUpTestSuite()
+  {
+    ShellTest::SetUpTestSuite();
+    char dir[4096];
+    s_testDir = getcwd(dir, sizeof dir) ? dir : ".";
+    KQCAMPuseDatabaseFolder(tavotest::build_dir() + "/game/data/cmn/fe");
+    s_dataDir = getcwd(dir, sizeof dir) ? dir : ".";
+  }
+  void SetUp() override
+  {
+    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
+    ShellTest::SetUp();
+    ASSERT_EQ(chdir(s_dataDir.c_str()), 0);
+    FESCGLOB_init();
+    FEOPTinit();
+    FEOPTsetDefaults();
+    TEXTopen(FEOPTgetLanguage(), 0);
+    FETMopen(22);
+    FESCREENSinstall();
+  }
+  void TearDown() override
+  {
+    ShellTest::TearDown();
+    SAVEsetWriter(nullptr);
+    TEXTclose();
+    FETMclose(1);
+    FETMreset();
+    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
+  }
+  static int32_t send(uint32_t message, uint32_t argument)
+  {
+    return FEMSGsend(FESYSgetScreen(), message, argument);
+  }
+  static FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
+};
+
+TEST_F(TeamScreens, TheStartActionConfirmsTheLastHighlightedChoice)
+{
+  addLayout("layout SC06\n" + objects({"BN00", "BN01", "BN02", "BN03", "tx40", "fl00"}) + diagram());
+  const struct {
+    const char *hilite;
+    int type;
+  } rows[] = {{nullptr, 2}, {"BN03", 3}, {"BN01", 1}, {"BN02", 0}};
+  for (const auto &r : rows) {
+    FESYSopen(0);
+    FESYSgotoScreen("SC06");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC06");
+    EXPECT_EQ(FETMglobals()->oneOffMatch, 1) << "opening the screen opens a one-off match";
+    ASSERT_NE(get("tx40")->text, nullptr);
+    EXPECT_STRNE(get("tx40")->text, "");
+    EXPECT_EQ(get("kt01")->alpha, 255) << "the managed team's diagram";
+    FETMglobals()->oneOffType = -1;
+    if (r.hilite)
+      send(FEMSG_HILITE_CHANGED, FE4CC(r.hilite));
+    send(FEMSG_HILITE_CHANGED, FE4CC("tx40"));  // not a choice: remembered is kept
+    EXPECT_EQ(send(FEMSG_START_GOTO, 0), 1);
+    EXPECT_EQ(FETMglobals()->oneOffType, r.type) << (r.hilite ? r.hilite : "untouched");
+    SC06_handler(FESYSgetScreen(), FEMSG_BACK, 0);
+    EXPECT_EQ(FETMglobals()->oneOffMatch, 1) << "a confirmed choice is not cancelled by going back";
+    FESYSclose();
+  }
+  FESYSopen(0);
+  FESYSgotoScreen("SC06");
+  send(FEMSG_SELECT, FE4CC("BN01"));
+  EXPECT_EQ(FETMglobals()->oneOffType, 1);
+  SC06_handler(FESYSgetScreen(), FEMSG_BACK, 0);
+  EXPECT_EQ(FETMglobals()->oneOffMatch, 0) << "back before a confirmed choice cancels";
+}
+
+TEST_F(TeamScreens, TheTeamListAndTheManagedTeam)
+{
+  addLayout("layout SC01\nobject button\n  id bp00\n  rows 5\n" +
+            objects({"BN00", "BN01", "BN02", "BN03", "BN04", "BN05", "BN06"}) + diagram());
+  addLayout("layout SC03\n" + diagram());
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  ASSERT_STREQ(FESYSgetScreen()->id, "SC01");
+  EXPECT_EQ(get("shad")->alpha, 0);
+  EXPECT_GT(FESCGLOB_team_def_count(), 5);
+  // choose another team, go to the formation editor and back: it is kept
+  const TeamInfo *other = FESCGLOB_get_team_def_at(3);
+  ASSERT_NE(other, nullptr);
+  FEobj *list = get("bp00");
+  ASSERT_NE(list, nullptr);
+  list->value = 3;
+  send(FEMSG_LIST_CLOSED, list->id);
+  EXPECT_EQ(FESCGLOB_get_team_management_team(), other->teamId);
+  EXPECT_EQ(fesc01_setup()->teamId, other->teamId);
+  FESYSgotoScreen("SC03");
+  FESYSgotoScreen("SC01");
+  EXPECT_EQ(FESCGLOB_get_team_management_team(), other->teamId);
+  // from the main menu it starts again
+  addLayout("layout SC00\n");
+  FESYSgotoScreen("SC00");
+  FESYSgotoScreen("SC01");
+  EXPECT_NE(FESCGLOB_get_team_management_team(), other->teamId);
+}
+
+TEST_F(TeamScreens, ACurveBarSaveConfirmsOrShowsTheFailureBox)
+{
+  addLayout("layout SC01\n" + objects({"BN00"}) + diagram());
+  for (const char *box : {"MSG9"})
+    addLayout(std::string("layout ") + box + "\n");
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  SAVEsetWriter(nullptr);  // the real writer, into the test's own home
+  send(FEMSG_CURVE_BUTTON, 11);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG9"));
+  FEBOXclose();
+  SAVEsetWriter([](const char *, const void *, size_t) { return false; });
+  send(FEMSG_CURVE_BUTTON, 11);
+  EXPECT_TRUE(SAVEfailureBoxOpen());
+}
+
+} // namespace
