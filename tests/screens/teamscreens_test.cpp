@@ -8,6 +8,8 @@
 #include "pc/source/data/saveslot.h"
 #include "pc/source/fe/fesc01.h"
 #include "pc/source/fe/fesc06.h"
+#include "pc/source/fe/fesc08.h"
+#include "pc/source/data/teamsetup.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/fescreens.h"
 #include "pc/source/shell/febox.h"
@@ -157,6 +159,78 @@ TEST_F(TeamScreens, ACurveBarSaveConfirmsOrShowsTheFailureBox)
   SAVEsetWriter([](const char *, const void *, size_t) { return false; });
   send(FEMSG_CURVE_BUTTON, 11);
   EXPECT_TRUE(SAVEfailureBoxOpen());
+}
+
+// SC08's four lists, each a fixed list of three rows, with their captions.
+std::string tacticsLayout()
+{
+  std::string s = "layout SC08\n" + objects({"tx40", "fl00", "tx51", "tx52", "tx53", "tx54"}) + diagram();
+  int row = 0;
+  for (const char *list : {"BP00", "BP03", "BP05", "BP08"}) {
+    s += std::string("object button\n  id ") + list + "\n  subkind 10\n  rows 3 0\n";
+    for (int r = 1; r <= 2; r++)
+      s += std::string("object button\n  id ") + FEUTILidToText(FEUTILmakeId("RW", ++row)) + "\n";
+  }
+  return s;
+}
+
+TEST_F(TeamScreens, TacticsAreStoredOnceWhenLeftForwardAndAskedForWhenLeftBack)
+{
+  addLayout(tacticsLayout());
+  addLayout("layout MSG0\n");
+  FESYSopen(0);
+  FESYSgotoScreen("SC08");
+  ASSERT_STREQ(FESYSgetScreen()->id, "SC08");
+  const int team = FESCGLOB_get_team_management_team();
+  TeamSetup before{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&before, team, 0), 1);
+  FEobj *bp03 = get("BP03");
+  EXPECT_EQ(bp03->value, before.presets[0].tacticOptions[3]);
+  EXPECT_EQ(get("BP00")->value, before.presets[0].tacticOptions[1]);
+  EXPECT_EQ(fesc08_isChanged(), 0);
+  // opening BP03 keeps its caption; BP00 hides its own until it closes
+  send(FEMSG_SELECT, FE4CC("BP03"));
+  EXPECT_EQ(get("tx52")->alpha, 255);
+  send(FEMSG_SELECT, FE4CC("BP00"));
+  EXPECT_EQ(get("tx51")->alpha, 0);
+  send(FEMSG_LIST_CLOSED, FE4CC("BP00"));
+  EXPECT_EQ(get("tx51")->alpha, 255);
+  // changed and set back is no change
+  const int stored = bp03->value;
+  bp03->value = int16_t(1 - stored);
+  EXPECT_EQ(fesc08_isChanged(), 1);
+  bp03->value = int16_t(stored);
+  EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0);
+  // changed: back asks
+  bp03->value = int16_t(1 - stored);
+  EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG0"));
+  FEBOXclose();
+  // the start action stores it
+  SC08_handler(FESYSgetScreen(), FEMSG_START_GOTO, 0);
+  TeamSetup after{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&after, team, 0), 1);
+  EXPECT_EQ(after.presets[0].tacticOptions[3], 1 - stored);
+  EXPECT_EQ(after.presets[0].tacticOptions[1], before.presets[0].tacticOptions[1]);
+  EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored on leaving forward: no question";
+}
+
+TEST_F(TeamScreens, TheOpponentsTacticsInACompetitionCannotChange)
+{
+  addLayout(tacticsLayout());
+  FETMglobals()->gameMode = 5;
+  FETMglobals()->userTeams[0] = 1318;
+  FESCGLOB_set_team_management_team(1335);
+  FESYSopen(0);
+  FESYSgotoScreen("SC08");
+  FESCGLOB_set_team_management_team(1335);
+  fesc08_setUp();
+  for (const char *list : {"BP00", "BP03", "BP05", "BP08"})
+    EXPECT_EQ(get(list)->alpha, 0) << list;
+  FESCGLOB_set_team_management_team(1318);
+  fesc08_setUp();
+  for (const char *list : {"BP00", "BP03", "BP05", "BP08"})
+    EXPECT_EQ(get(list)->alpha, 255) << list;
 }
 
 } // namespace
