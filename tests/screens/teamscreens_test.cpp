@@ -7,6 +7,7 @@
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc03.h"
 #include "pc/source/fe/fesc06.h"
 #include "pc/source/fe/fesc08.h"
 #include "pc/source/data/teamsetup.h"
@@ -231,6 +232,136 @@ TEST_F(TeamScreens, TheOpponentsTacticsInACompetitionCannotChange)
   fesc08_setUp();
   for (const char *list : {"BP00", "BP03", "BP05", "BP08"})
     EXPECT_EQ(get(list)->alpha, 255) << list;
+}
+
+// SC03's rows with their texts, the tabs, the three shape lists with their
+// rows, the two sliders and the diagram.
+std::string editorLayout()
+{
+  std::string s = "layout SC03\n";
+  for (int r = 0; r <= 13; r++)
+    for (const char *p : {"BN", "TN", "TX", "TY"})
+      s += objects({FEUTILidToText(FEUTILmakeId(p, r))});
+  for (int r = 20; r <= 33; r++)
+    s += objects({FEUTILidToText(FEUTILmakeId("TX", r)), FEUTILidToText(FEUTILmakeId("TY", r))});
+  s += objects({"BN20", "BN21", "BN22", "CE03", "CE13", "FL00", "tx40", "PS06", "PS11", "TX51", "TX53", "TX54",
+                "TX55", "TX56"});
+  int row = 0;
+  for (const char *list : {"BP00", "BP06", "BP11"}) {
+    s += std::string("object button\n  id ") + list + "\n  subkind 10\n  rows 5 0\n";
+    for (int r = 1; r <= 4; r++)
+      s += std::string("object button\n  id ") + FEUTILidToText(FEUTILmakeId("RW", ++row)) + "\n";
+  }
+  s += "object button\n  id SB00\n  subkind 7\nobject picture\n  id KN00\n";
+  s += "object button\n  id SB01\n  subkind 7\nobject picture\n  id KN01\n";
+  return s + diagram();
+}
+
+class Editor : public TeamScreens {
+protected:
+  const Fesc03State *st = nullptr;
+  void open()
+  {
+    addLayout(editorLayout());
+    for (const char *box : {"mbst", "mbsc"})
+      addLayout(std::string("layout ") + box + "\n");
+    FESYSopen(0);
+    FESYSgotoScreen("SC03");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC03");
+    st = fesc03_state();
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->total, 11);
+  }
+  // The formation of page 0 (eleven players) at the slider's step.
+  void formation(int step)
+  {
+    FEOBJsetSliderValue(get("SB00"), step);
+    send(FEMSG_SLIDER_CHANGED, FE4CC("SB00"));
+  }
+  int press(int row) { return SC03_handler(FESYSgetScreen(), FEMSG_SELECT, FEUTILmakeId("BN", row)); }
+  std::array<int, 3> counts() const { return {st->counts[0], st->counts[1], st->counts[2]}; }
+};
+
+TEST_F(Editor, ADefenderMovedToMidfieldTurnsFourFourTwoIntoThreeFiveTwo)
+{
+  open();
+  formation(3);
+  EXPECT_EQ(counts(), (std::array<int, 3>{4, 4, 2}));
+  EXPECT_EQ(st->midHeader, 6);
+  const uint16_t second = st->lineup[2];
+  EXPECT_EQ(press(3), 0);  // the second defender
+  EXPECT_EQ(st->selectedRow, 3);
+  EXPECT_EQ(get("BN06")->alpha, 255) << "the headers are the targets while a player is selected";
+  EXPECT_EQ(get("BP00")->alpha, 0);
+  EXPECT_EQ(press(6), 6);  // onto the midfield header
+  EXPECT_EQ(counts(), (std::array<int, 3>{3, 5, 2}));
+  EXPECT_EQ(st->formation, 4);
+  EXPECT_EQ(st->lineup[4], second) << "the moved player is the first midfielder";
+  const TacticPreset &p = st->setup->presets[0];
+  EXPECT_EQ(p.lineShapes[1], 0);
+  EXPECT_EQ(p.lineShapes[2], 9);
+  EXPECT_EQ(p.lineCounts[1], 3);
+  EXPECT_EQ(p.slots[6].squad, second);  // midfield of five takes slots 6..10
+  EXPECT_EQ(st->selectedRow, -1);
+  EXPECT_EQ(get("BP00")->alpha, 255);
+  EXPECT_EQ(st->changed, 1);
+}
+
+TEST_F(Editor, RefusedMovesLeaveTheLineUpAsItWas)
+{
+  open();
+  formation(1);  // 4-5-1
+  ASSERT_EQ(counts(), (std::array<int, 3>{4, 5, 1}));
+  const std::vector<uint16_t> before(st->lineup, st->lineup + 11);
+  const struct {
+    int row, target, text;
+  } rows[] = {
+      {2, 6, 2200},   // a defender into the full midfield
+      {13, 6, 2200},  // the forward into midfield
+      {13, 1, 2200},  // the forward into defence: no attack left
+      {7, 6, 2201},   // a midfielder into his own line
+      {0, 1, 2200},   // the keeper onto a header
+  };
+  for (const auto &r : rows) {
+    press(r.row);
+    EXPECT_EQ(press(r.target), 6) << r.row << " -> " << r.target;
+    EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbst")) << r.row << " -> " << r.target;
+    FEBOXclose();
+    press(r.row);  // unselect
+    EXPECT_EQ(st->selectedRow, -1);
+    EXPECT_EQ(std::vector<uint16_t>(st->lineup, st->lineup + 11), before);
+  }
+  // the keeper and a defender change places
+  press(0);
+  EXPECT_EQ(press(2), 6);
+  EXPECT_EQ(st->lineup[0], before[1]);
+  EXPECT_EQ(st->lineup[1], before[0]);
+}
+
+TEST_F(Editor, LeavingForwardStoresOnceAndLeavingBackAsks)
+{
+  open();
+  const int team = FESCGLOB_get_team_management_team();
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "nothing changed";
+  FEOBJsetSliderValue(get("SB01"), 0);
+  send(FEMSG_SLIDER_CHANGED, FE4CC("SB01"));  // mentality 4
+  formation(5);  // 4-3-3
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbsc"));
+  FEBOXclose();
+  SC03_handler(FESYSgetScreen(), FEMSG_START_GOTO, 0);
+  EXPECT_EQ(st->changed, 0);
+  TeamSetup stored{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&stored, team, 0), 1);
+  EXPECT_EQ(stored.presets[0].tacticOptions[0], 4);
+  EXPECT_EQ(stored.presets[0].lineCounts[1], 4);
+  EXPECT_EQ(stored.presets[0].lineCounts[3], 3);
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored: nothing to ask";
+  // another preset's tab is no change
+  SC03_handler(FESYSgetScreen(), FEMSG_SELECT, FE4CC("BN21"));
+  EXPECT_EQ(st->preset, 1);
+  EXPECT_EQ(st->changed, 0);
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_SELECT, FE4CC("BN21")), 7);
 }
 
 } // namespace
