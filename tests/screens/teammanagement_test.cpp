@@ -1,6 +1,6 @@
-// The team screens over the built database, through the screen system:
-// SC06's one-off match choice and SC01's team list, its buttons and its
-// save through the curve bar.
+// The team-management screens over the built database, through the screen
+// system: SC06's one-off match choice, SC01's team list and its save through
+// the curve bar, SC08's tactics and SC03's formation editor.
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/data/fetm.h"
@@ -43,7 +43,7 @@ std::string diagram()
   return s;
 }
 
-class TeamScreens : public ShellTest {
+class TeamManagement : public ShellTest {
 protected:
   // The database's loader makes the data tree the current folder; the
   // fixture's own files are read from the test's folder first.
@@ -84,7 +84,7 @@ protected:
   static FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
 };
 
-TEST_F(TeamScreens, TheStartActionConfirmsTheLastHighlightedChoice)
+TEST_F(TeamManagement, TheStartActionConfirmsTheLastHighlightedChoice)
 {
   addLayout("layout SC06\n" + objects({"BN00", "BN01", "BN02", "BN03", "tx40", "fl00"}) + diagram());
   const struct {
@@ -117,7 +117,7 @@ TEST_F(TeamScreens, TheStartActionConfirmsTheLastHighlightedChoice)
   EXPECT_EQ(FETMglobals()->oneOffMatch, 0) << "back before a confirmed choice cancels";
 }
 
-TEST_F(TeamScreens, TheTeamListAndTheManagedTeam)
+TEST_F(TeamManagement, TheTeamListAndTheManagedTeam)
 {
   addLayout("layout SC01\nobject button\n  id bp00\n  rows 5\n" +
             objects({"BN00", "BN01", "BN02", "BN03", "BN04", "BN05", "BN06"}) + diagram());
@@ -146,7 +146,7 @@ TEST_F(TeamScreens, TheTeamListAndTheManagedTeam)
   EXPECT_NE(FESCGLOB_get_team_management_team(), other->teamId);
 }
 
-TEST_F(TeamScreens, ACurveBarSaveConfirmsOrShowsTheFailureBox)
+TEST_F(TeamManagement, ACurveBarSaveConfirmsOrShowsTheFailureBox)
 {
   addLayout("layout SC01\n" + objects({"BN00"}) + diagram());
   for (const char *box : {"MSG9"})
@@ -175,7 +175,7 @@ std::string tacticsLayout()
   return s;
 }
 
-TEST_F(TeamScreens, TacticsAreStoredOnceWhenLeftForwardAndAskedForWhenLeftBack)
+TEST_F(TeamManagement, TacticsAreStoredOnceWhenLeftForwardAndAskedForWhenLeftBack)
 {
   addLayout(tacticsLayout());
   addLayout("layout MSG0\n");
@@ -216,7 +216,7 @@ TEST_F(TeamScreens, TacticsAreStoredOnceWhenLeftForwardAndAskedForWhenLeftBack)
   EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored on leaving forward: no question";
 }
 
-TEST_F(TeamScreens, TheOpponentsTacticsInACompetitionCannotChange)
+TEST_F(TeamManagement, TheOpponentsTacticsInACompetitionCannotChange)
 {
   addLayout(tacticsLayout());
   FETMglobals()->gameMode = 5;
@@ -257,7 +257,7 @@ std::string editorLayout()
   return s + diagram();
 }
 
-class Editor : public TeamScreens {
+class Editor : public TeamManagement {
 protected:
   const Fesc03State *st = nullptr;
   void open()
