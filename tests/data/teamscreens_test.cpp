@@ -328,13 +328,13 @@ TEST_F(TeamScreens, PreMatchFactsByScreen)
 
   // a one-off match names its kind and the managed team first
   FETMglobals()->gameMode = 0;
-  FESC06setMatchType(1);
+  FETMglobals()->oneOffType = 1;
   FESCGLOB_set_team_management_team(1337);
   ASSERT_EQ(FESYSgotoScreen("SC09"), 1);
   EXPECT_EQ(shown("TX64"), TEXTget(289));
   EXPECT_EQ(shown("TY60"), "Germany");
   EXPECT_EQ(shown("TY63"), "England");
-  FESC06setMatchType(0);
+  FETMglobals()->oneOffType = 0;
 
   // mode 26 with a club first: both flags are the clubs' countries', the
   // mode stays 26

@@ -9,6 +9,7 @@
 #include "pc/source/fe/feshape.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/shell/vcoord_standin.h"
 #include "tests/fe/fe_fixture.h"
 #include "tools/fshwrite/fshwrite.h"
 
@@ -395,6 +396,39 @@ TEST_F(DispObj, BoxOverStillIn2DModeEqualsAFullRedraw)
   }
   HIFILEinit();
   FILESYS_shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// A draw target smaller than the screen the objects are laid out on: the
+// pointer near its corner is clipped to the target's own pixels.
+TEST_F(DispObj, ThePointerStaysInsideASmallerTarget)
+{
+  DISPOBJsetTextureMode(0);
+  Window *win = WINDOW_create(100, 80, 16, MEM_defaultflags, 0);
+  ASSERT_NE(win, nullptr);
+  // the target's pixels in a buffer with a guard after its last row
+  const size_t rows = size_t(win->pitch) * 80, guard = 64 * 1024;
+  std::vector<uint8_t> pixels(rows + guard, 0xA5);
+  uint8_t *own = win->pixels;
+  win->pixels = pixels.data();
+  Pic arrow = make(SHAPE_TYPE_8888, 64, 32, std::vector<uint8_t>(64 * 32 * 4, 0xFF));
+  DISPOBJsetPointerShape(arrow.shape());
+  DISPOBJsetPointerOffset(90, 70);
+  DISPOBJsetDrawTarget(win);
+  DISPOBJshowPointer(1);
+  DISPOBJbeginFrame();
+  DISPOBJdrawFrontEnd();
+  DISPOBJshowPointer(0);
+  DISPOBJsetDrawTarget(nullptr);
+  DISPOBJsetPointerShape(nullptr);
+  DISPOBJsetPointerOffset(0, 0);
+  EXPECT_EQ(pixels[size_t(win->pitch) * 79 + 2 * 95], 0xFF) << "drawn inside";
+  EXPECT_EQ(std::count(pixels.begin() + long(rows), pixels.end(), 0xA5), long(guard)) << "nothing past the last row";
+  win->pixels = own;
+  WINDOW_destroy(win);
 }
 
 } // namespace

@@ -46,6 +46,8 @@ struct FetmGlobals {
   // Read by the result screen after a match: nonzero shows the one-off
   // match's result picture whatever the game mode.
   uint8_t resultScreenFlag;
+  // The kind of one-off match the one-off match choice stored (0..3).
+  int32_t oneOffType;
 };
 FetmGlobals *FETMglobals();
 // The globals as at start-up, the Cup freed, no message or pending action

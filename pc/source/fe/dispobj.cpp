@@ -634,8 +634,11 @@ void DISPOBJdrawFrontEnd()
     if (s.trace)
       s.traced.push_back("pointer");
     if (s.pointerShape && !s.textureMode && DISPOBJdrawTarget()) {
-      WINDOW_set(DISPOBJdrawTarget());
-      SHPBLITsetClip(0, 0, W, H);
+      Window *target = DISPOBJdrawTarget();
+      WINDOW_set(target);
+      // The target may be smaller than the screen the objects are laid
+      // out on: the pointer stays inside its pixels.
+      SHPBLITsetClip(0, 0, std::min(W, int(target->width)), std::min(H, int(target->height)));
       SHPBLITdraw(s.pointerShape, px, py);
       s.pointerLast[0] = px;
       s.pointerLast[1] = py;

@@ -83,7 +83,7 @@ void showTeams()
       FESCGLOB_set_flag(fl0, a);
     if (fl1)
       FESCGLOB_set_flag(fl1, a);
-    const bool type2 = FESC06getMatchType() == 2;
+    const bool type2 = FETMglobals()->oneOffType == 2;
     fesc90_setTextId(tx0, type2 ? 965 : 9);
     fesc90_setTextId(tx1, type2 ? 966 : 11);
     return;

@@ -218,7 +218,7 @@ void fesc19_showTraining()
 void fesc19_showOneOffMatch()
 {
   static const int kCaptions[4] = {290, 289, 299, 291};
-  const int type = FESC06getMatchType();
+  const int type = FETMglobals()->oneOffType;
   if (type >= 0 && type < 4)
     fesc90_setTextId(find("TX64"), kCaptions[type]);
   const FetmGlobals &g = *FETMglobals();

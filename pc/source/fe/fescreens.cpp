@@ -2,6 +2,10 @@
 #include "pc/source/fe/fescreens.h"
 
 #include "pc/source/fe/fesc00.h"
+#include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc03.h"
+#include "pc/source/fe/fesc06.h"
+#include "pc/source/fe/fesc08.h"
 #include "pc/source/fe/fesc10.h"
 #include "pc/source/fe/fesc14.h"
 #include "pc/source/fe/fesc19.h"
@@ -13,6 +17,11 @@
 void FESCREENSinstall()
 {
   FEMSGsetHandler(0, 0, fesc00_handler);
+  FEMSGsetHandler(0, 1, SC01_handler);
+  FEMSGsetHandler(0, 3, SC03_handler);
+  FEMSGsetHandler(0, 5, SC05_handler);
+  FEMSGsetHandler(0, 6, SC06_handler);
+  FEMSGsetHandler(0, 8, SC08_handler);
   FEMSGsetHandler(0, 9, SC09_handler);
   FEMSGsetHandler(0, 10, SC10_handler);
   FEMSGsetHandler(0, 14, SC14_handler);

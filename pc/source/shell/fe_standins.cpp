@@ -82,12 +82,9 @@ int fesc24_checkForfeit()
 
 namespace {
 int deathmatchFirstVisit;
-int oneOffMatchType;
 }
 void FESC28setFirstVisit() { deathmatchFirstVisit = 1; }
 int FESC28firstVisit() { return deathmatchFirstVisit; }
-int FESC06getMatchType() { return oneOffMatchType; }
-void FESC06setMatchType(int type) { oneOffMatchType = type; }
 
 
 StandinState &Standin_state() { return s_si.state; }

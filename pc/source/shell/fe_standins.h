@@ -53,11 +53,6 @@ const std::string &FESC24forfeitMessage();
 void FESC28setFirstVisit();
 int FESC28firstVisit();
 
-// The one-off match's type (0..3) the one-off match menu stores (stand-in
-// until that screen is built): the sides and pre-match screens read it.
-int FESC06getMatchType();
-void FESC06setMatchType(int type);
-
 // Chat: the real module.
 #include "pc/source/comm/fechat.h"
 

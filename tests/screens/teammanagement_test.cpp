@@ -1,0 +1,367 @@
+// The team-management screens over the built database, through the screen
+// system: SC06's one-off match choice, SC01's team list and its save through
+// the curve bar, SC08's tactics and SC03's formation editor.
+#include "tests/screens/screen_fixture.h"
+
+#include "pc/source/data/fetm.h"
+#include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/saveslot.h"
+#include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc03.h"
+#include "pc/source/fe/fesc06.h"
+#include "pc/source/fe/fesc08.h"
+#include "pc/source/data/teamsetup.h"
+#include "pc/source/fe/fescglob.h"
+#include "pc/source/fe/fescreens.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/felist.h"
+#include "pc/source/shell/feobj.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/text.h"
+#include "tests/support/test_support.h"
+#include "tools/kqtool/kqcamp.h"
+
+#include <unistd.h>
+
+using namespace screentest;
+
+namespace {
+
+std::string objects(std::initializer_list<const char *> ids)
+{
+  std::string s;
+  for (const char *id : ids)
+    s += std::string("object nothing\n  id ") + id + "\n  width 30\n  height 40\n";
+  return s;
+}
+
+std::string diagram()
+{
+  std::string s = objects({"pit1", "pit2", "pit3", "ro00", "ro01", "ro02", "ro03", "ro04", "ro06", "ln00", "ln01", "shad"});
+  for (int i = 1; i <= 11; i++)
+    s += objects({FEUTILidToText(FEUTILmakeId("kt", i))});
+  return s;
+}
+
+class TeamManagement : public ShellTest {
+protected:
+  // The database's loader makes the data tree the current folder; the
+  // fixture's own files are read from the test's folder first.
+  static inline std::string s_testDir, s_dataDir;
+  static void SetUpTestSuite()
+  {
+    ShellTest::SetUpTestSuite();
+    char dir[4096];
+    s_testDir = getcwd(dir, sizeof dir) ? dir : ".";
+    KQCAMPuseDatabaseFolder(tavotest::build_dir() + "/game/data/cmn/fe");
+    s_dataDir = getcwd(dir, sizeof dir) ? dir : ".";
+  }
+  void SetUp() override
+  {
+    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
+    ShellTest::SetUp();
+    ASSERT_EQ(chdir(s_dataDir.c_str()), 0);
+    FESCGLOB_init();
+    FEOPTinit();
+    FEOPTsetDefaults();
+    TEXTopen(FEOPTgetLanguage(), 0);
+    FETMopen(22);
+    FESCREENSinstall();
+  }
+  void TearDown() override
+  {
+    ShellTest::TearDown();
+    SAVEsetWriter(nullptr);
+    TEXTclose();
+    FETMclose(1);
+    FETMreset();
+    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
+  }
+  static int32_t send(uint32_t message, uint32_t argument)
+  {
+    return FEMSGsend(FESYSgetScreen(), message, argument);
+  }
+  static FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
+};
+
+TEST_F(TeamManagement, TheStartActionConfirmsTheLastHighlightedChoice)
+{
+  addLayout("layout SC06\n" + objects({"BN00", "BN01", "BN02", "BN03", "tx40", "fl00"}) + diagram());
+  const struct {
+    const char *hilite;
+    int type;
+  } rows[] = {{nullptr, 2}, {"BN03", 3}, {"BN01", 1}, {"BN02", 0}};
+  for (const auto &r : rows) {
+    FESYSopen(0);
+    FESYSgotoScreen("SC06");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC06");
+    EXPECT_EQ(FETMglobals()->oneOffMatch, 1) << "opening the screen opens a one-off match";
+    ASSERT_NE(get("tx40")->text, nullptr);
+    EXPECT_STRNE(get("tx40")->text, "");
+    EXPECT_EQ(get("kt01")->alpha, 255) << "the managed team's diagram";
+    FETMglobals()->oneOffType = -1;
+    if (r.hilite)
+      send(FEMSG_HILITE_CHANGED, FE4CC(r.hilite));
+    send(FEMSG_HILITE_CHANGED, FE4CC("tx40"));  // not a choice: remembered is kept
+    EXPECT_EQ(send(FEMSG_START_GOTO, 0), 1);
+    EXPECT_EQ(FETMglobals()->oneOffType, r.type) << (r.hilite ? r.hilite : "untouched");
+    SC06_handler(FESYSgetScreen(), FEMSG_BACK, 0);
+    EXPECT_EQ(FETMglobals()->oneOffMatch, 1) << "a confirmed choice is not cancelled by going back";
+    FESYSclose();
+  }
+  FESYSopen(0);
+  FESYSgotoScreen("SC06");
+  send(FEMSG_SELECT, FE4CC("BN01"));
+  EXPECT_EQ(FETMglobals()->oneOffType, 1);
+  SC06_handler(FESYSgetScreen(), FEMSG_BACK, 0);
+  EXPECT_EQ(FETMglobals()->oneOffMatch, 0) << "back before a confirmed choice cancels";
+}
+
+TEST_F(TeamManagement, TheTeamListAndTheManagedTeam)
+{
+  addLayout("layout SC01\nobject button\n  id bp00\n  rows 5\n" +
+            objects({"BN00", "BN01", "BN02", "BN03", "BN04", "BN05", "BN06"}) + diagram());
+  addLayout("layout SC03\n" + diagram());
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  ASSERT_STREQ(FESYSgetScreen()->id, "SC01");
+  EXPECT_EQ(get("shad")->alpha, 0);
+  EXPECT_GT(FESCGLOB_team_def_count(), 5);
+  // choose another team, go to the formation editor and back: it is kept
+  const TeamInfo *other = FESCGLOB_get_team_def_at(3);
+  ASSERT_NE(other, nullptr);
+  FEobj *list = get("bp00");
+  ASSERT_NE(list, nullptr);
+  list->value = 3;
+  send(FEMSG_LIST_CLOSED, list->id);
+  EXPECT_EQ(FESCGLOB_get_team_management_team(), other->teamId);
+  EXPECT_EQ(fesc01_setup()->teamId, other->teamId);
+  FESYSgotoScreen("SC03");
+  FESYSgotoScreen("SC01");
+  EXPECT_EQ(FESCGLOB_get_team_management_team(), other->teamId);
+  // from the main menu it starts again
+  addLayout("layout SC00\n");
+  FESYSgotoScreen("SC00");
+  FESYSgotoScreen("SC01");
+  EXPECT_NE(FESCGLOB_get_team_management_team(), other->teamId);
+}
+
+TEST_F(TeamManagement, ACurveBarSaveConfirmsOrShowsTheFailureBox)
+{
+  addLayout("layout SC01\n" + objects({"BN00"}) + diagram());
+  for (const char *box : {"MSG9"})
+    addLayout(std::string("layout ") + box + "\n");
+  FESYSopen(0);
+  FESYSgotoScreen("SC01");
+  SAVEsetWriter(nullptr);  // the real writer, into the test's own home
+  send(FEMSG_CURVE_BUTTON, 11);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG9"));
+  FEBOXclose();
+  SAVEsetWriter([](const char *, const void *, size_t) { return false; });
+  send(FEMSG_CURVE_BUTTON, 11);
+  EXPECT_TRUE(SAVEfailureBoxOpen());
+}
+
+// SC08's four lists, each a fixed list of three rows, with their captions.
+std::string tacticsLayout()
+{
+  std::string s = "layout SC08\n" + objects({"tx40", "fl00", "tx51", "tx52", "tx53", "tx54"}) + diagram();
+  int row = 0;
+  for (const char *list : {"BP00", "BP03", "BP05", "BP08"}) {
+    s += std::string("object button\n  id ") + list + "\n  subkind 10\n  rows 3 0\n";
+    for (int r = 1; r <= 2; r++)
+      s += std::string("object button\n  id ") + FEUTILidToText(FEUTILmakeId("RW", ++row)) + "\n";
+  }
+  return s;
+}
+
+TEST_F(TeamManagement, TacticsAreStoredOnceWhenLeftForwardAndAskedForWhenLeftBack)
+{
+  addLayout(tacticsLayout());
+  addLayout("layout MSG0\n");
+  FESYSopen(0);
+  FESYSgotoScreen("SC08");
+  ASSERT_STREQ(FESYSgetScreen()->id, "SC08");
+  const int team = FESCGLOB_get_team_management_team();
+  TeamSetup before{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&before, team, 0), 1);
+  FEobj *bp03 = get("BP03");
+  EXPECT_EQ(bp03->value, before.presets[0].tacticOptions[3]);
+  EXPECT_EQ(get("BP00")->value, before.presets[0].tacticOptions[1]);
+  EXPECT_EQ(fesc08_isChanged(), 0);
+  // opening BP03 keeps its caption; BP00 hides its own until it closes
+  send(FEMSG_SELECT, FE4CC("BP03"));
+  EXPECT_EQ(get("tx52")->alpha, 255);
+  send(FEMSG_SELECT, FE4CC("BP00"));
+  EXPECT_EQ(get("tx51")->alpha, 0);
+  send(FEMSG_LIST_CLOSED, FE4CC("BP00"));
+  EXPECT_EQ(get("tx51")->alpha, 255);
+  // changed and set back is no change
+  const int stored = bp03->value;
+  bp03->value = int16_t(1 - stored);
+  EXPECT_EQ(fesc08_isChanged(), 1);
+  bp03->value = int16_t(stored);
+  EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0);
+  // changed: back asks
+  bp03->value = int16_t(1 - stored);
+  EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG0"));
+  FEBOXclose();
+  // the start action stores it
+  SC08_handler(FESYSgetScreen(), FEMSG_START_GOTO, 0);
+  TeamSetup after{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&after, team, 0), 1);
+  EXPECT_EQ(after.presets[0].tacticOptions[3], 1 - stored);
+  EXPECT_EQ(after.presets[0].tacticOptions[1], before.presets[0].tacticOptions[1]);
+  EXPECT_EQ(SC08_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored on leaving forward: no question";
+}
+
+TEST_F(TeamManagement, TheOpponentsTacticsInACompetitionCannotChange)
+{
+  addLayout(tacticsLayout());
+  FETMglobals()->gameMode = 5;
+  FETMglobals()->userTeams[0] = 1318;
+  FESCGLOB_set_team_management_team(1335);
+  FESYSopen(0);
+  FESYSgotoScreen("SC08");
+  FESCGLOB_set_team_management_team(1335);
+  fesc08_setUp();
+  for (const char *list : {"BP00", "BP03", "BP05", "BP08"})
+    EXPECT_EQ(get(list)->alpha, 0) << list;
+  FESCGLOB_set_team_management_team(1318);
+  fesc08_setUp();
+  for (const char *list : {"BP00", "BP03", "BP05", "BP08"})
+    EXPECT_EQ(get(list)->alpha, 255) << list;
+}
+
+// SC03's rows with their texts, the tabs, the three shape lists with their
+// rows, the two sliders and the diagram.
+std::string editorLayout()
+{
+  std::string s = "layout SC03\n";
+  for (int r = 0; r <= 13; r++)
+    for (const char *p : {"BN", "TN", "TX", "TY"})
+      s += objects({FEUTILidToText(FEUTILmakeId(p, r))});
+  for (int r = 20; r <= 33; r++)
+    s += objects({FEUTILidToText(FEUTILmakeId("TX", r)), FEUTILidToText(FEUTILmakeId("TY", r))});
+  s += objects({"BN20", "BN21", "BN22", "CE03", "CE13", "FL00", "tx40", "PS06", "PS11", "TX51", "TX53", "TX54",
+                "TX55", "TX56"});
+  int row = 0;
+  for (const char *list : {"BP00", "BP06", "BP11"}) {
+    s += std::string("object button\n  id ") + list + "\n  subkind 10\n  rows 5 0\n";
+    for (int r = 1; r <= 4; r++)
+      s += std::string("object button\n  id ") + FEUTILidToText(FEUTILmakeId("RW", ++row)) + "\n";
+  }
+  s += "object button\n  id SB00\n  subkind 7\nobject picture\n  id KN00\n";
+  s += "object button\n  id SB01\n  subkind 7\nobject picture\n  id KN01\n";
+  return s + diagram();
+}
+
+class Editor : public TeamManagement {
+protected:
+  const Fesc03State *st = nullptr;
+  void open()
+  {
+    addLayout(editorLayout());
+    for (const char *box : {"mbst", "mbsc"})
+      addLayout(std::string("layout ") + box + "\n");
+    FESYSopen(0);
+    FESYSgotoScreen("SC03");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC03");
+    st = fesc03_state();
+    ASSERT_NE(st, nullptr);
+    ASSERT_EQ(st->total, 11);
+  }
+  // The formation of page 0 (eleven players) at the slider's step.
+  void formation(int step)
+  {
+    FEOBJsetSliderValue(get("SB00"), step);
+    send(FEMSG_SLIDER_CHANGED, FE4CC("SB00"));
+  }
+  int press(int row) { return SC03_handler(FESYSgetScreen(), FEMSG_SELECT, FEUTILmakeId("BN", row)); }
+  std::array<int, 3> counts() const { return {st->counts[0], st->counts[1], st->counts[2]}; }
+};
+
+TEST_F(Editor, ADefenderMovedToMidfieldTurnsFourFourTwoIntoThreeFiveTwo)
+{
+  open();
+  formation(3);
+  EXPECT_EQ(counts(), (std::array<int, 3>{4, 4, 2}));
+  EXPECT_EQ(st->midHeader, 6);
+  const uint16_t second = st->lineup[2];
+  EXPECT_EQ(press(3), 0);  // the second defender
+  EXPECT_EQ(st->selectedRow, 3);
+  EXPECT_EQ(get("BN06")->alpha, 255) << "the headers are the targets while a player is selected";
+  EXPECT_EQ(get("BP00")->alpha, 0);
+  EXPECT_EQ(press(6), 6);  // onto the midfield header
+  EXPECT_EQ(counts(), (std::array<int, 3>{3, 5, 2}));
+  EXPECT_EQ(st->formation, 4);
+  EXPECT_EQ(st->lineup[4], second) << "the moved player is the first midfielder";
+  const TacticPreset &p = st->setup->presets[0];
+  EXPECT_EQ(p.lineShapes[1], 0);
+  EXPECT_EQ(p.lineShapes[2], 9);
+  EXPECT_EQ(p.lineCounts[1], 3);
+  EXPECT_EQ(p.slots[6].squad, second);  // midfield of five takes slots 6..10
+  EXPECT_EQ(st->selectedRow, -1);
+  EXPECT_EQ(get("BP00")->alpha, 255);
+  EXPECT_EQ(st->changed, 1);
+}
+
+TEST_F(Editor, RefusedMovesLeaveTheLineUpAsItWas)
+{
+  open();
+  formation(1);  // 4-5-1
+  ASSERT_EQ(counts(), (std::array<int, 3>{4, 5, 1}));
+  const std::vector<uint16_t> before(st->lineup, st->lineup + 11);
+  const struct {
+    int row, target, text;
+  } rows[] = {
+      {2, 6, 2200},   // a defender into the full midfield
+      {13, 6, 2200},  // the forward into midfield
+      {13, 1, 2200},  // the forward into defence: no attack left
+      {7, 6, 2201},   // a midfielder into his own line
+      {0, 1, 2200},   // the keeper onto a header
+  };
+  for (const auto &r : rows) {
+    press(r.row);
+    EXPECT_EQ(press(r.target), 6) << r.row << " -> " << r.target;
+    EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbst")) << r.row << " -> " << r.target;
+    FEBOXclose();
+    press(r.row);  // unselect
+    EXPECT_EQ(st->selectedRow, -1);
+    EXPECT_EQ(std::vector<uint16_t>(st->lineup, st->lineup + 11), before);
+  }
+  // the keeper and a defender change places
+  press(0);
+  EXPECT_EQ(press(2), 6);
+  EXPECT_EQ(st->lineup[0], before[1]);
+  EXPECT_EQ(st->lineup[1], before[0]);
+}
+
+TEST_F(Editor, LeavingForwardStoresOnceAndLeavingBackAsks)
+{
+  open();
+  const int team = FESCGLOB_get_team_management_team();
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "nothing changed";
+  FEOBJsetSliderValue(get("SB01"), 0);
+  send(FEMSG_SLIDER_CHANGED, FE4CC("SB01"));  // mentality 4
+  formation(5);  // 4-3-3
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbsc"));
+  FEBOXclose();
+  SC03_handler(FESYSgetScreen(), FEMSG_START_GOTO, 0);
+  EXPECT_EQ(st->changed, 0);
+  TeamSetup stored{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&stored, team, 0), 1);
+  EXPECT_EQ(stored.presets[0].tacticOptions[0], 4);
+  EXPECT_EQ(stored.presets[0].lineCounts[1], 4);
+  EXPECT_EQ(stored.presets[0].lineCounts[3], 3);
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored: nothing to ask";
+  // another preset's tab is no change
+  SC03_handler(FESYSgetScreen(), FEMSG_SELECT, FE4CC("BN21"));
+  EXPECT_EQ(st->preset, 1);
+  EXPECT_EQ(st->changed, 0);
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_SELECT, FE4CC("BN21")), 7);
+}
+
+} // namespace
