@@ -10,7 +10,9 @@
 #include "mosk/pc/timer.h"
 #include "mosk/sound/snd.h"
 #include "mosk/sound/snd_seq.h"
+#include "pc/source/audio/crowdsnd.h"
 #include "pc/source/audio/music.h"
+#include "pc/source/audio/speech.h"
 #include "pc/source/audio/srm.h"
 
 namespace {
@@ -56,6 +58,20 @@ AudioParts Audio_defaultParts()
   p.musicclose = Music_shutdown;
   p.musicplaylist = Music_play;
   p.musicstop = Music_stop;
+  p.apply[1] = Crowd_applyVolume;
+  p.apply[2] = Chant_refade;
+  p.apply[4] = Speech_applyVolume;
+  p.speechstep = Speech_update;
+  p.chantstep = Chant_update;
+  p.crowdeventstep = Crowd_updateEvents;
+  p.crowdvolume = Crowd_applyVolume;
+  p.speechbusy = Speech_isBusy;
+  p.speechstop = Speech_stop;
+  p.speechidle = Speech_setIdle;
+  p.crowdpause = Crowd_pause;
+  p.crowdresume = Crowd_resume;
+  p.chantstopkeep = [] { Chant_stopAll(1); };
+  p.chanthold = Chant_hold;
   return p;
 }
 
