@@ -851,6 +851,14 @@ void SND_streampump()
 StreamHandle SND_streamhandle(int n) { return player_of(n) ? player_of(n)->stream : nullptr; }
 int SND_streamstate(int n) { return player_of(n) ? player_of(n)->state : -1; }
 int SND_streamitems(int n) { return player_of(n) ? player_of(n)->itemcount : -1; }
+
+int SND_streamsreading()
+{
+  int n = 0;
+  for (Player *p : g_players)
+    if (p && !p->external && p->stream && STREAM_state(p->stream) == STREAM_READING) n++;
+  return n;
+}
 int SND_streamvoicehandle(int n) { return player_of(n) ? player_of(n)->voice : -1; }
 int SND_streamstarts(int n) { return player_of(n) ? player_of(n)->starts : -1; }
 

@@ -84,6 +84,8 @@ void SND_streampump();
 StreamHandle SND_streamhandle(int player);
 int SND_streamstate(int player);
 int SND_streamitems(int player);
+// Stream players whose own stream has a read in flight.
+int SND_streamsreading();
 int SND_streamvoicehandle(int player);
 // Voice (re)starts of a player's ring since it opened.
 int SND_streamstarts(int player);

@@ -9,6 +9,7 @@
 #include "mosk/pc/cpu.h"
 #include "mosk/pc/timer.h"
 #include "mosk/sound/snd.h"
+#include "mosk/sound/snd_out.h"
 #include "mosk/sound/snd_seq.h"
 #include "pc/source/audio/crowdsnd.h"
 #include "pc/source/audio/music.h"
@@ -38,6 +39,11 @@ struct AudioState {
   int percent[AUDIO_CATEGORIES] = {80, 80, 80, 80, 100, 100, 100};
   Duck duck;
   AudioParts parts = Audio_defaultParts();
+  // The clocked output: the timer tick its game time was last reported at,
+  // and the frames' remainder.
+  bool clocked = false;
+  uint32_t clocktick = 0;
+  int64_t clockrest = 0;
 };
 
 AudioState g_audio;
@@ -144,6 +150,9 @@ void Audio_init()
   const int defaults[AUDIO_CATEGORIES] = {80, 80, 80, 80, 100, 100, 100};
   for (int i = 0; i < AUDIO_CATEGORIES; i++) a.percent[i] = defaults[i];
   a.menu = false;
+  a.clocked = a.on && SND_outkind() == HOST_AUDIO_CLOCKED;
+  a.clocktick = TIMER_gettick();
+  a.clockrest = 0;
   if (a.on) call(a.parts.musicopen);
 }
 
@@ -262,9 +271,30 @@ void menumusic()
 
 } // namespace
 
+namespace {
+
+// The game time since the last report goes to the clocked output, in frames
+// of its rate.
+void clockout()
+{
+  AudioState &a = g_audio;
+  const uint32_t now = TIMER_gettick();
+  const int rate = TIMER_rate.load() > 0 ? TIMER_rate.load() : 100;
+  const int64_t units = int64_t(now - a.clocktick) * SND_settings()->set.rate + a.clockrest;
+  a.clocktick = now;
+  const int64_t frames = units / rate;
+  a.clockrest = units % rate;
+  if (frames > 0) SND_clockoutput(int(frames));
+}
+
+} // namespace
+
 void Audio_update()
 {
   AudioState &a = g_audio;
+  // A clocked output runs faster than the file reads: the reads started
+  // last frame complete first, so every run hears the same.
+  if (a.clocked) SRM_settleReads(500);
   SYNCTASK_poll(0);
   SRM_update();
   if (a.on) {
@@ -273,6 +303,7 @@ void Audio_update()
     call(a.parts.crowdeventstep);
     call(a.parts.musicstep);
     duckstep();
+    if (a.clocked) clockout();
   }
   if (a.menu && a.menumusic) {
     if (!(a.parts.speechbusy && a.parts.speechbusy())) {

@@ -8,6 +8,10 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
 
+#include "host/host_audio.h"
+#include "mosk/sound/snd.h"
+#include "mosk/sound/snd_out.h"
+
 #include <cstdarg>
 #include <cstring>
 
@@ -34,9 +38,13 @@ void line(const char *fmt, ...)
   va_end(ap);
   uint32_t seconds = 0, added = 0;
   Clock_getDisplayTime(&seconds, &added);
+  // With the mix going to the clocked sink, its time (s) is added.
+  char mix[32] = "";
+  if (SND_started() && SND_outkind() == HOST_AUDIO_CLOCKED && SND_settings()->set.rate > 0)
+    std::snprintf(mix, sizeof mix, " w%.2f", double(SND_clockoutput(0)) / SND_settings()->set.rate);
   char text[600];
-  std::snprintf(text, sizeof text, "%02u:%02u p%d t%u %s", seconds / 60, seconds % 60,
-                int(Match_clock()->periodIndex), Match_clock()->matchTicks, body);
+  std::snprintf(text, sizeof text, "%02u:%02u p%d t%u%s %s", seconds / 60, seconds % 60,
+                int(Match_clock()->periodIndex), Match_clock()->matchTicks, mix, body);
   rec.count++;
   if (rec.out)
     std::fprintf(rec.out, "%s\n", text);
