@@ -1,10 +1,42 @@
 #!/usr/bin/env python3
 """Measures a match's mix (matchsim --wav) against its audio log
 (matchsim --audio-log): 1 s RMS levels of open play, clipping, and the crowd
-3 s after each goal against the 10 s before it. Prints one line a figure."""
+3 s after each goal against the 10 s before it. Prints one line a figure.
+
+wavcheck.py --scorers LOG...: over the logs of matches mixed with --wav, the
+share of goals whose scorer's name was spoken in the 10 s before."""
 import array, math, re, sys, wave
 
+def scorers(logs):
+    goals = named = 0
+    for path in logs:
+        lines = open(path, encoding="utf-8").read().splitlines()
+        for i, line in enumerate(lines):
+            m = re.search(r" w([0-9.]+) crowd-event ([012]) ", line)
+            if not m:
+                continue
+            t = float(m.group(1))
+            # The goal's line names the scorer.
+            who = None
+            for later in lines[i:i + 12]:
+                k = re.search(r" say \S+ p\d <([^>]+)>", later)
+                if k:
+                    who = k.group(1)
+                    break
+            if not who:
+                continue
+            goals += 1
+            for earlier in lines[max(0, i - 400):i]:
+                e = re.search(r" w([0-9.]+) name (.+?)( \(urgent\))?( \(not queued\))?$", earlier)
+                if e and e.group(2) == who and not e.group(4) and t - float(e.group(1)) <= 10:
+                    named += 1
+                    break
+    print("goals %d scorer_named_before %d share %.0f%%" % (goals, named, 100.0 * named / max(1, goals)))
+    return 0
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--scorers":
+        return scorers(sys.argv[2:])
     if len(sys.argv) != 3:
         print("usage: wavcheck.py MIX.wav AUDIO.log", file=sys.stderr)
         return 2

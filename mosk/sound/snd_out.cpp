@@ -336,10 +336,10 @@ int64_t SND_clockoutput(int frames)
   while (frames > 0) {
     int n = frames < 2048 ? frames : 2048;
     // Faster than real time, the stream players' reads would lag behind the
-    // mix: each pass first waits (at most half a second) for the reads in
+    // mix: each pass first waits (at most five seconds, for a read that never ends) for the reads in
     // flight and moves what arrived into the players' rings, so a stream
     // sounds as it would on a device, and the same on every run.
-    for (int w = 0; w < 500 && SND_streamsreading(); w++) HOST_sleepms(1);
+    SND_streamsettle(5000);
     SND_runupdates();
     SND_enter();
     HOST_audioadvance(g_dev, n);

@@ -42,7 +42,7 @@ std::vector<uint8_t> clip(const std::string &text, int wpm, int pitch, int range
   }
   s = trim(s, 0.01f, 400);
   s = resample(s, kRate, kClipRate);
-  const size_t least = size_t(kClipRate * 3 / 10);
+  const size_t least = size_t(kClipRate * 32 / 100); // at least 0.3 s
   if (s.size() < least) {
     const size_t pad = (least - s.size()) / 2 + 1;
     s.insert(s.begin(), pad, 0.0f);

@@ -11,6 +11,7 @@
 #include "mosk/sound/snd.h"
 #include "mosk/sound/snd_out.h"
 #include "mosk/sound/snd_seq.h"
+#include "mosk/sound/snd_stream.h"
 #include "pc/source/audio/crowdsnd.h"
 #include "pc/source/audio/music.h"
 #include "pc/source/audio/speech.h"
@@ -107,7 +108,8 @@ void Audio_init()
   // Without a display there is no listener either: the mix goes to the
   // clocked sink (and into the WAV file TAVO2000_AUDIOWAV names, if any).
   const char *headless = std::getenv("TAVO2000_HEADLESS");
-  if (headless && *headless && std::strcmp(headless, "0") != 0)
+  // A clocked sink chosen before (matchsim --wav) keeps its file.
+  if (headless && *headless && std::strcmp(headless, "0") != 0 && SND_outkind() != HOST_AUDIO_CLOCKED)
     SND_setoutputdevice(HOST_AUDIO_CLOCKED, std::getenv("TAVO2000_AUDIOWAV"));
   SndSettings s;
   if (SND_getsettings(&s) < 0) return;
@@ -294,7 +296,10 @@ void Audio_update()
   AudioState &a = g_audio;
   // A clocked output runs faster than the file reads: the reads started
   // last frame complete first, so every run hears the same.
-  if (a.clocked) SRM_settleReads(500);
+  if (a.clocked) {
+    SRM_settleReads(5000);
+    SND_streamsettle(5000);
+  }
   SYNCTASK_poll(0);
   SRM_update();
   if (a.on) {

@@ -42,6 +42,7 @@ struct FrontEnd {
   int slot = -1;
   int last = -1;
   uint32_t until = 0;
+  int starts = 0;
 };
 
 MatchAudio g_match;
@@ -242,9 +243,11 @@ void Audio_playFrontEndSfx(int sound)
   SND_initvoiceparams(&p);
   p.volume = uint8_t(Audio_getCategoryVolume(0));
   SND_playsample(f.slot, sound, &p);
+  f.starts++;
 }
 
 int Audio_effectsLoaded() { return g_match.effects ? 1 : 0; }
 int Audio_effectBank(int n) { return n >= 0 && n < 3 ? g_match.bank[n] : -1; }
 const char *Audio_effectsArchiveName() { return g_match.sfxname; }
 int Audio_frontEndBank() { return g_fe.slot; }
+int Audio_frontEndStarts() { return g_fe.starts; }

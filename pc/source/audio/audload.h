@@ -38,3 +38,5 @@ int Audio_effectsLoaded();
 int Audio_effectBank(int n);
 const char *Audio_effectsArchiveName();
 int Audio_frontEndBank();
+// Front-end effects started past the repeat guard.
+int Audio_frontEndStarts();
