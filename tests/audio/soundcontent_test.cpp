@@ -181,6 +181,10 @@ TEST(SoundContent, CommentaryLinesMusicAndBanksReadBack)
     ASSERT_NE(d, nullptr) << b;
     EXPECT_GE(SND_bankcheck(d, n), 0) << b;
   }
+  // The front end's effects: 2..9 are the screens' sounds.
+  auto fe = tavotest::read_file(data("audio/sndmisc/fesfx.bnk"));
+  EXPECT_GE(SND_bankcheck(fe.data(), fe.size()), 0);
+  EXPECT_GE(SND_bankcount(fe.data()), 10);
   // Every chant of the catalogue is a bank that fits a chant's place.
   auto chants = tavotest::read_file(data("audio/sndmisc/chant.cat"));
   const int32_t chantsize = rd32(chinf);
