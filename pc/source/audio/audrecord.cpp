@@ -29,7 +29,7 @@ struct Recorder {
   AudioFxHookTable nextFx{};
 } rec;
 
-void line(const char *fmt, ...)
+__attribute__((format(printf, 1, 2))) void line(const char *fmt, ...)
 {
   char body[512];
   va_list ap;
