@@ -195,6 +195,8 @@ int SND_startupdate()
   return 0;
 }
 
+void SND_runupdates() { updatetask(0, 0); }
+
 int SND_addupdate(void (*fn)())
 {
   if (g_lib.nupdate >= 6) return SND_ERR_NOSLOT;

@@ -87,6 +87,8 @@ void SND_leave();
 
 // Registries.
 int SND_addupdate(void (*fn)());
+// Runs the update callbacks now (the clocked sink, before each pass).
+void SND_runupdates();
 int SND_removeupdate(void (*fn)());
 int SND_addtickcallback(void (*fn)());
 int SND_removetickcallback(void (*fn)());

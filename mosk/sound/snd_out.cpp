@@ -9,7 +9,9 @@
 
 #include "host/host_audio.h"
 #include "mosk/pc/sys.h"
+#include "host/host_time.h"
 #include "mosk/sound/snd_fx.h"
+#include "mosk/sound/snd_stream.h"
 #include "mosk/sound/snd_hw.h"
 #include "mosk/sound/snd_mix.h"
 #include "mosk/sound/snd_voice.h"
@@ -331,14 +333,20 @@ int SND_getlatency()
 int64_t SND_clockoutput(int frames)
 {
   if (!SND_started() || !g_dev || HOST_audiokind(g_dev) != HOST_AUDIO_CLOCKED) return SND_ERR_NOTSTARTED;
-  SND_enter();
   while (frames > 0) {
     int n = frames < 2048 ? frames : 2048;
+    // Faster than real time, the stream players' reads would lag behind the
+    // mix: each pass first waits (at most five seconds, for a read that never ends) for the reads in
+    // flight and moves what arrived into the players' rings, so a stream
+    // sounds as it would on a device, and the same on every run.
+    SND_streamsettle(5000);
+    SND_runupdates();
+    SND_enter();
     HOST_audioadvance(g_dev, n);
     g_reported += n;
     SND_servicebuffer();
+    SND_leave();
     frames -= n;
   }
-  SND_leave();
   return g_reported;
 }

@@ -7,7 +7,10 @@
 #include <new>
 #include <vector>
 
+#include "host/host_audio.h"
+#include "host/host_time.h"
 #include "mosk/sound/snd_bank.h"
+#include "mosk/sound/snd_out.h"
 #include "mosk/sound/snd_mem.h"
 #include "mosk/sound/snd_src.h"
 #include "mosk/sound/snd_speech.h"
@@ -812,6 +815,11 @@ void SND_streampump()
 {
   SndSettings *s = SND_settings();
   if (s && s->busytest && s->busytest()) return;
+  // The clocked sink runs faster than real time: the players' reads in
+  // flight complete first (at most five seconds, for a read that never
+  // ends), so what a player does with its data never hangs on how far a
+  // read has come, and every run is the same.
+  if (SND_outkind() == HOST_AUDIO_CLOCKED) SND_streamsettle(5000);
   SND_enter();
   for (int n = 0; n < MAXPLAYERS; n++) {
     Player *p = g_players[n];
@@ -851,6 +859,19 @@ void SND_streampump()
 StreamHandle SND_streamhandle(int n) { return player_of(n) ? player_of(n)->stream : nullptr; }
 int SND_streamstate(int n) { return player_of(n) ? player_of(n)->state : -1; }
 int SND_streamitems(int n) { return player_of(n) ? player_of(n)->itemcount : -1; }
+
+void SND_streamsettle(int ms)
+{
+  for (int w = 0; w < ms && SND_streamsreading(); w++) HOST_sleepms(1);
+}
+
+int SND_streamsreading()
+{
+  int n = 0;
+  for (Player *p : g_players)
+    if (p && !p->external && p->stream && STREAM_state(p->stream) == STREAM_READING) n++;
+  return n;
+}
 int SND_streamvoicehandle(int n) { return player_of(n) ? player_of(n)->voice : -1; }
 int SND_streamstarts(int n) { return player_of(n) ? player_of(n)->starts : -1; }
 

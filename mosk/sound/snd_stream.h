@@ -84,6 +84,10 @@ void SND_streampump();
 StreamHandle SND_streamhandle(int player);
 int SND_streamstate(int player);
 int SND_streamitems(int player);
+// Stream players whose own stream has a read in flight.
+int SND_streamsreading();
+// Waits, at most ms milliseconds, till no player's read is in flight.
+void SND_streamsettle(int ms);
 int SND_streamvoicehandle(int player);
 // Voice (re)starts of a player's ring since it opened.
 int SND_streamstarts(int player);

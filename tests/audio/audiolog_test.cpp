@@ -72,6 +72,37 @@ TEST(AudioLog, TwentyMatchesRefuseNoTimerAndSpeakOnlyWordedCues)
   }
 }
 
+// The game audio mixing a match (matchsim --wav): the mix lasts the
+// match's game time, sounds, and is the same bytes on a second run; the log
+// then shows the game's answers: the introduction with both team names and
+// the crowd ducked while lines play.
+TEST(AudioLog, TheMixLastsTheMatchAndIsTheSameTwice)
+{
+  const std::string w1 = tavotest::temp_root() + "/m1.wav", w2 = tavotest::temp_root() + "/m2.wav";
+  const std::string log = tavotest::temp_root() + "/m.log";
+  SimRun a = matchsim("--seed 7 --half 2 --wav " + w1 + " --audio-log " + log);
+  SimRun b = matchsim("--seed 7 --half 2 --wav " + w2);
+  ASSERT_EQ(a.status, 0);
+  ASSERT_EQ(b.status, 0);
+  const std::string x = readAll(w1), y = readAll(w2);
+  ASSERT_GT(x.size(), 44u);
+  EXPECT_TRUE(x == y) << "two runs, the same bytes";
+  long ticks = 0;
+  ASSERT_EQ(std::sscanf(lineWith(a, "ticks ").c_str(), "ticks %ld", &ticks), 1);
+  // 22,050 Hz stereo 16-bit: the game time of the ticks run (30 a second),
+  // within a hundredth (the timer runs its last idle passes on).
+  const double seconds = double(x.size() - 44) / (22050 * 4);
+  EXPECT_NEAR(seconds, double(ticks) / 30, double(ticks) / 30 / 100);
+  long sum = 0;
+  for (size_t i = 44; i + 1 < x.size(); i += 2)
+    sum += std::abs(int(int16_t(uint8_t(x[i]) | uint8_t(x[i + 1]) << 8)));
+  EXPECT_GT(double(sum) / double((x.size() - 44) / 2), 300.0) << "the match is heard";
+  const std::string l = readAll(log);
+  EXPECT_NE(l.find(" with team clips "), std::string::npos) << "the introduction names both teams";
+  EXPECT_NE(l.find("speech starts: crowd ducked to "), std::string::npos);
+  EXPECT_NE(l.find("speech ends: crowd back to 100"), std::string::npos);
+}
+
 TEST(AudioLog, TheCrowdFollowsTheScriptedBall)
 {
   const std::string path = tavotest::temp_root() + "/ball.log";

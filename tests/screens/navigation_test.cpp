@@ -68,6 +68,8 @@ protected:
   void SetUp() override
   {
     ShellTest::SetUp();
+    asked().clear();
+    Audio_setFrontEndSfxObserver([](int s) { asked().push_back(std::to_string(s)); });
     addContentLayout("test/SC40");
     addContentLayout("test/SC41");
     FEMSGsetHandler(0, 40, handler);
@@ -88,6 +90,7 @@ protected:
   }
   void TearDown() override
   {
+    Audio_setFrontEndSfxObserver(nullptr);
     ShellTest::TearDown();
     FEPADstopNetTimer();
     TIMER_shutdown();
@@ -112,12 +115,15 @@ protected:
     frame(0);
   }
   std::string hilite() { return s()->hiliteId ? FEUTILidToText(s()->hiliteId) : "none"; }
+  static std::vector<std::string> &asked()
+  {
+    static std::vector<std::string> v;
+    return v;
+  }
   std::vector<std::string> sounds()
   {
-    std::vector<std::string> out;
-    for (const std::string &l : Standin_log())
-      if (l.rfind("Audio_playFrontEndSfx ", 0) == 0)
-        out.push_back(l.substr(22));
+    std::vector<std::string> out = asked();
+    asked().clear();
     Standin_log().clear();
     return out;
   }

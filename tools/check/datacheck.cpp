@@ -16,6 +16,7 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/unpack.h"
 #include "mosk/pc/font.h"
+#include "mosk/sound/snd_bank.h"
 #include "mosk/pc/sys.h"
 #include "mosk/pc/file.h"
 #include "mosk/pc/filesys.h"
@@ -412,6 +413,50 @@ int main(int argc, char **argv)
                   int(KQDBtable(KQDB_COMPETITIONS)->count), int(KQDBtable(KQDB_TEAMS)->count),
                   int(KQDBtable(KQDB_PLAYERS)->count));
     KQDBdetachFiles();
+  }
+  if (result == 0) {
+    // The game's sound: banks through the library's check, the rest by
+    // size, and what a match loads against the 3 MiB audio heap with a
+    // tenth to spare (next to the library's block, the commentary's and the
+    // music's players and the chant buffer).
+    const char *const sounds[] = {
+        "data\\audio\\sndmisc\\audsfx00.big", "data\\audio\\sndmisc\\audsfx01.big", "data\\audio\\sndmisc\\audsfx10.big",
+        "data\\audio\\sndmisc\\audsfx11.big", "data\\audio\\sndmisc\\audres.big",   "data\\audio\\sndmisc\\audtmp.big",
+        "data\\audio\\sndmisc\\chant.cat",    "data\\audio\\sndmisc\\fesfx.bnk",    "data\\audio\\music\\music.inf",
+        "data\\audio\\music\\credits0.str",   "data\\audio\\spceng\\speech.inf",    "data\\audio\\spceng\\speech.str",
+        "data\\audio\\spceng\\teams.str",     "data\\audio\\spceng\\players.str",   "data\\audio\\spceng\\audspc.big",
+        "data\\cmn\\be\\audsfx.w"};
+    int32_t matchload = 0, sfx = 0;
+    for (const char *n : sounds) {
+      if (!SYSdataFileExists(n)) {
+        std::printf("   %-40s not built yet\n", n);
+        continue;
+      }
+      int32_t size = 0;
+      void *d = SYSloadFile(n, nullptr, 0, 0, 0, 0, &size);
+      if (!d) {
+        result = fail(std::string(n) + ": does not load");
+        break;
+      }
+      const bool bank = ends_with(n, ".bnk");
+      if (bank && SND_bankcheck(static_cast<const uint8_t *>(d), size_t(size)) < 0) {
+        result = fail(std::string(n) + ": " + SND_bankerror());
+        MEM_free(d);
+        break;
+      }
+      std::printf("   %-40s %8d %s\n", n, int(size), bank ? "sound bank" : "sound");
+      if (std::strstr(n, "audsfx") && ends_with(n, ".big"))
+        sfx = std::max(sfx, size);
+      else if (ends_with(n, "audres.big") || ends_with(n, "audtmp.big") || ends_with(n, "speech.inf"))
+        matchload += size;
+      MEM_free(d);
+    }
+    if (result == 0) {
+      const int32_t load = matchload + sfx + 204800 + 2 * 262144 + 102400, heap = 3145728;
+      std::printf("   match sound %d of the audio heap's %d bytes\n", int(load), int(heap));
+      if (load > heap / 10 * 9)
+        result = fail("the match's sound does not leave a tenth of the audio heap free");
+    }
   }
   if (render && result == 0) {
     // The builder's test models, layout and bank beside the match list's.

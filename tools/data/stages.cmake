@@ -250,3 +250,25 @@ tavo_data_stage(props
           data/enviro/netcube.t3d data/enviro/netshadow.fsh data/enviro/netshadow.tpl
           data/enviro/flag.t3d data/enviro/flag.txb data/enviro/bottle.t3d data/enviro/arrow.t3d
           data/enviro/shadow.t3d data/enviro/arrow.fsh data/enviro/arrow.tpl)
+
+# The game's sounds, made from fixed seeds with espeak-ng linked into the
+# builder (Debian libespeak-ng-dev): effects, crowd, chants and the front
+# end's effects; the music from its scores; the commentary's lines from the
+# cue words; the names from the built database.
+tavo_data_stage(sound
+  INPUTS ${CMAKE_CURRENT_SOURCE_DIR}/stage_sound.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sound_gen.cpp
+  OUTPUTS data/audio/sndmisc/audsfx00.big data/audio/sndmisc/audsfx01.big data/audio/sndmisc/audsfx10.big
+          data/audio/sndmisc/audsfx11.big data/audio/sndmisc/audres.big data/audio/sndmisc/audtmp.big
+          data/audio/sndmisc/chant.cat data/audio/sndmisc/fesfx.bnk data/cmn/be/audsfx.w)
+file(GLOB music_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/audio/music/*)
+tavo_data_stage(music
+  INPUTS ${music_files} ${CMAKE_CURRENT_SOURCE_DIR}/stage_music.cpp
+  OUTPUTS data/audio/music/music.inf data/audio/music/kickoff.str data/audio/music/terraces.str
+          data/audio/music/glory.str data/audio/music/extra.str data/audio/music/credits0.str)
+tavo_data_stage(speech
+  INPUTS ${TAVO_GAME_DIR}/data/cmn/be/cues.txt ${CMAKE_CURRENT_SOURCE_DIR}/stage_speech.cpp
+  OUTPUTS data/audio/spceng/speech.inf data/audio/spceng/speech.str)
+tavo_data_stage(names
+  INPUTS ${TAVO_GAME_DIR}/data/cmn/fe/kqdb.dbi ${TAVO_GAME_DIR}/data/cmn/fe/kqdbpeng.dbi
+         ${TAVO_GAME_DIR}/data/cmn/fe/kqdb_eng.dbi ${CMAKE_CURRENT_SOURCE_DIR}/stage_speech.cpp
+  OUTPUTS data/audio/spceng/teams.str data/audio/spceng/players.str data/audio/spceng/audspc.big)

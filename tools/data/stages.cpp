@@ -38,6 +38,10 @@ const BuildStage databuild_stages[] = {
     {"players", "the players' face library, skin and hair palettes and shirt-back lettering", db_stage_players},
     {"sky", "the sky panoramas and their colours", db_stage_sky},
     {"props", "the pitch-side objects: the advertising boards", db_stage_props},
+    {"sound", "the match's effects, crowd, chants and the front end's effects, made from fixed seeds", db_stage_sound},
+    {"music", "the music tracks and the credits music rendered from content/audio/music", db_stage_music},
+    {"speech", "the commentary's lines spoken by espeak-ng from the cue words", db_stage_speech},
+    {"names", "the team and player names spoken by espeak-ng from the built database", db_stage_names},
     {"stadium", "the 17 venues' stadiums, floodlights, colour sets, crowd frames and supporters' palettes", db_stage_stadium},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);

@@ -9,7 +9,13 @@
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/stats.h"
 
+#include "host/host_audio.h"
+#include "mosk/cmn/asyncfile.h"
 #include "mosk/cmn/mem.h"
+#include "mosk/pc/cpu.h"
+#include "mosk/sound/snd.h"
+#include "pc/source/audio/audio.h"
+#include "pc/source/audio/srm.h"
 #include "pc/source/shell/system.h"
 
 #include <cstdio>
@@ -17,17 +23,46 @@
 namespace {
 
 const char *path = nullptr;
+const char *wavPath = nullptr;
 std::FILE *out = nullptr;
 
 } // namespace
 
 bool AudioLog_option(const char *a, const char *v, bool *ok)
 {
-  if (std::string(a) != "--audio-log")
+  const std::string o = a;
+  if (o != "--audio-log" && o != "--wav")
     return false;
   *ok = v != nullptr;
-  path = v;
+  (o == "--wav" ? wavPath : path) = v;
   return true;
+}
+
+bool AudioLog_startSound()
+{
+  if (!wavPath)
+    return true;
+  SND_setoutputdevice(HOST_AUDIO_CLOCKED, wavPath);
+  // The mix at the full quality whatever this machine's clock (the same
+  // bytes everywhere).
+  CPU_info.clock = 1000000000;
+  ASYNCFILE_init(16, 0);
+  SRM_init();
+  Audio_init();
+  if (!Audio_isOn()) {
+    std::fprintf(stderr, "matchsim: the sound library does not start, no %s\n", wavPath);
+    return false;
+  }
+  return true;
+}
+
+void AudioLog_stopSound()
+{
+  if (!wavPath)
+    return;
+  Audio_shutdown();
+  SRM_shutdown();
+  ASYNCFILE_shutdown();
 }
 
 bool AudioLog_begin()

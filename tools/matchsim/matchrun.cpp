@@ -1007,7 +1007,7 @@ void usage()
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
-                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE] "
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE] [--wav FILE] "
                        "[--link host|join --machines 2..4 | --link serial --port TTY] [--name NAME] [--version-text TEXT] [--desync TICK]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
@@ -1234,6 +1234,8 @@ int matchRun(int argc, char **argv)
   else if (!realtime)
     TIMER_setcallingthread(true);
   TIMER_init(0);
+  if (!AudioLog_startSound())
+    return STATUS_USAGE;
   MPLYinit();
   MPLYcommand(MPLY_OPEN, nullptr, 0);
   COMMcommand(COMM_OPEN, nullptr, 0);
@@ -1317,6 +1319,7 @@ int matchRun(int argc, char **argv)
   Match_closeSession();
   if (LinkRun_active())
     LinkRun_end();
+  AudioLog_stopSound();
   // The match's automatic highlights are reported, then go with it, as at
   // the program's end.
   Highlight_flushWrites();

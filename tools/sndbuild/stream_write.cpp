@@ -17,7 +17,9 @@ void put32(std::vector<uint8_t> &b, uint32_t v)
 // One tag with a big-endian value of 1, 2 or 4 bytes.
 void tag(std::vector<uint8_t> &b, int t, uint32_t v)
 {
-  int len = v < 0x100 ? 1 : v < 0x10000 ? 2 : 4;
+  // The reader takes a value as a signed big-endian number: its top bit
+  // stays clear (a count of 40,000 in two bytes would read negative).
+  int len = v < 0x80 ? 1 : v < 0x8000 ? 2 : 4;
   b.push_back(uint8_t(t));
   b.push_back(uint8_t(len));
   for (int i = len - 1; i >= 0; i--) b.push_back(uint8_t(v >> (8 * i)));

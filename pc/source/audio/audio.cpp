@@ -9,8 +9,12 @@
 #include "mosk/pc/cpu.h"
 #include "mosk/pc/timer.h"
 #include "mosk/sound/snd.h"
+#include "mosk/sound/snd_out.h"
 #include "mosk/sound/snd_seq.h"
+#include "mosk/sound/snd_stream.h"
+#include "pc/source/audio/crowdsnd.h"
 #include "pc/source/audio/music.h"
+#include "pc/source/audio/speech.h"
 #include "pc/source/audio/srm.h"
 
 namespace {
@@ -36,6 +40,11 @@ struct AudioState {
   int percent[AUDIO_CATEGORIES] = {80, 80, 80, 80, 100, 100, 100};
   Duck duck;
   AudioParts parts = Audio_defaultParts();
+  // The clocked output: the timer tick its game time was last reported at,
+  // and the frames' remainder.
+  bool clocked = false;
+  uint32_t clocktick = 0;
+  int64_t clockrest = 0;
 };
 
 AudioState g_audio;
@@ -56,6 +65,20 @@ AudioParts Audio_defaultParts()
   p.musicclose = Music_shutdown;
   p.musicplaylist = Music_play;
   p.musicstop = Music_stop;
+  p.apply[1] = Crowd_applyVolume;
+  p.apply[2] = Chant_refade;
+  p.apply[4] = Speech_applyVolume;
+  p.speechstep = Speech_update;
+  p.chantstep = Chant_update;
+  p.crowdeventstep = Crowd_updateEvents;
+  p.crowdvolume = Crowd_applyVolume;
+  p.speechbusy = Speech_isBusy;
+  p.speechstop = Speech_stop;
+  p.speechidle = Speech_setIdle;
+  p.crowdpause = Crowd_pause;
+  p.crowdresume = Crowd_resume;
+  p.chantstopkeep = [] { Chant_stopAll(1); };
+  p.chanthold = Chant_hold;
   return p;
 }
 
@@ -85,7 +108,8 @@ void Audio_init()
   // Without a display there is no listener either: the mix goes to the
   // clocked sink (and into the WAV file TAVO2000_AUDIOWAV names, if any).
   const char *headless = std::getenv("TAVO2000_HEADLESS");
-  if (headless && *headless && std::strcmp(headless, "0") != 0)
+  // A clocked sink chosen before (matchsim --wav) keeps its file.
+  if (headless && *headless && std::strcmp(headless, "0") != 0 && SND_outkind() != HOST_AUDIO_CLOCKED)
     SND_setoutputdevice(HOST_AUDIO_CLOCKED, std::getenv("TAVO2000_AUDIOWAV"));
   SndSettings s;
   if (SND_getsettings(&s) < 0) return;
@@ -128,6 +152,9 @@ void Audio_init()
   const int defaults[AUDIO_CATEGORIES] = {80, 80, 80, 80, 100, 100, 100};
   for (int i = 0; i < AUDIO_CATEGORIES; i++) a.percent[i] = defaults[i];
   a.menu = false;
+  a.clocked = a.on && SND_outkind() == HOST_AUDIO_CLOCKED;
+  a.clocktick = TIMER_gettick();
+  a.clockrest = 0;
   if (a.on) call(a.parts.musicopen);
 }
 
@@ -246,9 +273,33 @@ void menumusic()
 
 } // namespace
 
+namespace {
+
+// The game time since the last report goes to the clocked output, in frames
+// of its rate.
+void clockout()
+{
+  AudioState &a = g_audio;
+  const uint32_t now = TIMER_gettick();
+  const int rate = TIMER_rate.load() > 0 ? TIMER_rate.load() : 100;
+  const int64_t units = int64_t(now - a.clocktick) * SND_settings()->set.rate + a.clockrest;
+  a.clocktick = now;
+  const int64_t frames = units / rate;
+  a.clockrest = units % rate;
+  if (frames > 0) SND_clockoutput(int(frames));
+}
+
+} // namespace
+
 void Audio_update()
 {
   AudioState &a = g_audio;
+  // A clocked output runs faster than the file reads: the reads started
+  // last frame complete first, so every run hears the same.
+  if (a.clocked) {
+    SRM_settleReads(5000);
+    SND_streamsettle(5000);
+  }
   SYNCTASK_poll(0);
   SRM_update();
   if (a.on) {
@@ -257,6 +308,7 @@ void Audio_update()
     call(a.parts.crowdeventstep);
     call(a.parts.musicstep);
     duckstep();
+    if (a.clocked) clockout();
   }
   if (a.menu && a.menumusic) {
     if (!(a.parts.speechbusy && a.parts.speechbusy())) {

@@ -3,6 +3,7 @@
 
 #include "pc/source/audio/audhook.h"
 #include "pc/source/audio/audiocmn.h"
+#include "pc/source/audio/audload.h"
 #include "pc/source/audio/audrecord.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/match/matchsettings.h"
@@ -67,10 +68,14 @@ void AudioMatch_open()
   // Lines are spoken in training only in the front end's training mode.
   Audio_setTrainingSpeech(s.matchKind == 1 && FETMglobals()->gameMode == 25);
   Audio_installHostHooks(heapFree, heapAlloc, dataLoad, nullptr);
-  if (AudioRecord_active())
-    AudioRecord_installHooks();
+  // The game's hooks for the sound data loaded (the defaults without it);
+  // a recorder logs every call and passes it on to them.
+  if (Audio_matchLoaded())
+    Audio_installGameHooks();
   else
     Audio_installDefaultHooks();
+  if (AudioRecord_active())
+    AudioRecord_installHooks();
   AUDIOCMN_init();
   AUDIOCMN_start();
 }

@@ -1,7 +1,7 @@
 // Recording hooks: every hook of both tables writes one line of what a match
 // would say or sound to a log (matchsim --audio-log), with the words of each
-// spoken cue. Stand-in for the game audio's hooks until the game audio
-// exists.
+// spoken cue. Without the game's sound loaded they answer for it (every
+// line queued); with it they pass every call on to the game's hooks.
 #pragma once
 #include "pc/source/audio/audcues.h"
 
@@ -16,7 +16,12 @@ void AudioRecord_begin(std::FILE *out, const AudioCueTable &words);
 void AudioRecord_beginLines(std::vector<std::string> *lines, const AudioCueTable &words);
 void AudioRecord_end();
 bool AudioRecord_active();
+// The recording hooks; when the match's sound is loaded each call is also
+// passed on to the hooks in force before (the game's), whose answers count.
 void AudioRecord_installHooks();
+// One line of what the game audio did (a chant loaded, the crowd ducked),
+// written only while recording.
+void AudioRecord_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Lines written, cues spoken without words (should stay 0).
 long AudioRecord_lineCount();
 long AudioRecord_unworded();

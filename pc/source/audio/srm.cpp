@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/host_time.h"
 #include "mosk/cmn/asyncfile.h"
 #include "mosk/cmn/list.h"
 #include "mosk/cmn/mem.h"
@@ -184,6 +185,21 @@ void SRM_shutdown()
   MEM_free(m.packets);
   m.packets = nullptr;
   m.init = false;
+}
+
+void SRM_settleReads(int ms)
+{
+  Srm &m = g_srm;
+  if (!m.init) return;
+  for (int w = 0; w < ms; w++) {
+    bool busy = false;
+    for (int i = 0; i < LIST_count(&m.reads) && !busy; i++) {
+      const SRMreqpkt *p = static_cast<SRMreqpkt *>(LIST_nth(&m.reads, i));
+      busy = p->step == 1 && ASYNCFILE_isdone(uint32_t(p->item)) == 0;
+    }
+    if (!busy) return;
+    HOST_sleepms(1);
+  }
 }
 
 void SRM_update()

@@ -57,3 +57,6 @@ int SRM_cancel(SRMreqpkt *packet);
 void SRM_cancelPlayer(int player);
 void SRM_cancelAll();
 int SRM_isBusy(const SrmPlayer *player);
+// Waits, at most ms milliseconds, for the file reads in flight to complete
+// (a clocked output runs faster than the reads would).
+void SRM_settleReads(int ms);

@@ -101,6 +101,8 @@ struct MatchSettings {
   } topScorer;
   // The ground: 1 a heavy pitch that slows a dribbled ball.
   int32_t groundCondition;
+  // The commentary's language code (from its speech set; 0 without one).
+  int32_t commentaryLanguage;
 };
 enum { OTHER_GOALS_MAX = 32 };
 

@@ -114,8 +114,10 @@ void Match_openSimulation()
   Match_init(block(1), nullptr, 0, block(2), archive(6), archive(7), 0);
   if (ss.loadResources)
     Zone_loadTemplates(block(7));
-  AudioMatch_open();
+  // The sound data first: the engine's set-up sizes its tables through the
+  // commentary's hooks.
   Audio_loadMatch(Event_registerMatchSubscribers());
+  AudioMatch_open();
 }
 
 void Match_closeSimulation()

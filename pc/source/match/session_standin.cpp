@@ -51,14 +51,6 @@ int CutScene_choose(int, int mode, const int32_t **list)
   return 0;
 }
 
-int Audio_loadMatch(int) { return 0; }
-void Audio_unloadMatch() {}
-void Speech_loadNameOffsets() {}
-void Speech_reloadNames() {}
-void Speech_stop() {}
-int Speech_isLoaded() { return 0; }
-void Speech_unload() {}
-void Chant_stopAll(int) {}
 
 void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.

@@ -45,15 +45,11 @@ int CutScene_choose(int situation, int mode, const int32_t **list);
 // audio start-up, pump and volumes are the real modules.
 #include "pc/source/audio/audio.h"
 #include "pc/source/audio/srm.h"
-int Audio_loadMatch(int subscribed);
-void Audio_unloadMatch();
-void Speech_loadNameOffsets();
-void Speech_reloadNames();
-void Speech_stop();
-// Nothing loads the commentary speech yet: never loaded.
-int Speech_isLoaded();
-void Speech_unload();
-void Chant_stopAll(int keep);
+// The match's sound data, the commentary and the chants are the real
+// modules.
+#include "pc/source/audio/audload.h"
+#include "pc/source/audio/crowdsnd.h"
+#include "pc/source/audio/speech.h"
 
 // Football data, tournament and front-end services.
 void FEPLAYERloadTeamTextures(int both);

@@ -24,21 +24,8 @@ struct {
   std::vector<std::string> log;
 } s_si;
 
-__attribute__((format(printf, 1, 2))) void note(const char *fmt, ...)
-{
-  char line[160];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
-  va_end(ap);
-  s_si.log.push_back(line);
-}
-
 } // namespace
 
-void Audio_loadFrontEndSfx() { note("Audio_loadFrontEndSfx"); }
-void Audio_freeFrontEndSfx() { note("Audio_freeFrontEndSfx"); }
-void Audio_playFrontEndSfx(int sound) { note("Audio_playFrontEndSfx %d", sound); }
 
 
 namespace {

@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
-// Audio (subsystem 9).
-void Audio_loadFrontEndSfx();
-void Audio_freeFrontEndSfx();
-void Audio_playFrontEndSfx(int sound);
+// Audio (subsystem 9): the front end's effects are the real module.
+#include "pc/source/audio/audload.h"
 
 // Tournament front end (the real module's message, pending action, next
 // screen, backdrop and screen history; these read what the screens ask).
