@@ -404,6 +404,16 @@ bool prepare()
   return true;
 }
 
+bool substitutionKind() { return cs.kind == 14 || cs.kind == 15 || cs.kind == 16 || cs.kind == 18; }
+
+// Where the actors of a substitution scene stood before it moved them off
+// the pitch: they are put back there at its end, so the restart that follows
+// does not wait for twenty players to walk back on.
+struct StartPlaces {
+  bool kept;
+  Point3 at[22];
+} startPlaces;
+
 // Every actor still in a slot and the referee stand, and are given back to
 // the match.
 void releaseActors()
@@ -413,14 +423,16 @@ void releaseActors()
     c.active = 1;
   };
   for (int i = 0; i < 22; i++)
-    if (PlayerObject *p = actor(i))
+    if (PlayerObject *p = actor(i)) {
+      if (startPlaces.kept && substitutionKind())
+        Loco_snapTo(&p->loco, startPlaces.at[i]);
       stand(p->anim, p->loco);
+    }
+  startPlaces.kept = false;
   RefereeState &r = *Referee_state();
   stand(r.figureAnim, r.figureLoco);
   std::fill(std::begin(cs.actors), std::end(cs.actors), nullptr);
 }
-
-bool substitutionKind() { return cs.kind == 14 || cs.kind == 15 || cs.kind == 16 || cs.kind == 18; }
 
 // Frame 0's poses: every actor and the referee stand still, facing as they
 // do; at a substitution the actors start off the pitch.
@@ -432,11 +444,14 @@ void startPoses()
     c.sceneTurn = 0;
     c.pendingSpeed = 0x10000;
   };
+  startPlaces.kept = substitutionKind();
   for (int i = 0; i < 22; i++)
     if (PlayerObject *p = actor(i)) {
       pose(p->anim, p->loco);
-      if (substitutionKind())
+      if (substitutionKind()) {
+        startPlaces.at[i] = Point3{p->loco.posX, 0, p->loco.posZ};
         Loco_snapTo(&p->loco, Point3{14000, 0, 14000});
+      }
     }
   RefereeState &r = *Referee_state();
   pose(r.figureAnim, r.figureLoco);
