@@ -1,7 +1,9 @@
 // A scene script (.sci) is data: any bytes are either refused with a code or
-// registered with every record and stream inside the script's bytes, and a
-// registered script is removed again.
+// registered with every record and stream inside the script's bytes, its
+// camera streams play through their frames, and a registered script is
+// removed again.
 #include "pc/source/present/cutscene.h"
+#include "pc/source/present/sceneplayer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(inside(c, 2, copy));
     check(inside(c, size_t(c[0] | c[1] << 8), copy));
   }
+  // Every camera stream plays live through its frames without reading past
+  // its length (the read position never passes it).
+  CutSceneState &cs = *CutScene_get();
+  cs.playMode = 1;
+  for (uint16_t i = 0; i < s->cameraCount; i++) {
+    cs.cameraStream = s->cameraStreams[i];
+    cs.cameraPc = 2;
+    cs.cameraStopped = 0;
+    const uint16_t len = uint16_t(cs.cameraStream[0] | cs.cameraStream[1] << 8);
+    for (int f = 0; f < 256 && f < s->frameCount; f++) {
+      cs.frame = uint16_t(f);
+      CutScene_runCameraFrame();
+      check(cs.cameraPc <= len || cs.cameraPc == 2);
+    }
+  }
+  cs.cameraStream = nullptr;
   check(CutScene_removeScript(-1, copy.data()) == 1);
   return 0;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "pc/source/match/event.h"
+#include "pc/source/match/flow.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/mrandom.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/player.h"
 #include "pc/source/present/choreo.h"
 #include "pc/source/present/cutscene.h"
 
@@ -457,5 +459,85 @@ TEST(CutScene, ARequestWithoutAScriptEndsAsAPlainFade)
   EXPECT_EQ(heard.back(), EV_SCENE_ENDED);
   for (int t = 0; t < 2; t++)
     Team_get(t)->playerCount = 0;
+  Event_reset();
+}
+
+// The preparation: the scene's teams by the script's team code, and the
+// scorer, or the offender and the fouled player, made actor 1 of their
+// group (the actor there takes the place he leaves).
+TEST(CutScene, APreparedSceneMakesItsSubjectActorOne)
+{
+  Event_reset();
+  static PlayerObject objs[2][11];
+  TeamRecord *teams[2] = {Team_get(0), Team_get(1)};
+  for (int t = 0; t < 2; t++) {
+    teams[t]->playerCount = 11;
+    teams[t]->index = t;
+    for (int i = 0; i < 11; i++) {
+      objs[t][i] = PlayerObject{};
+      objs[t][i].indexInTeam = i;
+      objs[t][i].formationSlot = i;
+      objs[t][i].team = teams[t];
+      teams[t]->players[i] = &objs[t][i];
+    }
+  }
+  Match_settings()->optionBits &= ~0x20u;
+  Match_playState()->restartTeam = 1;
+  // One goal script for every sub-kind and a yellow-card script, all with
+  // team code 10 (the restart team) and 9 (the other team).
+  std::vector<std::string> scripts;
+  for (int sub = 0; sub < SCENE_SUBKINDS; sub++)
+    scripts.push_back(script(8, sub, 10));
+  for (int sub = 0; sub < 3; sub++)
+    scripts.push_back(script(11, sub, 10));
+  const auto teamCode = [](std::string &s, int code) { s[26] = char(code); };
+  for (size_t i = 0; i < scripts.size(); i++)
+    teamCode(scripts[i], i < SCENE_SUBKINDS ? 10 : 9);
+
+  struct Case {
+    const char *what;
+    int situation;
+    PlayerObject *scorer, *offender, *victim;
+    int teamA;
+    std::vector<std::pair<int, PlayerObject *>> actors;  // slot, player
+  };
+  const Case cases[] = {
+      {"a goal of team 1's player 5", 13, &objs[1][5], nullptr, nullptr, 1,
+       {{1, &objs[1][5]}, {5, &objs[1][1]}, {11, &objs[0][0]}}},
+      {"a goal of team 1's goalkeeper", 13, &objs[1][0], nullptr, nullptr, 1,
+       {{0, &objs[1][1]}, {1, &objs[1][0]}}},
+      {"a yellow for team 0's 7 fouling team 1's 9", 10, nullptr, &objs[0][7], &objs[1][9], 0,
+       {{1, &objs[0][7]}, {7, &objs[0][1]}, {12, &objs[1][9]}, {20, &objs[1][1]}}},
+  };
+  for (const Case &c : cases) {
+    CutScene_init();
+    for (const std::string &s : scripts)
+      ASSERT_EQ(add(s), 2);
+    Match_playState()->scorer = c.scorer;
+    Match_playState()->ownGoalPlayer = nullptr;
+    RefereeIncident &in = *Referee_incident();
+    in = RefereeIncident{};
+    in.offender = c.offender;
+    in.victim = c.victim;
+    in.cardLevel = c.offender ? 1 : 0;
+    ASSERT_GE(CutScene_request(c.situation, 1, 2), 0) << c.what;
+    CutScene_update();
+    const CutSceneState &s = *CutScene_get();
+    ASSERT_EQ(s.state, CS_PREPARED) << c.what;
+    EXPECT_EQ(s.teamA, c.teamA) << c.what;
+    EXPECT_EQ(s.teamB, 1 - c.teamA) << c.what;
+    EXPECT_EQ(s.frameCount, 10) << c.what;
+    for (const auto &[slot, player] : c.actors)
+      EXPECT_EQ(s.actors[slot], player) << c.what << " slot " << slot;
+  }
+  // Left without the end's release (no animation bank here).
+  CutScene_init();
+  *Referee_incident() = RefereeIncident{};
+  Match_playState()->scorer = nullptr;
+  for (int t = 0; t < 2; t++) {
+    teams[t]->playerCount = 0;
+    for (int i = 0; i < 11; i++)
+      teams[t]->players[i] = nullptr;
+  }
   Event_reset();
 }

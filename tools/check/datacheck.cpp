@@ -24,6 +24,8 @@
 #include "pc/source/data/kqdb.h"
 #include "pc/source/present/camdata.h"
 #include "pc/source/present/camrep.h"
+#include "pc/source/present/cutscene.h"
+#include "pc/source/present/scenetable.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
@@ -187,6 +189,32 @@ struct RenderState {
   std::vector<std::pair<std::string, std::vector<std::string>>> banks;
 } render_state;
 
+// The scene archive: a BIG archive whose "sctable.sti" passes the scene
+// table's check and whose ".sci" members the cut-scene manager would play.
+std::string scene_check(const void *archive, size_t length)
+{
+  if (BIG_headertype(archive, length) == 0)
+    return "not a BIG archive";
+  uint32_t offset = 0, size = 0;
+  if (!BIG_findentry(archive, length, "sctable.sti", 0, &offset, &size))
+    return "no sctable.sti";
+  std::string why;
+  const uint8_t *base = static_cast<const uint8_t *>(archive);
+  if (!SceneTable_check({base + offset, size}, &why))
+    return "sctable.sti: " + why;
+  const uint32_t n = BIG_entrycount(archive, length);
+  for (uint32_t k = 0; k < n; k++) {
+    char entry[64];
+    if (!BIG_entryname(archive, length, int(k), entry, sizeof entry) || !BIG_findentry(archive, length, nullptr, int(k), &offset, &size))
+      continue;
+    const std::string e = entry;
+    if (e.size() > 4 && e.substr(e.size() - 4) == ".sci")
+      if (const int bad = CutScene_checkScript(base + offset, size))
+        return e + ": the script is refused (" + std::to_string(bad) + ")";
+  }
+  return "";
+}
+
 std::string render_check(const std::string &name, const uint8_t *data, size_t size)
 {
   char why[256] = {};
@@ -334,6 +362,15 @@ int main(int argc, char **argv)
       std::string why;
       if (!CamRep_parse({static_cast<const uint8_t *>(data), size_t(size)}, &replay, &why)) {
         result = fail(std::string("entry 5 ") + name + ": " + why);
+        MEM_free(data);
+        break;
+      }
+    }
+    // The scene archive: its table and every script through the game's checks.
+    if (!placeholder && i == 3) {
+      const std::string why = scene_check(data, size_t(size));
+      if (!why.empty()) {
+        result = fail(std::string("entry 3 ") + name + ": " + why);
         MEM_free(data);
         break;
       }

@@ -65,6 +65,7 @@ int db_stage_anim(const BuildContext &ctx);
 int db_stage_formations(const BuildContext &ctx);
 int db_stage_camera(const BuildContext &ctx);
 int db_stage_camrep(const BuildContext &ctx);
+int db_stage_scenes(const BuildContext &ctx);
 int db_stage_layouts(const BuildContext &ctx);
 int db_stage_movies(const BuildContext &ctx);
 int db_stage_t3dtest(const BuildContext &ctx);

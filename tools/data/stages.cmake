@@ -123,6 +123,13 @@ tavo_data_stage(camrep
   INPUTS ${TAVO_CONTENT_DIR}/present/camrep.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camrep.cpp
   OUTPUTS data/cmn/be/camrep.dat)
 
+# The scene archive: the scene table and the cut-scene scripts, checked by
+# the cut-scene manager's and the scene table's own checks.
+file(GLOB scene_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/present/scenes/*)
+tavo_data_stage(scenes
+  INPUTS ${scene_files} ${CMAKE_SOURCE_DIR}/pc/source/present/cutscene.cpp ${CMAKE_SOURCE_DIR}/pc/source/present/scenetable.cpp
+  OUTPUTS data/cmn/be/aiscript.viv)
+
 # The render parameters, checked by the game's parser; the ball, trophy,
 # misc page and pitch-marking page, checked by the 3D engine.
 tavo_data_stage(render

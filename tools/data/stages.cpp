@@ -29,6 +29,7 @@ const BuildStage databuild_stages[] = {
     {"setplays", "the set-play archive compiled from content/setplays", db_stage_setplays},
     {"camera", "the camera modes compiled from content/present/camera.txt", db_stage_camera},
     {"camrep", "the replay programs and camera scripts assembled from content/present/camrep.txt", db_stage_camrep},
+    {"scenes", "the scene archive: the scene table and the cut-scene scripts of content/present/scenes", db_stage_scenes},
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
     {"pictures", "the front end's picture banks drawn from content/fe/pictures, its archives and title archives", db_stage_pictures},

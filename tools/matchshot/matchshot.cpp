@@ -4,10 +4,13 @@
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
 //             [--weather clear|rain|snow] [--night] [--no-players]
 //             [--stop] [--stadium 0-16] [--light day|sunset|night] [--after-net N]
+//             [--switches BITS]
 //
 // --stadium and --light replace the venue's stadium number and the light of
 // the match set-up (a match played into sunset fades from day to night);
 // --after-net also writes the Nth frame after each ball in a net (event 60).
+// --switches sets the presentation's switches as matchsim's does (0x10 goal
+// replays, 0x20 all scenes: the walk-out, the breaks, full time).
 // The real match session runs headless (SDL's dummy video driver, the
 // library timer on manual ticks) through the install tree's rasterizer
 // driver (plxrasterd, the hardware path at 32 bits) or software driver
@@ -101,6 +104,7 @@ struct Options {
   int season = -1;   // the conditions' season 0..70 (the pitch's wear), else the set-up's
   bool arrow = false; // a set-play aim held all match: direction, spread, elevation, power (0..200 %)
   int aim[4] = {};
+  uint32_t switches = 0; // the presentation's switches (0x10 goal replays, 0x20 all scenes)
 };
 Options op;
 
@@ -128,7 +132,7 @@ void usage()
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
                        "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n"
                        "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n"
-                       "                 [--season 0-70] [--arrow direction,spread,elevation,power]\n");
+                       "                 [--season 0-70] [--arrow direction,spread,elevation,power] [--switches BITS]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -182,6 +186,7 @@ int parse(int argc, char **argv)
     const std::string k = argv[i];
     const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
     long n;
+    char *tail = nullptr;
     if (k == "--seed" && parseInt(v, 0, 0x7FFFFFFF, &n)) {
       op.seed = uint64_t(n);
     } else if (k == "--home" && parseInt(v, 1, 65535, &n)) {
@@ -209,6 +214,9 @@ int parse(int argc, char **argv)
       continue;
     } else if (k == "--after-net" && parseInt(v, 1, 1000, &n)) {
       op.netFrames = int(n);
+    } else if (k == "--switches" && v && *v && (n = std::strtol(v, &tail, 0), !*tail) && n >= 0 &&
+               (n & ~0x31l) == 0) {
+      op.switches = uint32_t(n);
     } else if (k == "--stadium" && parseInt(v, 0, 16, &n)) {
       op.stadium = int(n);
     } else if (k == "--season" && parseInt(v, 0, 70, &n)) {
@@ -425,7 +433,7 @@ int main(int argc, char **argv)
   s.gameSpeed = 1;
   s.staminaOn = 1;
   s.refereeStrictness = 50;
-  s.optionBits |= 3u | 4u;
+  s.optionBits |= 3u | 4u | op.switches;
   std::vector<std::string> teamLines;
   if (op.home) {
     if (!DBTEAMS_use(op.home, op.away, uint32_t(op.seed), &teamLines)) {

@@ -1,6 +1,8 @@
 // The football counters of the match simulator; see the header.
 #include "tools/matchsim/football.h"
 
+#include "pc/source/present/cutscene.h"
+
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
@@ -130,8 +132,9 @@ void watchPlayers(uint64_t n)
 {
   const PlayerObject *all = Team_allPlayers();
   // Once the period is over the players stand while the period-end caption
-  // (up to 30 s) and the menus run: that is no stuck player.
-  const bool periodOver = (Match_clock()->clockFlags & CLOCK_PERIOD_ENDED) != 0;
+  // (up to 30 s) and the menus run, and while a cut-scene plays its script
+  // moves them: that is no stuck player.
+  const bool periodOver = (Match_clock()->clockFlags & CLOCK_PERIOD_ENDED) != 0 || CutScene_state() == CS_LIVE;
   for (int i = 0; i < 22; i++) {
     const PlayerObject &p = all[i];
     if (periodOver) {

@@ -39,7 +39,9 @@ const int kListened[] = {EV_PLAY_RESUMED,     EV_KICK_OFF_AWARDED, EV_FOUL_WHIST
                          EV_BALL_DEFLECTED,   EV_PERIOD_START,
                          // The presentation: replays, fades, the replay's end.
                          EV_REPLAY_STARTED,   EV_REPLAY_STOPPED,   EV_SCREEN_FADE_OUT,   EV_SCREEN_FADE_IN,
-                         EV_REPLAY_REQUEST,   EV_SCENE_SEQUENCE_STEP};
+                         EV_REPLAY_REQUEST,   EV_SCENE_SEQUENCE_STEP,
+                         // The cut-scenes: prepared, first frame, last frame, ended.
+                         EV_SCENE_STARTED,    EV_SCENE_SCRIPT_DONE, EV_SCENE_SKIPPED,     EV_SCENE_ENDED};
 
 struct WriterState {
   std::FILE *file = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,6 +19,7 @@ struct PresentRun {
   int longWaits = 0, heldScenes = 0;
   int refusedAtStart = -1;
   int fades = 0, blackTicks = 0, replays = 0, replayTicks = 0;
+  int scenes = 0, liveTicks = 0, kinds[SCENE_KINDS] = {};
   bool fading = false, replaying = false;
 } pr;
 
@@ -58,6 +60,12 @@ void PresentRun_tick()
   if ((f & CHF_FADE) && !(f & (CHF_FADING_OUT | CHF_FADING_IN)))
     pr.blackTicks++;
   const int scene = CutScene_state();
+  if (scene == CS_LIVE && pr.lastScene != CS_LIVE) {
+    pr.scenes++;
+    if (const int k = CutScene_get()->kind; k >= 0 && k < SCENE_KINDS)
+      pr.kinds[k]++;
+  }
+  pr.liveTicks += scene == CS_LIVE ? 1 : 0;
   pr.sceneTicks = scene > CS_IDLE && scene == pr.lastScene ? pr.sceneTicks + 1 : 0;
   pr.lastScene = scene;
   if (pr.sceneTicks == kMinuteTicks)
@@ -76,6 +84,13 @@ void PresentRun_report(std::vector<std::string> *lines)
   lines->emplace_back(text);
   std::snprintf(text, sizeof text, "present fades %d black_ticks %d replays %d replay_ticks %d", pr.fades,
                 pr.blackTicks, pr.replays, pr.replayTicks);
+  lines->emplace_back(text);
+  std::string kinds;
+  for (int k = 0; k < SCENE_KINDS; k++)
+    if (pr.kinds[k])
+      kinds += " " + std::to_string(k) + ":" + std::to_string(pr.kinds[k]);
+  std::snprintf(text, sizeof text, "present scenes %d live_ticks %d kinds%s", pr.scenes, pr.liveTicks,
+                kinds.empty() ? " none" : kinds.c_str());
   lines->emplace_back(text);
   pr = PresentRun{};
 }

@@ -18,7 +18,6 @@
 
 
 
-void CutScene_runClock(int32_t) { Match_traceCall("CutScene_runClock"); }
 
 
 

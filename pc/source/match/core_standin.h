@@ -26,10 +26,8 @@ void Standin_resetPlayers();
 // The pad code of a controller slot (subsystem 14).
 uint32_t FECONTRL_getControllerPad(int32_t slot);
 
-// Cut-scenes: the manager is real; its clock is a stand-in until the
-// scene-script player exists.
+// Cut-scenes: the real manager and its clock.
 #include "pc/source/present/cutscene.h"
-void CutScene_runClock(int32_t elapsed);
 
 // Training: the real modules.
 #include "pc/source/match/matchtype.h"

@@ -153,9 +153,8 @@ void Choreo_periodStart();
 // penalty.
 int Choreo_restartCamera(int phase);
 
-// Stand-ins until the cut-scene manager and the scene-script player exist
-// (presentstandin.cpp): no scene is ever found, so every stoppage is a plain
-// fade with the flow resumed at black; a replay's camera script is not played.
+// The cut-scene manager's request (cutscene.cpp) and the replay's camera
+// script start (sceneplayer.cpp).
 int CutScene_request(int situation, int choose, int how);
 void CutScene_startScript(const void *entry);
 

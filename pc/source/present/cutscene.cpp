@@ -18,6 +18,11 @@
 #include "pc/source/players/player.h"
 #include "pc/source/present/choreo.h"
 #include "pc/source/present/scenetable.h"
+#include "pc/source/present/camera.h"
+#include "pc/source/present/sceneplayer.h"
+#include "pc/source/players/animctl.h"
+#include "pc/source/players/loco.h"
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +98,14 @@ bool periodOrMatchOver() { return (Match_clock()->clockFlags & (CLOCK_PERIOD_END
 
 CutSceneState *CutScene_get() { return &cs; }
 
+int CutScene_checkScript(const void *script, size_t size)
+{
+  if (!script)
+    return -3;
+  SceneScript s{};
+  return readScript(static_cast<const uint8_t *>(script), size, s);
+}
+
 void CutScene_init()
 {
   Match_traceCall("CutScene_init");
@@ -126,6 +139,7 @@ void CutScene_resetState()
   cs.candidates = nullptr;
   std::fill(std::begin(cs.actors), std::end(cs.actors), nullptr);
   cs.actorsStopped = cs.cameraStopped = 0;
+  *Camera_scripted() = ScriptedCameraState{};
 }
 
 int CutScene_addScript(int kind, const void *script, size_t size)
@@ -196,14 +210,251 @@ void CutScene_noteLongRangeGoal() { cs.longRangeGoal = 1; }
 
 namespace {
 
-// The scene's preparation: its script first. Stand-in until the rest of the
-// preparation (actors, mirrors, origin, doubles) and the scene-script player
-// are built: a scene with a script is not prepared either, so every request
-// ends as a plain fade.
+// The current script's scene animations, registered while it plays (the
+// script's own records stay as loaded).
+SceneAnimEntry sceneAnims[ANIM_SCENE_GROUP];
+
+PlayerObject *actor(int i) { return static_cast<PlayerObject *>(cs.actors[i]); }
+
+// Makes p actor 1 of his group: a goalkeeper takes position 1 with his
+// team's player at list position 1 as actor 0; anyone else swaps places
+// with the actor at position 1.
+void makeActorOne(PlayerObject *p)
+{
+  if (!p || !p->team)
+    return;
+  const int group = p->team->index == cs.teamA ? 0 : 1;
+  void **g = cs.actors + group * 11;
+  if (p->indexInTeam == 0 || p->formationSlot == 0) {
+    TeamRecord *t = p->team;
+    g[0] = t->playerCount > 1 ? t->players[1] : nullptr;
+    for (int i = 2; i < 11; i++)
+      if (g[i] == p)
+        g[i] = nullptr;
+    g[1] = p;
+    return;
+  }
+  int at = -1;
+  for (int i = 0; i < 11; i++)
+    if (g[i] == p)
+      at = i;
+  if (at < 0)
+    return;
+  std::swap(g[at], g[1]);
+}
+
+// The substitution scene's actors: the players coming on as actors 1 and 3,
+// team mates dressed as the leaving players as actors 2 and 4.
+void substitutionActors()
+{
+  SubstitutionScene sub{};
+  Choreo_getSubstitutionScene(&sub);
+  if (sub.count == 0 || sub.doubles[0].slot < 0)
+    return;
+  const int side = sub.sideAndPages >> 4 & 1;
+  const int group = side == cs.teamA ? 0 : 1;
+  TeamRecord *t = Team_get(side);
+  if (!t)
+    return;
+  void **g = cs.actors + group * 11;
+  const auto inSlot = [&](int slot) -> PlayerObject * {
+    return slot >= 0 && slot < 11 && slot < t->playerCount ? t->players[slot] : nullptr;
+  };
+  const int leave0 = sub.leaving[0].id, double0 = sub.doubles[0].slot;
+  if (leave0 < 0 || leave0 > 10 || double0 > 10)
+    return;
+  g[leave0] = g[double0] = nullptr;
+  g[1] = inSlot(leave0);
+  g[2] = inSlot(double0);
+  if (sub.count > 1 && sub.leaving[1].id >= 0 && sub.leaving[1].id <= 10 && sub.doubles[1].slot >= 0 &&
+      sub.doubles[1].slot <= 10) {
+    const int leave1 = sub.leaving[1].id, double1 = sub.doubles[1].slot;
+    g[leave1] = g[double1] = nullptr;
+    g[3] = inSlot(leave1);
+    g[4] = inSlot(double1);
+  }
+  Choreo_dressDoubles();
+}
+
+// The scene's preparation: script, animations, teams, mirrors, origin and
+// actors. False when no script can play.
 bool prepare()
 {
   cs.script = CutScene_pickScript();
-  return false;
+  const SceneScript *s = cs.script;
+  if (!s)
+    return false;
+  const int count = s->animCount;
+  if (count > ANIM_SCENE_GROUP)
+    return false;
+  for (int k = 0; k < count; k++) {
+    const uint8_t *r = s->anims.data() + k * SCENE_ANIM_RECORD_BYTES;
+    sceneAnims[k].clip = nullptr;
+    sceneAnims[k].flags = u32(r + 4);
+    std::memcpy(sceneAnims[k].name, r + 8, sizeof sceneAnims[k].name);
+  }
+  cs.animBase = 0;
+  if (count > 0) {
+    cs.animBase = Animate_registerSceneAnims(sceneAnims, count);
+    if (cs.animBase < 0) {
+      cs.animBase = 0;
+      cs.script = nullptr;
+      return false;
+    }
+  }
+  const SceneFacts f = CutScene_gatherFacts();
+  cs.frameCount = s->frameCount;
+  cs.playerCount = uint16_t(f.teamPlayers[0] + f.teamPlayers[1]);
+  int t = CutScene_teamByCode(s->teamCode, cs.kind, cs.subKind, f);
+  if (t < 0 || t > 1)
+    t = 0;
+  cs.teamA = uint16_t(t);
+  cs.teamB = uint16_t(1 - t);
+  const BallRecord &b = *Ball_record();
+  cs.side = b.position.z >= 0;
+  cs.mirrorX = cs.mirrorZ = 1;
+  if (Team_get(t) && Team_get(t)->end == 0)
+    cs.mirrorZ = -1;
+  const MatchPlayState &ps = *Match_playState();
+  const RefereeIncident &in = *Referee_incident();
+  const PitchGeometry &g = *Pitch_geometry();
+  PlayerObject *subject = nullptr;
+  switch (cs.kind) {
+  case 0:
+    if ((f.gameMode == 0 || f.gameMode == 6 || f.gameMode == 2) && f.periodIndex == 0) {
+      cs.teamA = 0;
+      cs.teamB = 1;
+    }
+    break;
+  case 2: {
+    // The players' way on and off the pitch.
+    const Point3 bench = g.entryPoints[0];
+    cs.mirrorZ = 1;
+    if (bench.x > 0)
+      cs.mirrorX = -1;
+    if (bench.z < 0 && std::abs(bench.z) >= std::abs(bench.x))
+      cs.mirrorZ = -1;
+    if (cs.subKind == 9 || cs.subKind == 10)
+      subject = b.lastKicker;
+    break;
+  }
+  case 6: {
+    const int missed = 1 - f.shootOutSide;
+    subject = b.lastKickerOfTeam[missed];
+    if (!subject) {
+      const PlayerObject *o = b.owner ? b.owner : b.previousOwner;
+      if (o && o->team && o->team->index == missed)
+        subject = const_cast<PlayerObject *>(o);
+    }
+    if (!subject)
+      subject = b.lastKicker;
+    break;
+  }
+  case 7:
+  case 8:
+    if (cs.kind == 8)
+      cs.mirrorZ = cs.side ? 1 : -1;
+    subject = ps.ownGoalPlayer ? nullptr : ps.scorer;
+    break;
+  case 9:
+    cs.mirrorX = in.position.x < 0 ? -1 : 1;
+    cs.mirrorZ = in.position.z < 0 ? -1 : 1;
+    subject = in.offender;
+    break;
+  case 10:
+  case 11:
+  case 12: {
+    cs.mirrorX = cs.mirrorZ = in.position.x < 0 ? -1 : 1;
+    const int32_t hx = std::max(g.halfWidth - 576, 0), hz = std::max(g.halfLength - 576, 0);
+    cs.origin[0] = std::clamp(in.position.x, -hx, hx);
+    cs.origin[1] = 0;
+    cs.origin[2] = std::clamp(in.position.z, -hz, hz);
+    subject = in.offender;
+    break;
+  }
+  case 17:
+    if (in.offender && in.offender->team) {
+      subject = in.offender;
+      cs.origin[0] = subject->loco.posX;
+      cs.origin[1] = 0;
+      cs.origin[2] = subject->loco.posZ;
+      cs.teamA = uint16_t(subject->team->index);
+      cs.teamB = uint16_t(1 - cs.teamA);
+    }
+    break;
+  default:
+    break;
+  }
+  const uint16_t streams = s->cameraCount;
+  cs.cameraStream = streams ? s->cameraStreams[Match_random() % streams] : nullptr;
+  cs.cameraPc = 2;
+  cs.actorPc = 0;
+  for (int group = 0; group < 2; group++) {
+    TeamRecord *team = Team_get(group == 0 ? cs.teamA : cs.teamB);
+    for (int i = 0; i < 11; i++)
+      cs.actors[group * 11 + i] = team && i < std::clamp(team->playerCount, 0, 11) ? team->players[i] : nullptr;
+  }
+  if (cs.kind == 14 || cs.kind == 15 || cs.kind == 16 || cs.kind == 18)
+    substitutionActors();
+  else {
+    makeActorOne(subject);
+    if (cs.kind >= 9 && cs.kind <= 12)
+      makeActorOne(in.victim);
+  }
+  return true;
+}
+
+bool substitutionKind() { return cs.kind == 14 || cs.kind == 15 || cs.kind == 16 || cs.kind == 18; }
+
+// Where the actors of a substitution scene stood before it moved them off
+// the pitch: they are put back there at its end, so the restart that follows
+// does not wait for twenty players to walk back on.
+struct StartPlaces {
+  bool kept;
+  Point3 at[22];
+} startPlaces;
+
+// Every actor still in a slot and the referee stand, and are given back to
+// the match.
+void releaseActors()
+{
+  const auto stand = [](AnimController &c, LocoRecord &l) {
+    Animate_startScene(&c, ANIM_STAND, l.heading, 0, 0, 0);
+    c.active = 1;
+  };
+  for (int i = 0; i < 22; i++)
+    if (PlayerObject *p = actor(i)) {
+      if (startPlaces.kept && substitutionKind())
+        Loco_snapTo(&p->loco, startPlaces.at[i]);
+      stand(p->anim, p->loco);
+    }
+  startPlaces.kept = false;
+  RefereeState &r = *Referee_state();
+  stand(r.figureAnim, r.figureLoco);
+  std::fill(std::begin(cs.actors), std::end(cs.actors), nullptr);
+}
+
+// Frame 0's poses: every actor and the referee stand still, facing as they
+// do; at a substitution the actors start off the pitch.
+void startPoses()
+{
+  const auto pose = [](AnimController &c, LocoRecord &l) {
+    Animate_resetToDefaultPose(&c, 0);
+    Animate_startScene(&c, ANIM_STAND, l.heading, 0, 0, 0);
+    c.sceneTurn = 0;
+    c.pendingSpeed = 0x10000;
+  };
+  startPlaces.kept = substitutionKind();
+  for (int i = 0; i < 22; i++)
+    if (PlayerObject *p = actor(i)) {
+      pose(p->anim, p->loco);
+      if (substitutionKind()) {
+        startPlaces.at[i] = Point3{p->loco.posX, 0, p->loco.posZ};
+        Loco_snapTo(&p->loco, Point3{14000, 0, 14000});
+      }
+    }
+  RefereeState &r = *Referee_state();
+  pose(r.figureAnim, r.figureLoco);
 }
 
 } // namespace
@@ -229,7 +480,15 @@ void CutScene_update()
   if (cs.state == CS_REQUESTED) {
     if (periodOrMatchOver())
       AudioEvent_flushHeld();
-    if (!prepare()) {
+    if (prepare()) {
+      Ball_releaseOwner(Ball_record()->owner);
+      cs.state = CS_PREPARED;
+      cs.nextFrameAt = 4u << 16;
+      cs.clock = 0;
+      Camera_scripted()->clock = 0;
+      Face_enable(1);
+      Event_broadcast(EV_SCENE_STARTED);
+    } else {
       cs.state = CS_NOT_FOUND;
       Event_broadcast(EV_SCENE_STARTED);
       Event_broadcast(EV_SCENE_SKIPPED);
@@ -247,6 +506,11 @@ void CutScene_end(int restoreHold)
   if (!(Match_settings()->optionBits & 0x20) && periodOrMatchOver())
     AudioEvent_flushHeld();
   Face_enable(0);
+  if (cs.script && cs.script->animCount > 0) {
+    if (cs.animBase)
+      Animate_unregisterSceneAnims(cs.animBase);
+    releaseActors();
+  }
   cs.state = CS_IDLE;
   Event_broadcast(EV_SCENE_ENDED);
   if (cs.found)
@@ -256,6 +520,50 @@ void CutScene_end(int restoreHold)
   CutScene_resetState();
   if (!restoreHold)
     Match_clearScriptedHold();
+}
+
+void CutScene_runClock(int32_t step)
+{
+  Match_traceCall("CutScene_runClock");
+  const bool live = cs.playMode == 1;
+  ScriptedCameraState &sc = *Camera_scripted();
+  // The scripted camera's clock in 16.16 seconds (60 time units a second).
+  sc.clock += step / 60;
+  while (step > 0) {
+    const uint32_t before = cs.clock;
+    cs.clock += uint32_t(step);
+    if (live && cs.frame == 0 && before == 0)
+      startPoses();
+    if (cs.clock < cs.nextFrameAt) {
+      if (live)
+        Animate_tick(step);
+      step = 0;
+      break;
+    }
+    if (live) {
+      Animate_tick(int32_t(cs.nextFrameAt - cs.clock) + step);
+      RefereeState &r = *Referee_state();
+      Animate_updateScripted(&r.figureAnim, &r.figureLoco);
+      Team_updateAnimations(0);
+      Team_updateAnimations(1);
+      CutScene_runStep();
+    }
+    CutScene_runCameraFrame();
+    step = int32_t(cs.clock - cs.nextFrameAt);
+    cs.clock = cs.nextFrameAt;
+    cs.nextFrameAt += 4u << 16;
+    if (live) {
+      if (cs.frame == 0)
+        Event_broadcast(EV_SCENE_SCRIPT_DONE);
+      if (cs.frame + 1 == cs.frameCount)
+        Event_broadcast(EV_SCENE_SKIPPED);
+      if (cs.frame >= cs.frameCount) {
+        cs.state = CS_ENDING;
+        return;
+      }
+    }
+    cs.frame++;
+  }
 }
 
 namespace {

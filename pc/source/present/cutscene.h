@@ -91,6 +91,9 @@ void CutScene_resetState();
 // this version; -4 a script that cannot play (no frames, a kind or sub-kind
 // without a list, records or streams past its size); -2 the list is full.
 int CutScene_addScript(int kind, const void *script, size_t size);
+// The checks of CutScene_addScript alone: 0 a script that can play, else
+// its refusal code.
+int CutScene_checkScript(const void *script, size_t size);
 // 1 removed; -3 no script; -1 not in its list.
 int CutScene_removeScript(int kind, const void *script);
 // The next script of the current kind and sub-kind: every script of a list
@@ -104,6 +107,9 @@ void CutScene_setState(int state);
 void CutScene_noteLongRangeGoal();
 void CutScene_update();
 void CutScene_end(int restoreHold);
+// The scene clock, step in 16.16 match time units: a frame every 4.0 units
+// runs the script's actor (live scenes) and camera commands.
+void CutScene_runClock(int32_t step);
 
 // What the choice of a scene reads of the match, gathered once per choice
 // (CutScene_gatherFacts) so that the choice itself reads nothing else.
