@@ -33,6 +33,9 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/filesys.h"
+#include "mosk/pc/font.h"
+#include "mosk/pc/fontsys.h"
+#include "mosk/pc/fonttex.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
 #include "mosk/pc/sys.h"
@@ -54,9 +57,11 @@
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/shell/text.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 #include "pc/source/t3d/t3dxform.h"
@@ -377,12 +382,15 @@ int main(int argc, char **argv)
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("TAVO2000_HEADLESS", "1", 0);
 
+  // the game's library start: texts are drawn through dynamic textures
+  FONT_setdriver(&FONT_dtexdriver);
   SYS_installabort();
   SYS_errorhook = reportAndContinue;
   PRINT_init();
   THREAD_init(0);
   MEM_initdefault();
   FILESYS_init(0, 0, 0);
+  FONT_initsystem();
   const std::string root = HOST_tooldataroot();
   if (!HOST_setcurrentdir(root.c_str())) {
     std::fprintf(stderr, "matchshot: no game data: cannot enter %s (build the data, or set TAVO2000_DATA)\n",
@@ -455,10 +463,18 @@ int main(int argc, char **argv)
               op.width, op.height, op.half);
   for (const std::string &l : teamLines)
     std::printf("%s\n", l.c_str());
+  // The match runs in the back end of the screen system, as the game's own
+  // does: its information boxes and panels are back-end display objects
+  // (made in the front end, the first of them would open the front end's
+  // texture tables over the match renderer's).
+  TEXTopen(0, TEXT_MATCH);
   Match_openSession();
+  FESYSopen(1);
   Event_subscribe(EV_BALL_GOAL_ZONE, 28, onBallInNet);
   const int quit = Match_runSession();
+  FESYSclose();
   Match_closeSession();
+  TEXTclose();
   const MatchClock &c = *Match_clock();
   const bool ended = (c.clockFlags & CLOCK_PERIOD_OVER) && !quit;
   std::printf("frames %d written %d ticks %" PRIu64 " result %s\n", run.frame, run.written,
