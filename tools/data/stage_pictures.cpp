@@ -1,5 +1,7 @@
 // The pictures stage: the front end's picture banks ("rsm.fsh", "erro.fsh",
-// "btns.fsh", "crsr.fsh"), each drawn from content/fe/pictures/<bank>.txt.
+// "btns.fsh", "crsr.fsh") and the match overlays' ("sflg.fsh" flags,
+// "pnls.fsh" panels, "ol05.fsh" training hints), each drawn from
+// content/fe/pictures/<bank>.txt.
 // A bank file lists its pictures; each starts with
 //   shape NAME TYPE WIDTH HEIGHT FLAGS
 // (TYPE 565, 1555, 4444 or 8888; FLAGS the hot-spot x word, which front-end
@@ -43,7 +45,7 @@
 
 namespace {
 
-const char *const kBanks[] = {"rsm", "erro", "btns", "crsr"};
+const char *const kBanks[] = {"rsm", "erro", "btns", "crsr", "sflg", "pnls", "ol05"};
 
 struct Canvas {
   std::string name;

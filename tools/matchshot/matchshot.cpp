@@ -2,7 +2,7 @@
 //
 //   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
-//             [--weather clear|rain|snow] [--night] [--no-players]
+//             [--weather clear|rain|snow] [--night] [--no-players] [--no-overlays]
 //             [--stop] [--stadium 0-16] [--light day|sunset|night] [--after-net N]
 //
 // --stadium and --light replace the venue's stadium number and the light of
@@ -15,14 +15,15 @@
 // numbers of drawn frames, comma-separated) are written through the render
 // manager's screenshot as DIR/frame_NNNNNN.tga, and for each one a line
 // gives the tick, the camera, the objects queued, the triangles and quads
-// sent and the time spent in each step of the frame. --camera holds the
+// sent and the time spent in each step of the frame, and a second line the
+// information box and the overlay panels open. --camera holds the
 // camera at a point (pitch units) with yaw, pitch and half field of view
 // in degrees, as the camera system counts them (a negative pitch looks
 // down). --weather holds the sky of the whole match, --night plays it under
 // floodlights (else by day, kick-off at 15:00), --no-players hides the
-// players, --stop ends the run once the last frame of LIST is written and
-// --marks adds a line of where the markings and the grass cell columns land
-// on the screen. The software path opens 512x384, 640x480, 800x600 or
+// players, --no-overlays the information boxes and overlay panels, --stop
+// ends the run once the last frame of LIST is written and --marks adds a
+// line of where the markings and the grass cell columns land on the screen. The software path opens 512x384, 640x480, 800x600 or
 // 1024x768 (the sizes of its resolution option).
 //
 // Exit status: 0 when the match has played to its end with every frame of
@@ -59,6 +60,7 @@
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/inputq.h"
+#include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
 #include "pc/source/shell/text.h"
@@ -97,6 +99,7 @@ struct Options {
   int weather = -1; // SKY_* of the whole match, -1 as the match has it
   bool night = false;
   bool noPlayers = false;
+  bool noOverlays = false;
   bool stop = false;
   bool marks = false;
   int stadium = -1; // the venue's stadium number, else the set-up's
@@ -127,7 +130,8 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
-                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n"
+                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--no-overlays]\n"
+                       "                 [--stop] [--marks]\n"
                        "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n");
 }
 
@@ -204,6 +208,8 @@ int parse(int argc, char **argv)
       op.camera = true;
     } else if (k == "--weather" && v && (!std::strcmp(v, "clear") || !std::strcmp(v, "rain") || !std::strcmp(v, "snow"))) {
       op.weather = !std::strcmp(v, "clear") ? SKY_CLEAR : !std::strcmp(v, "rain") ? SKY_RAIN : SKY_SNOW;
+    } else if (k == "--no-overlays") {
+      op.noOverlays = true;
     } else if (k == "--night" || k == "--no-players" || k == "--stop" || k == "--marks") {
       (k == "--night" ? op.night : k == "--stop" ? op.stop : k == "--marks" ? op.marks : op.noPlayers) = true;
       continue;
@@ -292,6 +298,16 @@ void onFrame()
                 double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), double(ball[0]), double(ball[1]),
                 Render_lastQueued(), counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads,
                 name);
+    // The information box and the overlay panels on the screen.
+    std::string shown;
+    for (int i = 0; i < PANEL_COUNT; i++)
+      if (Panel_get(i)->panel) {
+        char id[5] = {};
+        std::memcpy(id, &Panel_get(i)->id, 4);
+        shown += std::string(shown.empty() ? "" : ",") + id;
+      }
+    std::printf("  box %s panels %s\n", InfoBox_openCount() ? InfoBox_openName() : "none",
+                shown.empty() ? "none" : shown.c_str());
     if (op.marks) {
       // Where the markings and the grass cells land on the screen: the
       // centre spot, a point of the halfway line, the centre circle's two
@@ -398,6 +414,10 @@ int main(int argc, char **argv)
     return STATUS_USAGE;
   }
   SYSinitPaths();
+  // the layouts of the boxes and panels, as the game's start registers them
+  // (without them no box or panel is built)
+  if (!op.noOverlays)
+    MAINregisterLayouts();
   RESLISTinstallMatchFiles();
   char missing[SYS_PATHMAX];
   if (!RESLISTmatchFilesPresent(missing, sizeof missing)) {

@@ -21,6 +21,8 @@ void InfoBox_queueAll();
 void InfoBox_drawFrame();
 void InfoBox_free();
 void InfoBox_tick();
+// The flag number of a team: the two digits of its flag id "flNN".
+int InfoBox_teamFlagIndex(int teamId);
 // The box layout of a caption kind (-1 none; 6 becomes 0 outside a
 // shoot-out).
 int InfoBox_layoutOf(int kind);
