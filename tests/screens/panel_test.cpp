@@ -5,6 +5,7 @@
 // flag numbers and the line-up box.
 #include "tests/screens/screen_fixture.h"
 
+#include "pc/source/data/deathmatch.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/matchcore.h"
@@ -183,6 +184,13 @@ TEST_F(Panels, SchemesAndFlagNumbers)
   for (const auto &f : flags)
     EXPECT_EQ(InfoBox_teamFlagIndex(f[0]), f[1]) << f[0];
   EXPECT_EQ(Panel_shapeName('T', 'X', 7), FE4CC("TX07"));
+  // The deathmatch's stage before its first match: seven matches to come
+  // of eight entrants, three of four.
+  DMreset();
+  EXPECT_EQ(InfoBox_deathmatchTitle(), 90);
+  DMsetEntrantCount(4);
+  EXPECT_EQ(InfoBox_deathmatchTitle(), 91);
+  DMreset();
 }
 
 TEST_F(Panels, TheLineUpBoxNamesThePlayersFound)

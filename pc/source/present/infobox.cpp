@@ -2,6 +2,7 @@
 #include "pc/source/present/infobox.h"
 
 #include "pc/source/audio/audperiod.h"
+#include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/weather.h"
@@ -357,8 +358,9 @@ void buildScore(LayoutPanel *p, const Caption &c)
   }
   // the match's two title texts, each only when set
   const FetmGlobals &g = *FETMglobals();
-  if (g.titleText[1])
-    FEPANELsetTextId(p, id("TX00"), g.titleText[1]);
+  const int second = g.gameMode == 23 ? InfoBox_deathmatchTitle() : g.titleText[1];
+  if (second)
+    FEPANELsetTextId(p, id("TX00"), second);
   if (g.titleText[0])
     FEPANELsetTextId(p, id("TX01"), g.titleText[0]);
 }
@@ -427,6 +429,15 @@ void buildLineups(LayoutPanel *p)
 }
 
 } // namespace
+
+int InfoBox_deathmatchTitle()
+{
+  const int n = DMgetEntrantCount() - 1;
+  for (int i = 0; i < n && i < DM_MATCHES; i++)
+    if (!DMgetMatchRecord(i))
+      return i < n - 3 ? 90 : i < n - 1 ? 91 : 92;
+  return 0;
+}
 
 int InfoBox_teamFlagIndex(int teamId)
 {
