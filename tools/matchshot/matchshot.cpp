@@ -210,6 +210,7 @@ int parse(int argc, char **argv)
       op.weather = !std::strcmp(v, "clear") ? SKY_CLEAR : !std::strcmp(v, "rain") ? SKY_RAIN : SKY_SNOW;
     } else if (k == "--no-overlays") {
       op.noOverlays = true;
+      continue;
     } else if (k == "--night" || k == "--no-players" || k == "--stop" || k == "--marks") {
       (k == "--night" ? op.night : k == "--stop" ? op.stop : k == "--marks" ? op.marks : op.noPlayers) = true;
       continue;
