@@ -131,6 +131,34 @@ TEST(MatchShot, FramesOfAShortMatchOnBothDrivers)
   fs::remove_all(dir);
 }
 
+// The first information box of the match and the score and player panels
+// are drawn over the scene on both drivers (a box built in the match's frame
+// once made the texture tables anew under the renderer, which then crashed).
+TEST(MatchShot, TheFirstBoxAndThePanelsAreDrawnOnBothDrivers)
+{
+  const fs::path dir = fs::temp_directory_path() / ("matchshot_box_" + std::to_string(::getpid()));
+  for (const char *driver : {"raster", "soft"}) {
+    SCOPED_TRACE(driver);
+    const fs::path out = dir / driver;
+    fs::create_directories(out);
+    const tavotest::CommandRun r = tavotest::run_command(tool() + "--seed 7 --half 1 --driver " + driver +
+                                                         " --size 640x480 --frames 40 --stop --out " + out.string() +
+                                                         " 2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("box pp05 panels OL00,OL02"), std::string::npos) << r.out;
+    const Image im = readTga((out / "frame_000040.tga").string());
+    ASSERT_EQ(im.width, 640);
+    // the box's frame at the screen's middle and the score strip at the top
+    // left are the panels' dark blue
+    for (const auto &at : {std::pair{320, 300}, std::pair{395, 40}}) {
+      const uint32_t c = im.rgb[size_t(at.second) * 640 + size_t(at.first)];
+      const uint32_t r8 = (c >> 16) & 0xFF, g8 = (c >> 8) & 0xFF, b8 = c & 0xFF;
+      EXPECT_TRUE(b8 > r8 && b8 > g8 && b8 < 0xC0) << at.first << "," << at.second << " " << std::hex << c;
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST(MatchShot, RefusesBadArguments)
 {
   for (const char *args : {"--seed 7 --driver glide --size 640x480 --frames 1 --out /tmp",
@@ -157,7 +185,7 @@ Shot shoot(const fs::path &out, const std::string &args)
 {
   fs::create_directories(out);
   const tavotest::CommandRun r =
-      tavotest::run_command(tool() + "--seed 3 --half 1 --frames 40 --no-players --stop --marks " + args + " --out " +
+      tavotest::run_command(tool() + "--seed 3 --half 1 --frames 40 --no-players --no-overlays --stop --marks " + args + " --out " +
                             out.string() + " 2>&1");
   Shot s;
   EXPECT_EQ(r.code, 0) << args << "\n" << r.out;

@@ -1,6 +1,8 @@
 // The pictures stage: the front end's picture banks ("rsm.fsh", "erro.fsh",
 // "btns.fsh", "crsr.fsh", the flags "flag.fsh", the pad icons "icon.fsh", the
-// formation diagram "spit.fsh"), each drawn from content/fe/pictures/<bank>.txt.
+// formation diagram "spit.fsh") and the match overlays' ("sflg.fsh" flags,
+// "pnls.fsh" panels, "ol05.fsh" training hints), each drawn from
+// content/fe/pictures/<bank>.txt.
 // A bank file lists its pictures; each starts with
 //   shape NAME TYPE WIDTH HEIGHT FLAGS
 // (TYPE 565, 1555, 4444 or 8888; FLAGS the hot-spot x word, which front-end
@@ -44,7 +46,7 @@
 
 namespace {
 
-const char *const kBanks[] = {"rsm", "erro", "btns", "crsr", "flag", "icon", "spit"};
+const char *const kBanks[] = {"rsm", "erro", "btns", "crsr", "flag", "icon", "spit", "sflg", "pnls", "ol05"};
 
 struct Canvas {
   std::string name;

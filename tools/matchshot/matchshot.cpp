@@ -2,7 +2,7 @@
 //
 //   matchshot --seed N [--home A --away B] [--half M] --driver raster|soft
 //             --size WxH --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]
-//             [--weather clear|rain|snow] [--night] [--no-players]
+//             [--weather clear|rain|snow] [--night] [--no-players] [--no-overlays]
 //             [--stop] [--stadium 0-16] [--light day|sunset|night] [--after-net N]
 //             [--switches BITS]
 //
@@ -18,14 +18,15 @@
 // numbers of drawn frames, comma-separated) are written through the render
 // manager's screenshot as DIR/frame_NNNNNN.tga, and for each one a line
 // gives the tick, the camera, the objects queued, the triangles and quads
-// sent and the time spent in each step of the frame. --camera holds the
+// sent and the time spent in each step of the frame, and a second line the
+// information box and the overlay panels open. --camera holds the
 // camera at a point (pitch units) with yaw, pitch and half field of view
 // in degrees, as the camera system counts them (a negative pitch looks
 // down). --weather holds the sky of the whole match, --night plays it under
 // floodlights (else by day, kick-off at 15:00), --no-players hides the
-// players, --stop ends the run once the last frame of LIST is written and
-// --marks adds a line of where the markings and the grass cell columns land
-// on the screen. The software path opens 512x384, 640x480, 800x600 or
+// players, --no-overlays the information boxes and overlay panels, --stop
+// ends the run once the last frame of LIST is written and --marks adds a
+// line of where the markings and the grass cell columns land on the screen. The software path opens 512x384, 640x480, 800x600 or
 // 1024x768 (the sizes of its resolution option).
 //
 // Exit status: 0 when the match has played to its end with every frame of
@@ -36,6 +37,9 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/filesys.h"
+#include "mosk/pc/font.h"
+#include "mosk/pc/fontsys.h"
+#include "mosk/pc/fonttex.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
 #include "mosk/pc/sys.h"
@@ -57,10 +61,12 @@
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/shell/inputq.h"
 #include "pc/source/shell/mainprog.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/shell/text.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 #include "pc/source/t3d/t3dxform.h"
@@ -96,6 +102,7 @@ struct Options {
   int weather = -1; // SKY_* of the whole match, -1 as the match has it
   bool night = false;
   bool noPlayers = false;
+  bool noOverlays = false;
   bool stop = false;
   bool marks = false;
   int stadium = -1; // the venue's stadium number, else the set-up's
@@ -130,8 +137,8 @@ void usage()
 {
   std::fprintf(stderr, "usage: matchshot --seed N [--home A --away B] [--half M] --driver raster|soft --size WxH\n"
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
-                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--stop] [--marks]\n"
-                       "                 [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n"
+                       "                 [--weather clear|rain|snow] [--night] [--no-players] [--no-overlays]\n"
+                       "                 [--stop] [--marks] [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n"
                        "                 [--season 0-70] [--arrow direction,spread,elevation,power] [--switches BITS]\n");
 }
 
@@ -209,6 +216,9 @@ int parse(int argc, char **argv)
       op.camera = true;
     } else if (k == "--weather" && v && (!std::strcmp(v, "clear") || !std::strcmp(v, "rain") || !std::strcmp(v, "snow"))) {
       op.weather = !std::strcmp(v, "clear") ? SKY_CLEAR : !std::strcmp(v, "rain") ? SKY_RAIN : SKY_SNOW;
+    } else if (k == "--no-overlays") {
+      op.noOverlays = true;
+      continue;
     } else if (k == "--night" || k == "--no-players" || k == "--stop" || k == "--marks") {
       (k == "--night" ? op.night : k == "--stop" ? op.stop : k == "--marks" ? op.marks : op.noPlayers) = true;
       continue;
@@ -307,6 +317,16 @@ void onFrame()
                 double(b.cameraYaw), double(b.cameraPitch), double(b.cameraFov), double(ball[0]), double(ball[1]),
                 Render_lastQueued(), counts.triangles - run.lastCounts.triangles, counts.quads - run.lastCounts.quads,
                 name);
+    // The information box and the overlay panels on the screen.
+    std::string shown;
+    for (int i = 0; i < PANEL_COUNT; i++)
+      if (Panel_get(i)->panel) {
+        char id[5] = {};
+        std::memcpy(id, &Panel_get(i)->id, 4);
+        shown += std::string(shown.empty() ? "" : ",") + id;
+      }
+    std::printf("  box %s panels %s\n", InfoBox_openCount() ? InfoBox_openName() : "none",
+                shown.empty() ? "none" : shown.c_str());
     if (op.marks) {
       // Where the markings and the grass cells land on the screen: the
       // centre spot, a point of the halfway line, the centre circle's two
@@ -397,12 +417,15 @@ int main(int argc, char **argv)
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("TAVO2000_HEADLESS", "1", 0);
 
+  // the game's library start: texts are drawn through dynamic textures
+  FONT_setdriver(&FONT_dtexdriver);
   SYS_installabort();
   SYS_errorhook = reportAndContinue;
   PRINT_init();
   THREAD_init(0);
   MEM_initdefault();
   FILESYS_init(0, 0, 0);
+  FONT_initsystem();
   const std::string root = HOST_tooldataroot();
   if (!HOST_setcurrentdir(root.c_str())) {
     std::fprintf(stderr, "matchshot: no game data: cannot enter %s (build the data, or set TAVO2000_DATA)\n",
@@ -412,6 +435,10 @@ int main(int argc, char **argv)
   SYSinitPaths();
   // The match writes its composed faces into the saves folder, as the program does.
   MAINmakeSaveDirs();
+  // the layouts of the boxes and panels, as the game's start registers them
+  // (without them no box or panel is built)
+  if (!op.noOverlays)
+    MAINregisterLayouts();
   RESLISTinstallMatchFiles();
   char missing[SYS_PATHMAX];
   if (!RESLISTmatchFilesPresent(missing, sizeof missing)) {
@@ -484,10 +511,18 @@ int main(int argc, char **argv)
               op.width, op.height, op.half);
   for (const std::string &l : teamLines)
     std::printf("%s\n", l.c_str());
+  // The match runs in the back end of the screen system, as the game's own
+  // does: its information boxes and panels are back-end display objects
+  // (made in the front end, the first of them would open the front end's
+  // texture tables over the match renderer's).
+  TEXTopen(0, TEXT_MATCH);
   Match_openSession();
+  FESYSopen(1);
   Event_subscribe(EV_BALL_GOAL_ZONE, 28, onBallInNet);
   const int quit = Match_runSession();
+  FESYSclose();
   Match_closeSession();
+  TEXTclose();
   const MatchClock &c = *Match_clock();
   const bool ended = (c.clockFlags & CLOCK_PERIOD_OVER) && !quit;
   std::printf("frames %d written %d ticks %" PRIu64 " result %s\n", run.frame, run.written,

@@ -280,11 +280,12 @@ void DISPOBJinit()
   makePages();
   DISPOBJshowPointer(1);
   DISPOBJopenLists();
+  // the texts of the screens and of the match's boxes and panels go through
+  // the font driver of the display's mode
+  if (!ds.driverSaved)
+    ds.savedDriver = FONT_driver(), ds.driverSaved = 1;
+  FONT_setdriver(ds.format ? (SYSgetUvTest() ? &RASTFONT_centredDriver : &RASTFONT_meshDriver) : &SOFTFONT_driver);
   if (!DISPOBJisBackEnd()) {
-    // the front end's texts go through the font driver of its mode
-    if (!ds.driverSaved)
-      ds.savedDriver = FONT_driver(), ds.driverSaved = 1;
-    FONT_setdriver(ds.format ? (SYSgetUvTest() ? &RASTFONT_centredDriver : &RASTFONT_meshDriver) : &SOFTFONT_driver);
     // the front end's 3D: the camera data, camera slot 0 and the
     // texture-page tables, made once: a nested open keeps them (closing the
     // tables destroys every dynamic texture, the fonts' pages too)

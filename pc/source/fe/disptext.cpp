@@ -1,6 +1,8 @@
 // Text display objects.
 #include "pc/source/fe/disptext.h"
 
+#include "mosk/pc/ploxen.h"
+
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/pc/fontdraw.h"
@@ -135,11 +137,18 @@ void drawText(Dispobj *d, int left, int top, int right, int bottom)
         SOFTFONTdrawQuads(t.lines[i]->count / 4, t.lines[i]->vertices);
     }
   } else {
+    // culling off for the glyphs, then back as it was: over the match's
+    // scene it is on, and it would drop the glyphs' clockwise quads
+    const intptr_t culling = PLOXEN_entries.getstate ? PLOXEN_entries.getstate(57) : 0;
+    if (PLOXEN_entries.setstate)
+      PLOXEN_entries.setstate(57, 0);
     if (t.mesh)
       FONT_drawmesh(t.mesh);
     if (t.lines)
       for (int i = 0; t.lines[i]; i++)
         FONT_drawmesh(t.lines[i]);
+    if (PLOXEN_entries.setstate)
+      PLOXEN_entries.setstate(57, culling);
   }
   T3D_resetViewport();
   t.changed = 0;

@@ -136,7 +136,9 @@ void copy_in(const Shape *s, int kind, const Shape *clut, DynTexture *t, int px,
       default: return;
       }
     }
-  t->flags |= DTEX_CHANGED;
+  // uploaded again at its next use: a page already on the card would keep
+  // showing what it held before
+  DTEX_invalidate(t);
 }
 
 // A place for w x h on the page, or false.

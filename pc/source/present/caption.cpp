@@ -1,6 +1,8 @@
 // Captions; see the header.
 #include "pc/source/present/caption.h"
 
+#include "pc/source/fe/fescglob.h"
+
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/match/ball.h"
@@ -473,7 +475,15 @@ const char *Caption_formatPlayerName(const PlayerInfo *info)
   }
   char full[sizeof name + 4];
   std::snprintf(full, sizeof full, "%c. %s", initial, name);
-  fitInto(full, s_nameBuffer, sizeof s_nameBuffer);
+  // the front end's fitter; what it leaves is still bounded to the field
+  const char *fitted = FESCGLOB_fit_name(full);
+  if (std::strlen(fitted) < sizeof s_nameBuffer)
+    std::memcpy(s_nameBuffer, fitted, std::strlen(fitted) + 1);
+  else {
+    std::memcpy(s_nameBuffer, fitted, sizeof s_nameBuffer - 2);
+    s_nameBuffer[sizeof s_nameBuffer - 2] = '.';
+    s_nameBuffer[sizeof s_nameBuffer - 1] = 0;
+  }
   return s_nameBuffer;
 }
 

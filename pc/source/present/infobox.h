@@ -21,6 +21,12 @@ void InfoBox_queueAll();
 void InfoBox_drawFrame();
 void InfoBox_free();
 void InfoBox_tick();
+// The deathmatch's stage title: 90 while three or more matches follow the
+// first unplayed one, 91 while one or two do, 92 for the last, 0 when every
+// match is played.
+int InfoBox_deathmatchTitle();
+// The flag number of a team: the two digits of its flag id "flNN".
+int InfoBox_teamFlagIndex(int teamId);
 // The box layout of a caption kind (-1 none; 6 becomes 0 outside a
 // shoot-out).
 int InfoBox_layoutOf(int kind);
