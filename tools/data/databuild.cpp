@@ -29,6 +29,36 @@ bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes)
   return !in.bad();
 }
 
+std::string db_trim(const std::string &s)
+{
+  const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+bool db_readrows(const std::string &path,
+                 const std::function<bool(int line, const std::vector<std::string> &fields)> &row)
+{
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(path, bytes)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  for (int n = 1; std::getline(in, line); n++) {
+    const std::string t = db_trim(line);
+    if (t.empty() || t[0] == '#')
+      continue;
+    std::vector<std::string> fields;
+    std::stringstream ls(line);
+    for (std::string x; std::getline(ls, x, '|');)
+      fields.push_back(db_trim(x));
+    if (!row(n, fields))
+      return false;
+  }
+  return true;
+}
+
 bool db_israw(const std::string &name, const std::vector<uint8_t> &bytes)
 {
   if (!UNPACK_lookspacked(bytes.data(), bytes.size()))

@@ -5,6 +5,7 @@
 // seeds, so the same input gives the same bytes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ extern const int databuild_stagecount;
 
 // Helpers shared by the stages.
 bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
+// The text without the blanks, tabs and carriage returns round it.
+std::string db_trim(const std::string &s);
+// Reads a content file of '|'-separated rows: blank lines and lines that
+// start with '#' are skipped, and each row goes to `row` with its line
+// number and its fields trimmed. False when the file cannot be read (said,
+// naming it) or when `row` refuses a line (it says why).
+bool db_readrows(const std::string &path,
+                 const std::function<bool(int line, const std::vector<std::string> &fields)> &row);
 // False (with a message naming it) when raw data would start like a packed
 // block, which the game's loaders would try to unpack.
 bool db_israw(const std::string &name, const std::vector<uint8_t> &bytes);

@@ -32,12 +32,6 @@ struct Sponsor {
   uint32_t board, letters;
 };
 
-std::string trim(const std::string &s)
-{
-  const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 // Capitals and digits, 5 x 7, a row a byte (bit 4 the left column).
 const uint8_t *glyph(char c)
 {
@@ -179,22 +173,7 @@ struct Out {
 
 bool readSponsors(const std::string &path, std::vector<Sponsor> &out)
 {
-  std::vector<uint8_t> bytes;
-  if (!db_readfile(path, bytes)) {
-    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
-    return false;
-  }
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    n++;
-    if (trim(line).empty() || trim(line)[0] == '#')
-      continue;
-    std::vector<std::string> f;
-    std::stringstream ls(line);
-    for (std::string x; std::getline(ls, x, '|');)
-      f.push_back(trim(x));
+  const bool read = db_readrows(path, [&](int n, const std::vector<std::string> &f) {
     bool ok = f.size() == 3 && !f[0].empty() && f[0].size() <= 14;
     for (char c : ok ? f[0] : std::string())
       ok = ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ');
@@ -204,7 +183,10 @@ bool readSponsors(const std::string &path, std::vector<Sponsor> &out)
     }
     out.push_back({f[0], uint32_t(std::strtoul(f[1].c_str(), nullptr, 16)) & 0xFFFFFF,
                    uint32_t(std::strtoul(f[2].c_str(), nullptr, 16)) & 0xFFFFFF});
-  }
+    return true;
+  });
+  if (!read)
+    return false;
   if (out.empty() || out.size() > 16) {
     std::fprintf(stderr, "databuild: %s: %zu sponsors, want 1 to 16\n", path.c_str(), out.size());
     return false;
@@ -568,25 +550,10 @@ struct TxbKeyLine {
 // on their channels, the frames' names.
 bool readFlagTimeline(const std::string &path, std::string &animation, std::vector<TxbKeyLine> &keys)
 {
-  std::vector<uint8_t> bytes;
-  if (!db_readfile(path, bytes)) {
-    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
-    return false;
-  }
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    n++;
-    if (trim(line).empty() || trim(line)[0] == '#')
-      continue;
-    std::vector<std::string> f;
-    std::stringstream ls(line);
-    for (std::string x; std::getline(ls, x, '|');)
-      f.push_back(trim(x));
+  const bool read = db_readrows(path, [&](int n, const std::vector<std::string> &f) {
     if (f.size() == 2 && f[0] == "animation" && !f[1].empty() && f[1].size() < 16) {
       animation = f[1];
-      continue;
+      return true;
     }
     if (f.size() == 7 && f[0] == "key" && !f[1].empty() && f[1].size() < 16) {
       TxbKeyLine k{f[1], {}, std::atoi(f[3].c_str()), std::atoi(f[4].c_str()), std::atoi(f[5].c_str()),
@@ -597,12 +564,14 @@ bool readFlagTimeline(const std::string &path, std::string &animation, std::vect
           k.frames.push_back(x);
       if (!k.frames.empty() && k.speed > 0 && k.speed < 32768 && k.start >= 0 && k.start < 65536) {
         keys.push_back(k);
-        continue;
+        return true;
       }
     }
     std::fprintf(stderr, "databuild: %s:%d: not an animation or key line\n", path.c_str(), n);
     return false;
-  }
+  });
+  if (!read)
+    return false;
   if (animation.empty() || keys.empty() || keys.size() > 16) {
     std::fprintf(stderr, "databuild: %s: want one animation and 1 to 16 keys\n", path.c_str());
     return false;

@@ -52,30 +52,10 @@ struct Venue {
   int towers = 0;
 };
 
-std::string trim(const std::string &s)
-{
-  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
 
 bool readVenues(const std::string &path, std::vector<Venue> &out)
 {
-  std::vector<uint8_t> bytes;
-  if (!db_readfile(path, bytes)) {
-    std::fprintf(stderr, "databuild: cannot read %s\n", path.c_str());
-    return false;
-  }
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    lineNo++;
-    if (trim(line).empty() || trim(line)[0] == '#')
-      continue;
-    std::vector<std::string> f;
-    std::stringstream ls(line);
-    for (std::string x; std::getline(ls, x, '|');)
-      f.push_back(trim(x));
+  const bool read = db_readrows(path, [&](int lineNo, const std::vector<std::string> &f) {
     Venue v;
     bool ok = f.size() == 11;
     if (ok) {
@@ -98,7 +78,10 @@ bool readVenues(const std::string &path, std::vector<Venue> &out)
       return false;
     }
     out.push_back(v);
-  }
+    return true;
+  });
+  if (!read)
+    return false;
   if (out.size() != 17) {
     std::fprintf(stderr, "databuild: %s: %zu venues, want 17\n", path.c_str(), out.size());
     return false;
@@ -691,7 +674,7 @@ bool readSupporters(const std::string &path, std::map<int, std::pair<uint32_t, u
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string line;
   while (std::getline(in, line)) {
-    if (trim(line).empty() || trim(line)[0] == '#')
+    if (db_trim(line).empty() || db_trim(line)[0] == '#')
       continue;
     unsigned id = 0, a = 0, b = 0;
     if (std::sscanf(line.c_str(), "%u|%x|%x", &id, &a, &b) != 3) {

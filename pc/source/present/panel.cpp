@@ -8,7 +8,7 @@
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/glow.h"
 #include "pc/source/match/ball.h"
-#include "pc/source/match/fecontrl_standin.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/record.h"
