@@ -65,6 +65,35 @@ uint32_t sample_bilinear(const Ctx &c, float fu, float fv) {
   return out;
 }
 
+// Bilinear sample of a wrapping power-of-two texture in fixed point: the
+// coordinate in 1/256 texel gives the texel and the weights at once, and two
+// channels (red and blue, alpha and green) are weighted together in the
+// 16-bit halves of a 32-bit word (255 x 256 fits a half). Coordinates beyond
+// +-2^22 texels, or not finite, take the general sample.
+inline __attribute__((always_inline)) uint32_t sample_bilinear_wrap(const Ctx &c, float fu, float fv) {
+  const float su = fu * 256.0f - 128.0f, sv = fv * 256.0f - 128.0f;
+  if (!(su > -1073741824.0f && su < 1073741824.0f && sv > -1073741824.0f && sv < 1073741824.0f))
+    return sample_bilinear(c, fu, fv);
+  int iu = static_cast<int>(su), iv = static_cast<int>(sv);
+  iu -= su < static_cast<float>(iu); // floor
+  iv -= sv < static_cast<float>(iv);
+  const uint32_t wx = static_cast<uint32_t>(iu) & 255u, wy = static_cast<uint32_t>(iv) & 255u;
+  const int mu = c.tw - 1, mv = c.th - 1;
+  const int x0 = (iu >> 8) & mu, x1 = (x0 + 1) & mu;
+  const uint32_t *r0 = c.texels + ((iv >> 8) & mv) * c.tw, *r1 = c.texels + (((iv >> 8) + 1) & mv) * c.tw;
+  const uint32_t t00 = r0[x0], t01 = r0[x1], t10 = r1[x0], t11 = r1[x1];
+  constexpr uint32_t kLow = 0x00FF00FFu;
+  const uint32_t ix = 256u - wx, iy = 256u - wy;
+  // Rows first, each rounded back to 8 bits a channel, then the columns.
+  const uint32_t toprb = (((t00 & kLow) * ix + (t01 & kLow) * wx + 0x00800080u) >> 8) & kLow;
+  const uint32_t topag = ((((t00 >> 8) & kLow) * ix + ((t01 >> 8) & kLow) * wx + 0x00800080u) >> 8) & kLow;
+  const uint32_t botrb = (((t10 & kLow) * ix + (t11 & kLow) * wx + 0x00800080u) >> 8) & kLow;
+  const uint32_t botag = ((((t10 >> 8) & kLow) * ix + ((t11 >> 8) & kLow) * wx + 0x00800080u) >> 8) & kLow;
+  const uint32_t rb = ((toprb * iy + botrb * wy + 0x00800080u) >> 8) & kLow;
+  const uint32_t ag = ((topag * iy + botag * wy + 0x00800080u) >> 8) & kLow;
+  return rb | ag << 8;
+}
+
 // Ordered 4 x 4 dither: a threshold 0..15 per pixel position, scaled to the
 // step of each channel (8 for 5 bits, 4 for 6 bits) and added before the
 // channel is cut to the page's bits.
@@ -119,19 +148,48 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
   __builtin_prefetch(p + 2 * c.pitch, 1);
   const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
                  ca = c.constcol >> 24;
+  const bool wrap2 = c.pow2 && !c.clamp;
+  // Perspective on the filtered, blended or fogged spans (which the block
+  // loops never draw): u/w and v/w are divided out exactly at the first and
+  // last pixel of every run of kRun pixels and stepped linearly between them.
+  // Opaque spans divide at every pixel, as the block loops do.
+  constexpr bool kRuns = TEX && PERSP && !SIMPLE;
+  constexpr int kRun = 16;
+  float pu = 0, pv = 0, pdu = 0, pdv = 0;
+  int left = 0;
   for (int x = x0; x <= x1; ++x, p += bytes_of(F)) {
+    if constexpr (kRuns) {
+      if (left == 0) {
+        const int n = std::min(kRun, x1 - x + 1);
+        const float inv = 1.0f / s.w;
+        pu = s.u * inv;
+        pv = s.v * inv;
+        if (n > 1) {
+          const float m = static_cast<float>(n - 1);
+          const float inve = 1.0f / (s.w + s.dw * m);
+          pdu = ((s.u + s.du * m) * inve - pu) / m;
+          pdv = ((s.v + s.dv * m) * inve - pv) / m;
+        }
+        left = n;
+      }
+    }
     do {
       if (DEPTH && c.depthtest && (c.compare == 3 ? !(s.z <= *zp) : !depth_pass(c.compare, s.z, *zp)))
         break;
       uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
       if constexpr (TEX) {
         float fu = s.u, fv = s.v;
-        if constexpr (PERSP) {
+        if constexpr (kRuns) {
+          fu = pu;
+          fv = pv;
+        } else if constexpr (PERSP) {
           const float inv = 1.0f / s.w;
           fu *= inv;
           fv *= inv;
         }
-        const uint32_t t = (!SIMPLE && c.bilinear) ? sample_bilinear(c, fu, fv) : sample_point(c, fu, fv);
+        const uint32_t t = (SIMPLE || !c.bilinear) ? sample_point(c, fu, fv)
+                           : wrap2 ? sample_bilinear_wrap(c, fu, fv)
+                                   : sample_bilinear(c, fu, fv);
         ta = t >> 24;
         tr = (t >> 16) & 255;
         tg = (t >> 8) & 255;
@@ -188,6 +246,11 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
       s.v += s.dv;
       if constexpr (PERSP)
         s.w += s.dw;
+      if constexpr (kRuns) {
+        pu += pdu;
+        pv += pdv;
+        --left;
+      }
     }
     s.r += s.dr;
     s.gg += s.dg;
