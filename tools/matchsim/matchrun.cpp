@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include "tools/matchsim/audiolog.h"
+#include "tools/matchsim/drawlog.h"
 #include "tools/matchsim/matchrun.h"
 #include "tools/matchsim/dbteams.h"
 #include "tools/matchsim/football.h"
@@ -1007,7 +1008,7 @@ void usage()
                        "[--kind 0..6] [--kicks 1,0,...] [--home ID --away ID] [--events FILE] [--stamina on|off] [--injuries on|off] "
                        "[--journal FILE] [--replay FILE] [--level T:0..2] [--mentality T:0..4] [--end 0|1] [--scripted-ball] "
                        "[--kind 1 --practice corners|free-kicks|kick-offs|penalties|throw-ins [--rounds N]] [--input FILE] "
-                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE] [--wav FILE] "
+                       "[--camera FILE|DIR] [--camera-mode 0..3] [--recorder on|off] [--replay-check on|off] [--switches BITS] [--ticks-per-frame 1..15] [--audio-log FILE] [--wav FILE] [--draw-log FILE [--language 0|2..7]] "
                        "[--link host|join --machines 2..4 | --link serial --port TTY] [--name NAME] [--version-text TEXT] [--desync TICK]\n");
   std::fprintf(stderr, "%s", kEventsUsage);
   std::fprintf(stderr, "exit status: 0 the match completes, 2 a bad argument or missing data, 3 a broken invariant, "
@@ -1124,6 +1125,8 @@ int matchRun(int argc, char **argv)
     }
     else if (AudioLog_option(a, v, &ok)) {
     }
+    else if (DrawLog_option(a, v, &ok)) {
+    }
     else if (!Practice_option(a, v, &ok))
       ok = false;
     if (!ok) {
@@ -1209,7 +1212,7 @@ int matchRun(int argc, char **argv)
   THREAD_init(0);
   MEM_initdefault();
   FILESYS_init(0, 0, 0);
-  if (!enterGameData() || !AudioLog_begin())
+  if (!enterGameData() || !AudioLog_begin() || !DrawLog_begin())
     return STATUS_USAGE;
   if (jr.path || jr.replaying) {
     const uint32_t identity = JournalCapture_dataIdentity();
@@ -1310,12 +1313,14 @@ int matchRun(int argc, char **argv)
   }
   if (CameraRun_recorderOff())
     Replay_freeBuffers();
+  DrawLog_openSession();
   // The plan's ends turned round when team 0 is to start at the other end.
   if (teamOverrides.team0End >= 0 && (Match_periodPlan()[0].team0End & 1) != teamOverrides.team0End)
     for (int i = 0; i < MATCH_PERIODS; i++)
       Match_periodPlan()[i].team0End ^= 1;
   applyOverrides();
   const int quit = Match_runSession();
+  DrawLog_closeSession();
   Match_closeSession();
   if (LinkRun_active())
     LinkRun_end();

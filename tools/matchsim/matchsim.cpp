@@ -97,6 +97,8 @@ const Mode kModes[] = {
     {"--end", matchRun, "E: team 0 defends end E (0 the goal at negative z) in the first period"},
     {"--inject", matchRun, "KIND@TICK: a full match with a foul, offside or out injected (repeatable)"},
     {"--audio-log", matchRun, "FILE: a full match whose audio engine writes every line and sound to FILE (recording hooks)"},
+    {"--draw-log", matchRun, "FILE: a full match whose 2D layer's draw list of every rendered frame (boxes, panels) goes to FILE"},
+    {"--language", matchRun, "N: with --draw-log, the match texts and panels of language N (0 English, 2 French .. 7 Dutch)"},
     {"--wav", matchRun, "FILE: a full match whose game audio (its sound from the game data) is mixed on game time into FILE"},
     {"--scripted-ball", matchRun, "a full match whose ball is led along a fixed path in open play (the shape test)"},
     {"--link", matchRun, "host|join (--machines 2..4) or serial (--port TTY): one machine of a match linked over UDP or a cable"},
@@ -221,7 +223,7 @@ int ballTrace(int argc, char **)
 int main(int argc, char **argv)
 {
   // Paths on the command line are the caller's, not the install folder's.
-  HOST_startargs(argc, argv, "--journal --replay --events --input --data --camera --audio-log --wav", 0);
+  HOST_startargs(argc, argv, "--journal --replay --events --input --data --camera --audio-log --wav --draw-log", 0);
   if (argc < 2) {
     usage(stderr);
     return 2;

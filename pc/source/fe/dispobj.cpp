@@ -55,6 +55,7 @@ struct {
   FERect previous[FESHAPE_MAXDIRTY] = {};
   int previousCount = 0;
   bool trace = false;
+  bool traceOnly = false; // headless: the list is recorded, not drawn
   std::vector<std::string> traced;
   int drawn = 0;
 } s;
@@ -232,6 +233,10 @@ void drawList()
   if (s.trace)
     traceList();
   s.drawn = 0;
+  if (s.traceOnly) {
+    freeClips();
+    return;
+  }
   const int W = screenW(), H = screenH();
   resetClip();
   if (s.textureMode || s.backEnd) {
@@ -761,6 +766,7 @@ void DISPOBJsetFrameClock(uint32_t (*clock)()) { s.clock = clock; }
 void DISPOBJsetTrace(int on)
 {
   s.trace = on != 0;
+  s.traceOnly = on == 2;
   if (!s.trace)
     s.traced.clear();
 }

@@ -182,6 +182,7 @@ void DISPOBJsetFrameClock(uint32_t (*clock)());
 // Draw-list trace for tests: when on, every draw of the list records one
 // line per entry in list order ("clip ...", "text at ...", "shape at ...",
 // "box at ...", "model at ...") and "pointer" when the pointer is drawn.
+// 2: the list is recorded and not drawn (a run with no display open).
 void DISPOBJsetTrace(int on);
 const std::vector<std::string> &DISPOBJdrawList();
 // Objects drawn by the kinds' routines in the last frame (hidden, clipped
