@@ -146,6 +146,11 @@ curveOutside, "audres.big: bad crowd.crd"},
       {"crowd sequences without their end", "sndmisc/audtmp.big", "crowd.cat", cutTail(3),
        "audtmp.big: bad crowd events"},
       {"chant index cut", "sndmisc/audtmp.big", "chant.inf", cut(7), "audtmp.big: bad chant.inf"},
+      {"chant banks without their headers", "sndmisc/chant.cat", "",
+       [](Bytes &b) {
+         for (size_t at = 0; at < b.size(); at += 102400) std::memset(&b[at], 0, std::min<size_t>(64, b.size() - at));
+       },
+       "chant.cat: bad chant bank"},
       {"effects bank cut", "sndmisc/audtmp.big", "besfx.bnk", cut(30), "audtmp.big: bad sound bank besfx.bnk"},
       {"crowd bank cut", "sndmisc/audtmp.big", "crowd.bnk", cut(30), "audtmp.big: bad crowd.bnk"},
       {"crowd event bank cut", "sndmisc/audtmp.big", "cmidi.bnk", cut(30), "audtmp.big: bad cmidi.bnk"},
