@@ -27,7 +27,7 @@ def scorers(logs):
                 continue
             goals += 1
             for earlier in lines[max(0, i - 400):i]:
-                e = re.search(r" w([0-9.]+) name (.+?)( \(urgent\))?( \(not queued\))?$", earlier)
+                e = re.search(r" w([0-9.]+) name (.+?)( \(urgent\))?( \(not queued\))?( \[fig -?\d+ run \d+\])?$", earlier)
                 if e and e.group(2) == who and not e.group(4) and t - float(e.group(1)) <= 10:
                     named += 1
                     break

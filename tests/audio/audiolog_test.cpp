@@ -4,6 +4,7 @@
 
 #include "pc/source/audio/audcues.h"
 #include "tests/support/matchsim_run.h"
+#include "tools/matchsim/journal.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
@@ -101,6 +102,53 @@ TEST(AudioLog, TheMixLastsTheMatchAndIsTheSameTwice)
   EXPECT_NE(l.find(" with team clips "), std::string::npos) << "the introduction names both teams";
   EXPECT_NE(l.find("speech starts: crowd ducked to "), std::string::npos);
   EXPECT_NE(l.find("speech ends: crowd back to 100"), std::string::npos);
+}
+
+// Every name the commentator speaks (the game's commentary queued it) is the
+// ball holder's: the log's name lines carry the figure and the tick run, the
+// journal the ball's owner of each tick. The name is asked in the tick possession changes hands, so the
+// holder is the journal's owner of that tick's frame (or the next: the line
+// is written before the tick's count moves on).
+TEST(AudioLog, EachNameSpokenIsTheBallHoldersInTheJournal)
+{
+  const std::string log = tavotest::temp_root() + "/names.log", jpath = tavotest::temp_root() + "/names.jrnl";
+  const std::string wav = tavotest::temp_root() + "/names.wav";
+  SimRun r = matchsim("--seed 7 --wav " + wav + " --audio-log " + log + " --journal " + jpath);
+  ASSERT_EQ(r.status, 0);
+  std::remove(wav.c_str());
+  Journal j;
+  std::string error;
+  ASSERT_TRUE(Journal_load(jpath.c_str(), &j, &error)) << error;
+  std::vector<int32_t> ownerAt;  // by tick run
+  for (const JournalFrame &f : j.frames) {
+    if (f.tick >= ownerAt.size())
+      ownerAt.resize(f.tick + 1, -2);
+    ownerAt[f.tick] = f.owner;
+  }
+  std::istringstream in(readAll(log));
+  std::string l;
+  int names = 0, holders = 0;
+  std::string firstWrong;
+  while (std::getline(in, l)) {
+    const size_t at = l.find(" name ");
+    const size_t tag = l.rfind(" [fig ");
+    if (at == std::string::npos || tag == std::string::npos || l.find("(not queued)") != std::string::npos)
+      continue;
+    int fig = -1;
+    unsigned long long run = 0;
+    ASSERT_EQ(std::sscanf(l.c_str() + tag, " [fig %d run %llu]", &fig, &run), 2) << l;
+    names++;
+    bool held = false;
+    for (unsigned long long t = run; t <= run + 1 && t < ownerAt.size(); t++)
+      held = held || (fig >= 0 && ownerAt[t] == fig);
+    if (held)
+      holders++;
+    else if (firstWrong.empty())
+      firstWrong = l + " (journal owner " + (run < ownerAt.size() ? std::to_string(ownerAt[run]) : "none") + ")";
+  }
+  std::printf("names spoken %d, the ball holder's %d\n", names, holders);
+  EXPECT_GT(names, 20) << "the commentator names players";
+  EXPECT_EQ(holders, names) << firstWrong;
 }
 
 TEST(AudioLog, TheCrowdFollowsTheScriptedBall)

@@ -271,6 +271,12 @@ TEST_F(GameSound, QueueModesVariantsVolumeAndLinks)
   EXPECT_EQ(Speech_play(-1, -1, 10, 1, 2), 1) << "mode 2 interrupts";
   EXPECT_EQ(Speech_play(-1, -1, SPEECH_CUES, 0, 1), 0);
   EXPECT_EQ(Speech_playLinked(11, 0, 1), 0) << "a cue without variants queues nothing, not even the link";
+  // The front end passes 16 bits: 0x101 is then none of cue 10's variants.
+  Speech_setFrontEndVariants(1);
+  EXPECT_EQ(Speech_play(-1, -1, 10, 0x101, 1), 0) << "the front end's variant is bounded by the cue's count";
+  EXPECT_EQ(Speech_play(-1, -1, 10, 0xFFFF, 1), 0);
+  EXPECT_EQ(Speech_play(-1, -1, 10, 1, 1), 1);
+  Speech_setFrontEndVariants(0);
   Speech_stop();
   EXPECT_EQ(Speech_isBusy(), 0);
   EXPECT_EQ(Speech_playName(301, 0), 1);

@@ -11,7 +11,9 @@
 #include "host/host_time.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/pc/filesys.h"
+#include "mosk/sound/snd.h"
 #include "mosk/sound/snd_stream.h"
+#include "mosk/sound/snd_voice.h"
 #include "tests/sound/snd_fixture.h"
 #include "tools/chunkw/chunkw.h"
 #include "tools/sndbuild/stream_write.h"
@@ -135,6 +137,48 @@ TEST_F(StreamPlayer, StereoAdpcmKeepsItsChannelsApartAndInTune)
   std::vector<int16_t> lmid(left.begin() + 2000, left.begin() + 20000), rmid(right.begin() + 2000, right.begin() + 20000);
   EXPECT_NEAR(crossings(lmid), 0.04, 0.002);
   EXPECT_NEAR(crossings(rmid), 0.16, 0.004);
+}
+
+// A three-channel stream (layout 1, 16-bit): each channel voice sits at its
+// layout angle plus the header's pan offset of that channel, the layout
+// angle added once (not twice for streams that are not stereo); a mono
+// stream sits at the voice's pan.
+TEST_F(StreamPlayer, AChannelsPanOffsetIsAddedToItsLayoutAngleOnce)
+{
+  const int frames = 4000;
+  const int16_t offsets[3] = {0x0100, 0x0200, 0x0300};
+  auto chunk = [](const char *tag, const std::vector<uint8_t> &payload) {
+    std::vector<uint8_t> c(tag, tag + 4);
+    const uint32_t len = uint32_t(8 + payload.size());
+    for (int i = 0; i < 4; i++) c.push_back(uint8_t(len >> (8 * i)));
+    c.insert(c.end(), payload.begin(), payload.end());
+    return c;
+  };
+  std::vector<uint8_t> h = {0, 0, 0, 0, 0x80, 1, 1, 0x82, 1, 3, 0xA0, 1, 8, 0x84, 2, 0x56, 0x22,
+                            0x85, 2, uint8_t(frames >> 8), uint8_t(frames)};
+  for (int c = 0; c < 3; c++) h.insert(h.end(), {uint8_t(0x9C + c), 2, uint8_t(offsets[c] >> 8), uint8_t(offsets[c])});
+  h.push_back(0xFF);
+  std::vector<uint8_t> d;
+  for (int i = 0; i < 4; i++) d.push_back(uint8_t(uint32_t(frames) >> (8 * i)));
+  for (int c = 0; c < 3; c++)
+    for (int i = 0; i < 4; i++) d.push_back(uint8_t(uint32_t(c * frames * 2) >> (8 * i)));
+  auto tone = sine(frames, 441, 22050, 6000);
+  for (int c = 0; c < 3; c++)
+    for (int16_t v : tone) d.insert(d.end(), {uint8_t(v), uint8_t(uint16_t(v) >> 8)});
+  std::vector<uint8_t> s = chunk("SCHl", h), dc = chunk("SCDl", d), e = chunk("SCEl", {});
+  s.insert(s.end(), dc.begin(), dc.end());
+  s.insert(s.end(), e.begin(), e.end());
+  int p = open(2, 8);
+  ASSERT_GE(p, 0);
+  ASSERT_GT(SND_streamqueueaddr(p, 0, s.data(), 0), 0);
+  ASSERT_TRUE(run([&] { return SND_voiceindex(SND_streamvoicehandle(p)) >= 0; }, false));
+  const int first = SND_voiceindex(SND_streamvoicehandle(p));
+  for (int c = 0; c < 3; c++) {
+    const int v = c == 0 ? first : SND_link(first)->linked[c];
+    ASSERT_LT(v, 255) << "channel " << c << " has its voice";
+    EXPECT_EQ(SND_link(v)->angle, uint16_t(SND_layoutangle(3, c) + offsets[c])) << "channel " << c;
+  }
+  ASSERT_TRUE(run([&] { return SND_streamitems(p) == 0; }));
 }
 
 TEST_F(StreamPlayer, StatusBeforeBlocksAndHeldItems)

@@ -6,7 +6,10 @@
 #include "pc/source/audio/audload.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchsettings.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/player.h"
 
 #include "host/host_audio.h"
 #include "mosk/sound/snd.h"
@@ -111,10 +114,23 @@ std::string sayText(uint32_t cue, uint32_t variant)
 // the game's commentary refused.
 const char *refused(int r) { return rec.forward && !r ? " (not queued)" : ""; }
 
+// The figure (0..21, the journal's numbering) whose player has this
+// speech id, -1 none: lets a name line be set against the journal's ball
+// holder at the same tick.
+int figureOf(uint32_t name)
+{
+  const PlayerObject *all = Team_allPlayers();
+  for (int i = 0; name && i < 22; i++)
+    if (all[i].squadMember && all[i].squadMember->speechId == name)
+      return i;
+  return -1;
+}
+
 int recPlayName(uint32_t name, uint32_t emphasis)
 {
   const int r = rec.forward ? rec.next.playName(name, emphasis) : 1;
-  line("name %s%s%s", playerName(int32_t(name), -1).c_str(), emphasis ? " (urgent)" : "", refused(r));
+  line("name %s%s%s [fig %d run %llu]", playerName(int32_t(name), -1).c_str(), emphasis ? " (urgent)" : "",
+       refused(r), figureOf(name), (unsigned long long)Match_ticksRun());
   return r;
 }
 int recVariantCount(uint32_t cue)

@@ -8,6 +8,7 @@
 #include "mosk/pc/timer.h"
 #include "mosk/sound/snd.h"
 #include "mosk/sound/snd_amb.h"
+#include "mosk/sound/snd_bank.h"
 #include "mosk/sound/snd_seq.h"
 #include "pc/source/audio/audio.h"
 #include "pc/source/audio/audload.h"
@@ -82,10 +83,15 @@ bool reached(uint32_t now, uint32_t end) { return int32_t(now - end) >= 0; }
 
 int gameMode() { return int(Match_settings()->matchKind); }
 
-void attach(void *data, int32_t size, int *slot)
+// A bank refused is reported with its archive's member name (null: the
+// caller reports it).
+void attach(void *data, int32_t size, int *slot, const char *member = nullptr)
 {
   *slot = -1;
-  if (data && SND_bankattach(slot, data, size_t(size)) < 0) *slot = -1;
+  if (data && SND_bankattach(slot, data, size_t(size)) < 0) {
+    *slot = -1;
+    if (member) std::fprintf(stderr, "data\\audio\\sndmisc\\audtmp.big: bad %s: %s\n", member, SND_bankerror());
+  }
 }
 
 void detach(int *slot)
@@ -158,7 +164,7 @@ void Crowd_load()
     } else {
       int32_t bsize = 0;
       void *bank = Audio_archiveEntry(1, "crowd.bnk", &bsize);
-      attach(bank, bsize, &c.ambbank);
+      attach(bank, bsize, &c.ambbank, "crowd.bnk");
       if (c.ambbank >= 0 && SND_ambsetup(c.ambbank, crd, size_t(size)) == 0) {
         c.setup = true;
         c.paused = false;
@@ -185,7 +191,7 @@ void Crowd_load()
     } else {
       int32_t bsize = 0;
       void *bank = Audio_archiveEntry(1, "cmidi.bnk", &bsize);
-      attach(bank, bsize, &c.eventbank);
+      attach(bank, bsize, &c.eventbank, "cmidi.bnk");
       c.records = static_cast<EventRecord *>(MEM_alloc("crowd.evt", int32_t(sizeof(EventRecord) * kEvents), Audio_heap()));
       if (c.records && c.eventbank >= 0) {
         for (int i = 0; i < kEvents; i++) c.records[i] = EventRecord{false, 0, -1};
