@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 #include "tools/matchsim/journal.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,42 @@ TEST(Journal, SimulatorJournalReplaysToTheSameHashes)
   r = tavotest::run_command(matchsim() + "--replay " + bad + " 2>&1");
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("rebuild the journal"), std::string::npos) << r.out;
+}
+
+// The match runs the same ticks however they fall into rendered frames: one
+// seed with goal replays and every scene (the walk-out, a goal and its replay,
+// the half-time menu) gives the same journal at 1 and at 15 ticks a frame.
+TEST(Journal, TheSameTicksRunAtEveryFrameRate)
+{
+  Journal j[2];
+  const int perFrame[2] = {1, 15};
+  for (int i = 0; i < 2; i++) {
+    const std::string path = tavotest::temp_root() + "/rate" + std::to_string(perFrame[i]) + ".jnl";
+    tavotest::CommandRun w = tavotest::run_command(matchsim() + "--seed 13 --half 5 --switches 0x31 --ticks-per-frame " +
+                                                   std::to_string(perFrame[i]) + " --journal " + path + " 2>&1");
+    ASSERT_EQ(w.code, 0) << w.out;
+    std::string error;
+    ASSERT_TRUE(Journal_load(path.c_str(), &j[i], &error)) << error;
+  }
+  // The run shows what a frame could move: scenes (42), a replay at black
+  // (120) and the second half after the menu.
+  auto seen = [&](int code) {
+    for (const auto &f : j[0].frames)
+      for (int32_t e : f.events)
+        if (e == code)
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(seen(42));
+  EXPECT_TRUE(seen(120));
+  EXPECT_EQ(j[0].frames.back().period, 1);
+  const size_t n = std::min(j[0].frames.size(), j[1].frames.size());
+  size_t differ = 0;
+  while (differ < n && j[0].frames[differ].hash == j[1].frames[differ].hash &&
+         j[0].frames[differ].events == j[1].frames[differ].events)
+    differ++;
+  ASSERT_EQ(differ, j[0].frames.size()) << "the journals part at tick " << differ + 1;
+  EXPECT_EQ(encode(j[0]), encode(j[1]));
 }
 
 // The journal file is made only once the command line is known good, under a

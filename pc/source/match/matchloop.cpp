@@ -457,6 +457,14 @@ void Match_runTicks(int ticks)
   }
 }
 
+// The menu tick hook. Until the in-match menu screens exist their stand-in
+// answers here, on the menu's first game tick: answered from the rendered
+// frame, a menu would stay open for as many ticks as happened to run before
+// the next frame, so a match would not run the same ticks at every frame rate.
+namespace {
+void menuTick() { MenuStandin_answer(); }
+} // namespace
+
 int Match_tick()
 {
   if (Match_runRequests()) {
@@ -476,9 +484,11 @@ int Match_tick()
     InfoBox_tick();
     break;
   case MODE_MENU:
+    menuTick();
     Match_updateCameras(2);
     break;
   case MODE_REPLAY_MENU:
+    menuTick();
     Match_stepReplay(2);
     Match_updateCameras(2);
     Goal_animateNets(b.position, b.velocity);

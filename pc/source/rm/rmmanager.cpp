@@ -321,11 +321,9 @@ void Render_drawFrame()
       }
     });
   }
-  // Until the in-match menu screens exist their stand-in answers where the
-  // screen system would run them.
-  if (b.menuMode == 1)
-    MenuStandin_answer();
-  else if (draw)
+  // The in-match menu screens' stand-in answers in the menu tick
+  // (matchloop.cpp), not here.
+  if (b.menuMode != 1 && draw)
     DISPOBJshowPointer(0);
   if (draw) {
     timed(RT_FRAME_END, [] {
