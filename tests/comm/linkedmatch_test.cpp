@@ -108,10 +108,16 @@ TEST(LinkedMatch, AGuestEndedBySigtermLeavesTheOthersInStep)
   EXPECT_EQ(by["B"].find("hash " + std::to_string(TICKS) + " "), std::string::npos) << "B was ended";
   EXPECT_EQ(by["H"].compare(0, by["B"].size(), by["B"]), 0) << "B was in step until it went\n" << run.out;
   EXPECT_NE(run.out.find("[B] result interrupted by a signal"), std::string::npos) << run.out;
+  for (const std::string n : {"H", "A"})
+    EXPECT_NE(run.out.find("[" + n + "] link " + n + " end connected 1 status 0 refusals 0 lost_at_tick -1"),
+              std::string::npos)
+        << n << " stays linked\n"
+        << run.out;
 }
 
 // A machine killed outright (SIGKILL, no goodbye) or the host ended: the
-// others wait at most the packet time-out for it, then play on.
+// others wait at most the packet time-out for it, then play on (linked,
+// when a guest went).
 TEST(LinkedMatch, AKilledGuestOrAGoneHostLeavesTheOthersPlaying)
 {
   struct Case {
@@ -142,7 +148,18 @@ TEST(LinkedMatch, AKilledGuestOrAGoneHostLeavesTheOthersPlaying)
       EXPECT_NE(run.out.find("[" + n + "] result tick limit"), std::string::npos) << run.out;
     }
     if (c.machines == 3) {
+      // A guest's going is no event in a match: the two left stay linked.
       EXPECT_EQ(by["H"], by["A"]) << "the two left stay in step\n" << run.out;
+      for (const std::string n : {"H", "A"})
+        EXPECT_NE(run.out.find("[" + n + "] link " + n + " end connected 1 status 0 refusals 0 lost_at_tick -1"),
+                  std::string::npos)
+            << n << " stays linked\n"
+            << run.out;
+    } else {
+      // The host's going is: the guest leaves the link and plays on alone.
+      EXPECT_TRUE(std::regex_search(run.out, std::regex("\\[A\\] link A end connected 0 status \\d+ refusals 0 "
+                                                        "lost_at_tick \\d+")))
+          << run.out;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "pc/source/comm/lobby.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/mrandom.h"
+#include "pc/source/shell/fesys.h"
 
 #include <chrono>
 #include <cstdio>
@@ -122,6 +123,10 @@ bool LinkRun_connect(unsigned long long *seed)
   std::printf("link %s machine %d host %d machines %d seed %llu\n", lk.name.c_str(), comm(COMM_GET_MY_MACHINE),
               comm(COMM_GET_HOST_MACHINE), comm(COMM_COUNT_PEERS) + 1, *seed);
   std::fflush(stdout);
+  // The game plays a match with the screen system in match mode; the
+  // session services read it, so that a guest leaving mid-match is no
+  // event (the others play on linked) and only the host's going is.
+  FESYSsetBackEnd(1);
   return true;
 }
 
@@ -140,4 +145,5 @@ void LinkRun_end()
   std::printf("link %s end connected %d status %d refusals %u lost_at_tick %lld\n", lk.name.c_str(),
               comm(COMM_IS_CONNECTED), comm(COMM_GET_STATUS), unsigned(COMMrefusals()), lk.lost);
   comm(COMM_DISCONNECT);
+  FESYSsetBackEnd(0);
 }
