@@ -313,10 +313,10 @@ void setLabels(int number, int pitchIndex)
   PlayerInfo player{};
   KQDBgetPlayer(&player, s_data->pitchIds[pitchIndex], 0);
   if (ty) {
+    // a number caption shows its text id as the number
     FEOBJclearText(ty);
-    ty->textId = 0;
+    ty->textId = player.shirt;
     ty->flags |= FEF_NUMBER;
-    ty->value = int16_t(player.shirt);
   }
   setText(tx, uint16_t(451 + FESCGLOB_get_position_group(player.position)));
 }
