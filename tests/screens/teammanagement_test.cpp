@@ -1,13 +1,16 @@
 // The team-management screens over the built database, through the screen
 // system: SC06's one-off match choice, SC01's team list and its save through
-// the curve bar, SC08's tactics and SC03's formation editor.
+// the curve bar, SC08's tactics, SC03's formation editor and SC04's set
+// pieces.
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/fe/fesc01.h"
 #include "pc/source/fe/fesc03.h"
+#include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fesc06.h"
 #include "pc/source/fe/fesc08.h"
 #include "pc/source/data/teamsetup.h"
@@ -365,3 +368,165 @@ TEST_F(Editor, LeavingForwardStoresOnceAndLeavingBackAsks)
 }
 
 } // namespace
+
+// SC04 over its own layout: the managed team's routines and takers.
+class SetPieces : public TeamManagement {
+protected:
+  int team = 0;
+  void SetUp() override
+  {
+    TeamManagement::SetUp();
+    addContentLayout("SC04");
+    for (const char *box : {"MSG0", "mbst"})
+      addLayout(std::string("layout ") + box + "\n");
+  }
+  // Opens SC04 on the managed team with the given routine bytes.
+  void open(std::initializer_list<uint8_t> routines)
+  {
+    FESYSopen(0);
+    team = FESCGLOB_get_team_management_team();
+    TeamInfo info{};
+    ASSERT_EQ(KQDBgetTeam(&info, team), 1);
+    int i = 0;
+    for (uint8_t r : routines)
+      info.setPlay[i++] = r;
+    ASSERT_EQ(KQDBstoreTeam(&info, team), 1);
+    FESYSgotoScreen("SC04");
+    ASSERT_EQ(FESCGLOB_get_team_management_team(), team);
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC04");
+    send(FEMSG_TICK_SCREEN, 0);
+  }
+  // The row of a list showing list index value.
+  static uint32_t rowShowing(int first, int rows, int value)
+  {
+    for (int r = first; r < first + rows; r++)
+      if (FEobj *o = FEOBJgetById(FEUTILmakeId("BF", r)); o && o->value == value)
+        return o->id;
+    return 0;
+  }
+  static void pick(const char *button, int value)
+  {
+    send(FEMSG_CHANGE_SCREEN, FE4CC(button));
+    const bool roles = !(button[2] == '1' && button[3] >= '6' && button[3] <= '8');
+    const uint32_t row = rowShowing(roles ? 40 : 0, roles ? 11 : 5, value);
+    ASSERT_NE(row, 0u) << button << " list index " << value;
+    send(FEMSG_LIST_PICK, row);
+  }
+};
+
+TEST_F(SetPieces, TheKeeperTakesNoCornersAndGroupsExchange)
+{
+  open({0, 1, 2, 3, 4, 5});
+  TeamSetup setup{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, team, 0), 1);
+  int pitch[11] = {}, count = 0;
+  for (const TacticSlot &slot : setup.presets[0].slots)
+    if (slot.used == 1 && count < 11)
+      pitch[count++] = slot.squad;
+  ASSERT_EQ(count, 11);
+  EXPECT_EQ(get("BF50")->alpha, 255) << "eleven rows for eleven pitch players";
+  const int corner = fesc04_roleHolder(0);
+  // the keeper is refused as a corner taker and the role stays
+  pick("BN08", 0);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbst"));
+  ASSERT_NE(FEBOXgetLine(0), nullptr);
+  EXPECT_STREQ(FEBOXgetLine(0), TEXTget(2202));
+  EXPECT_EQ(fesc04_roleHolder(0), corner);
+  EXPECT_EQ(send(FEMSG_BOX_BUTTON0, FE4CC("mbst")), 0);
+  ASSERT_STREQ(FESYSgetScreen()->id, "SC04") << "the refusal's button does not leave";
+  FEBOXclose();
+  send(FEMSG_LIST_PICK, rowShowing(40, 11, 9));
+  EXPECT_EQ(fesc04_roleHolder(0), pitch[9]);
+  EXPECT_EQ(fesc04_pageState(), 2);
+  // the keeper may take penalties; the shoot-out group exchanges holders
+  pick("BN10", 0);
+  EXPECT_EQ(fesc04_roleHolder(3), pitch[0]);
+  EXPECT_EQ(fesc04_pageState(), 3);
+  const struct {
+    const char *button;
+    int index;
+  } group[] = {{"BN11", 1}, {"BN12", 2}, {"BN13", 3}, {"BN14", 4}, {"BN15", 5}};
+  for (const auto &g : group)
+    pick(g.button, g.index);
+  pick("BN11", 4);  // held by BN14: the two change places
+  EXPECT_EQ(fesc04_roleHolder(4), pitch[4]);
+  EXPECT_EQ(fesc04_roleHolder(7), pitch[1]);
+  pick("BN11", 4);  // already his: nothing changes
+  EXPECT_EQ(fesc04_roleHolder(4), pitch[4]);
+  EXPECT_EQ(fesc04_roleHolder(7), pitch[1]);
+  pick("BN12", 7);  // nobody else's: taken
+  EXPECT_EQ(fesc04_roleHolder(5), pitch[7]);
+  // the three free-kick slots exchange their routines the same way
+  pick("BN16", 2);
+  EXPECT_EQ(fesc04_slotRoutine(0), 2);
+  EXPECT_EQ(fesc04_slotRoutine(2), 0);
+  EXPECT_EQ(fesc04_preview()->script, 2) << "the picked routine is previewed";
+  EXPECT_EQ(fesc04_pageState(), 1);
+  for (int i = 0; i < 60; i++)
+    send(FEMSG_TICK_SCREEN, 0);
+}
+
+TEST_F(SetPieces, TheRoutineListMarksThePageShown)
+{
+  open({0, 1, 2, 3, 4, 5});
+  const struct {
+    const char *tab, *slot;
+    bool marked[5];  // rows BF00..BF04
+  } rows[] = {{"BN00", "BN16", {true, true, true, false, false}},
+              // the list opens on routine 4 and shows 1..5
+              {"BN01", "BN17", {false, false, true, true, true}}};
+  for (const auto &r : rows) {
+    send(FEMSG_SELECT, FE4CC(r.tab));
+    send(FEMSG_CHANGE_SCREEN, FE4CC(r.slot));
+    EXPECT_EQ(fesc04_pageState(), r.tab[3] == '0' ? 4 : 5);
+    for (int row = 0; row < 5; row++)
+      EXPECT_EQ((FEOBJgetById(FEUTILmakeId("BF", row))->flags & FEF_SELECTED) != 0, r.marked[row])
+          << r.tab << " row " << row;
+    send(FEMSG_LIST_PICK, rowShowing(0, 5, r.tab[3] == '0' ? 0 : 4));  // the slot's own: no change
+  }
+  EXPECT_EQ(fesc04_isChanged(), 0);
+  EXPECT_EQ(get("tx51")->textId, 988);
+}
+
+TEST_F(SetPieces, StoredWhenLeftForwardAskedWhenLeftBack)
+{
+  open({1, 2, 3, 0, 1, 2});
+  EXPECT_EQ(SC04_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "nothing changed: no question";
+  send(FEMSG_SELECT, FE4CC("BN01"));
+  pick("BN18", 5);
+  pick("BN09", 3);
+  EXPECT_EQ(fesc04_isChanged(), 1);
+  EXPECT_EQ(SC04_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG0"));
+  FEBOXclose();
+  const int taker = fesc04_roleHolder(1);
+  send(FEMSG_START_GOTO, 0);
+  TeamInfo info{};
+  ASSERT_EQ(KQDBgetTeam(&info, team), 1);
+  const uint8_t want[6] = {1, 2, 3, 0, 1, 5};
+  for (int i = 0; i < 6; i++)
+    EXPECT_EQ(info.setPlay[i], want[i]) << "slot " << i;
+  TeamSetup setup{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, team, 0), 1);
+  EXPECT_EQ(setup.specialists[1], taker);
+  EXPECT_EQ(SC04_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored on leaving forward: no question";
+}
+
+TEST_F(SetPieces, AViewOnlyTeamTurnsPagesOnly)
+{
+  FETMglobals()->gameMode = 5;
+  FETMglobals()->userTeams[0] = 1318;
+  FESCGLOB_set_team_management_team(1335);
+  open({0, 1, 2, 3, 4, 5});
+  ASSERT_EQ(team, 1335);
+  EXPECT_EQ(send(FEMSG_SELECT, FE4CC("BN16")), 6);
+  EXPECT_EQ(send(FEMSG_SELECT, FE4CC("BN08")), 6);
+  send(FEMSG_CHANGE_SCREEN, FE4CC("BN08"));
+  EXPECT_EQ(fesc04_pageState(), 1) << "no list opens";
+  EXPECT_EQ(send(FEMSG_SELECT, FE4CC("BN01")), 0);
+  EXPECT_EQ(fesc04_pageState(), 2);
+  send(FEMSG_TICK_SCREEN, 0);
+  for (const char *tab : {"BN00", "BN01", "BN02"})
+    EXPECT_EQ(get(tab)->linkDown, 0u) << tab << ": the cursor stays on the tabs";
+  EXPECT_EQ(fesc04_isChanged(), 0);
+}

@@ -1,12 +1,27 @@
 // The set-play preview; see the header.
 #include "pc/source/fe/fesc04.h"
 
+#include "mosk/cmn/mem.h"
+#include "pc/source/data/fetm.h"
+#include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbteam.h"
+#include "pc/source/data/saveslot.h"
+#include "pc/source/data/teamsetup.h"
+#include "pc/source/fe/fescglob.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/felist.h"
+#include "pc/source/shell/femsg.h"
+#include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/feobj.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/hifile.h"
+#include "pc/source/shell/text.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -176,3 +191,611 @@ int fesc04_loadPlay(int play) { return SetPlay_load(&s_preview, play); }
 int fesc04_previewPlayNumber() { return SetPlay_previewPlayNumber(&s_preview); }
 void fesc04_placeBallAndWall() { SetPlay_placeBallAndWall(&s_preview); }
 void fesc04_advancePreview() { SetPlay_advance(&s_preview); }
+
+// The set-pieces screen.
+namespace {
+
+enum { kPitch = 11, kRoles = 9, kNoIndex = 0xFFFF, kPageA = 300, kPageB = 312 };
+
+struct Sc04Data {
+  TeamInfo team;
+  char ratingLines[3][2][16];
+  uint16_t teamId;
+  uint16_t editable;
+  uint16_t roleNames[kRoles];
+  // kNoIndex: the stored holder is not on the pitch; saving keeps him.
+  uint16_t rolePitchIndexes[kRoles];
+  uint16_t pitchIds[kPitch];
+  uint16_t pitchNames[kPitch];
+  uint16_t pitchIndexes[kPitch];
+  uint16_t slotValues[6];
+  uint16_t slotPositions[6];
+  char pitchPlayerNames[kPitch][23];
+  FEobj *pickButton;
+  uint16_t pickIndex;
+  uint32_t pickId;
+  uint32_t saved;
+  int32_t pitchCount;
+  int32_t script, subtype;
+};
+
+Sc04Data *s_data;
+TeamSetup s_setup;
+int s_pageState = 1;
+
+// The role buttons: the role (first of the group for the penalty group),
+// the page state while its list is open, and the caption a role without a
+// taker on the pitch shows.
+const struct RoleButton {
+  const char *id;
+  int role;
+  int state;
+  uint16_t caption;
+} kRoleButtons[] = {{"BN08", 0, 7, 33},  {"BN09", 1, 8, 34},  {"BN03", 2, 6, 32},
+                    {"BN10", 3, 9, 35},  {"BN11", 4, 10, 36}, {"BN12", 5, 10, 37},
+                    {"BN13", 6, 10, 38}, {"BN14", 7, 10, 39}, {"BN15", 8, 10, 40}};
+const char *kSlots[3] = {"BN16", "BN17", "BN18"};
+
+FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
+bool is(uint32_t id, const char *name) { return FEUTILnormaliseId(id) == FEUTILnormaliseId(FE4CC(name)); }
+
+void setAlpha(const char *id, int alpha)
+{
+  if (FEobj *o = get(id))
+    o->alpha = uint16_t(alpha);
+}
+void setAlpha(uint32_t id, int alpha)
+{
+  if (FEobj *o = FEOBJgetById(id))
+    o->alpha = uint16_t(alpha);
+}
+
+void setText(FEobj *o, uint16_t textId)
+{
+  if (!o)
+    return;
+  FEOBJclearText(o);
+  o->textId = textId;
+}
+
+bool editableTeam(int team)
+{
+  const int mode = FETMglobals()->gameMode;
+  return !((mode == 4 || mode == 5 || mode == 24) && team != FETMglobals()->userTeams[0]);
+}
+
+const RoleButton *roleButton(uint32_t id)
+{
+  for (const RoleButton &b : kRoleButtons)
+    if (is(id, b.id))
+      return &b;
+  return nullptr;
+}
+int slotButton(uint32_t id)
+{
+  for (int i = 0; i < 3; i++)
+    if (is(id, kSlots[i]))
+      return i;
+  return -1;
+}
+
+int pageBase() { return s_pageState == 2 || s_pageState == 5 ? 3 : 0; }
+
+void showSlots()
+{
+  const int base = pageBase();
+  for (int i = 0; i < 3; i++)
+    setText(get(kSlots[i]), s_data->slotValues[base + i]);
+}
+
+void decorations(int state)
+{
+  for (const char *id : {"CE04", "CE05", "CE06", "CE07", "CE09", "CE10"})
+    setAlpha(id, 0);
+  if (state == 1 || state == 4)
+    setAlpha("CE04", 255), setAlpha("CE05", 255);
+  else if (state == 2 || state == 5)
+    setAlpha("CE04", 255), setAlpha("CE06", 255);
+  else if (state == 3)
+    setAlpha("CE07", 255);
+}
+
+// The labels beside a role button or list row: squad number and position.
+void setLabels(int number, int pitchIndex)
+{
+  FEobj *ty = FEOBJgetById(FEUTILmakeId("ty", number));
+  FEobj *tx = FEOBJgetById(FEUTILmakeId("tx", number));
+  if (pitchIndex < 0 || pitchIndex >= s_data->pitchCount) {
+    setText(ty, 0);
+    setText(tx, 0);
+    return;
+  }
+  PlayerInfo player{};
+  KQDBgetPlayer(&player, s_data->pitchIds[pitchIndex], 0);
+  if (ty) {
+    // a number caption shows its text id as the number
+    FEOBJclearText(ty);
+    ty->textId = player.shirt;
+    ty->flags |= FEF_NUMBER;
+  }
+  setText(tx, uint16_t(451 + FESCGLOB_get_position_group(player.position)));
+}
+
+void showRole(int role)
+{
+  const int b = role;  // kRoleButtons is in role order
+  setText(get(kRoleButtons[b].id), s_data->roleNames[role] ? s_data->roleNames[role] : kRoleButtons[b].caption);
+  const int n = (kRoleButtons[b].id[2] - '0') * 10 + (kRoleButtons[b].id[3] - '0');
+  setLabels(n, s_data->rolePitchIndexes[role] == kNoIndex ? -1 : s_data->rolePitchIndexes[role]);
+}
+
+void loadPageA(int routine)
+{
+  SetPlayPreview *p = fesc04_preview();
+  p->pageB = 0;
+  p->script = routine;
+  p->subtype = 0;
+  s_data->script = routine;
+  s_data->subtype = 0;
+  fesc04_loadPlay(SetPlay_previewPlayNumber(p));
+}
+void loadPageB(int routine)
+{
+  SetPlayPreview *p = fesc04_preview();
+  p->pageB = 1;
+  fesc04_loadPlay(SETPLAY_PAGE_B[routine >= 0 && routine < 6 ? routine : 0]);
+}
+
+void fillRoutines(int first, int quiet)
+{
+  static uint16_t texts[6];
+  const int base = pageBase() ? kPageB : kPageA;
+  for (int i = 0; i < 6; i++)
+    texts[i] = uint16_t(base + i);
+  if (FEobj *list = get("BF00")) {
+    list->flags |= FELIST_CLAMPED | FELIST_STAYSELECTED;
+    FEOBJfillList(list, first, 6, texts, quiet);
+  }
+}
+
+void fillRoles(int first, int quiet)
+{
+  if (FEobj *list = get("BF40")) {
+    list->flags |= FELIST_CLAMPED | FELIST_STAYSELECTED;
+    FEOBJfillList(list, first, s_data->pitchCount, s_data->pitchNames, quiet);
+  }
+}
+
+// The routines the current page's slots use keep their rows' marks.
+void markRoutines()
+{
+  const int base = pageBase();
+  for (int r = 0; r < 5; r++) {
+    FEobj *row = FEOBJgetById(FEUTILmakeId("BF", r));
+    if (!row)
+      continue;
+    row->flags &= ~FEF_SELECTED;
+    row->alpha = 255;
+    for (int i = 0; i < 3; i++)
+      if (row->textId == s_data->slotValues[base + i])
+        row->flags |= FEF_SELECTED;
+  }
+}
+
+void markHolders(const RoleButton &b)
+{
+  for (int j = 0; j < kPitch; j++)
+    setAlpha(FEUTILmakeId("BF", 40 + j), 0);
+  for (int j = 0; j < s_data->pitchCount; j++) {
+    FEobj *row = FEOBJgetById(FEUTILmakeId("BF", 40 + j));
+    if (!row)
+      continue;
+    row->flags &= ~FEF_SELECTED;
+    row->alpha = 255;
+    const int first = b.role >= 4 ? 4 : b.role, last = b.role >= 4 ? 8 : b.role;
+    for (int r = first; r <= last; r++)
+      if (s_data->roleNames[r] && row->textId == s_data->roleNames[r])
+        row->flags |= FEF_SELECTED;
+  }
+}
+
+// Stand-in until the line-up screen's panel table: the panel names its
+// player; position, fatigue, ratings and card icons come with that table.
+void fillRolePanel(int panel, uint16_t nameText)
+{
+  setText(get(panel ? "tx30" : "tx20"), nameText);
+}
+
+void showPanel(int panel, int alpha)
+{
+  static const char *const kPanels[2][6] = {{"tx20", "tx21", "tx22", "tx23", "tx24", "ST20"},
+                                            {"tx30", "tx31", "tx32", "tx33", "tx34", "ST21"}};
+  for (const char *id : kPanels[panel ? 1 : 0])
+    setAlpha(id, alpha);
+}
+
+void save()
+{
+  for (int r = 0; r < kRoles; r++)
+    if (s_data->rolePitchIndexes[r] != kNoIndex && s_data->rolePitchIndexes[r] < s_data->pitchCount)
+      s_setup.specialists[r] = s_data->pitchIds[s_data->rolePitchIndexes[r]];
+  for (int i = 0; i < 6; i++)
+    s_data->team.setPlay[i] = uint8_t(s_data->slotValues[i] - (i < 3 ? kPageA : kPageB));
+  KQDBstoreTeam(&s_data->team, s_data->teamId);
+  TEAMDBstoreTeamSetup(&s_setup, s_data->teamId);
+}
+
+void open()
+{
+  const int team = FESCGLOB_get_team_management_team();
+  // Keep the preview's buffer, clear the rest.
+  std::memset(s_data, 0, sizeof *s_data);
+  s_data->teamId = uint16_t(team);
+  s_data->editable = editableTeam(team) ? 1 : 0;
+  s_pageState = 1;
+  for (const char *id : {"CE04", "CE05", "CE06", "CE07", "CE09", "CE10"})
+    setAlpha(id, 0);
+  showPanel(1, 0);
+  setAlpha("CE04", 255);
+  setAlpha("CE05", 255);
+  setAlpha("shad", 0);
+  KQDBgetTeam(&s_data->team, team);
+  if (FEobj *name = get("tx01")) {
+    FEOBJclearText(name);
+    name->text = s_data->team.fullName;
+  }
+  FESCGLOB_set_flag(get("fl00"), team);
+  s_setup = TeamSetup{};
+  TEAMDBbuildTeamSetup(&s_setup, team, 0);
+  s_data->pitchCount = 0;
+  for (int k = 0; k < 16 && s_data->pitchCount < kPitch; k++) {
+    const TacticSlot &slot = s_setup.presets[0].slots[k];
+    if (slot.used != 1)
+      continue;
+    const int j = s_data->pitchCount++;
+    PlayerInfo player{};
+    KQDBgetPlayer(&player, slot.squad, 0);
+    s_data->pitchIds[j] = slot.squad;
+    std::snprintf(s_data->pitchPlayerNames[j], sizeof s_data->pitchPlayerNames[j], "%s",
+                  FESCGLOB_get_short_player_name(&player));
+    const int32_t text = TEXTaddString(s_data->pitchPlayerNames[j]);
+    s_data->pitchNames[j] = uint16_t(text > 0 ? text : 0);
+    s_data->pitchIndexes[j] = uint16_t(j);
+  }
+  for (int r = 0; r < kRoles; r++) {
+    s_data->rolePitchIndexes[r] = kNoIndex;
+    for (int k = 0; k < s_data->pitchCount; k++)
+      if (s_setup.specialists[r] && s_setup.specialists[r] == s_data->pitchIds[k]) {
+        s_data->roleNames[r] = s_data->pitchNames[k];
+        s_data->rolePitchIndexes[r] = uint16_t(k);
+      }
+  }
+  fillRoles(0, 1);
+  fillRoutines(0, 1);
+  // Each slot's list opens on the slot's own routine.
+  for (int i = 0; i < 6; i++) {
+    const int routine = s_data->team.setPlay[i] < 6 ? s_data->team.setPlay[i] : 0;
+    s_data->slotValues[i] = uint16_t((i < 3 ? kPageA : kPageB) + routine);
+    s_data->slotPositions[i] = uint16_t(routine);
+  }
+  for (int j = s_data->pitchCount; j < kPitch; j++)
+    for (const char *prefix : {"BF", "TX", "TY"})
+      setAlpha(FEUTILmakeId(prefix, 40 + j), 0);
+  for (int j = 0; j < s_data->pitchCount; j++)
+    setLabels(40 + j, j);
+  for (int r = 0; r < kRoles; r++)
+    showRole(r);
+  // The free-kick page shows one taker.
+  for (int n = 4; n <= 7; n++)
+    for (const char *prefix : {"BN", "tx", "ty"})
+      setAlpha(FEUTILmakeId(prefix, n), 0);
+  showSlots();
+  FEOBJselectButton(FE4CC("BN00"));
+  if (FEobj *tab = get("BN00"))
+    tab->flags |= FEF_STAYSELECTED;
+  for (const char *id : {"BN01", "BN02"}) {
+    FEOBJunselectButton(FE4CC(id));
+    if (FEobj *tab = get(id))
+      tab->flags &= ~FEF_STAYSELECTED;
+  }
+  if (s_data->pitchCount)
+    fillRolePanel(0, s_data->pitchNames[0]);
+  showPanel(0, 0);
+  fesc04_preview()->pageState = 1;
+  loadPageA(s_data->slotValues[0] - kPageA);
+}
+
+void setLinks()
+{
+  const char *to = s_pageState == 3 || s_pageState >= 9 ? "bn10" : "bn16";
+  for (const char *tab : {"BN00", "BN01", "BN02"})
+    if (FEobj *o = get(tab))
+      o->linkDown = s_data->editable ? FE4CC(to) : 0;
+  if (FEobj *last = get("BN18"))
+    last->linkDown = FE4CC(s_pageState == 2 || s_pageState == 5 ? "bn08" : "bn03");
+}
+
+void tick(FEscreen *screen)
+{
+  if (const int code = SAVEtakeResult())
+    SAVEshowWriteError(code);
+  fesc04_preview()->pageState = s_pageState;
+  if (s_pageState == 3 || s_pageState == 9 || s_pageState == 10) {
+    static const int16_t kScene[][3] = {{1, 351, 528}, {6, 378, 327},  {7, 402, 321}, {8, 427, 324},
+                                        {9, 387, 348}, {10, 414, 345}, {11, 381, 462}};
+    for (int i = 1; i <= 11; i++)
+      setAlpha(FEUTILmakeId("kt", i), 0);
+    for (const auto &k : kScene)
+      if (FEobj *o = FEOBJgetById(FEUTILmakeId("kt", k[0]))) {
+        o->x = k[1];
+        o->y = k[2];
+        o->alpha = 255;
+      }
+    for (const char *id : {"ball", "shad"})
+      if (FEobj *o = get(id)) {
+        o->x = 370;
+        o->y = 490;
+      }
+  } else
+    SetPlay_drawTracks(fesc04_preview());
+  fesc04_advancePreview();
+  setLinks();
+  showPanel(0, 0);
+  const FEobj *h = screen ? screen->hiliteObject : nullptr;
+  if (!h)
+    return;
+  if (roleButton(h->id)) {
+    showPanel(0, 255);
+    fillRolePanel(0, h->textId);
+  } else
+    for (int j = 0; j < s_data->pitchCount; j++)
+      if (h->id == FEUTILmakeId("BF", 40 + j)) {
+        showPanel(0, 255);
+        fillRolePanel(1, h->textId);
+      }
+}
+
+void changePage(uint32_t id)
+{
+  static const char *kTabs[3] = {"BN00", "BN01", "BN02"};
+  for (const char *tab : kTabs)
+    if (FEobj *o = get(tab)) {
+      if (is(id, tab))
+        o->flags |= FEF_STAYSELECTED;
+      else {
+        o->flags &= ~FEF_STAYSELECTED;
+        FEOBJunselectButton(o->id);
+      }
+    }
+  if (is(id, "BN00")) {
+    s_pageState = 1;
+    fillRoutines(0, 1);
+    showSlots();
+    loadPageA(s_data->slotValues[0] - kPageA);
+    setText(get("tx51"), 292);
+  } else if (is(id, "BN01")) {
+    s_pageState = 2;
+    showSlots();
+    fillRoutines(0, 1);
+    loadPageB(s_data->slotValues[3] - kPageB);
+    setText(get("tx51"), 988);
+  } else
+    s_pageState = 3;
+  decorations(s_pageState);
+}
+
+void openList(uint32_t id)
+{
+  const int slot = slotButton(id);
+  const RoleButton *b = roleButton(id);
+  if (slot < 0 && !b)
+    return;
+  s_data->pickButton = FEOBJgetById(id);
+  s_data->pickId = id;
+  uint32_t hilite = 0;
+  if (slot >= 0) {
+    setAlpha("CE04", 0);
+    setAlpha("CE10", 255);
+    s_pageState = s_pageState == 2 ? 5 : 4;
+    const int e = pageBase() + slot;
+    s_data->pickIndex = uint16_t(slot);
+    fillRoutines(s_data->slotPositions[e], 0);
+    markRoutines();
+    hilite = FEUTILmakeId("BF", 0);
+  } else {
+    for (const char *d : {"CE04", "CE05", "CE06", "CE07", "CE10"})
+      setAlpha(d, 0);
+    setAlpha("CE09", 255);
+    markHolders(*b);
+    s_data->pickIndex = uint16_t(b->role >= 4 ? b->role - 4 : 0);
+    s_pageState = b->state;
+    showPanel(1, 255);
+    const uint16_t at = s_data->rolePitchIndexes[b->role];
+    fillRoles(at == kNoIndex ? 0 : at, 0);
+    hilite = FE4CC("BF40");
+  }
+  if (FEobj *list = get(slot >= 0 ? "BF00" : "BF40"))
+    FEOBJsetButtonListState(list, 1);
+  FESYSplaceCursor(hilite);
+}
+
+// Entry e of a group of values takes value v at list index i: a value that
+// another entry holds changes places with it.
+void assignGroup(uint16_t *values, uint16_t *positions, int first, int count, int e, uint16_t v, uint16_t i)
+{
+  if (values[e] == v)
+    return;
+  for (int k = first; k < first + count; k++)
+    if (k != e && values[k] == v) {
+      std::swap(values[k], values[e]);
+      std::swap(positions[k], positions[e]);
+      return;
+    }
+  values[e] = v;
+  positions[e] = i;
+}
+
+void returnToButton(FEscreen *screen)
+{
+  setAlpha("CE09", 0);
+  setAlpha("CE10", 0);
+  decorations(s_pageState);
+  if (s_data->pickId) {
+    FESYSplaceCursor(s_data->pickId);
+    FEMSGsend(screen, FEMSG_HILITE_CHANGED, s_data->pickId);
+  }
+}
+
+void pick(FEscreen *screen, uint32_t rowId)
+{
+  const FEobj *row = FEOBJgetById(rowId);
+  if (!row || s_pageState < 4) {
+    returnToButton(screen);
+    return;
+  }
+  const uint16_t text = row->textId;
+  const uint16_t index = uint16_t(row->value);
+  if ((s_pageState == 7 || s_pageState == 8) && index == 0) {
+    FEBOXopen(1, FE4CC("mbst"));
+    FEBOXsetLineId(0, 2202);
+    FEBOXsetButtonId(0, 72);
+    return;
+  }
+  if (s_pageState == 4 || s_pageState == 5) {
+    const int base = s_pageState == 5 ? 3 : 0;
+    assignGroup(s_data->slotValues, s_data->slotPositions, base, 3, base + s_data->pickIndex, text, index);
+    if (s_pageState == 4) {
+      loadPageA(index);
+      s_pageState = 1;
+    } else {
+      loadPageB(index);
+      s_pageState = 2;
+    }
+    showSlots();
+  } else {
+    static const int kRoleOf[] = {2, 0, 1, 3, 4};  // states 6..10
+    const int role = kRoleOf[s_pageState - 6];
+    if (role >= 4) {
+      assignGroup(s_data->roleNames, s_data->rolePitchIndexes, 4, 5, 4 + s_data->pickIndex, text, index);
+      for (int r = 4; r < kRoles; r++)
+        showRole(r);
+    } else {
+      s_data->roleNames[role] = text;
+      s_data->rolePitchIndexes[role] = index;
+      showRole(role);
+    }
+    showPanel(1, 0);
+    s_pageState = role == 2 ? 1 : role <= 1 ? 2 : 3;
+  }
+  if (FEobj *open = FEOBJgetOpenList())
+    FEOBJsetButtonListState(open, 0);
+  returnToButton(screen);
+}
+
+} // namespace
+
+int fesc04_pageState() { return s_pageState; }
+
+int fesc04_isChanged()
+{
+  if (!s_data)
+    return 0;
+  for (int r = 0; r < kRoles; r++) {
+    const uint16_t at = s_data->rolePitchIndexes[r];
+    if (at != kNoIndex && at < s_data->pitchCount && s_setup.specialists[r] != s_data->pitchIds[at])
+      return 1;
+  }
+  for (int i = 0; i < 6; i++)
+    if (s_data->slotValues[i] != (i < 3 ? kPageA : kPageB) + s_data->team.setPlay[i])
+      return 1;
+  return 0;
+}
+
+int fesc04_slotRoutine(int slot)
+{
+  if (!s_data || slot < 0 || slot >= 6)
+    return -1;
+  return s_data->slotValues[slot] - (slot < 3 ? kPageA : kPageB);
+}
+
+int fesc04_roleHolder(int role)
+{
+  if (!s_data || role < 0 || role >= kRoles)
+    return 0;
+  const uint16_t at = s_data->rolePitchIndexes[role];
+  return at != kNoIndex && at < s_data->pitchCount ? s_data->pitchIds[at] : s_setup.specialists[role];
+}
+
+int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument)
+{
+  if (message == FEMSG_INIT_SCREEN) {
+    if (!s_data)
+      s_data = static_cast<Sc04Data *>(MEM_alloc("SC04data", int32_t(sizeof(Sc04Data)), MEM_defaultflags));
+    if (s_data)
+      open();
+    return 0;
+  }
+  if (!s_data)
+    return message == FEMSG_INIT_LIST ? 9 : 0;
+  switch (message) {
+  case FEMSG_POST_INIT_SCREEN:
+    setAlpha("AU40", 0);
+    setAlpha("AD40", 0);
+    return 0;
+  case FEMSG_TICK_SCREEN:
+    tick(screen);
+    return 0;
+  case FEMSG_SELECT:
+    if (is(argument, "BN00") || is(argument, "BN01") || is(argument, "BN02")) {
+      changePage(argument);
+      return 0;
+    }
+    return s_data->editable ? 0 : 6;
+  case FEMSG_CHANGE_SCREEN:
+    if (s_data->editable)
+      openList(argument);
+    return 0;
+  case FEMSG_LIST_PICK:
+    pick(screen, argument);
+    return 0;
+  case FEMSG_LIST_CHANGED:
+    if (s_pageState == 4 || s_pageState == 5)
+      markRoutines();
+    return 0;
+  case FEMSG_INIT_LIST:
+    return 9;
+  case FEMSG_CURVE_BUTTON:
+    if (argument == 14 || argument == 12) {
+      if (fesc04_isChanged())
+        save();
+      if (argument == 14)
+        open();
+    }
+    return 0;
+  case FEMSG_START_GOTO:
+    if (fesc04_isChanged())
+      save();
+    s_data->saved = 1;
+    return 0;
+  case FEMSG_BACK:
+    if (fesc04_isChanged() && !s_data->saved) {
+      FESCGLOB_open_two_button_box(FE4CC("MSG0"), 2017);
+      return 1;
+    }
+    return 0;
+  case FEMSG_BOX_BUTTON0:
+    if (argument != FE4CC("mbst"))
+      FESYSgotoLastPushedScreen();
+    return 0;
+  case FEMSG_DESTROY_SCREEN:
+    SAVEonScreenExit();
+    for (int j = 0; j < s_data->pitchCount; j++)
+      if (s_data->pitchNames[j])
+        TEXTremoveString(s_data->pitchNames[j]);
+    MEM_free(s_data);
+    s_data = nullptr;
+    return 0;
+  default:
+    return 0;
+  }
+}

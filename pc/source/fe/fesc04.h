@@ -57,3 +57,17 @@ int fesc04_loadPlay(int play);
 int fesc04_previewPlayNumber();
 void fesc04_placeBallAndWall();
 void fesc04_advancePreview();
+
+// The set-pieces screen: free-kick routines (page A), corner routines
+// (page B) and the nine set-piece takers over the pitch players.
+struct FEscreen;
+int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument);
+// The page state: 1..3 pages A..C, 4 and 5 choosing a routine for a page
+// A or B slot, 6..10 choosing a taker (free kicks, corners from either side,
+// penalties, the penalty group).
+int fesc04_pageState();
+int fesc04_isChanged();
+// The routine (0..5) of slot 0..5 as shown, and the pitch player holding
+// role 0..8 (0 none).
+int fesc04_slotRoutine(int slot);
+int fesc04_roleHolder(int role);

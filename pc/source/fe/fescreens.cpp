@@ -4,6 +4,7 @@
 #include "pc/source/fe/fesc00.h"
 #include "pc/source/fe/fesc01.h"
 #include "pc/source/fe/fesc03.h"
+#include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fesc06.h"
 #include "pc/source/fe/fesc08.h"
 #include "pc/source/fe/fesc10.h"
@@ -19,6 +20,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 0, fesc00_handler);
   FEMSGsetHandler(0, 1, SC01_handler);
   FEMSGsetHandler(0, 3, SC03_handler);
+  FEMSGsetHandler(0, 4, SC04_handler);
   FEMSGsetHandler(0, 5, SC05_handler);
   FEMSGsetHandler(0, 6, SC06_handler);
   FEMSGsetHandler(0, 8, SC08_handler);
