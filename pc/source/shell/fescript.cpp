@@ -7,9 +7,11 @@
 #include "mosk/pc/window.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/shell/text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@ struct ScriptState {
   int release = 0; // a key pressed last frame, released this one
   int pad = -1;     // the script's pad (a virtual standard pad), once attached
   int padRelease = -1; // a pad button pressed last frame, released this one
+  uint32_t missesAtGoto = 0; // TEXTmissCount at the last "goto"
 };
 
 ScriptState sc;
@@ -166,11 +169,12 @@ void readScript()
       const int n = std::sscanf(s.c_str() + 6, "%d %d %7s", &x, &y, how);
       if (n < 2 || (n == 3 && std::strcmp(how, "click")))
         return fatal(where + ": mouse X Y [click]");
-    } else if (s.rfind("type ", 0) == 0 || s.rfind("shot ", 0) == 0 || s.rfind("expect screen ", 0) == 0) {
+    } else if (s.rfind("type ", 0) == 0 || s.rfind("shot ", 0) == 0 || s.rfind("expect screen ", 0) == 0 ||
+               s.rfind("goto ", 0) == 0) {
       if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14))
         return fatal(where + ": needs its argument");
     } else if (s != "match" && s != "quit") {
-      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen)");
+      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen, goto)");
     }
     sc.lines.push_back(s);
   }
@@ -308,6 +312,9 @@ void FESCRIPTtick()
       WINDOW_restore(saved);
       if (!captured)
         refuse(number, s, "no picture of the page");
+      std::printf("fescript: shot %s: %u texts missing since the last change\n", s.c_str() + 5,
+                  unsigned(TEXTmissCount() - sc.missesAtGoto));
+      std::fflush(stdout);
       continue;
     }
     if (s.rfind("expect screen ", 0) == 0) {
@@ -322,6 +329,25 @@ void FESCRIPTtick()
         SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
         break;
       }
+      continue;
+    }
+    if (s.rfind("goto ", 0) == 0) {
+      // "goto ID" changes screen as a screen's exit does, and prints the
+      // screen shown after it and how long the change took (the walker
+      // reads these lines).
+      const std::string want = s.substr(5);
+      const FEscreen *before = FESYSgetScreen();
+      const std::string from = before ? std::string(before->id, strnlen(before->id, sizeof before->id)) : "";
+      const auto t0 = std::chrono::steady_clock::now();
+      sc.missesAtGoto = TEXTmissCount();
+      FESYSgotoScreen(want.c_str());
+      const auto t1 = std::chrono::steady_clock::now();
+      const FEscreen *after = FESYSgetScreen();
+      const std::string have = after ? std::string(after->id, strnlen(after->id, sizeof after->id)) : "";
+      std::printf("fescript: goto %s from %s: showing %s after %.3f ms\n", want.c_str(),
+                  from.empty() ? "none" : from.c_str(), have.empty() ? "none" : have.c_str(),
+                  std::chrono::duration<double, std::milli>(t1 - t0).count());
+      std::fflush(stdout);
       continue;
     }
     if (s.rfind("wait ", 0) == 0) {
