@@ -5,6 +5,7 @@
 #include "host/host_sys.h"
 #include "mosk/pc/capture.h"
 #include "mosk/pc/window.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
 #include "pc/source/shell/text.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct ScriptState {
   int pad = -1;     // the script's pad (a virtual standard pad), once attached
   int padRelease = -1; // a pad button pressed last frame, released this one
   uint32_t missesAtGoto = 0; // TEXTmissCount at the last "goto"
+  char matchScreen[8] = {}; // the pre-match screen a "match" line opened
+  int matchFrames = 0;      // frames shown on it so far
 };
 
 ScriptState sc;
@@ -218,6 +222,20 @@ void FESCRIPTtick()
     sc.waitFrames--;
     return;
   }
+  if (sc.matchScreen[0]) {
+    // Held on the pre-match screen until its match starts; a front end
+    // showing another screen has played it.
+    const FEscreen *screen = FESYSgetScreen();
+    if (screen && strncasecmp(screen->id, sc.matchScreen, 4) == 0) {
+      if (++sc.matchFrames < 100)
+        return;
+      char text[160];
+      std::snprintf(text, sizeof text, "TAVO2000_SCRIPT: the match did not start from %s", sc.matchScreen);
+      SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+      return;
+    }
+    sc.matchScreen[0] = 0;
+  }
   // Without a script the window shows its frames until it is closed; a
   // headless run has nothing to show and quits.
   if (sc.none && !HOST_headless())
@@ -356,7 +374,21 @@ void FESCRIPTtick()
       return;
     }
     if (s == "match") {
-      FESYSsetQuit(1);
+      // The match starts as the front end starts it: the mode's pre-match
+      // screen opens and starts it on its third frame; the script holds
+      // until then.
+      char id[8];
+      std::snprintf(id, sizeof id, "SC%02d", std::clamp(FESCGLOB_get_prematch_screen(), 0, 99));
+      FESYSgotoScreen(id);
+      const FEscreen *screen = FESYSgetScreen();
+      if (!screen || strncasecmp(screen->id, id, 4) != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "TAVO2000_SCRIPT line %zu: the pre-match screen %s did not open", number, id);
+        SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+        break;
+      }
+      std::memcpy(sc.matchScreen, id, sizeof sc.matchScreen);
+      sc.matchFrames = 0;
       return;
     }
     if (s == "quit")

@@ -1,6 +1,7 @@
 // Stand-in for the front-end screens, until they are built: the front end's
 // choices are played by a script named in TAVO2000_SCRIPT, one command a line:
-// "wait N" lets N frames pass, "match" starts a match, "quit" quits; "key
+// "wait N" lets N frames pass, "match" opens the mode's pre-match screen,
+// which starts the match on its third frame, "quit" quits; "key
 // NAME [down|up]", "type TEXT" (letters, digits, spaces) and "mouse X Y
 // [click]" enter through SDL's event queue as real input does, "pad BUTTON
 // [down|up]" presses a button of a virtual standard pad the script plugs in
