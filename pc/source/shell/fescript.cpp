@@ -5,14 +5,18 @@
 #include "host/host_sys.h"
 #include "mosk/pc/capture.h"
 #include "mosk/pc/window.h"
+#include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/shell/text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,9 @@ struct ScriptState {
   int release = 0; // a key pressed last frame, released this one
   int pad = -1;     // the script's pad (a virtual standard pad), once attached
   int padRelease = -1; // a pad button pressed last frame, released this one
+  uint32_t missesAtGoto = 0; // TEXTmissCount at the last "goto"
+  char matchScreen[8] = {}; // the pre-match screen a "match" line opened
+  int matchFrames = 0;      // frames shown on it so far
 };
 
 ScriptState sc;
@@ -166,11 +173,12 @@ void readScript()
       const int n = std::sscanf(s.c_str() + 6, "%d %d %7s", &x, &y, how);
       if (n < 2 || (n == 3 && std::strcmp(how, "click")))
         return fatal(where + ": mouse X Y [click]");
-    } else if (s.rfind("type ", 0) == 0 || s.rfind("shot ", 0) == 0 || s.rfind("expect screen ", 0) == 0) {
+    } else if (s.rfind("type ", 0) == 0 || s.rfind("shot ", 0) == 0 || s.rfind("expect screen ", 0) == 0 ||
+               s.rfind("goto ", 0) == 0) {
       if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14))
         return fatal(where + ": needs its argument");
     } else if (s != "match" && s != "quit") {
-      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen)");
+      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen, goto)");
     }
     sc.lines.push_back(s);
   }
@@ -213,6 +221,20 @@ void FESCRIPTtick()
   if (sc.waitFrames > 0) {
     sc.waitFrames--;
     return;
+  }
+  if (sc.matchScreen[0]) {
+    // Held on the pre-match screen until its match starts; a front end
+    // showing another screen has played it.
+    const FEscreen *screen = FESYSgetScreen();
+    if (screen && strncasecmp(screen->id, sc.matchScreen, 4) == 0) {
+      if (++sc.matchFrames < 100)
+        return;
+      char text[160];
+      std::snprintf(text, sizeof text, "TAVO2000_SCRIPT: the match did not start from %s", sc.matchScreen);
+      SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+      return;
+    }
+    sc.matchScreen[0] = 0;
   }
   // Without a script the window shows its frames until it is closed; a
   // headless run has nothing to show and quits.
@@ -308,6 +330,9 @@ void FESCRIPTtick()
       WINDOW_restore(saved);
       if (!captured)
         refuse(number, s, "no picture of the page");
+      std::printf("fescript: shot %s: %u texts missing since the last change\n", s.c_str() + 5,
+                  unsigned(TEXTmissCount() - sc.missesAtGoto));
+      std::fflush(stdout);
       continue;
     }
     if (s.rfind("expect screen ", 0) == 0) {
@@ -324,13 +349,46 @@ void FESCRIPTtick()
       }
       continue;
     }
+    if (s.rfind("goto ", 0) == 0) {
+      // "goto ID" changes screen as a screen's exit does, and prints the
+      // screen shown after it and how long the change took (the walker
+      // reads these lines).
+      const std::string want = s.substr(5);
+      const FEscreen *before = FESYSgetScreen();
+      const std::string from = before ? std::string(before->id, strnlen(before->id, sizeof before->id)) : "";
+      const auto t0 = std::chrono::steady_clock::now();
+      sc.missesAtGoto = TEXTmissCount();
+      FESYSgotoScreen(want.c_str());
+      const auto t1 = std::chrono::steady_clock::now();
+      const FEscreen *after = FESYSgetScreen();
+      const std::string have = after ? std::string(after->id, strnlen(after->id, sizeof after->id)) : "";
+      std::printf("fescript: goto %s from %s: showing %s after %.3f ms\n", want.c_str(),
+                  from.empty() ? "none" : from.c_str(), have.empty() ? "none" : have.c_str(),
+                  std::chrono::duration<double, std::milli>(t1 - t0).count());
+      std::fflush(stdout);
+      continue;
+    }
     if (s.rfind("wait ", 0) == 0) {
       int n = std::atoi(s.c_str() + 5);
       sc.waitFrames = n < 0 ? 0 : (n > 1000000 ? 1000000 : n);
       return;
     }
     if (s == "match") {
-      FESYSsetQuit(1);
+      // The match starts as the front end starts it: the mode's pre-match
+      // screen opens and starts it on its third frame; the script holds
+      // until then.
+      char id[8];
+      std::snprintf(id, sizeof id, "SC%02d", std::clamp(FESCGLOB_get_prematch_screen(), 0, 99));
+      FESYSgotoScreen(id);
+      const FEscreen *screen = FESYSgetScreen();
+      if (!screen || strncasecmp(screen->id, id, 4) != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "TAVO2000_SCRIPT line %zu: the pre-match screen %s did not open", number, id);
+        SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+        break;
+      }
+      std::memcpy(sc.matchScreen, id, sizeof sc.matchScreen);
+      sc.matchFrames = 0;
       return;
     }
     if (s == "quit")

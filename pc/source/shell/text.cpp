@@ -64,6 +64,10 @@ void TEXTclose()
   LOCTEXT_shutdown();
 }
 
+namespace {
+uint32_t s_missCount = 0;
+}
+
 const char *TEXTget(int32_t number)
 {
   if (number >= TEXT_ADDED_FIRST && number < TEXT_ADDED_FIRST + TEXT_ADDED_SLOTS)
@@ -73,8 +77,11 @@ const char *TEXTget(int32_t number)
     if (t)
       return t;
   }
+  s_missCount++;
   return "NOSTRING!";
 }
+
+uint32_t TEXTmissCount() { return s_missCount; }
 
 int32_t TEXTaddString(const char *text)
 {

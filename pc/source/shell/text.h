@@ -13,6 +13,9 @@ int TEXTfileName(int language, int part, char *out, int size);
 void TEXTopen(int language, int part);
 void TEXTclose();
 const char *TEXTget(int32_t number);
+// How many times TEXTget has answered "NOSTRING!" (the front-end walker
+// counts the texts a screen misses).
+uint32_t TEXTmissCount();
 int32_t TEXTaddString(const char *text);
 void TEXTremoveString(int32_t number);
 void TEXTclearStrings();
