@@ -140,6 +140,10 @@ void show_notice(Services &s, uint32_t code)
     }
   }
   Match_disconnectHook();
+  // The notice needs a screen system to show in; a run without one (a
+  // headless tool) has the session's printed line alone.
+  if (!FESYSisOpen())
+    return;
   FEBOXopen(1, NOTICE_BOX_ID);
   FEBOXsetLine(0, BESC60_formatText(TEXT_LEFT, BEMENU_getLeaverName()));
   FEBOXsetButtonId(0, TEXT_OK);
@@ -177,6 +181,8 @@ void version_differs()
   PRINT_alert("session: the machines run different versions of the game: the session is closed\n");
   if (comm(COMM_IS_LINK_OPEN) && !comm(COMM_IS_HOST))
     comm(COMM_DISCONNECT);
+  if (!FESYSisOpen())
+    return;
   FEBOXopen(1, NOTICE_BOX_ID);
   FEBOXsetLineId(0, TEXT_VERSION);
   FEBOXsetButtonId(0, TEXT_OK);

@@ -127,6 +127,7 @@ void pushId(const char *id)
 
 FEscreen *FESYSgetScreen() { return &s_sys.screen; }
 int FESYSisBackEnd() { return s_sys.backEndMode; }
+int FESYSisOpen() { return s_systemOpen ? 1 : 0; }
 
 void FESYSopen(uint8_t mode)
 {

@@ -90,6 +90,9 @@ void FESYSupdateHook();
 // State the other screen-system modules and the handlers read or set.
 FEscreen *FESYSgetScreen();
 int FESYSisBackEnd();
+// 1 between FESYSopen and FESYSclose: boxes and screens have a screen system
+// to show in.
+int FESYSisOpen();
 void FESYSsetAskBeforeMainMenu(uint8_t flag);
 uint8_t FESYSisQuitBoxOpen();
 void FESYSsetQuitBoxOpen(uint8_t flag);
