@@ -344,12 +344,14 @@ TEST(MainProgram, ManualTickRunsAdvanceTheirOwnClock)
   EXPECT_EQ(start.status, 0);
   std::string path = tavotest::temp_root() + "/manual_match.scr";
   std::ofstream(path) << "wait 5\nmatch\n";
-  // A whole match drawn by the match renderer: a sanitizer build takes
-  // about three times as long.
+  // A whole match drawn by the match renderer (players in their kits, the
+  // boxes and panels, the sound mixed): about four minutes on a loaded
+  // machine, a sanitizer build more than twice as long. The limit only
+  // catches a run that hangs; ctest stops any test at ten minutes.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const std::string limit = "560";
+  const std::string limit = "590";
 #else
-  const std::string limit = "280";
+  const std::string limit = "420";
 #endif
   ProgramRun match =
       runProgram("", "timeout -s KILL " + limit + " env TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path);
