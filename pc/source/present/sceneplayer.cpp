@@ -29,8 +29,9 @@ ScriptedCameraState &cam() { return *Camera_scripted(); }
 
 // Heading units (1024 a turn) and camera angle units (65536 a turn) of
 // degrees.
-int32_t headingOf(int32_t deg) { return (deg * 1024 + 180) / 360; }
-int32_t cameraAngleOf(int32_t deg) { return (deg * 65536 + 180) / 360; }
+// (A script's angle is any 16-bit value: the products are taken wide.)
+int32_t headingOf(int32_t deg) { return int32_t((int64_t(deg) * 1024 + 180) / 360); }
+int32_t cameraAngleOf(int32_t deg) { return int32_t((int64_t(deg) * 65536 + 180) / 360); }
 // Heading units with the sign kept (turn rates).
 int32_t signedHeading(int32_t deg) { return deg < 0 ? -headingOf(-deg) : headingOf(deg); }
 // A camera duration of frames, in 16.16 seconds.
