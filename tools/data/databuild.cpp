@@ -29,6 +29,19 @@ bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes)
   return !in.bad();
 }
 
+bool db_number(std::istringstream &in, int64_t lo, int64_t hi, int64_t *out)
+{
+  std::string w;
+  if (!(in >> w))
+    return false;
+  char *end = nullptr;
+  const long long v = std::strtoll(w.c_str(), &end, 0);
+  if (!end || *end || v < lo || v > hi)
+    return false;
+  *out = v;
+  return true;
+}
+
 std::string db_trim(const std::string &s)
 {
   const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ extern const int databuild_stagecount;
 
 // Helpers shared by the stages.
 bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
+// The next word of a line as a number (decimal, or 0x hex) within lo..hi.
+bool db_number(std::istringstream &in, int64_t lo, int64_t hi, int64_t *out);
 // The text without the blanks, tabs and carriage returns round it.
 std::string db_trim(const std::string &s);
 // Reads a content file of '|'-separated rows: blank lines and lines that

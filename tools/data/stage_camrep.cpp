@@ -30,19 +30,6 @@ struct Source {
   std::vector<std::vector<uint8_t>> scripts[CAMREP_SCRIPT_MODES];
 };
 
-bool number(std::istringstream &in, int64_t lo, int64_t hi, int64_t *out)
-{
-  std::string w;
-  if (!(in >> w))
-    return false;
-  char *end = nullptr;
-  const long long v = std::strtoll(w.c_str(), &end, 0);
-  if (!end || *end || v < lo || v > hi)
-    return false;
-  *out = v;
-  return true;
-}
-
 void put16(std::vector<uint8_t> &o, int64_t v)
 {
   o.push_back(uint8_t(v));
@@ -64,7 +51,7 @@ bool program(const std::string &op, std::istringstream &in, std::vector<uint8_t>
   int64_t a = 0, b = 0;
   if (op == "camera") {
     o.push_back(0);
-    if (!number(in, 0, 3, &a))
+    if (!db_number(in, 0, 3, &a))
       return false;
     o.push_back(uint8_t(a));
     return true;
@@ -73,7 +60,7 @@ bool program(const std::string &op, std::istringstream &in, std::vector<uint8_t>
     // spin, distance, height, second height (x 16 each), yaw, fov.
     int64_t v[6];
     for (int i = 0; i < 6; i++)
-      if (!number(in, i == 0 ? 0 : (i < 4 ? -2048 : -32768), i == 0 ? 255 : (i < 4 ? 2032 : 32767), &v[i]) ||
+      if (!db_number(in, i == 0 ? 0 : (i < 4 ? -2048 : -32768), i == 0 ? 255 : (i < 4 ? 2032 : 32767), &v[i]) ||
           (i > 0 && i < 4 && v[i] % 16))
         return false;
     o.insert(o.end(), {0, 4, uint8_t(v[0]), uint8_t(v[1] / 16), uint8_t(v[2] / 16), uint8_t(v[3] / 16)});
@@ -92,7 +79,7 @@ bool program(const std::string &op, std::istringstream &in, std::vector<uint8_t>
     o.push_back(op == "seek" ? 1 : 8);
     if (!mark(in, o))
       return false;
-    if (number(in, -128, 127, &a)) {
+    if (db_number(in, -128, 127, &a)) {
       o[at] = uint8_t(o[at] + 1);
       o.push_back(uint8_t(a));
     }
@@ -100,13 +87,13 @@ bool program(const std::string &op, std::istringstream &in, std::vector<uint8_t>
   }
   if (op == "forward" || op == "back" || op == "play") {
     o.push_back(op == "forward" ? 3 : op == "back" ? 6 : 10);
-    if (!number(in, 0, 255, &a))
+    if (!db_number(in, 0, 255, &a))
       return false;
     o.push_back(uint8_t(a));
     return true;
   }
   if (op == "speed") {
-    if (!number(in, 0, 255, &a) || !number(in, -128, 127, &b))
+    if (!db_number(in, 0, 255, &a) || !db_number(in, -128, 127, &b))
       return false;
     o.insert(o.end(), {7, uint8_t(a), uint8_t(b)});
     return true;
@@ -152,7 +139,7 @@ bool camera(const std::string &op, std::istringstream &in, std::vector<uint8_t> 
         return false;
       continue;
     }
-    const bool ok = *k == 'p' ? number(in, -32768, 32767, &v) : *k == 'd' ? number(in, 0, 360, &v) : number(in, 0, 65535, &v);
+    const bool ok = *k == 'p' ? db_number(in, -32768, 32767, &v) : *k == 'd' ? db_number(in, 0, 360, &v) : db_number(in, 0, 65535, &v);
     if (!ok)
       return false;
     put16(o, v);
@@ -202,7 +189,7 @@ bool parse(const std::string &path, Source *src, std::string *why)
       in = PROGRAM;
     } else if (in == NONE && w == "script") {
       int64_t m = 0;
-      ok = number(words, 0, CAMREP_SCRIPT_MODES - 1, &m);
+      ok = db_number(words, 0, CAMREP_SCRIPT_MODES - 1, &m);
       mode = int(m);
       body.clear();
       groupCount = 0;
@@ -223,7 +210,7 @@ bool parse(const std::string &path, Source *src, std::string *why)
     } else if (in == SCRIPT && w == "frame") {
       closeGroup();
       int64_t n = 0;
-      ok = number(words, 0, 32767, &n);
+      ok = db_number(words, 0, 32767, &n);
       groupAt = body.size();
       put16(body, n);
       put16(body, 0);

@@ -58,19 +58,6 @@ void put32(std::vector<uint8_t> &o, uint32_t v)
     o.push_back(uint8_t(v >> 8 * i));
 }
 
-bool number(std::istringstream &in, int64_t lo, int64_t hi, int64_t *out)
-{
-  std::string w;
-  if (!(in >> w))
-    return false;
-  char *end = nullptr;
-  const long long v = std::strtoll(w.c_str(), &end, 0);
-  if (!end || *end || v < lo || v > hi)
-    return false;
-  *out = v;
-  return true;
-}
-
 // An actor reference from its word: G:P or ref; objects also take ball.
 bool reference(const std::string &w, bool object, std::vector<uint8_t> &o)
 {
@@ -134,7 +121,7 @@ bool operands(const char *kinds, std::istringstream &in, const Scene &sc, std::v
         start = std::strtoll(w.c_str(), &end, 0);
         if (*end || start < 0 || start > 255)
           return false;
-        if (!number(in, 0, 255, &blend))
+        if (!db_number(in, 0, 255, &blend))
           return false;
       }
       o.push_back(uint8_t(start));
@@ -157,17 +144,17 @@ bool operands(const char *kinds, std::istringstream &in, const Scene &sc, std::v
     }
     case 'p':
     case 's':
-      if (!number(in, -32768, 32767, &v))
+      if (!db_number(in, -32768, 32767, &v))
         return false;
       put16(o, v);
       break;
     case 'd':
-      if (!number(in, 0, 360, &v))
+      if (!db_number(in, 0, 360, &v))
         return false;
       put16(o, v);
       break;
     default:
-      if (!number(in, 0, 65535, &v))
+      if (!db_number(in, 0, 65535, &v))
         return false;
       put16(o, v);
       break;
@@ -207,7 +194,7 @@ bool cameraCommand(const std::string &op, std::istringstream &in, std::vector<ui
         return false;
       continue;
     }
-    const bool ok = *k == 'p' ? number(in, -32768, 32767, &v) : *k == 'd' ? number(in, 0, 360, &v) : number(in, 0, 65535, &v);
+    const bool ok = *k == 'p' ? db_number(in, -32768, 32767, &v) : *k == 'd' ? db_number(in, 0, 360, &v) : db_number(in, 0, 65535, &v);
     if (!ok)
       return false;
     put16(o, v);
@@ -264,7 +251,7 @@ bool parse(const std::string &path, Scene *sc, std::string *why)
       st.close();
       // Groups stand in frame order: a later group of an earlier frame would
       // hold back the rest of the stream for ever.
-      ok = number(words, 0, 32767, &v) && v > st.lastFrame;
+      ok = db_number(words, 0, 32767, &v) && v > st.lastFrame;
       st.lastFrame = int(v);
       st.groupAt = st.bytes->size();
       put16(*st.bytes, v);
@@ -273,19 +260,19 @@ bool parse(const std::string &path, Scene *sc, std::string *why)
       if (w == "group") {
         ok = bool(words >> sc->group) && sc->group.size() <= 8;
       } else if (w == "kind") {
-        ok = number(words, 0, SCENE_KINDS - 1, &v);
+        ok = db_number(words, 0, SCENE_KINDS - 1, &v);
         sc->kind = int(v);
       } else if (w == "sub-kind") {
-        ok = number(words, 0, SCENE_SUBKINDS - 1, &v);
+        ok = db_number(words, 0, SCENE_SUBKINDS - 1, &v);
         sc->subKind = int(v);
       } else if (w == "modes") {
-        ok = number(words, 1, 0xFFFFFF, &v);
+        ok = db_number(words, 1, 0xFFFFFF, &v);
         sc->modes = uint32_t(v);
       } else if (w == "frames") {
-        ok = number(words, 1, 32767, &v);
+        ok = db_number(words, 1, 32767, &v);
         sc->frames = int(v);
       } else if (w == "team") {
-        ok = number(words, 0, 11, &v);
+        ok = db_number(words, 0, 11, &v);
         sc->team = int(v);
       } else if (w == "anim") {
         std::string n, clip, m;
@@ -307,14 +294,14 @@ bool parse(const std::string &path, Scene *sc, std::string *why)
     } else if (w == "all" || w == "row") {
       int64_t g = 0;
       std::string op;
-      ok = number(words, 0, 1, &g) && bool(words >> op);
+      ok = db_number(words, 0, 1, &g) && bool(words >> op);
       std::string rest;
       std::getline(words, rest);
       int64_t x = 0, z = 0, dx = 0, dz = 0;
       if (ok && w == "row") {
         std::istringstream r(rest);
-        ok = (op == "walk" || op == "snap") && number(r, -32768, 32767, &x) && number(r, -32768, 32767, &z) &&
-             number(r, -32768, 32767, &dx) && number(r, -32768, 32767, &dz);
+        ok = (op == "walk" || op == "snap") && db_number(r, -32768, 32767, &x) && db_number(r, -32768, 32767, &z) &&
+             db_number(r, -32768, 32767, &dx) && db_number(r, -32768, 32767, &dz);
       }
       for (int i = 0; ok && i < 11; i++) {
         const std::string who = std::to_string(g) + ":" + std::to_string(i);

@@ -60,22 +60,6 @@ void put32(std::vector<uint8_t> &b, int32_t v)
   for (int i = 0; i < 4; i++) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
 
-// Windows-1252 letters of the Latin-1 range as UTF-8.
-std::string utf8(const char *t, size_t n)
-{
-  std::string out;
-  for (size_t i = 0; i < n && t[i]; i++) {
-    const unsigned char c = (unsigned char)t[i];
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The surname: the last word of the name ("J. Smith" -> "Smith").
 std::string surname(const std::string &name)
 {
@@ -209,7 +193,7 @@ int db_stage_names(const BuildContext &ctx)
   for (int i = 0; i < tt->count; i++) {
     TeamInfo t{};
     if (!KQDBgetTeam(&t, KQDBrecordKey(tt, i))) continue;
-    const std::string name = utf8(t.middleName, sizeof t.middleName);
+    const std::string name = KQDBnameToUtf8(t.middleName, sizeof t.middleName);
     // Opening a match ("... between <name>"), after "and", called out.
     std::vector<int32_t> c = {add(teams, name, 175, 45, 60), add(teams, "and " + name + ".", 170, 40, 70),
                               add(teams, name + "!", 190, 60, 90)};
@@ -224,7 +208,7 @@ int db_stage_names(const BuildContext &ctx)
   for (int i = 0; i < pt->count; i++) {
     PlayerInfo p{};
     if (!KQDBgetPlayer(&p, KQDBrecordKey(pt, i), 1)) continue;
-    const std::string sur = surname(utf8(p.name, sizeof p.name));
+    const std::string sur = surname(KQDBnameToUtf8(p.name, sizeof p.name));
     auto it = said.find(sur);
     if (it == said.end()) {
       std::vector<int32_t> pc = {add(players, sur, 180, 45, 60), add(players, sur + "!", 200, 62, 95)};

@@ -5,6 +5,7 @@
 #include "pc/source/audio/audiocmn.h"
 #include "pc/source/audio/audload.h"
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbteam.h"
 #include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/matchsettings.h"
@@ -55,23 +56,6 @@ __attribute__((format(printf, 1, 2))) void line(const char *fmt, ...)
     rec.lines->emplace_back(text);
 }
 
-// The database's names are Windows-1252: the log is UTF-8 (the letters of
-// the Latin-1 range map one to one).
-std::string utf8(const char *text, size_t n)
-{
-  std::string out;
-  for (size_t i = 0; i < n && text[i]; i++) {
-    const unsigned char c = (unsigned char)text[i];
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 const AudioCueText *words(uint32_t cue) { return cue < rec.words.cues.size() ? &rec.words.cues[cue] : nullptr; }
 
 std::string teamName(int team)
@@ -79,7 +63,7 @@ std::string teamName(int team)
   const MatchSettings &s = *Match_settings();
   if (team < 0 || team > 1 || !s.teams[team].teamInfo)
     return team == 0 ? "Home" : "Away";
-  return utf8(s.teams[team].teamInfo->middleName, sizeof s.teams[team].teamInfo->middleName);
+  return KQDBnameToUtf8(s.teams[team].teamInfo->middleName, sizeof s.teams[team].teamInfo->middleName);
 }
 
 std::string playerName(int32_t name, int32_t team)
@@ -92,7 +76,7 @@ std::string playerName(int32_t name, int32_t team)
       continue;
     for (const PlayerInfo *p : s.teams[t].players)
       if (p && p->speechId == uint32_t(name))
-        return utf8(p->name, sizeof p->name);
+        return KQDBnameToUtf8(p->name, sizeof p->name);
   }
   return "#" + std::to_string(name);
 }

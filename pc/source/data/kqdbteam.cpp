@@ -523,3 +523,18 @@ int KQDBskillToRating(int skill)
 }
 
 int KQDBratingToSkill(int rating) { return std::min((6 * rating - 178) / 64, 6); }
+
+std::string KQDBnameToUtf8(const char *text, size_t n)
+{
+  std::string out;
+  for (size_t i = 0; i < n && text[i]; i++) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}

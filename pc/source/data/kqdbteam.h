@@ -3,7 +3,9 @@
 // edits, the squad after transfers, shirt numbers and team ratings; and the
 // store operations that pack an unpacked record back as an edit.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct TeamInfo;
 struct PlayerInfo;
@@ -18,6 +20,9 @@ int KQDBgetDatabasePlayer(PlayerInfo *out, int playerId);
 int KQDBstorePlayer(PlayerInfo *player, int playerId);
 
 int32_t KQDBconvertMoney(int32_t money, int currency);
+// A record's name field (Windows-1252, up to n bytes or its zero) as UTF-8:
+// the letters of the Latin-1 range map one to one.
+std::string KQDBnameToUtf8(const char *text, size_t n);
 int32_t KQDBfixMul(int32_t a, int32_t b);
 int KQDBskillToRating(int skill);
 int KQDBratingToSkill(int rating);

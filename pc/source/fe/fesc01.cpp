@@ -272,13 +272,19 @@ void showSaveResult(int code)
 
 const TeamSetup *fesc01_setup() { return &s_setup; }
 
+int fesc01_isEditableTeam(int team)
+{
+  const int mode = gameMode();
+  return (mode == 4 || mode == 5 || mode == 24) && team != FETMglobals()->userTeams[0] ? 0 : 1;
+}
+
 void fesc01_updateButtons()
 {
   const int mode = gameMode();
   if (mode != 4 && mode != 5 && mode != 24)
     return;
   const int team = FESCGLOB_get_team_management_team();
-  const int a = team == FETMglobals()->userTeams[0] ? 255 : 127;
+  const int a = fesc01_isEditableTeam(team) ? 255 : 127;
   buildSetup(team);
   const uint8_t *counts = s_setup.presets[0].lineCounts;
   const bool full = counts[0] + counts[1] + counts[2] + counts[3] >= 7;

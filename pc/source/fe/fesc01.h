@@ -40,6 +40,10 @@ int32_t SC01_handler(FEscreen *screen, uint32_t message, uint32_t argument);
 // Greys the management buttons for a team that cannot be managed (game
 // modes 4, 5 and 24 only).
 void fesc01_updateButtons();
+// 1 when the user may change the team's management: in the competitions
+// with user teams (game modes 4, 5, 24) only the competition's first user
+// team.
+int fesc01_isEditableTeam(int team);
 // The set-up the diagram shows.
 const TeamSetup *fesc01_setup();
 // SC05: an empty screen.

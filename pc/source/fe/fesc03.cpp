@@ -107,12 +107,6 @@ void setTextId(FEobj *o, int id)
 Fesc03State &st() { return s_data->st; }
 TacticPreset &shown() { return s_data->setup.presets[st().preset]; }
 
-bool editableTeam(int team)
-{
-  const int mode = FETMglobals()->gameMode;
-  return !((mode == 4 || mode == 5 || mode == 24) && team != FETMglobals()->userTeams[0]);
-}
-
 bool isHeader(int r) { return r == 1 || r == st().midHeader || r == st().attackHeader; }
 
 // The line-up position and line of a player row.
@@ -447,7 +441,7 @@ void setUp()
 {
   Fesc03State &s = st();
   const int team = FESCGLOB_get_team_management_team();
-  s.editable = editableTeam(team) ? 1 : 0;
+  s.editable = fesc01_isEditableTeam(team) ? 1 : 0;
   s_data->st.setup = &s_data->setup;
   for (int i = 20; i <= 22; i++)
     if (FEobj *tab = numbered("BN", i))
@@ -698,10 +692,7 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     return 0;
   case FEMSG_BACK:
     if (st().changed) {
-      FEBOXopen(2, FE4CC("mbsc"));
-      FEBOXsetLineId(0, 2017);
-      FEBOXsetButtonId(0, 70);
-      FEBOXsetButtonId(1, 71);
+      FESCGLOB_open_two_button_box(FE4CC("mbsc"), 2017);
       return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/data/teamsetup.h"
+#include "pc/source/fe/fesc01.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/felist.h"
@@ -258,12 +259,6 @@ void setText(FEobj *o, uint16_t textId)
   o->textId = textId;
 }
 
-bool editableTeam(int team)
-{
-  const int mode = FETMglobals()->gameMode;
-  return !((mode == 4 || mode == 5 || mode == 24) && team != FETMglobals()->userTeams[0]);
-}
-
 const RoleButton *roleButton(uint32_t id)
 {
   for (const RoleButton &b : kRoleButtons)
@@ -431,7 +426,7 @@ void open()
   // Keep the preview's buffer, clear the rest.
   std::memset(s_data, 0, sizeof *s_data);
   s_data->teamId = uint16_t(team);
-  s_data->editable = editableTeam(team) ? 1 : 0;
+  s_data->editable = fesc01_isEditableTeam(team) ? 1 : 0;
   s_pageState = 1;
   for (const char *id : {"CE04", "CE05", "CE06", "CE07", "CE09", "CE10"})
     setAlpha(id, 0);

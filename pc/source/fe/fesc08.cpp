@@ -60,12 +60,6 @@ int selected(int i)
   return list ? FEOBJgetValue(list) : presetByte(i);
 }
 
-bool editableTeam(int team)
-{
-  const int mode = FETMglobals()->gameMode;
-  return !((mode == 4 || mode == 5 || mode == 24) && team != FETMglobals()->userTeams[0]);
-}
-
 void leaveHiddenLists(FEscreen *screen)
 {
   if (s_data && !s_data->editable && screen)
@@ -98,7 +92,7 @@ void fesc08_setUp()
   if (!s_data)
     return;
   const int team = FESCGLOB_get_team_management_team();
-  s_data->editable = editableTeam(team) ? 1 : 0;
+  s_data->editable = fesc01_isEditableTeam(team) ? 1 : 0;
   s_data->stored = 0;
   s_data->teamId = uint16_t(team);
   s_data->setup = TeamSetup{};
