@@ -460,8 +460,11 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   // Triangles queued before the thread count went down come first.
   if (queue_pending())
     flush_queue();
+  // The view is built again only after a state, the clip, the target or a
+  // texture changed (each of those flushes and bumps the serial), not for
+  // every triangle.
   if (direct)
-    draw_rows(current_view(), v, INT64_MIN, INT64_MAX);
+    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX);
   else
     draw_any(cached_view(), v, INT64_MIN, INT64_MAX);
 }

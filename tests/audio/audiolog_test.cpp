@@ -1,3 +1,4 @@
+// ctest-cost: 120
 // The audio engine in whole matches through the simulator's recording hooks
 // (matchsim --audio-log), and the reader of the cue words.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest-cost: 300
 // The program spine: the start-up and shutdown order of the program run
 // headless, the version option, the activation hook and the language map.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// ctest-cost: 60
 // matchsim --draw-log: the overlay panels and boxes of a short match with two
 // goals and their replays, read back from the draw list of every frame; the
 // match itself is the same with and without the log.
