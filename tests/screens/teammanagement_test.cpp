@@ -1,14 +1,17 @@
 // The team-management screens over the built database, through the screen
 // system: SC06's one-off match choice, SC01's team list and its save through
-// the curve bar, SC08's tactics, SC03's formation editor and SC04's set
-// pieces.
+// the curve bar, SC08's tactics, SC03's formation editor, SC02's line-up
+// and SC04's set pieces.
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/saveslot.h"
+#include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc02.h"
 #include "pc/source/fe/fesc03.h"
 #include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fesc06.h"
@@ -17,6 +20,7 @@
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/fescreens.h"
 #include "pc/source/shell/febox.h"
+#include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/felist.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feopt.h"
@@ -24,6 +28,8 @@
 #include "tests/support/test_support.h"
 #include "tools/kqtool/kqcamp.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unistd.h>
 
 using namespace screentest;
@@ -529,4 +535,222 @@ TEST_F(SetPieces, AViewOnlyTeamTurnsPagesOnly)
   for (const char *tab : {"BN00", "BN01", "BN02"})
     EXPECT_EQ(get(tab)->linkDown, 0u) << tab << ": the cursor stays on the tabs";
   EXPECT_EQ(fesc04_isChanged(), 0);
+}
+
+TEST_F(SetPieces, TheRolePanelShowsTheHilitedTaker)
+{
+  open({0, 1, 2, 3, 4, 5});
+  const int taker = fesc04_roleHolder(2);
+  ASSERT_NE(taker, 0);
+  PlayerInfo player{};
+  ASSERT_EQ(KQDBgetPlayer(&player, taker, 0), 1);
+  FESYSsetHilite(FE4CC("BN03"));
+  send(FEMSG_TICK_SCREEN, 0);
+  EXPECT_EQ(get("tx21")->textId, fesc02_getPositionTextId(FESCGLOB_get_position_group(player.position)));
+  EXPECT_EQ(get("ST20")->textId, player.shirt) << "the condition icon carries the squad number";
+  EXPECT_NE(get("ST20")->flags & FEF_NUMBER, 0u);
+  char want[32];
+  fesc02_formatRating(want, sizeof want, 11, player.skill[4]);
+  ASSERT_NE(get("tx22")->text, nullptr);
+  EXPECT_STREQ(get("tx22")->text, want);
+  EXPECT_EQ(get("YC20")->alpha, 0) << "no card points, no card";
+}
+
+class LineUp : public TeamManagement {
+protected:
+  const Fesc02State *st = nullptr;
+  int team = 0;
+  void SetUp() override
+  {
+    TeamManagement::SetUp();
+    addContentLayout("SC02");
+    addContentLayout("PD00");
+    addLayout("layout mbsc\n");
+  }
+  void open()
+  {
+    FESYSopen(0);
+    // No display: texture mode queues the objects instead of blitting them
+    // into a page that no window backs.
+    DISPOBJsetTextureMode(1);
+    team = FESCGLOB_get_team_management_team();
+    FESYSgotoScreen("SC02");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC02");
+    st = fesc02_state();
+    ASSERT_NE(st, nullptr);
+  }
+  static void injure(int playerId)
+  {
+    PlayerStatus status{};
+    KQDBgetPlayerStats(&status, playerId);
+    status.injury = 3;
+    ASSERT_EQ(KQDBstorePlayerStats(&status, playerId, -1), 1);
+  }
+  // Scrolls the list until list index `index` shows; gives its row's id.
+  static uint32_t showIndex(int index)
+  {
+    FEobj *list = get("BF00");
+    for (int guard = 0; guard < 40; guard++) {
+      for (int r = 0; r < FESC02_ROWS; r++)
+        if (FEobj *o = FEOBJgetById(FEUTILmakeId("BF", r)); o && o->value == index)
+          return o->id;
+      FEOBJscrollList(list, index < list->value ? -1 : 1);
+      send(FEMSG_LIST_CHANGED, list->id);
+    }
+    return 0;
+  }
+  int pick(int index) { return send(FEMSG_LIST_PICK, showIndex(index)); }
+  // The player of preset 0's k-th used slot (the line-up in list order).
+  static int lineUp(const TeamSetup &setup, int k)
+  {
+    for (const TacticSlot &slot : setup.presets[0].slots)
+      if (slot.used == 1 && k-- == 0)
+        return slot.squad;
+    return 0;
+  }
+};
+
+TEST_F(LineUp, TheSquadIsListedInSections)
+{
+  open();
+  ASSERT_EQ(st->pitchCount, 11);
+  TeamSetup setup{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, team, 0), 1);
+  int k = 0;
+  for (const TacticSlot &slot : setup.presets[0].slots)
+    if (slot.used == 1) {
+      EXPECT_EQ(fesc02_rowPlayer(++k), slot.squad) << "pitch row " << k;
+    }
+  const int subs = st->substituteCount;
+  ASSERT_GT(subs, 0);
+  EXPECT_EQ(st->rowTexts[0], 21);
+  EXPECT_EQ(st->rowTexts[12], 8);
+  EXPECT_EQ(fesc02_rowPlayer(0), 0);
+  EXPECT_EQ(fesc02_rowPlayer(12), 0);
+  EXPECT_EQ(fesc02_rowPlayer(13), st->playerIds[11]) << "the first substitute";
+  const int a = st->reserveACount;
+  ASSERT_GT(a, 0) << "the squad of eighteen leaves reserves out";
+  EXPECT_EQ(st->headerRows[0], 13 + subs);
+  EXPECT_EQ(st->rowTexts[13 + subs], 880);
+  EXPECT_EQ(fesc02_rowPlayer(14 + subs), st->playerIds[11 + subs]) << "the first reserve";
+  EXPECT_EQ(st->rowCount, 13 + subs + 1 + a + (st->reserveBCount ? 1 + st->reserveBCount : 0));
+  EXPECT_EQ(fesc02_rowPlayer(st->rowCount), 0) << "past the end";
+  PlayerInfo keeper{};
+  ASSERT_EQ(KQDBgetPlayer(&keeper, fesc02_rowPlayer(1), 0), 1);
+  ASSERT_NE(get("BF01")->text, nullptr);
+  EXPECT_STREQ(get("BF01")->text, FESCGLOB_get_short_player_name(&keeper));
+  EXPECT_EQ(FEOBJgetById(FE4CC("BF00"))->textId, 21) << "the title row shows its text";
+  EXPECT_NE(get("BF00")->flags & FEF_FADED, 0u) << "the cursor passes over a title row";
+  EXPECT_EQ(get("TX01")->textId, 451) << "the keeper's position";
+  EXPECT_EQ(get("tx20")->flags & FEF_NOTDRAWN, 0u) << "panel 0 shows the first pitch player";
+  EXPECT_NE(get("tx30")->flags & FEF_NOTDRAWN, 0u);
+  FESYSclose();
+
+  // Every player but the eleven injured: no substitutes, and the
+  // unavailable section's title takes the substitutes' place.
+  TeamInfo info{};
+  ASSERT_EQ(KQDBgetTeam(&info, team), 1);
+  for (int i = 0; i < info.squadCount; i++) {
+    bool onPitch = false;
+    for (const TacticSlot &slot : setup.presets[0].slots)
+      onPitch = onPitch || (slot.used == 1 && slot.squad == info.squad[i]);
+    if (!onPitch && info.squad[i])
+      injure(info.squad[i]);
+  }
+  open();
+  EXPECT_EQ(st->substituteCount, 0);
+  EXPECT_EQ(st->headerRows[0], 0);
+  EXPECT_EQ(st->rowTexts[12], 882);
+  EXPECT_EQ(st->headerRows[2], 12);
+  EXPECT_EQ(st->rowCount, 13 + st->unavailableCount);
+  EXPECT_EQ(fesc02_rowPlayer(13), st->playerIds[11]);
+}
+
+TEST_F(LineUp, ASubstituteExchangedWithAStarterIsStoredWhenLeftForward)
+{
+  open();
+  const uint16_t starter = st->playerIds[1], sub = st->playerIds[11];
+  EXPECT_EQ(pick(2), 10) << "a first pick";
+  EXPECT_EQ(st->pickPlayer, starter);
+  EXPECT_EQ(get("tx30")->flags & FEF_NOTDRAWN, 0u) << "panel 1 shows the pick";
+  EXPECT_EQ(pick(12), 0) << "a title row is no second pick";
+  EXPECT_EQ(st->pickRow, 2) << "the pick stays";
+  EXPECT_EQ(pick(13), 0);
+  EXPECT_EQ(st->pickRow, 0);
+  EXPECT_EQ(st->playerIds[1], sub);
+  EXPECT_EQ(st->playerIds[11], starter);
+  EXPECT_EQ(st->changed, 1u);
+  EXPECT_EQ(lineUp(*st->setup, 1), sub) << "the first defender's slot";
+  PlayerInfo info{};
+  ASSERT_EQ(KQDBgetPlayer(&info, sub, 0), 1);
+  EXPECT_EQ(get("kt02")->textId, info.shirt) << "the diagram follows";
+  // the same player twice cancels the pick and changes nothing more
+  EXPECT_EQ(pick(3), 10);
+  EXPECT_EQ(pick(3), 0);
+  EXPECT_EQ(st->playerIds[2], lineUp(*st->setup, 2));
+  EXPECT_EQ(st->pickPlayer, 0);
+  // a starter for a reserve: the starter becomes the reserve on saving
+  const int reserveRow = st->headerRows[0] + 1;
+  const uint16_t reserve = fesc02_rowPlayer(reserveRow), third = st->playerIds[3];
+  ASSERT_NE(reserve, 0);
+  EXPECT_EQ(pick(4), 10);
+  EXPECT_EQ(pick(reserveRow), 0);
+  EXPECT_EQ(SC02_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1) << "changes: back asks";
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("mbsc"));
+  EXPECT_STREQ(FEBOXgetLine(0), TEXTget(2017));
+  FEBOXclose();
+  send(FEMSG_START_GOTO, 0);
+  EXPECT_EQ(st->changed, 0u);
+  TeamSetup setup{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, team, 0), 1);
+  EXPECT_EQ(lineUp(setup, 1), sub);
+  EXPECT_EQ(lineUp(setup, 3), reserve);
+  EXPECT_NE(std::find(std::begin(setup.reserveIds), std::end(setup.reserveIds), third), std::end(setup.reserveIds))
+      << "the starter left out is a reserve";
+  EXPECT_EQ(SC02_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "stored: no question";
+}
+
+TEST_F(LineUp, LeavingBackWithoutKeepingStoresNothing)
+{
+  open();
+  const uint16_t starter = st->playerIds[1];
+  pick(2);
+  pick(13);
+  ASSERT_EQ(SC02_handler(FESYSgetScreen(), FEMSG_BACK, 0), 1);
+  send(FEMSG_BOX_BUTTON0, FE4CC("mbsc"));
+  TeamSetup setup{};
+  ASSERT_EQ(TEAMDBbuildTeamSetup(&setup, team, 0), 1);
+  EXPECT_EQ(lineUp(setup, 1), starter);
+}
+
+TEST_F(LineUp, TitleRowLinksDoNotOutliveAScroll)
+{
+  open();
+  // index 0 and 12 are titles: row 1 cannot go up, row 11 cannot go down
+  EXPECT_EQ(get("BF01")->listUp, FE4CC("BF01"));
+  EXPECT_EQ(get("BF11")->listDown, FE4CC("BF11"));
+  FEobj *list = get("BF00");
+  FEOBJscrollList(list, 1);
+  send(FEMSG_LIST_CHANGED, list->id);
+  ASSERT_EQ(list->value, 1);
+  // the title is now in row 11: rows 10 and 12 link past it
+  EXPECT_EQ(get("BF10")->listDown, FE4CC("BF12"));
+  EXPECT_EQ(get("BF12")->listUp, FE4CC("BF10"));
+  EXPECT_EQ(get("BF01")->listUp, FE4CC("BF00")) << "a player in row 1 again: the layout's link";
+  EXPECT_EQ(get("BF11")->listDown, FE4CC("BF12"));
+  EXPECT_EQ(get("BF11")->flags & FEF_FADED, FEF_FADED);
+  EXPECT_EQ(get("BF00")->flags & FEF_FADED, 0u);
+}
+
+TEST_F(LineUp, TheOpponentsSquadInACompetitionCannotChange)
+{
+  FETMglobals()->gameMode = 5;
+  FETMglobals()->userTeams[0] = 1318;
+  FESCGLOB_set_team_management_team(1335);
+  open();
+  ASSERT_EQ(team, 1335);
+  EXPECT_EQ(st->editable, 0);
+  EXPECT_EQ(pick(2), 0);
+  EXPECT_EQ(st->pickRow, 0);
+  EXPECT_EQ(SC02_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0);
 }

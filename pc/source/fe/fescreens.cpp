@@ -3,6 +3,7 @@
 
 #include "pc/source/fe/fesc00.h"
 #include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc02.h"
 #include "pc/source/fe/fesc03.h"
 #include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fesc06.h"
@@ -19,6 +20,7 @@ void FESCREENSinstall()
 {
   FEMSGsetHandler(0, 0, fesc00_handler);
   FEMSGsetHandler(0, 1, SC01_handler);
+  FEMSGsetHandler(0, 2, SC02_handler);
   FEMSGsetHandler(0, 3, SC03_handler);
   FEMSGsetHandler(0, 4, SC04_handler);
   FEMSGsetHandler(0, 5, SC05_handler);
