@@ -174,6 +174,10 @@ int main(int argc, char **argv)
       parent[screen] = "SC00";
       order.push_back(screen);
     }
+  // A change the screen left first holds with a question box: SC20's change
+  // to the final-round draw shows the hosts' message once a visit, and the
+  // box's OK makes the change. The walk makes such a change twice.
+  auto held = [](const std::string &from, const std::string &to) { return from == "SC20" && to == "SC22"; };
   auto walkTo = [&](const std::string &s) {
     std::vector<std::string> w;
     for (std::string at = s; !at.empty(); at = parent[at])
@@ -198,9 +202,12 @@ int main(int argc, char **argv)
     for (const std::string &s : order) {
       if (s == "SC91")
         continue;
-      for (const std::string &step : walkTo(s))
+      std::string from = "SC91";
+      for (const std::string &step : walkTo(s)) {
         if (step != "SC91")
-          f << "goto " << step << "\n";
+          f << (held(from, step) ? "goto " + step + "\n" : "") << "goto " << step << "\n";
+        from = step;
+      }
       f << "wait 1\nshot " << (out / (s + ".tga")).string() << "\n";
     }
     f << "quit\n";
@@ -250,9 +257,13 @@ int main(int argc, char **argv)
     std::string line = s;
     bool here = s == "SC91";
     if (s != "SC91") {
+      std::string from = "SC91";
       for (const std::string &step : walkTo(s)) {
         if (step == "SC91")
           continue;
+        if (held(from, step) && at < steps.size())
+          at++; // the change the box held
+        from = step;
         if (at >= steps.size()) {
           here = false;
           line += " (the run ended before it)";

@@ -12,6 +12,8 @@
 #include "pc/source/fe/fesc14.h"
 #include "pc/source/fe/fesc19.h"
 #include "pc/source/fe/fesc20.h"
+#include "pc/source/fe/fesc21.h"
+#include "pc/source/fe/fesc32.h"
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/shell/femsg.h"
@@ -35,11 +37,16 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 18, SC18_handler);
   FEMSGsetHandler(0, 19, SC19_handler);
   FEMSGsetHandler(0, 20, SC20_handler);
+  FEMSGsetHandler(0, 21, SC21_handler);
+  FEMSGsetHandler(0, 22, SC22_handler);
+  FEMSGsetHandler(0, 23, SC23_handler);
+  FEMSGsetHandler(0, 32, SC32_handler);
   FEMSGsetHandler(0, 39, SC39_handler);
   FEMSGsetHandler(0, 49, SC49_handler);
   FEMSGsetHandler(0, 50, SC50_handler);
   FEMSGsetHandler(0, 59, SC59_handler);
   FEMSGsetHandler(0, 69, SC69_handler);
+  FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
 }
