@@ -113,7 +113,7 @@ struct Options {
   int light = -1;   // 0 day, 1 into sunset, 2 night, else the set-up's
   int netFrames = 0; // also write the frame this many after each ball in a net
   int season = -1;   // the conditions' season 0..70 (the pitch's wear), else the set-up's
-  bool human = false; // an idle pad on controller slot 0 steers a player of the home side
+  bool human = false; // an idle pad on controller slot 0 steers a player of team 0
   bool arrow = false; // a set-play aim held all match: direction, spread, elevation, power (0..200 %)
   int aim[4] = {};
   uint32_t switches = 0; // the presentation's switches (0x10 goal replays, 0x20 all scenes)
