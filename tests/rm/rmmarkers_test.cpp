@@ -182,3 +182,109 @@ TEST_F(MarkerPass, PassesSplitTheKinds)
 }
 
 } // namespace
+
+namespace {
+
+// The same markers drawn on the project's rasterizer at 16 bits and on the
+// software path's 8-bit page: what each leaves on the page.
+class MarkerImages : public Renderer {
+protected:
+  struct Drawn {
+    int changed = 0;     // pixels that are not the background
+    int otherColour = 0; // of those, on 8 bits, not the marker's colour
+  };
+  void open(int bits)
+  {
+    bits_ = bits;
+    t3t::bindRaster(bits);
+    DTEX_init(1 << 20);
+    TM_init(80, 600, 1);
+    RESLISTinstallMatchFiles();
+    const struct {
+      int entry;
+      const char *path;
+    } names[] = {{20, "enviro/spot.t3d"}, {21, "enviro/indic.fsh"}, {22, "enviro/indic.tpl"}};
+    for (const auto &n : names)
+      files.push_back(std::make_unique<LoadedFile>(n.entry, built(n.path)));
+    Indicators_open();
+    // The render manager's texture phase.
+    Pal8_build();
+    TM_createTextures();
+    CopyMipMap();
+    Indicators_prepareTextures();
+    Pal8_activate();
+    TM_uploadAll();
+    T3D_prepareTextures();
+    T3D_selectCamera(0);
+    T3D_setCameraViewport(512, 384, 0, 0);
+    T3D_setCameraAngles(0.6f, 0.0f, 0);
+    T3D_setCameraPosition(0, 500, -500);
+    T3D_setCameraFov(0.6f);
+    T3D_applyCamera();
+    Match_clock()->periodKind = 0;
+  }
+  void TearDown() override
+  {
+    Indicators_close();
+    files.clear();
+    Renderer::TearDown();
+  }
+  Drawn draw(float x, float z, int kind, int colourId)
+  {
+    const intptr_t background = bits_ == 8 ? Pal8_nearestIndex(0xFF203040u) : intptr_t(0xFF203040u);
+    PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, background);
+    PLXDRV_clearwindow();
+    std::vector<uint8_t> before(size_t(512) * 384 * 2);
+    PLXDRV_readrect(0, 0, 512, 384, before.data());
+    T3D_beginFrame();
+    Indicator_draw(x, z, kind, colourId, 0);
+    T3D_endFrame();
+    std::vector<uint8_t> after(before.size());
+    PLXDRV_readrect(0, 0, 512, 384, after.data());
+    Drawn d;
+    const int colourIndex = bits_ == 8 ? Pal8_nearestIndex(Indicator_colourArgb(colourId)) : -1;
+    const int bytes = bits_ == 8 ? 1 : 2;
+    for (size_t i = 0; i < size_t(512) * 384; i++) {
+      if (std::memcmp(&before[i * bytes], &after[i * bytes], size_t(bytes)) == 0)
+        continue;
+      d.changed++;
+      d.otherColour += bits_ == 8 && after[i] != colourIndex;
+    }
+    return d;
+  }
+  int bits_ = 16;
+  std::vector<std::unique_ptr<LoadedFile>> files;
+};
+
+struct MarkerCase {
+  const char *what;
+  float x, z;
+  int kind, colour;
+};
+// A disc, a button icon and a border arrow (a player far off to the right).
+const MarkerCase kMarkerCases[] = {{"disc", 0, 200, 1, 0}, {"icon", 0, 200, 6, 3}, {"arrow", -8000, 1000, 16, 2}};
+
+TEST_F(MarkerImages, TransparentTexelsStayClearOnBothDrivers)
+{
+  int wide[3];
+  open(16);
+  for (int i = 0; i < 3; i++) {
+    wide[i] = draw(kMarkerCases[i].x, kMarkerCases[i].z, kMarkerCases[i].kind, kMarkerCases[i].colour).changed;
+    EXPECT_GT(wide[i], 40) << kMarkerCases[i].what;
+  }
+  Indicators_close();
+  files.clear();
+  TM_shutdown();
+  open(8);
+  for (int i = 0; i < 3; i++) {
+    const MarkerCase &c = kMarkerCases[i];
+    const Drawn d = draw(c.x, c.z, c.kind, c.colour);
+    // The image's clear texels leave the page as it was: about as many
+    // pixels change as on 16 bits, every one in the marker's colour.
+    EXPECT_GT(d.changed, wide[i] * 7 / 10) << c.what;
+    EXPECT_LT(d.changed, wide[i] * 13 / 10) << c.what;
+    EXPECT_EQ(d.otherColour, 0) << c.what;
+  }
+}
+
+} // namespace
