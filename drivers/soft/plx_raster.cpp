@@ -272,7 +272,8 @@ inline uint8_t fog_index(const Ctx &c, uint8_t idx, int f) {
 }
 
 // 8-bit palettised pages: indices are written as they are, through the
-// selected index table.
+// selected index table; a texel of index kClearIndex leaves the page as it is.
+constexpr uint8_t kClearIndex = 255;
 template <bool TEX, bool PERSP>
 inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
   Steps s = span_start<TEX, PERSP, false>(P, c.steps, x0, y);
@@ -298,7 +299,15 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
         const uint32_t t = c.texels[off];
         if ((t >> 24) < 0x40)
           break; // transparent texel
-        idx = c.texidx ? c.texidx[off] : nearest_index(t);
+        if (c.texidx) {
+          idx = c.texidx[off];
+          // Index 255 is an 8-bit image's transparent index, whatever
+          // colour the texture's palette gives it.
+          if (idx == kClearIndex)
+            break;
+        } else {
+          idx = nearest_index(t);
+        }
       }
       switch (c.table) {
       case 1: idx = c.remap[idx]; break;

@@ -4,8 +4,4 @@
 #include "pc/source/rm/rmmodules.h"
 
 // Stand-in until the player renderer.
-void RenderPlayers_drawIndicators(int) {}
 void RenderPlayers_buildShadeTable() {}
-void Indicators_open() {}
-void Indicators_close() {}
-void Indicators_setRemap(int) {}

@@ -267,6 +267,8 @@ void RenderPlayers_draw()
       }
     }
   }
+  // The ground markers lie under the players just queued.
+  RenderPlayers_drawIndicators(0);
 }
 
 int RenderPlayers_drawnLevelOf(int person)
