@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +129,125 @@ TEST(DrawLog, ShortNamesAndTextsInFrench)
   EXPECT_TRUE(replay);
   std::remove(log.c_str());
   EXPECT_EQ(tavotest::matchsim("--seed 7 --half 1 --language 1 --draw-log " + log).status, 2);
+}
+
+std::string repoFile(const std::string &relative)
+{
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind("/tests/")) + "/" + relative;
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+  std::ofstream(path) << text;
+}
+
+// The first and last game tick of each run of frames with the panel open.
+std::vector<std::pair<long, long>> openSpans(const std::string &path, const std::string &panel)
+{
+  std::vector<std::pair<long, long>> spans;
+  std::ifstream in(path);
+  const std::regex head(R"(frame \d+ tick (\d+) clock \d\d:\d\d( same| box \S+ panels (\S+)))");
+  std::string l;
+  bool open = false;
+  while (std::getline(in, l)) {
+    std::smatch m;
+    if (!std::regex_match(l, m, head))
+      continue;
+    const long tick = std::stol(m[1]);
+    if (m[2] != " same")
+      open = has(m[3], panel);
+    if (open && (spans.empty() || spans.back().second >= 0))
+      spans.push_back({tick, -1});
+    else if (!open && !spans.empty() && spans.back().second < 0)
+      spans.back().second = tick;
+  }
+  if (!spans.empty() && spans.back().second < 0)
+    spans.back().second = 1L << 40;
+  return spans;
+}
+
+// A demonstration keeps its sign up the whole match; during its replays only
+// the replay sign and the demonstration sign are on screen.
+TEST(DrawLog, TheDemonstrationSignStaysThroughReplays)
+{
+  const std::string log = tavotest::temp_root() + "/drawlog_demo.txt";
+  ASSERT_EQ(tavotest::matchsim("--seed 11 --half 45 --kind 2 --switches 0x10 --draw-log " + log).status, 0);
+  const std::vector<Frame> frames = readLog(log);
+  ASSERT_GT(frames.size(), 100u);
+  int replays = 0;
+  for (const Frame &f : frames) {
+    SCOPED_TRACE(f.clock + " " + f.panels);
+    EXPECT_TRUE(has(f.panels, "OL04"));
+    EXPECT_FALSE(has(f.panels, "OL00"));
+    if (!has(f.panels, "OL03"))
+      continue;
+    replays++;
+    EXPECT_EQ(f.panels, "OL03,OL04");
+    for (const std::string &l : f.lines) {
+      const bool sign = has(l, "PNLS.FSH:rply") || has(l, "\"Replay\"") || has(l, "PNLS.FSH:demo") ||
+                        has(l, "\"Demonstration\"");
+      EXPECT_TRUE(sign || !visible(l)) << l;
+    }
+  }
+  EXPECT_GT(replays, 0);
+  std::remove(log.c_str());
+}
+
+// The human's tactics key: in open play it cycles the team's tactic preset
+// and the team's panel names the new one for a while (the tactic change
+// timer), then closes; at a throw-in of his team it chooses a set-play
+// variant, which blinks while chosen and shows steadily once it runs. Team
+// 1 has no human: its panel never opens.
+TEST(DrawLog, TheHumansTacticAndSetPlayPanels)
+{
+  const std::string log = tavotest::temp_root() + "/drawlog_tactic.txt";
+  const std::string script = tavotest::temp_root() + "/drawlog_tactic_input.txt";
+  // Button 9 is the tactics key (bit 8 of the script's buttons).
+  writeFile(script, "idle 30\nwait 0 20000\nhold 0 256 2\nidle 10\n");
+  ASSERT_EQ(tavotest::matchsim("--seed 7 --half 5 --input " + script + " --draw-log " + log).status, 0);
+  const std::vector<std::pair<long, long>> spans = openSpans(log, "OL06");
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_GT(spans[0].second - spans[0].first, 30);
+  EXPECT_LT(spans[0].second - spans[0].first, 200);
+  EXPECT_TRUE(openSpans(log, "OL07").empty());
+  bool named = false, tactic = false;
+  for (const Frame &f : readLog(log))
+    for (const std::string &l : f.lines) {
+      named = named || (has(l, "\"England\"") && has(f.panels, "OL06"));
+      tactic = tactic || (has(l, "\"Tactic 2\"") && visible(l));
+    }
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(tactic);
+
+  // The scripted human of matchsim with the key pressed at his throw-in.
+  std::stringstream human;
+  human << std::ifstream(repoFile("tools/matchsim/human_input.txt")).rdbuf();
+  std::string text = human.str();
+  const size_t at = text.find("wait 6 ");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(text.find('\n', at) + 1, "hold 0 256 2\nidle 20\n");
+  writeFile(script, text);
+  ASSERT_EQ(tavotest::matchsim("--seed 7 --half 10 --input " + script + " --draw-log " + log).status, 0);
+  // Blinking while chosen (shown and hidden in turn), then shown steadily
+  // while it runs, longer than any blink.
+  std::vector<bool> shown;
+  for (const Frame &f : readLog(log))
+    for (const std::string &l : f.lines)
+      if (has(l, "\"Set play 1\""))
+        shown.push_back(visible(l));
+  size_t lastHidden = 0, hidden = 0;
+  for (size_t i = 0; i < shown.size(); i++)
+    if (!shown[i]) {
+      hidden++;
+      lastHidden = i;
+    }
+  EXPECT_GT(hidden, 1u);
+  EXPECT_GT(shown.size() - lastHidden, 10u);
+  EXPECT_EQ(openSpans(log, "OL06").size(), 1u);
+  EXPECT_TRUE(openSpans(log, "OL07").empty());
+  std::remove(log.c_str());
+  std::remove(script.c_str());
 }
 
 } // namespace

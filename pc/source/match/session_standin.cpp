@@ -30,7 +30,6 @@ StandinState st;
 
 // The scene table goes with the choreographer.
 void Choreo_forgetSceneTable() { SceneTable_load({}); }
-int Team_shownTactic(int) { return 3; }
 void Training_getHints(TrainingHints *out)
 {
   if (out)

@@ -32,9 +32,6 @@
 // after it, then runs and draws the panels.
 #include "pc/source/present/infobox.h"
 #include "pc/source/present/panel.h"
-// The tactic preset a team's overlay shows (0-2), 3 none: stand-in until the
-// team record carries its tactic display flag (no tactic is shown).
-int Team_shownTactic(int team);
 // The training drill's display state the hints panel and the drill's result
 // box read: stand-in until the training drills keep it (the hints are not
 // shown, a drill ends done, its title is text 1).
