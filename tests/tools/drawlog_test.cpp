@@ -250,4 +250,97 @@ TEST(DrawLog, TheHumansTacticAndSetPlayPanels)
   std::remove(script.c_str());
 }
 
+// The boxes shown in turn: each box's name and its texts (the box's part of
+// the draw list comes before the panels'), a new entry when either changes.
+struct Shown {
+  std::string box, clock;
+  std::vector<std::string> texts;
+  bool hasText(const std::string &t) const
+  {
+    for (const std::string &x : texts)
+      if (x == t)
+        return true;
+    return false;
+  }
+};
+
+std::vector<Shown> boxesShown(const std::string &path)
+{
+  std::vector<Shown> shown;
+  const std::regex text(R"re("([^"]*)" font)re");
+  bool open = false;
+  for (const Frame &f : readLog(path)) {
+    if (f.box == "none") {
+      open = false;
+      continue;
+    }
+    Shown s{f.box, f.clock, {}};
+    for (const std::string &l : f.lines) {
+      if (has(l, "PNLS.FSH:strp") || has(l, "PNLS.FSH:name") || has(l, "PNLS.FSH:rply") || has(l, "PNLS.FSH:tact"))
+        break;
+      std::smatch m;
+      if (std::regex_search(l, m, text) && m[1] != "")
+        s.texts.push_back(m[1]);
+    }
+    if (!open || shown.back().box != s.box || shown.back().texts != s.texts)
+      shown.push_back(s);
+    open = true;
+  }
+  return shown;
+}
+
+// The captions of a match with its presentation on (cut-scenes and the
+// line-up): the line-ups at the first kick-off, then the teams and the
+// kick-off; each goal with its scorer, then the score with the minute at the
+// next kick-off; at full time both clean sheets' or the winner's, the player
+// of the match and the final score, last.
+TEST(DrawLog, TheCaptionsOfAMatchInOrder)
+{
+  const std::string log = tavotest::temp_root() + "/drawlog_captions.txt";
+  ASSERT_EQ(tavotest::matchsim("--seed 5 --half 5 --switches 0x30 --draw-log " + log).status, 0);
+  const std::vector<Shown> shown = boxesShown(log);
+  ASSERT_GE(shown.size(), 8u);
+  EXPECT_EQ(shown[0].box, "pp07");
+  EXPECT_TRUE(shown[0].hasText("England") && shown[0].hasText("France") && shown[0].hasText("M. Fenford") &&
+              shown[0].hasText("A. Lamault"));
+  EXPECT_EQ(shown[1].box, "pp05");
+  EXPECT_TRUE(shown[1].hasText("England  v  France"));
+  EXPECT_TRUE(shown[1].hasText("12:00 Kick-off, Home ground"));
+  // Each goal, then the score at the next kick-off.
+  const std::vector<std::pair<std::string, std::string>> goals = {{"G. Langhurst", "England  1 - 0  France"},
+                                                                  {"T. Langdale", "England  2 - 0  France"}};
+  size_t at = 2;
+  for (const auto &[scorer, score] : goals) {
+    while (at < shown.size() && !shown[at].hasText("Goal!"))
+      at++;
+    ASSERT_LT(at + 1, shown.size()) << scorer;
+    EXPECT_EQ(shown[at].box, "pp00");
+    EXPECT_TRUE(shown[at].hasText(scorer));
+    const Shown &next = shown[at + 1];
+    EXPECT_EQ(next.box, "pp05");
+    EXPECT_TRUE(next.hasText(score)) << score;
+    EXPECT_TRUE(next.hasText(std::to_string(std::stoi(next.clock)) + " min, Home ground")) << next.clock;
+    at++;
+  }
+  // Full time: the home goalkeeper's clean sheet, the player of the match,
+  // then the final score.
+  const size_t n = shown.size();
+  EXPECT_TRUE(shown[n - 3].hasText("Clean sheet") && shown[n - 3].hasText("M. Fenford"));
+  EXPECT_TRUE(shown[n - 2].hasText("Player of the match"));
+  EXPECT_TRUE(shown[n - 1].hasText("England  2 - 0  France") && shown[n - 1].hasText("Full time Home ground"));
+  std::remove(log.c_str());
+
+  // A goalless draw ends with both goalkeepers' clean sheets, then the player
+  // of the match and the score.
+  ASSERT_EQ(tavotest::matchsim("--seed 7 --half 10 --switches 0x30 --draw-log " + log).status, 0);
+  const std::vector<Shown> draw = boxesShown(log);
+  ASSERT_GE(draw.size(), 4u);
+  const size_t d = draw.size();
+  EXPECT_TRUE(draw[d - 4].hasText("Clean sheet") && draw[d - 4].hasText("M. Fenford"));
+  EXPECT_TRUE(draw[d - 3].hasText("Clean sheet") && draw[d - 3].hasText("A. Lamault"));
+  EXPECT_TRUE(draw[d - 2].hasText("Player of the match"));
+  EXPECT_TRUE(draw[d - 1].hasText("England  0 - 0  France") && draw[d - 1].hasText("Full time Home ground"));
+  std::remove(log.c_str());
+}
+
 } // namespace
