@@ -305,7 +305,7 @@ TEST(DrawLog, TheCaptionsOfAMatchInOrder)
               shown[0].hasText("A. Lamault"));
   EXPECT_EQ(shown[1].box, "pp05");
   EXPECT_TRUE(shown[1].hasText("England  v  France"));
-  EXPECT_TRUE(shown[1].hasText("12:00 Kick-off, Home ground"));
+  EXPECT_TRUE(shown[1].hasText("12:00 Kick-off, Selwick"));
   // Each goal, then the score at the next kick-off.
   const std::vector<std::pair<std::string, std::string>> goals = {{"G. Langhurst", "England  1 - 0  France"},
                                                                   {"T. Langdale", "England  2 - 0  France"}};
@@ -319,7 +319,7 @@ TEST(DrawLog, TheCaptionsOfAMatchInOrder)
     const Shown &next = shown[at + 1];
     EXPECT_EQ(next.box, "pp05");
     EXPECT_TRUE(next.hasText(score)) << score;
-    EXPECT_TRUE(next.hasText(std::to_string(std::stoi(next.clock)) + " min, Home ground")) << next.clock;
+    EXPECT_TRUE(next.hasText(std::to_string(std::stoi(next.clock)) + " min, Selwick")) << next.clock;
     at++;
   }
   // Full time: the home goalkeeper's clean sheet, the player of the match,
@@ -327,7 +327,7 @@ TEST(DrawLog, TheCaptionsOfAMatchInOrder)
   const size_t n = shown.size();
   EXPECT_TRUE(shown[n - 3].hasText("Clean sheet") && shown[n - 3].hasText("M. Fenford"));
   EXPECT_TRUE(shown[n - 2].hasText("Player of the match"));
-  EXPECT_TRUE(shown[n - 1].hasText("England  2 - 0  France") && shown[n - 1].hasText("Full time Home ground"));
+  EXPECT_TRUE(shown[n - 1].hasText("England  2 - 0  France") && shown[n - 1].hasText("Full time Selwick"));
   std::remove(log.c_str());
 
   // A goalless draw ends with both goalkeepers' clean sheets, then the player
@@ -339,7 +339,45 @@ TEST(DrawLog, TheCaptionsOfAMatchInOrder)
   EXPECT_TRUE(draw[d - 4].hasText("Clean sheet") && draw[d - 4].hasText("M. Fenford"));
   EXPECT_TRUE(draw[d - 3].hasText("Clean sheet") && draw[d - 3].hasText("A. Lamault"));
   EXPECT_TRUE(draw[d - 2].hasText("Player of the match"));
-  EXPECT_TRUE(draw[d - 1].hasText("England  0 - 0  France") && draw[d - 1].hasText("Full time Home ground"));
+  EXPECT_TRUE(draw[d - 1].hasText("England  0 - 0  France") && draw[d - 1].hasText("Full time Selwick"));
+  std::remove(log.c_str());
+}
+
+// kqtool's blind matches of a campaign with the draw log: each match's log
+// follows the one before; in a qualifying group the other match's goal
+// comes as its own box, with that match's teams, score, minute and city.
+TEST(DrawLog, ACampaignsMatchesShowTheOtherMatchesGoals)
+{
+  const std::string root = tavotest::temp_root() + "/drawlog_campaign";
+  const std::string log = root + "/log.txt";
+  std::remove(log.c_str());
+  ASSERT_EQ(tavotest::run_command("mkdir -p " + root).code, 0);
+  const tavotest::CommandRun run = tavotest::run_command(
+      "XDG_DATA_HOME=" + root + " " + tavotest::build_dir() + "/tools/kqtool --db " + tavotest::build_dir() +
+      "/game/data/cmn/fe campaign --mode 5 --team 1318 --play 1 --save-slot 19 --stop-after 3 --draw-log " + log +
+      " 2>/dev/null");
+  ASSERT_EQ(run.code, 0);
+  std::ifstream in(log);
+  std::string l;
+  int matches = 0;
+  while (std::getline(in, l))
+    matches += l.rfind("match ", 0) == 0;
+  EXPECT_EQ(matches, 3);
+  const std::regex score(R"re((\S+)  (\d) - (\d)  (\S+))re");
+  int other = 0;
+  for (const Shown &b : boxesShown(log)) {
+    for (const std::string &t : b.texts)
+      EXPECT_FALSE(has(t, "NOSTRING")) << t;
+    if (b.box != "pp05" || b.texts.size() < 4 || has(b.texts[2], "England"))
+      continue;
+    // The other match: "Bulgaria  1 - 0  Sweden", then its minute and city.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(b.texts[2], m, score)) << b.texts[2];
+    EXPECT_EQ(b.texts[3], "44 min, Norbridge");
+    EXPECT_EQ(b.clock, "44:09");
+    other++;
+  }
+  EXPECT_EQ(other, 1);
   std::remove(log.c_str());
 }
 
