@@ -260,6 +260,77 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
   }
 }
 
+// The filtered opaque span: perspective, bilinear from a wrapping
+// power-of-two texture, no blending, alpha test or dither (the pitch's grass
+// and most opaque scenery). The general loop's arithmetic in the same order,
+// so the same pixels, without its per-pixel state tests: each run of kRun
+// pixels is a loop of its own and fog and depth are chosen per triangle.
+template <int F, bool DEPTH, bool FOG>
+inline __attribute__((always_inline)) void span_bw_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  Steps s = span_start<true, true, true>(P, c.steps, x0, y);
+  {
+    const int n = x1 - x0;
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    keep_in_range(s.r, s.dr, n, top);
+    keep_in_range(s.gg, s.dg, n, top);
+    keep_in_range(s.b, s.db, n, top);
+    if constexpr (FOG)
+      keep_in_range(s.f, s.df, n, (int64_t{257} << 16) - 1);
+  }
+  uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
+  float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
+  if constexpr (DEPTH)
+    __builtin_prefetch(zp + 2 * c.dwidth);
+  __builtin_prefetch(p + 2 * c.pitch, 1);
+  const bool depthtest = DEPTH && c.depthtest, depthwrite = DEPTH && c.depthwrite;
+  const int compare = c.compare;
+  const int fogr = c.fogr, fogg = c.fogg, fogb = c.fogb;
+  constexpr int kRun = 16;
+  for (int x = x0; x <= x1;) {
+    const int n = std::min(kRun, x1 - x + 1);
+    const float inv = 1.0f / s.w;
+    float pu = s.u * inv, pv = s.v * inv, pdu = 0, pdv = 0;
+    if (n > 1) {
+      const float m = static_cast<float>(n - 1);
+      const float inve = 1.0f / (s.w + s.dw * m);
+      pdu = ((s.u + s.du * m) * inve - pu) / m;
+      pdv = ((s.v + s.dv * m) * inve - pv) / m;
+    }
+    x += n;
+    for (int k = 0; k < n; ++k, p += bytes_of(F)) {
+      if (!DEPTH || !depthtest || !(compare == 3 ? !(s.z <= *zp) : !depth_pass(compare, s.z, *zp))) {
+        const uint32_t t = sample_bilinear_wrap(c, pu, pv);
+        int sr = static_cast<int>((((t >> 16) & 255) * (static_cast<uint32_t>(s.r >> 16) + 1)) >> 8);
+        int sg = static_cast<int>((((t >> 8) & 255) * (static_cast<uint32_t>(s.gg >> 16) + 1)) >> 8);
+        int sb = static_cast<int>(((t & 255) * (static_cast<uint32_t>(s.b >> 16) + 1)) >> 8);
+        if constexpr (FOG) {
+          const int64_t f = s.f >> 16;
+          sr = fogr + static_cast<int>(((sr - fogr) * f) >> 8);
+          sg = fogg + static_cast<int>(((sg - fogg) * f) >> 8);
+          sb = fogb + static_cast<int>(((sb - fogb) * f) >> 8);
+        }
+        store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
+        if (depthwrite)
+          *zp = s.z;
+      }
+      if constexpr (DEPTH) {
+        ++zp;
+        s.z += s.dz;
+      }
+      s.u += s.du;
+      s.v += s.dv;
+      s.w += s.dw;
+      pu += pdu;
+      pv += pdv;
+      s.r += s.dr;
+      s.gg += s.dg;
+      s.b += s.db;
+      if constexpr (FOG)
+        s.f += s.df;
+    }
+  }
+}
+
 // Fog on an 8-bit page: the palette colour of the index mixed with the fog
 // colour by the factor f (256 keeps the colour), written as the nearest
 // palette index.
@@ -333,6 +404,17 @@ void span(const Ctx &ctx, const Plane *P, const Walk &w) {
   walk_rows(w, [&](int y, int x0, int x1) { span_body<F, TEX, PERSP, DEPTH, SIMPLE>(c, P, y, x0, x1); });
 }
 
+template <int F, bool DEPTH, bool FOG> void span_bw(const Ctx &ctx, const Plane *P, const Walk &w) {
+  const Ctx c = ctx;
+  walk_rows(w, [&](int y, int x0, int x1) { span_bw_body<F, DEPTH, FOG>(c, P, y, x0, x1); });
+}
+
+template <int F> SpanFn pick_bw(bool depth, bool fog) {
+  if (depth)
+    return fog ? span_bw<F, true, true> : span_bw<F, true, false>;
+  return fog ? span_bw<F, false, true> : span_bw<F, false, false>;
+}
+
 template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, const Walk &w) {
   const Ctx c = ctx;
   walk_rows(w, [&](int y, int x0, int x1) { span8_body<TEX, PERSP>(c, P, y, x0, x1); });
@@ -353,6 +435,15 @@ template <int F> SpanFn pick2(bool tex, bool persp, bool depth, bool simple) {
 SpanFn pick(int format, bool tex, bool persp, const Ctx &c) {
   const bool depth = c.depth != nullptr;
   const bool simple = c.blend == 0 && !c.fog && !c.alphatest && !c.bilinear && !c.dither;
+  if (tex && persp && c.bilinear && c.pow2 && !c.clamp && c.blend == 0 && !c.alphatest && !c.dither) {
+    switch (format) {
+    case PLOXEN_TEXTURE_INDEX_8: break;
+    case PLOXEN_TEXTURE_RGB_555: return pick_bw<F555>(depth, c.fog);
+    case PLOXEN_TEXTURE_RGB_565: return pick_bw<F565>(depth, c.fog);
+    case PLOXEN_TEXTURE_RGB_888: return pick_bw<F888>(depth, c.fog);
+    default: return pick_bw<F8888>(depth, c.fog);
+    }
+  }
   switch (format) {
   case PLOXEN_TEXTURE_INDEX_8: return !tex ? span8<false, false> : persp ? span8<true, true> : span8<true, false>;
   case PLOXEN_TEXTURE_RGB_555: return pick2<F555>(tex, persp, depth, simple);
