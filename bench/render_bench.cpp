@@ -277,6 +277,8 @@ void BM_MatchFrame(benchmark::State &state)
   for (int step = 0; step < RT_STEPS; step++)
     state.counters[std::string(Render_stepName(step)) + "_ms"] = double(after[step] - before[step]) / 1e6 / n;
   state.counters["frames_with_ball"] = double(ballQueued) / n;
+  // Which driver path the row's figures (pitch_ms among them) belong to.
+  state.SetLabel(soft ? "software 8-bit" : "raster 32-bit");
   Render_closeModules();
   T3D_closeEngine();
 }
