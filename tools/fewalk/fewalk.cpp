@@ -176,7 +176,9 @@ int main(int argc, char **argv)
     }
   // A change the screen left first holds with a question box: SC20's change
   // to the final-round draw shows the hosts' message once a visit, and the
-  // box's OK makes the change. The walk makes such a change twice.
+  // box's OK makes the change. The walk asks for the change, answers the
+  // box with the select key (which makes it) and then asks again, which
+  // finds the screen already there; no box stays open over later screens.
   auto held = [](const std::string &from, const std::string &to) { return from == "SC20" && to == "SC22"; };
   auto walkTo = [&](const std::string &s) {
     std::vector<std::string> w;
@@ -205,7 +207,8 @@ int main(int argc, char **argv)
       std::string from = "SC91";
       for (const std::string &step : walkTo(s)) {
         if (step != "SC91")
-          f << (held(from, step) ? "goto " + step + "\n" : "") << "goto " << step << "\n";
+          f << (held(from, step) ? "goto " + step + "\nwait 10\nkey s down\nwait 4\nkey s up\nwait 10\n" : "")
+            << "goto " << step << "\n";
         from = step;
       }
       f << "wait 1\nshot " << (out / (s + ".tga")).string() << "\n";
