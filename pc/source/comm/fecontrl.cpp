@@ -288,7 +288,7 @@ uint32_t FECONTRL_readController(int controller)
   return out;
 }
 
-uint32_t FECONTRL_getControllerPadNumber(int controller)
+uint32_t FECONTRL_getControllerPad(int controller)
 {
   if (controller < 0 || controller >= FECONTRL_CONTROLLERS)
     return 0;
