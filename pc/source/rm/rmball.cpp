@@ -8,6 +8,7 @@
 #include "pc/source/data/weather.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfile.h"
+#include "pc/source/rm/rmplayers.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/pal8.h"
@@ -127,7 +128,7 @@ void Ball_drawShadow()
   const bool software = T3D_isSoftware();
   if (software) {
     T3D_setBlendMode(1);
-    Pal8_setShadeTable(nullptr);
+    Pal8_setShadeTable(RenderPlayers_getShadeTable());
   } else {
     T3D_setBlendMode(2);
     T3D_setDepthTest(0);
