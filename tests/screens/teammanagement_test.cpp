@@ -5,6 +5,7 @@
 #include "tests/screens/screen_fixture.h"
 
 #include "pc/source/data/fetm.h"
+#include "pc/source/data/kqdb.h"
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
@@ -1075,4 +1076,38 @@ TEST_F(SquadEditor, AHiddenSquadsNameRenamesTheFirstPlayers)
   type("\r");
   EXPECT_STREQ(fesc07_fullName(2), "New Name");
   EXPECT_EQ(fesc07_fullName(0), first);
+}
+
+TEST_F(SquadEditor, WithOneEditLeftTheNextUnchangedPlayerIsLocked)
+{
+  // one free entry left in the edited-players table
+  KqdbTable *edits = KQDBtable(KQDB_EDITPLAYERS);
+  ASSERT_NE(edits, nullptr);
+  const int capacity = edits->capacity;
+  edits->capacity = edits->count + 1;
+  open();
+  EXPECT_EQ(st->room, 1);
+  EXPECT_EQ(st->locked, 0);
+  EXPECT_EQ(FEBOXgetOpenId(), 0u);
+  setRow(1, (value(1)->value + 1) % 4);
+  ASSERT_EQ(fesc07_isPlayerChanged(0), 1);
+  // the one change the table has room for is taken: the next player is locked
+  send(FEMSG_LIST_PICK, FE4CC("BF41"));
+  tick();
+  EXPECT_EQ(st->current, 1);
+  EXPECT_EQ(st->locked, 1);
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG5"));
+  ASSERT_NE(FEBOXgetLine(0), nullptr);
+  EXPECT_STREQ(FEBOXgetLine(0), TEXTget(2214));
+  FEBOXclose();
+  for (int k = 0; k < 8; k++)
+    EXPECT_EQ(value(k)->alpha, 128) << "list " << k;
+  setRow(1, (value(1)->value + 1) % 4);
+  EXPECT_EQ(fesc07_isPlayerChanged(1), 0) << "a locked player's lists take nothing";
+  // the changed player stays editable
+  send(FEMSG_LIST_PICK, FE4CC("BF40"));
+  tick();
+  EXPECT_EQ(st->locked, 0);
+  EXPECT_EQ(value(1)->alpha, 255);
+  edits->capacity = capacity;
 }
