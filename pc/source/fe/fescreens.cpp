@@ -7,6 +7,7 @@
 #include "pc/source/fe/fesc03.h"
 #include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fesc06.h"
+#include "pc/source/fe/fesc07.h"
 #include "pc/source/fe/fesc08.h"
 #include "pc/source/fe/fesc10.h"
 #include "pc/source/fe/fesc14.h"
@@ -27,6 +28,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 4, SC04_handler);
   FEMSGsetHandler(0, 5, SC05_handler);
   FEMSGsetHandler(0, 6, SC06_handler);
+  FEMSGsetHandler(0, 7, SC07_handler);
   FEMSGsetHandler(0, 8, SC08_handler);
   FEMSGsetHandler(0, 9, SC09_handler);
   FEMSGsetHandler(0, 10, SC10_handler);
