@@ -133,7 +133,7 @@ TEST_F(DeathmatchScreens, PickingCyclesATeamAndFourEntrantsTakeNoFifth)
   EXPECT_EQ(DMgetEntrantKind(1), DM_COMPUTER);
   EXPECT_EQ(obj("DM11")->shape, FE4CC("com1"));
   EXPECT_EQ(obj("dm01")->shape, FE4CC("com2"));
-  EXPECT_EQ(obj("TX11")->colour, FE4CC("blue"));
+  EXPECT_EQ(obj("TX11")->textColour, FE4CC("blue"));
   pick(1);
   EXPECT_EQ(DMfindEntrant(rowTeam(1)), -1);
   EXPECT_EQ(obj("DM11")->alpha, 0);

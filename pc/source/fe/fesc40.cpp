@@ -181,7 +181,9 @@ void fesc40_drawEntrants()
         name->textId = uint16_t(nameText(DMgetEntrantTeamId(slot)));
       else
         name->text = " ";
-      name->colour = FE4CC(kind == DM_COMPUTER ? "blue" : "wite");
+      // The swatch colours the name itself: on the column's dark panel a
+      // white panel would hide a white name.
+      name->textColour = FE4CC(kind == DM_COMPUTER ? "blue" : "wite");
     }
     if (icon) {
       icon->shape = FE4CC(kind == DM_HUMAN ? "hum2" : kind == DM_COMPUTER ? "com2" : "bln2");
@@ -249,6 +251,7 @@ int32_t SC40_handler(FEscreen *, uint32_t message, uint32_t argument)
     s_firstName = FESCGLOB_add_team_texts(kMiddleNames);
     if (s_mem)
       s_mem->count = uint8_t(DMgetEntrantCount());
+    showCount(FEOBJfindById(kCountList), DMgetEntrantCount());
     const int team = FESCGLOB_get_match_team(0);
     fesc40_showTeam(find("FL00"), team);
     fesc40_showRank();
