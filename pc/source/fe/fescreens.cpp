@@ -15,6 +15,8 @@
 #include "pc/source/fe/fesc20.h"
 #include "pc/source/fe/fesc21.h"
 #include "pc/source/fe/fesc32.h"
+#include "pc/source/fe/fesc40.h"
+#include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/shell/femsg.h"
@@ -44,6 +46,8 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 23, SC23_handler);
   FEMSGsetHandler(0, 32, SC32_handler);
   FEMSGsetHandler(0, 39, SC39_handler);
+  FEMSGsetHandler(0, 40, SC40_handler);
+  FEMSGsetHandler(0, 41, SC41_handler);
   FEMSGsetHandler(0, 49, SC49_handler);
   FEMSGsetHandler(0, 50, SC50_handler);
   FEMSGsetHandler(0, 59, SC59_handler);
