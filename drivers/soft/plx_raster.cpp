@@ -340,6 +340,22 @@ inline __attribute__((always_inline)) bool quad_bw8888(const Ctx &c, uint8_t *p,
 }
 #endif
 
+// One filtered opaque pixel: the texel modulated by the vertex colour
+// (each channel 0..255) and blended toward the fog colour by f (0..256).
+template <int F, bool FOG>
+inline __attribute__((always_inline)) void shade_filtered(const Ctx &c, uint8_t *p, uint32_t t, int r, int g, int b,
+                                                          int64_t f) {
+  int sr = static_cast<int>((((t >> 16) & 255) * static_cast<uint32_t>(r + 1)) >> 8);
+  int sg = static_cast<int>((((t >> 8) & 255) * static_cast<uint32_t>(g + 1)) >> 8);
+  int sb = static_cast<int>(((t & 255) * static_cast<uint32_t>(b + 1)) >> 8);
+  if constexpr (FOG) {
+    sr = c.fogr + static_cast<int>(((sr - c.fogr) * f) >> 8);
+    sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
+    sb = c.fogb + static_cast<int>(((sb - c.fogb) * f) >> 8);
+  }
+  store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
+}
+
 // The filtered opaque span: perspective, bilinear from a wrapping
 // power-of-two texture, no blending, alpha test or dither (the pitch's grass
 // and most opaque scenery). The general loop's arithmetic in the same order,
@@ -364,7 +380,6 @@ inline __attribute__((always_inline)) void span_bw_body(const Ctx &c, const Plan
   __builtin_prefetch(p + 2 * c.pitch, 1);
   const bool depthtest = DEPTH && c.depthtest, depthwrite = DEPTH && c.depthwrite;
   const int compare = c.compare;
-  const int fogr = c.fogr, fogg = c.fogg, fogb = c.fogb;
   constexpr int kRun = 16;
   for (int x = x0; x <= x1;) {
     const int n = std::min(kRun, x1 - x + 1);
@@ -403,35 +418,15 @@ inline __attribute__((always_inline)) void span_bw_body(const Ctx &c, const Plan
             s.f += s.df;
         }
         if (!quad_bw8888<FOG>(c, p, fu, fv, vr, vg, vb, f))
-          for (int i = 0; i < 4; ++i) {
-            const uint32_t t = sample_bilinear_wrap(c, fu[i], fv[i]);
-            int sr = static_cast<int>((((t >> 16) & 255) * static_cast<uint32_t>(vr[i] + 1)) >> 8);
-            int sg = static_cast<int>((((t >> 8) & 255) * static_cast<uint32_t>(vg[i] + 1)) >> 8);
-            int sb = static_cast<int>(((t & 255) * static_cast<uint32_t>(vb[i] + 1)) >> 8);
-            if constexpr (FOG) {
-              const int64_t ff = f[i];
-              sr = fogr + static_cast<int>(((sr - fogr) * ff) >> 8);
-              sg = fogg + static_cast<int>(((sg - fogg) * ff) >> 8);
-              sb = fogb + static_cast<int>(((sb - fogb) * ff) >> 8);
-            }
-            store<F>(p + 4 * i, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
-          }
+          for (int i = 0; i < 4; ++i)
+            shade_filtered<F, FOG>(c, p + 4 * i, sample_bilinear_wrap(c, fu[i], fv[i]), vr[i], vg[i], vb[i], f[i]);
       }
     }
 #endif
     for (; k < n; ++k, p += bytes_of(F)) {
       if (!DEPTH || !depthtest || !(compare == 3 ? !(s.z <= *zp) : !depth_pass(compare, s.z, *zp))) {
-        const uint32_t t = sample_bilinear_wrap(c, pu, pv);
-        int sr = static_cast<int>((((t >> 16) & 255) * (static_cast<uint32_t>(s.r >> 16) + 1)) >> 8);
-        int sg = static_cast<int>((((t >> 8) & 255) * (static_cast<uint32_t>(s.gg >> 16) + 1)) >> 8);
-        int sb = static_cast<int>(((t & 255) * (static_cast<uint32_t>(s.b >> 16) + 1)) >> 8);
-        if constexpr (FOG) {
-          const int64_t f = s.f >> 16;
-          sr = fogr + static_cast<int>(((sr - fogr) * f) >> 8);
-          sg = fogg + static_cast<int>(((sg - fogg) * f) >> 8);
-          sb = fogb + static_cast<int>(((sb - fogb) * f) >> 8);
-        }
-        store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
+        shade_filtered<F, FOG>(c, p, sample_bilinear_wrap(c, pu, pv), static_cast<int>(s.r >> 16),
+                               static_cast<int>(s.gg >> 16), static_cast<int>(s.b >> 16), FOG ? s.f >> 16 : 0);
         if (depthwrite)
           *zp = s.z;
       }
