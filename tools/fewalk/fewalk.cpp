@@ -37,30 +37,6 @@ std::string upper(std::string t)
   return t;
 }
 
-std::string codeText(uint32_t v)
-{
-  std::string t;
-  for (int i = 0; i < 4 && (v >> (8 * i) & 0xFF); i++)
-    t += char(v >> (8 * i) & 0xFF);
-  return t;
-}
-
-// A layout's destinations: its buttons' and its start destination.
-std::vector<std::string> destinations(const Layout &l)
-{
-  std::vector<std::string> out;
-  for (const LayCommand &c : l.commands) {
-    if (c.code == LAYP_DEST && !c.words.empty() && c.words[0].value)
-      out.push_back(upper(codeText(c.words[0].value)));
-    else if (c.code == LAYP_START && !c.words.empty()) {
-      const std::string t = upper(c.words[0].text);
-      if (t != "RETURN" && t != "BUTTONA")
-        out.push_back(t);
-    }
-  }
-  return out;
-}
-
 bool readText(const fs::path &p, std::string &out)
 {
   std::ifstream f(p, std::ios::binary);
@@ -119,7 +95,7 @@ int main(int argc, char **argv)
       return 2;
     }
     if (upper(l.name).rfind("SC", 0) == 0)
-      next[upper(l.name)] = destinations(l);
+      next[upper(l.name)] = LAYCOMP_destinations(l);
   }
   if (ec || next.empty()) {
     std::fprintf(stderr, "fewalk: no screen layouts in %s\n", layouts.c_str());
