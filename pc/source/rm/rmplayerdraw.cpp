@@ -313,21 +313,8 @@ const uint8_t *RenderPlayers_getShadeTable() { return shadeBuilt ? shadeTable : 
 
 void RenderPlayers_drawBlob(int slot, float x, float z)
 {
-  if (slot < 0)
-    return;
-  const float points[4][3] = {{x - 25, 0, z - 25}, {x - 25, 0, z + 25}, {x + 25, 0, z + 25}, {x + 25, 0, z - 25}};
-  const bool software = T3D_isSoftware() != 0;
-  if (software) {
-    T3D_setBlendMode(1);
-    Pal8_setShadeTable(RenderPlayers_getShadeTable());
-  } else {
-    T3D_setBlendMode(2);
-    T3D_setDepthTest(0);
-  }
-  Ball_drawGroundQuad(slot, points);
-  T3D_setBlendMode(0);
-  if (!software)
-    T3D_setDepthTest(1);
+  if (slot >= 0)
+    Ball_drawGroundShadow(slot, x, z, 25);
 }
 
 int RenderPlayers_drawnLevelOf(int person)
