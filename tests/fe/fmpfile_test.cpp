@@ -2,8 +2,11 @@
 // block, and damaged copies of it are refused with the file and the line.
 #include "pc/source/fe/fmpfile.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -218,5 +221,41 @@ TEST(FmpFile, DamagedFilesAreRefusedWithFileAndLine)
     FMPfreeFile(seq);
     EXPECT_NE(std::strstr(why, "demo.pat"), nullptr) << c.what << ": " << why;
     EXPECT_NE(std::strstr(why, c.expect), nullptr) << c.what << ": " << why;
+  }
+}
+
+// The builder's 27 scenes read back, each with a model object and a camera
+// and lower-case model ids in its commands.
+TEST(FmpFile, BuiltScenesReadBack)
+{
+  const char *tags[] = {"bm00", "bm01", "bm02", "bm03", "bm04", "bm05", "bm06", "bm07", "bm08", "bm09",
+                        "bm10", "bm11", "bm12", "bm13", "bm14", "bm15", "bm16", "bm17", "bm18", "bm19",
+                        "bm20", "bm21", "bm22", "bm23", "bm24", "bm25", "bm83"};
+  for (const char *tag : tags) {
+    const std::string path = tavotest::build_dir() + "/game/data/cmn/fet3d/" + tag + ".pat";
+    const std::vector<uint8_t> bytes = tavotest::read_file(path);
+    char why[FMP_WHYMAX] = {};
+    FMP_Sequence *seq = FMPparseFile(reinterpret_cast<const char *>(bytes.data()), bytes.size(), path.c_str(), why,
+                                     sizeof why);
+    ASSERT_NE(seq, nullptr) << why;
+    EXPECT_STREQ(seq->name, tag);
+    EXPECT_EQ(seq->endFrame, 250);
+    int models = 0, cameras = 0;
+    for (int k = 0; k < seq->objectCount; k++) {
+      const FMP_Object *o = seq->objects[k];
+      cameras += o->type == FMP_TYPE_CAMERA;
+      if (o->type == FMP_TYPE_CAMERA) {
+        EXPECT_GE(o->target, 0) << tag << " " << o->name;
+        EXPECT_NE(o->cameraData, nullptr);
+      }
+      if (const char *m = o->command ? std::strstr(o->command, "SET_MODEL_FILE(") : nullptr) {
+        models++;
+        for (int c = 0; c < 4; c++)
+          EXPECT_FALSE(std::isupper(static_cast<unsigned char>(m[15 + c]))) << tag << " " << o->command;
+      }
+    }
+    EXPECT_GE(models, 1) << tag;
+    EXPECT_GE(cameras, 2) << tag;
+    FMPfreeFile(seq);
   }
 }

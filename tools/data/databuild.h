@@ -98,6 +98,7 @@ int db_stage_shapes(const BuildContext &ctx);
 int db_stage_shapeseeds(const BuildContext &ctx);
 int db_stage_fonts(const BuildContext &ctx);
 int db_stage_glow(const BuildContext &ctx);
+int db_stage_fmp(const BuildContext &ctx);
 int db_stage_pictures(const BuildContext &ctx);
 int db_stage_setplays(const BuildContext &ctx);
 int db_stage_loading(const BuildContext &ctx);

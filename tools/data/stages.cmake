@@ -285,3 +285,16 @@ tavo_data_stage(names
   INPUTS ${TAVO_GAME_DIR}/data/cmn/fe/kqdb.dbi ${TAVO_GAME_DIR}/data/cmn/fe/kqdbpeng.dbi
          ${TAVO_GAME_DIR}/data/cmn/fe/kqdb_eng.dbi ${CMAKE_CURRENT_SOURCE_DIR}/stage_speech.cpp
   OUTPUTS data/audio/spceng/teams.str data/audio/spceng/players.str data/audio/spceng/audspc.big)
+
+# The front end's backdrop scenes, each read back by the game's scene reader.
+set(fmp_tags bm00 bm01 bm02 bm03 bm04 bm05 bm06 bm07 bm08 bm09 bm10 bm11 bm12 bm13 bm14 bm15 bm16 bm17 bm18 bm19
+  bm20 bm21 bm22 bm23 bm24 bm25 bm83)
+set(fmp_inputs)
+set(fmp_outputs)
+foreach(t ${fmp_tags})
+  list(APPEND fmp_inputs ${TAVO_CONTENT_DIR}/fet3d/${t}.txt)
+  list(APPEND fmp_outputs data/cmn/fet3d/${t}.pat)
+endforeach()
+tavo_data_stage(fmp
+  INPUTS ${fmp_inputs}
+  OUTPUTS ${fmp_outputs})

@@ -43,6 +43,7 @@ const BuildStage databuild_stages[] = {
     {"music", "the music tracks and the credits music rendered from content/audio/music", db_stage_music},
     {"speech", "the commentary's lines spoken by espeak-ng from the cue words", db_stage_speech},
     {"names", "the team and player names spoken by espeak-ng from the built database", db_stage_names},
+    {"fmp", "the front end's 27 backdrop scene files from content/fet3d, read back by the game's reader", db_stage_fmp},
     {"stadium", "the 17 venues' stadiums, floodlights, colour sets, crowd frames and supporters' palettes", db_stage_stadium},
 };
 const int databuild_stagecount = int(sizeof databuild_stages / sizeof databuild_stages[0]);
