@@ -8,6 +8,8 @@
 #include "pc/source/fe/fescene.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feutil.h"
+#include "pc/source/shell/hifile.h"
+#include "mosk/pc/filesys.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,9 @@ class Fe3d : public testing::Test {
 protected:
   void SetUp() override
   {
+    // The backdrop looks for its scene file: none is found here.
+    FILESYS_init(0, 0, 0);
+    HIFILEinit();
     FETMreset();
     FETMglobals()->gameMode = 0;
     FESCENEsetScreenForTest("SC03");  // the training ground: "S30" stills
@@ -68,7 +73,7 @@ TEST_F(Fe3d, ResultsByIdAndMode)
       // in texture mode without 3D backdrops: the tiles show it, the object is blank
       {"BKGR", "back", true, 1, 0, FE3D_PICTURE, "back", "sl00", 0},
       {"BM00", "S00Dxx", true, 1, 0, FE3D_PICTURE, "S30", "abcd", 255},
-      // with 3D backdrops and no scene to show: the still again
+      // with 3D backdrops and no scene file to show: the still again
       {"BKGR", "back", true, 1, 1, FE3D_PICTURE, "S30", "bm00", 255},
       // no content yet for the emblem, the curve and the viewer
       {"EMBL", "embl", true, 1, 0, FE3D_PICTURE, "embl", "abcd", 255},

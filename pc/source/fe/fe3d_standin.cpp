@@ -10,12 +10,6 @@ struct {
 } s;
 } // namespace
 
-int FESCENEhasScene() { return 0; }
-Dispobj *FESCENEsceneDisplay() { return nullptr; }
-const BackdropChoice *FESCENEsceneChoice() { return nullptr; }
-Dispobj *FESCENEopenScene(const BackdropChoice *) { return nullptr; }
-void FESCENEcloseScene(int) {}
-
 void *EMBLEMcreateManager() { return &s.emblemManager; }
 Dispobj *EMBLEMopen(void *, int, uint32_t) { return nullptr; }
 void EMBLEMfreeManager(void *) {}

@@ -1,22 +1,15 @@
-// Stand-ins until the backdrop scenes, the waving emblem, the curve
-// slideshow and the player viewer exist (the curve with the curve bar's
-// screens, the others with the front end's 3D content): each manager and
-// viewer answers "no content" (no display object), so the objects that
-// would show them show their still or nothing. The 3D backdrops setting is
-// kept here, off, until the scenes can be drawn.
+// Stand-ins until the waving emblem, the curve slideshow and the player
+// viewer exist (the curve with the curve bar's screens, the others with the
+// front end's 3D content): each manager and viewer answers "no content" (no
+// display object), so the objects that would show them show their still or
+// nothing. The 3D backdrops setting is kept here, off, until the scenes'
+// models are built.
 #pragma once
 #include <cstdint>
 
-struct Dispobj;
-struct BackdropChoice;
+#include "pc/source/fe/fescene3d.h"
 
-// The backdrop scene: none is ever current.
-int FESCENEhasScene();
-Dispobj *FESCENEsceneDisplay();
-const BackdropChoice *FESCENEsceneChoice();
-// Opens a scene from the choice: null (no content).
-Dispobj *FESCENEopenScene(const BackdropChoice *choice);
-void FESCENEcloseScene(int keepDisplay);
+struct Dispobj;
 
 // The waving emblem and the curve slideshow: managers made, no emblem or
 // curve content.
