@@ -252,6 +252,12 @@ TEST(FmpFile, BuiltScenesReadBack)
         models++;
         for (int c = 0; c < 4; c++)
           EXPECT_FALSE(std::isupper(static_cast<unsigned char>(m[15 + c]))) << tag << " " << o->command;
+        // the day and night geometry, and the bank and layout named as written
+        const std::string dir = tavotest::build_dir() + "/game/data/cmn/fet3d/", id(m + 15, 4);
+        std::string night = id;
+        night[1] = 'n';
+        for (const std::string &f : {id + ".t3d", night + ".t3d", id + ".fsh", id + ".tpl"})
+          EXPECT_FALSE(tavotest::read_file(dir + f).empty()) << tag << " " << f;
       }
     }
     EXPECT_GE(models, 1) << tag;

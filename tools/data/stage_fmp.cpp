@@ -20,9 +20,16 @@
 #include "tools/data/databuild.h"
 
 #include "pc/source/fe/fmpfile.h"
+#include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/tm.h"
+#include "tools/data/fe_models.h"
+#include "mosk/cmn/big.h"
+#include "mosk/cmn/shape.h"
 
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +60,7 @@ struct Obj {
   std::vector<Scalar> path, fov;
   std::string command;
   bool hasModel = false;
+  std::vector<std::string> models;  // the ids written
 };
 
 struct Scene {
@@ -165,6 +173,7 @@ bool parse(const std::string &file, const std::string &text, Scene &sc)
         }
         return fail(file, number, "model takes 'order N' and 'day' or 'night'");
       }
+      cur->models.push_back(id);
       cur->command += "SET_MODEL_FILE(" + id + "," + std::to_string(order) + (phase.empty() ? "" : "," + phase) + ")";
       cur->hasModel = true;
     } else if (word == "fsh") {
@@ -342,8 +351,51 @@ std::string write(const Scene &sc)
 
 } // namespace
 
+namespace {
+
+// A model's day and night geometry and its picture bank and layout, named
+// by the day id; each checked by the engine's own readers.
+bool writeModel(const BuildContext &ctx, const std::string &dayId, std::map<std::string, std::vector<uint8_t>> &files)
+{
+  for (const char phase : {'m', 'n'}) {
+    std::string id = dayId;
+    id[1] = phase;
+    T3wModel m;
+    if (!FEM_model(id, m)) {
+      std::fprintf(stderr, "databuild: fmp: no model is made for the id %s\n", id.c_str());
+      return false;
+    }
+    const std::vector<uint8_t> b = T3W_write(m);
+    char why[256] = {};
+    if (!T3D_checkFile(b.data(), b.size(), nullptr, why)) {
+      std::fprintf(stderr, "databuild: fmp: %s.t3d: %s\n", id.c_str(), why);
+      return false;
+    }
+    files[id + ".t3d"] = b;
+  }
+  TplOutput out;
+  std::string error;
+  if (!TPL_write(dayId, 64, FEM_images(dayId), out, error)) {
+    std::fprintf(stderr, "databuild: fmp: %s.tpl: %s\n", dayId.c_str(), error.c_str());
+    return false;
+  }
+  char why[256] = {};
+  if (!TM_checkLayout(out.layout.c_str(), why) || !SHAPE_bankcheck(out.bank.data(), out.bank.size(), why)) {
+    std::fprintf(stderr, "databuild: fmp: %s: %s\n", dayId.c_str(), why);
+    return false;
+  }
+  files[dayId + ".tpl"] = std::vector<uint8_t>(out.layout.begin(), out.layout.end());
+  files[dayId + ".fsh"] = out.bank;
+  (void)ctx;
+  return true;
+}
+
+} // namespace
+
 int db_stage_fmp(const BuildContext &ctx)
 {
+  std::map<std::string, std::vector<uint8_t>> files;  // name -> bytes, also packed into all.viv
+  std::set<std::string> models;
   for (const char *tag : kTags) {
     const std::string src = ctx.content + "/fet3d/" + tag + ".txt";
     std::vector<uint8_t> bytes;
@@ -365,8 +417,25 @@ int db_stage_fmp(const BuildContext &ctx)
       return 1;
     }
     FMPfreeFile(back);
-    if (!db_writefile(ctx.out + "/data/cmn/fet3d/" + name, std::vector<uint8_t>(text.begin(), text.end())))
+    files[name] = std::vector<uint8_t>(text.begin(), text.end());
+    for (const Obj &o : sc.objects)
+      for (const std::string &id : o.models)
+        models.insert(id.substr(0, 4));
+  }
+  for (const std::string &id : models)
+    if (!writeModel(ctx, id, files))
       return 1;
+  std::vector<BigMember> members;
+  for (const auto &[name, bytes] : files) {
+    if (!db_writefile(ctx.out + "/data/cmn/fet3d/" + name, bytes))
+      return 1;
+    members.push_back({name.c_str(), bytes.data(), uint32_t(bytes.size())});
+  }
+  std::vector<uint8_t> viv;
+  if (!BIG_write(members.data(), int(members.size()), 0, viv) ||
+      !db_writefile(ctx.out + "/data/cmn/fet3d/all.viv", viv)) {
+    std::fprintf(stderr, "databuild: fmp: cannot write all.viv\n");
+    return 1;
   }
   return 0;
 }

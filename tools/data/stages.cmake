@@ -297,4 +297,4 @@ foreach(t ${fmp_tags})
 endforeach()
 tavo_data_stage(fmp
   INPUTS ${fmp_inputs}
-  OUTPUTS ${fmp_outputs})
+  OUTPUTS ${fmp_outputs} data/cmn/fet3d/all.viv)

@@ -18,6 +18,7 @@
 #include "drivers/ploxen_abi.h"
 #include "mosk/pc/ploxen.h"
 #include "pc/source/fe/dispobj.h"
+#include "pc/source/fe/fe3d.h"
 #include "pc/source/fe/feshape.h"
 #include "pc/source/fe/softfont.h"
 #include "pc/source/shell/hifile.h"
@@ -58,7 +59,7 @@ struct {
   int driverSaved = 0; // the driver before the front end's, even none
   int loaded = 0;
   DisplayFont fonts[DISPOBJ_FONTS] = {};
-  int backdrop3d = 0;     // the 3D backdrop of the front end (stays off until it is drawn)
+  int backdrop3d = 0;     // the 3D backdrop of the front end
   int frontEndTables = 0; // texture-page tables and cameras opened by the front end
   int layoutRead = 0;     // the front end's texture layout has been read
   const char *archives[2] = {}; // registered at the open, unregistered at the last close
@@ -124,7 +125,7 @@ void registerResources()
   HIFILEaddSearchPath(kModelFolder);
   // read once per open: the texture-page tables made below take its pages
   if (!ds.layoutRead)
-    readLayout(Render_detail().highEnd ? "felayout.tpl" : "felaymed.tpl");
+    readLayout(FE3DhighDetail() ? "felayout.tpl" : "felaymed.tpl");
   ds.layoutRead = 1;
   Loading_setProgress(100);
   registerArchive(0, "FE.viv");
@@ -274,9 +275,11 @@ void DISPOBJinit()
   if (a && !(a->flags & PLOXEN_ABOUT_SOFTWARE))
     ds.format = formatSupported(a, 7) ? 7 : formatSupported(a, 6) ? 6 : 0;
   DISPOBJsetTextureMode(ds.format != 0);
-  // the 3D backdrop of the front end is not drawn yet: its sky and its
-  // archive stay unloaded in both modes
-  ds.backdrop3d = 0;
+  // the 3D backdrops: texture mode in the front end on a machine whose
+  // render detail gives the front-end viewer flag; else the stills
+  ds.backdrop3d = ds.format != 0 && !DISPOBJisBackEnd() && FE3DbackdropDetail();
+  if (!DISPOBJisBackEnd())
+    FE3DsetBackdrops(ds.backdrop3d);
   makePages();
   DISPOBJshowPointer(1);
   DISPOBJopenLists();

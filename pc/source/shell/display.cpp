@@ -366,14 +366,15 @@ void SYShideCursor()
 void SYSprobeDisplay()
 {
   DisplayCaps &c = ds.caps;
-  const int software = c.word[0];
   c.word[1] = int32_t(CPU_detect() / 1000000);
   c.word[2] = CPU_info.amd ? 1 : (CPU_info.cyrix ? 2 : 0);
   c.word[4] = 4;
   c.word[5] = int32_t(MEM_totalphys() / 1024u);
   const PloxenAbout *about = PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr;
   if (about) {
-    c.word[0] = (about->flags & (1u << 4)) ? 1 : software;
+    // the driver that opened says what it is (the setting may name another:
+    // the driver can also be chosen by PLOXEN_DRIVERNAME)
+    c.word[0] = (about->flags & (1u << 4)) ? 1 : 0;
     c.word[6] = int32_t(about->texturememory / 1024);
   }
   if (c.word[0]) {
