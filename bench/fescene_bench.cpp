@@ -30,6 +30,18 @@ uint32_t fakeClock() { return g_ms += 20; }
 uint32_t g_tick = 0;
 uint32_t sceneTicks() { return g_tick += 2; }  // 20 ms of a 100 Hz timer
 
+Dispobj *reopen(const char *tag)
+{
+  FESCENEcloseScene(0);
+  BackdropChoice c{};
+  c.size = sizeof c;
+  std::memcpy(c.firstSky, "sk20", 5);
+  std::memcpy(c.sceneTag, tag, 4);
+  c.lightPhase = 2;
+  c.sceneFlags = 3;
+  return FESCENEopenScene(&c);
+}
+
 // Opens the driver, the engine and the scene once: the benchmark's
 // function runs more than once.
 Dispobj *openScene(const char **why)
@@ -75,13 +87,7 @@ Dispobj *openScene(const char **why)
   DISPOBJsetFrameClock(fakeClock);
   DISPOBJshowPointer(0);
   FESCENEsetClockForTest(sceneTicks, 100);
-  BackdropChoice c{};
-  c.size = sizeof c;
-  std::memcpy(c.firstSky, "sk20", 5);
-  std::memcpy(c.sceneTag, "bm05", 4);
-  c.lightPhase = 2;
-  c.sceneFlags = 3;
-  d = FESCENEopenScene(&c);
+  d = reopen("bm05");
   if (!d)
     *why = failed = "bm05 did not open";
   return d;
@@ -91,6 +97,9 @@ void BM_FrontEndSceneFrame(benchmark::State &state)
 {
   const char *why = nullptr;
   Dispobj *d = openScene(&why);
+  static const char *const tags[] = {"bm05", "bm00", "bm12", "bm17"};
+  if (d && state.range(0) > 0)
+    d = reopen(tags[state.range(0) & 3]);
   if (!d) {
     state.SkipWithError(why);
     return;
@@ -104,6 +113,8 @@ void BM_FrontEndSceneFrame(benchmark::State &state)
   }
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FrontEndSceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontEndSceneFrame)->Arg(0)->Unit(benchmark::kMillisecond);
+// Others for comparison: the cup, the aircraft in flight, the stadium's approach.
+BENCHMARK(BM_FrontEndSceneFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

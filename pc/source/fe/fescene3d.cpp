@@ -663,6 +663,8 @@ void FESCENEdraw(FESCENE_SCENE_DYN_DEF *sc)
 {
   if (!sc)
     return;
+  // the sky panorama behind the models, through the scene's camera
+  Sky_draw();
   T3D_setDepthBuffer(1);
   T3D_setRenderState2(2);
   T3D_setRenderState11(3);
