@@ -84,13 +84,19 @@ int main(int argc, char **argv)
   std::map<std::string, std::vector<std::string>> next;
   std::set<std::string> unreached;
   std::error_code ec;
+  LayLibrary lib;
+  std::string libError;
+  if (!LAYCOMP_readLibrary((layouts / "lib").string(), lib, libError)) {
+    std::fprintf(stderr, "fewalk: %s\n", libError.c_str());
+    return 2;
+  }
   for (const fs::directory_entry &e : fs::directory_iterator(layouts, ec)) {
     const std::string name = e.path().filename().string();
     if (!e.is_regular_file() || e.path().extension() != ".lay")
       continue;
     std::string text, error;
     Layout l;
-    if (!readText(e.path(), text) || !LAYCOMP_parse(text, l, error)) {
+    if (!readText(e.path(), text) || !LAYCOMP_parse(text, l, error, &lib)) {
       std::fprintf(stderr, "fewalk: %s: %s\n", e.path().c_str(), error.empty() ? "cannot be read" : error.c_str());
       return 2;
     }
