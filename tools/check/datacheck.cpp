@@ -299,11 +299,12 @@ std::string layout_check(const std::string &game, int &layouts, int &names)
     HIFILEregisterArchive(a);
   std::map<std::string, std::string> bankFault; // bank name -> "" when it loads
   std::map<std::string, std::set<std::string>> shapes;
-  auto bank = [&](const std::string &file) -> std::string {
+  // texture mode's still tiles (objects BMnn) come from stillh
+  auto bank = [&](const std::string &file, bool tile) -> std::string {
     std::string name = file.substr(0, file.find('.')).substr(0, 8);
     for (char &c : name)
       c = char(std::tolower(uint8_t(c)));
-    name += ".fsh";
+    name = (tile ? "data\\cmn\\fe\\stillh\\" : "") + name + ".fsh";
     if (bankFault.count(name))
       return name;
     void *data = HIFILEload(name.c_str(), 0);
@@ -391,7 +392,7 @@ std::string layout_check(const std::string &game, int &layouts, int &names)
         if (slab || upper.rfind("NULL", 0) == 0 || o.id == FE4CC("TX96") || o.id == FE4CC("TX97"))
           continue;
         names++;
-        const std::string n = bank(o.file);
+        const std::string n = bank(o.file, (o.id & 0xFFFF) == FE4CC("BM"));
         if (!bankFault[n].empty()) {
           if (fault.empty())
             fault = where + "picture file " + o.file + " (" + n + ") " + bankFault[n];
