@@ -170,9 +170,9 @@ TEST_F(Backdrop, TheWeatherSeed)
 
 } // namespace
 
-// Every still the chooser can give is built, in both folders: a sound bank
-// whose bm00 covers the screen in 2D mode and fits one texture page in
-// texture mode.
+// Every still the chooser can give is built, in both folders: a shape bank
+// whose bm00 covers the screen in 2D mode, and six tiles bm00..bm05 of one
+// texture page each in texture mode.
 TEST_F(Backdrop, EveryStillTheChooserCanGiveIsBuilt)
 {
   int found = 0;
@@ -184,8 +184,8 @@ TEST_F(Backdrop, EveryStillTheChooserCanGiveIsBuilt)
       std::snprintf(id, sizeof id, "S%02d%c", position, letter);
       const struct {
         const char *folder;
-        int width, height;
-      } kinds[] = {{"still", 640, 530}, {"stillh", 256, 256}};
+        int width, height, shapes;
+      } kinds[] = {{"still", 640, 530, 1}, {"stillh", 256, 256, 6}};
       for (const auto &k : kinds) {
         const std::string path = tavotest::build_dir() + "/game/data/cmn/fe/" + k.folder + "/" + id + ".fsh";
         SCOPED_TRACE(path);
@@ -193,10 +193,13 @@ TEST_F(Backdrop, EveryStillTheChooserCanGiveIsBuilt)
         ASSERT_GT(bank.size(), 16u);
         char why[128] = {};
         ASSERT_EQ(SHAPE_bankcheck(bank.data(), bank.size(), why), 1) << why;
-        const Shape *s = SHAPE_bankfind(reinterpret_cast<const ShapeBank *>(bank.data()), "bm00");
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ(int(s->width), k.width);
-        EXPECT_EQ(int(s->height), k.height);
+        for (int t = 0; t < k.shapes; t++) {
+          const char name[5] = {'b', 'm', '0', char('0' + t), 0};
+          const Shape *s = SHAPE_bankfind(reinterpret_cast<const ShapeBank *>(bank.data()), name);
+          ASSERT_NE(s, nullptr) << name;
+          EXPECT_EQ(int(s->width), k.width);
+          EXPECT_EQ(int(s->height), k.height);
+        }
         found++;
       }
     }

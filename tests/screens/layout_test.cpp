@@ -467,17 +467,84 @@ TEST(LayoutChecks, SourceErrorsNameTheirLine)
       {"layout SC01\nobject button\n  file pics\n", "expected a text"},
       {"layout SC01\nobject button\n  frobnicate 1\n", "unknown command"},
       {"layout SC01\ncomment \"unquoted\n", "closing quote"},
+      {"layout SC01\nrepeat 2 y 10\nobject button\n", "line 2: repeat without its end"},
+      {"layout SC01\nobject button\nend\n", "line 3: end closes a repeat"},
+      {"layout SC01\nrepeat 0\nend\n", "repeat takes a count"},
+      {"layout SC01\nrepeat 2 y\nend\n", "repeat takes a count"},
+      {"layout SC01\nrepeat 2 file 3\nend\n", "a step names a property, id or an id prefix"},
+      {"layout SC01\nrepeat 3\nobject button\n  id BN98\nend\n", "line 5: the repeat steps BN98 past 99"},
+      {"layout SC01\nuse nothere\n", "line 2: no fragment lib/nothere.lay"},
+      {"layout SC01\n\nuse bad\n", "line 3: lib/bad.lay line 3: unknown command"},
+      {"layout SC01\nuse outer\n", "line 2: lib/outer.lay line 2: lib/bad.lay line 3"},
+      {"layout SC01\nuse loop\n", "too deeply"},
+      {"layout SC01\nrepeat 2\nuse closer\nend\n", "lib/closer.lay line 1: end closes a repeat of the same file"},
+      {"layout SC01\nuse named\n", "a fragment has no layout name"},
+  };
+  const LayLibrary lib = {
+      {"bad", "object button\n  id BN00\n  frobnicate 1\n"},
+      {"loop", "use loop\n"},
+      {"closer", "end\n"},
+      {"named", "layout SC02\n"},
+      {"outer", "object nothing\nuse bad\n"},
   };
   for (const auto &c : cases) {
     Layout l;
     std::string error;
-    EXPECT_FALSE(LAYCOMP_parse(c.source, l, error)) << c.source;
+    EXPECT_FALSE(LAYCOMP_parse(c.source, l, error, &lib)) << c.source;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
   std::string name, error;
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(LAYCOMP_compile("layout SC01\ncomment \"quit\"\n", name, bytes, error));
   EXPECT_NE(error.find("0x71"), std::string::npos);
+}
+
+// A repeat or a fragment compiles to the commands written out by hand.
+TEST(LayoutSources, RepeatsAndFragmentsWriteOutTheirCommands)
+{
+  const LayLibrary lib = {
+      {"back", "object button\n  id BN90\n  x 10\n  y 400\n  dest SC00\n"},
+      {"row", "object button\n  id BN00\n  y 100\n  link BN01\n"},
+  };
+  const struct {
+    const char *what;
+    const char *source;
+    const char *written;
+  } cases[] = {
+      {"ids, links and coordinates step; = keeps an id",
+       "layout SC01\nrepeat 3 y 40 textid 1\nobject button\n  id BN00\n  x 50\n  y 100\n  textid 200\n"
+       "  link BN01\n  link =BN20\n  dest SC10\nend\nobject button\n  id BN20\n",
+       "layout SC01\nobject button\n  id BN00\n  x 50\n  y 100\n  textid 200\n  link BN01\n  link BN20\n"
+       "  dest SC10\nobject button\n  id BN01\n  x 50\n  y 140\n  textid 201\n  link BN02\n  link BN20\n"
+       "  dest SC10\nobject button\n  id BN02\n  x 50\n  y 180\n  textid 202\n  link BN03\n  link BN20\n"
+       "  dest SC10\nobject button\n  id BN20\n"},
+      {"a repeat inside a repeat: source order kept",
+       "layout SC01\nrepeat 2 x 100\nrepeat 2 y 10\nobject picture\n  id TX00\n  x 0\n  y 0\nend\nend\n",
+       "layout SC01\nobject picture\n  id TX00\n  x 0\n  y 0\nobject picture\n  id TX01\n  x 0\n  y 10\n"
+       "object picture\n  id TX01\n  x 100\n  y 0\nobject picture\n  id TX02\n  x 100\n  y 10\n"},
+      {"an indirect property steps with its target",
+       "layout SC01\nrepeat 2 y 5\non BN00 y 30\nend\n", "layout SC01\non BN00 y 30\non BN01 y 35\n"},
+      {"a fragment moved", "layout SC01\nuse back x 20 y -8\n",
+       "layout SC01\nobject button\n  id BN90\n  x 30\n  y 392\n  dest SC00\n"},
+      {"id prefixes and codes step on their own",
+       "layout SC01\nrepeat 2 y 60 CT 2 shape 1\nobject picture\n  id CT01\n  shape key0\n  y 0\nobject picture\n"
+       "  id ARR1\n  shape =arr2\nend\n",
+       "layout SC01\nobject picture\n  id CT01\n  shape key0\n  y 0\nobject picture\n  id ARR1\n  shape arr2\n"
+       "object picture\n  id CT03\n  shape key1\n  y 60\nobject picture\n  id ARR2\n  shape arr2\n"},
+      {"a fragment's ids moved", "layout SC01\nuse row id 5\n",
+       "layout SC01\nobject button\n  id BN05\n  y 100\n  link BN06\n"},
+      {"a fragment repeated", "layout SC01\nrepeat 2 y 30\nuse row\nend\n",
+       "layout SC01\nobject button\n  id BN00\n  y 100\n  link BN01\nobject button\n  id BN01\n  y 130\n"
+       "  link BN02\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Layout made, written;
+    std::string error;
+    ASSERT_TRUE(LAYCOMP_parse(c.source, made, error, &lib)) << error;
+    ASSERT_TRUE(LAYCOMP_parse(c.written, written, error)) << error;
+    EXPECT_EQ(LAYCOMP_format(made), LAYCOMP_format(written));
+  }
 }
 
 } // namespace

@@ -100,7 +100,12 @@ inline void addContentLayout(const char *name)
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
     source.append(buf, n);
   std::fclose(f);
-  addLayout(source);
+  LayLibrary lib;
+  std::string name, error;
+  ASSERT_TRUE(LAYCOMP_readLibrary(path.substr(0, path.rfind('/')) + "/lib", lib, error)) << error;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(LAYCOMP_compile(source, name, bytes, error, &lib)) << error;
+  registerImage(name + ".BLY", bytes);
 }
 
 // A "glow.fsh" of every swatch tag in content/fe/glow.txt, each cell holding

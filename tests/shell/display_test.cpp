@@ -8,7 +8,7 @@
 #include "mosk/pc/graph.h"
 #include "mosk/pc/ploxen.h"
 #include "pc/source/shell/display.h"
-#include "pc/source/shell/display_standin.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/shell/feopt.h"
 #include "tests/support/test_support.h"
 

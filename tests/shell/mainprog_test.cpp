@@ -15,7 +15,7 @@
 #include "pc/source/fe/glow.h"
 #include "pc/source/shell/fe3d_standin.h"
 #include "mosk/pc/graph.h"
-#include "pc/source/shell/display_standin.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session_standin.h"

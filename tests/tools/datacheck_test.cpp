@@ -205,3 +205,36 @@ TEST(DataCheck, MemberOutsideTheArchiveFails)
 }
 
 } // namespace
+
+// A layout naming a picture file, a picture or a text that the built data
+// lacks is refused with the layout, the object and the name.
+TEST(DataCheck, LayoutNamesResolve)
+{
+  fs::path game = copy_of_data("laynames");
+  const struct {
+    const char *object, *says;
+  } cases[] = {
+      {"object picture\n  id BN00\n  file \"flag.fsh\"\n  shape fl00\n  textid 72\n", nullptr},
+      {"object picture\n  id BN01\n  file \"nofile.fsh\"\n  shape bm00\n",
+       "ZZ00.BLY BN01: picture file nofile.fsh (nofile.fsh) is not found"},
+      {"object picture\n  id BN02\n  file \"flag.fsh\"\n  shape fl99\n", "ZZ00.BLY BN02: picture fl99 is not in flag.fsh"},
+      {"object textbox\n  id TX03\n  textid 29999\n", "ZZ00.BLY TX03: text 29999 is in no text table"},
+  };
+  const std::string src = tavotest::temp_root() + "/ZZ00.lay";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.object);
+    std::ofstream(src, std::ios::trunc) << "layout ZZ00\n" << c.object;
+    tavotest::CommandRun made = tavotest::run_command(tavotest::build_dir() + "/tools/layc compile " + src + " " +
+                                                      (game / "data/cmn/fe/bly/ZZ00.BLY").string() + " 2>&1");
+    ASSERT_EQ(made.code, 0) << made.out;
+    CheckRun r = check(game);
+    if (!c.says) {
+      EXPECT_EQ(r.code, 0) << r.out;
+      EXPECT_NE(r.out.find("names resolved"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  fs::remove_all(game);
+}

@@ -29,6 +29,11 @@
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/shell/system.h"
+#include "pc/source/shell/layman.h"
+#include "pc/source/shell/feutil.h"
+#include "pc/source/shell/text.h"
+#include "mosk/cmn/shape.h"
+#include "tools/laycomp/laycomp.h"
 #include "pc/source/t3d/t3dmodel.h"
 #include "pc/source/t3d/tm.h"
 
@@ -39,6 +44,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <cctype>
 #include <set>
 #include <tuple>
 #include <iterator>
@@ -265,6 +272,138 @@ std::string render_finish()
         return name + ": entry " + e + " has no slot in any layout";
   }
   return "";
+}
+
+// Every picture file, shape and text id the compiled front-end and menu
+// layouts name, resolved as the screens resolve them: the banks through the
+// front end's search paths and archives, the texts in the English table of
+// the part the layout belongs to (the stage fills the other languages from
+// English). Names the screens rewrite before drawing (the language title
+// pictures TX96/TX97, the plain slabs "sl" that take no file, "NULL") are
+// left out. Answers the first fault, and counts what it checked.
+std::string layout_check(const std::string &game, int &layouts, int &names)
+{
+  namespace fs = std::filesystem;
+  const std::string folder = game + "/data/cmn/fe/bly";
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file() && ends_with(e.path().filename().string(), ".BLY"))
+      files.push_back(e.path().filename().string());
+  if (ec || files.empty())
+    return folder + ": no layouts";
+  std::sort(files.begin(), files.end());
+  HIFILEaddSearchPath("data\\cmn\\fe\\fsh\\");
+  HIFILEaddSearchPath("data\\cmn\\fe\\still\\");
+  for (const char *a : {"FE.viv", "BE.viv", "e_title.viv"})
+    HIFILEregisterArchive(a);
+  std::map<std::string, std::string> bankFault; // bank name -> "" when it loads
+  std::map<std::string, std::set<std::string>> shapes;
+  // texture mode's still tiles (objects BMnn) come from stillh
+  auto bank = [&](const std::string &file, bool tile) -> std::string {
+    std::string name = file.substr(0, file.find('.')).substr(0, 8);
+    for (char &c : name)
+      c = char(std::tolower(uint8_t(c)));
+    name = (tile ? "data\\cmn\\fe\\stillh\\" : "") + name + ".fsh";
+    if (bankFault.count(name))
+      return name;
+    void *data = HIFILEload(name.c_str(), 0);
+    char why[160] = {};
+    const int32_t size = data ? HIFILEdataSize(data) : 0;
+    if (!data)
+      bankFault[name] = "is not found";
+    else if (size <= 0 || !SHAPE_bankcheck(data, size_t(size), why))
+      bankFault[name] = std::string("is refused: ") + why;
+    else {
+      bankFault[name] = "";
+      const ShapeBank *b = static_cast<const ShapeBank *>(data);
+      for (int i = 0; i < SHAPE_bankcount(b); i++) {
+        char n[8] = {};
+        if (SHAPE_bankname(b, i, n))
+          shapes[name].insert(n);
+      }
+    }
+    if (data)
+      HIFILErelease(data);
+    return name;
+  };
+  std::string fault;
+  for (int part : {TEXT_FRONTEND, TEXT_MATCH}) {
+    TEXTopen(0, part);
+    for (const std::string &f : files) {
+      const bool menu = f.rfind("OL", 0) == 0 || f.rfind("OV", 0) == 0;
+      const bool screen = f.rfind("SC", 0) == 0;
+      std::ifstream in(folder + "/" + f, std::ios::binary);
+      const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      Layout l;
+      std::string error;
+      if (!LAYCOMP_decode(b.data(), b.size(), f.substr(0, 4), l, error))
+        return folder + "/" + f + ": " + error;
+      if (part == TEXT_FRONTEND)
+        layouts++;
+      // the objects' names: file, shape, texts
+      struct Named {
+        uint32_t id = 0, shape = 0;
+        std::string file;
+        std::vector<uint32_t> texts;
+      };
+      std::vector<Named> objects;
+      Named head;
+      for (const LayCommand &c : l.commands) {
+        Named &o = objects.empty() ? head : objects.back();
+        if (c.code == LAYCMD_OBJECT)
+          objects.emplace_back();
+        else if (c.code == LAYP_ID && !c.words.empty())
+          o.id = c.words[0].value;
+        else if (c.code == LAYP_FILE && !c.words.empty())
+          o.file = c.words[0].text;
+        else if (c.code == LAYP_SHAPE && !c.words.empty())
+          o.shape = c.words[0].value;
+        else if ((c.code == LAYP_TEXTID || c.code == LAYP_TEXT) && !c.words.empty() && c.words[0].value)
+          o.texts.push_back(c.words[0].value);
+      }
+      for (const Named &o : objects) {
+        const std::string where = f + " " + LAYCOMP_codeText(o.id) + ": ";
+        // the texts of the layout's own part; a layout of neither (boxes,
+        // panels) may take either
+        if (part == (menu ? TEXT_MATCH : TEXT_FRONTEND) || (!menu && !screen && part == TEXT_FRONTEND))
+          for (uint32_t t : o.texts) {
+            names++;
+            const uint32_t before = TEXTmissCount();
+            TEXTget(int32_t(t));
+            bool missing = TEXTmissCount() != before;
+            if (missing && !menu && !screen) {
+              TEXTopen(0, TEXT_MATCH);
+              const uint32_t again = TEXTmissCount();
+              TEXTget(int32_t(t));
+              missing = TEXTmissCount() != again;
+              TEXTopen(0, TEXT_FRONTEND);
+            }
+            if (missing && fault.empty())
+              fault = where + "text " + std::to_string(t) + " is in no text table";
+          }
+        if (part != TEXT_FRONTEND || o.file.empty() || !o.shape)
+          continue;
+        const std::string shape = LAYCOMP_codeText(o.shape);
+        std::string upper = o.file;
+        for (char &c : upper)
+          c = char(std::toupper(uint8_t(c)));
+        const bool slab = shape.size() == 4 && shape.compare(0, 2, "sl") == 0 && (uint8_t(shape[3]) & 1) == 0;
+        if (slab || upper.rfind("NULL", 0) == 0 || o.id == FE4CC("TX96") || o.id == FE4CC("TX97"))
+          continue;
+        names++;
+        const std::string n = bank(o.file, (o.id & 0xFFFF) == FE4CC("BM"));
+        if (!bankFault[n].empty()) {
+          if (fault.empty())
+            fault = where + "picture file " + o.file + " (" + n + ") " + bankFault[n];
+        } else if (!shapes[n].count(shape) && fault.empty()) {
+          fault = where + "picture " + shape + " is not in " + n;
+        }
+      }
+    }
+  }
+  TEXTclose();
+  return fault;
 }
 
 int main(int argc, char **argv)
@@ -494,6 +633,14 @@ int main(int argc, char **argv)
       if (load > heap / 10 * 9)
         result = fail("the match's sound does not leave a tenth of the audio heap free");
     }
+  }
+  if (result == 0) {
+    int layouts = 0, names = 0;
+    const std::string why = layout_check(game, layouts, names);
+    if (!why.empty())
+      result = fail(why);
+    else
+      std::printf("   %-40s %d layouts, %d names resolved\n", "data\\cmn\\fe\\bly\\*.BLY", layouts, names);
   }
   if (render && result == 0) {
     // The builder's test models, layout and bank beside the match list's.

@@ -182,6 +182,19 @@ int buildRow(const BuildContext &ctx, const LayoutRow &row)
 {
   std::string folder = ctx.content + "/" + row.folder;
   std::map<std::string, Layout> layouts;
+  // the fragments the layouts use: lib/NAME.lay
+  LayLibrary lib;
+  for (const std::string &f : db_listfiles(folder)) {
+    if (f.rfind("lib/", 0) != 0 || f.find('/', 4) != std::string::npos || f.size() < 9 ||
+        f.substr(f.size() - 4) != ".lay")
+      continue;
+    std::vector<uint8_t> bytes;
+    if (!db_readfile(folder + "/" + f, bytes)) {
+      std::fprintf(stderr, "databuild: cannot read %s/%s\n", folder.c_str(), f.c_str());
+      return 1;
+    }
+    lib[f.substr(4, f.size() - 8)] = std::string(bytes.begin(), bytes.end());
+  }
   for (const std::string &f : db_listfiles(folder)) {
     if (f.find('/') != std::string::npos || f.size() < 5 || f.substr(f.size() - 4) != ".lay")
       continue;
@@ -192,7 +205,7 @@ int buildRow(const BuildContext &ctx, const LayoutRow &row)
     }
     Layout l;
     std::string error;
-    if (!LAYCOMP_parse(std::string(bytes.begin(), bytes.end()), l, error)) {
+    if (!LAYCOMP_parse(std::string(bytes.begin(), bytes.end()), l, error, &lib)) {
       std::fprintf(stderr, "databuild: %s/%s: %s\n", folder.c_str(), f.c_str(), error.c_str());
       return 1;
     }

@@ -415,7 +415,8 @@ bool titleBanks(const BuildContext &ctx, std::map<std::string, std::vector<uint8
 // drawn straight onto the canvas: the sky by light, the stands of the
 // setting with their crowd, the floodlights at dusk and night, the pitch in
 // perspective with its stripes and lines, and rain. Each still is written
-// whole (bm00, 640 x 530) for 2D mode and at 256 x 256 for texture mode.
+// whole (bm00, 640 x 530) for 2D mode and in six 256 x 256 tiles for
+// texture mode.
 float hash01(uint32_t x)
 {
   x ^= x >> 16;
@@ -526,23 +527,33 @@ Canvas drawStill(const std::string &id, int setting, int light, bool rain)
   return c;
 }
 
-// The still at the size texture mode takes: box-averaged to 256 x 256.
-Canvas shrinkStill(const Canvas &from)
+// The still as texture mode takes it: six tiles bm00..bm05, three across
+// and two down (bm00 top left, bm02 top right, bm03 bottom left), each a
+// sixth of the picture box-averaged to 256 x 256.
+std::vector<Canvas> tileStill(const Canvas &from)
 {
-  Canvas c{"bm00", SHAPE_TYPE_565, 256, 256, 0, std::vector<float>(size_t(256 * 256) * 4, 0.0f)};
-  for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) {
-      const int x0 = x * from.width / 256, x1 = std::max(x0 + 1, (x + 1) * from.width / 256);
-      const int y0 = y * from.height / 256, y1 = std::max(y0 + 1, (y + 1) * from.height / 256);
-      float sum[3] = {0, 0, 0};
-      for (int j = y0; j < y1; j++)
-        for (int i = x0; i < x1; i++)
-          for (int k = 0; k < 3; k++)
-            sum[k] += from.px[size_t(j * from.width + i) * 4 + 1 + size_t(k)];
-      const float n = float((x1 - x0) * (y1 - y0));
-      setPixel(c, x, y, sum[0] / n, sum[1] / n, sum[2] / n);
-    }
-  return c;
+  std::vector<Canvas> tiles;
+  for (int t = 0; t < 6; t++) {
+    const char name[5] = {'b', 'm', '0', char('0' + t), 0};
+    Canvas c{name, SHAPE_TYPE_565, 256, 256, 0, std::vector<float>(size_t(256 * 256) * 4, 0.0f)};
+    const int left = (t % 3) * from.width / 3, right = (t % 3 + 1) * from.width / 3;
+    const int top = (t / 3) * from.height / 2, bottom = (t / 3 + 1) * from.height / 2;
+    const int w = right - left, h = bottom - top;
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++) {
+        const int x0 = left + x * w / 256, x1 = std::max(x0 + 1, left + (x + 1) * w / 256);
+        const int y0 = top + y * h / 256, y1 = std::max(y0 + 1, top + (y + 1) * h / 256);
+        float sum[3] = {0, 0, 0};
+        for (int j = y0; j < y1; j++)
+          for (int i = x0; i < x1; i++)
+            for (int k = 0; k < 3; k++)
+              sum[k] += from.px[size_t(j * from.width + i) * 4 + 1 + size_t(k)];
+        const float n = float((x1 - x0) * (y1 - y0));
+        setPixel(c, x, y, sum[0] / n, sum[1] / n, sum[2] / n);
+      }
+    tiles.push_back(std::move(c));
+  }
+  return tiles;
 }
 
 bool writeStills(const BuildContext &ctx)
@@ -565,10 +576,14 @@ bool writeStills(const BuildContext &ctx)
     if (id.size() != 4 || id[0] != 'S' || s < 0 || l < 0 || w < 0)
       return fail(file, number, "a still is \"SnnD|SnnW stadium|terrace|bowl day|dusk|night clear|rain\"");
     const Canvas whole = drawStill(id, s, l, w == 1);
-    const Canvas small = shrinkStill(whole);
-    for (const auto &[folder, canvas] : {std::pair<const char *, const Canvas *>{"still", &whole}, {"stillh", &small}}) {
+    const std::vector<Canvas> tiles = tileStill(whole);
+    std::vector<FshEntry> tileEntries;
+    for (const Canvas &t : tiles)
+      tileEntries.push_back(entry(t));
+    for (const auto &[folder, entries] : {std::pair<const char *, std::vector<FshEntry>>{"still", {entry(whole)}},
+                                          {"stillh", tileEntries}}) {
       std::string error;
-      const std::vector<uint8_t> out = FSH_write("GIMX", {entry(*canvas)}, error);
+      const std::vector<uint8_t> out = FSH_write("GIMX", entries, error);
       const std::string name = std::string("data/cmn/fe/") + folder + "/" + id + ".fsh";
       if (out.empty() || !db_writefile(ctx.out + "/" + name, out))
         return fail(name, 0, error.empty() ? "cannot write it" : error);

@@ -1,4 +1,4 @@
-// fewalk GAME OUT [--driver soft|raster] [--layouts DIR]
+// fewalk GAME OUT [--driver soft|raster] [--layouts DIR] [--check]
 //
 // Walks the front end's screens: the screen-flow graph is read from the
 // layout sources (each layout's destinations and start destinations) and
@@ -9,7 +9,10 @@
 // screen at its end as OUT/<screen>.tga. OUT/report.txt lists per screen
 // the walk, the screen shown at its end and the time of each change.
 // Exit 0 when every screen opened and was photographed, 1 otherwise, 2 on
-// a bad argument or unreadable layouts.
+// a bad argument or unreadable layouts. With --check a screen that showed
+// "NOSTRING!" fails too (unless the table below says why it may), and so
+// does a picture file or picture a layout names that the built data lacks
+// (datacheck, beside fewalk, resolves them as the screens do).
 #include "pc/source/shell/layman.h"
 #include "tools/laycomp/laycomp.h"
 
@@ -53,9 +56,16 @@ struct Step {
   double ms = -1;
 };
 
+// Screens whose missing texts --check allows, and why.
+const struct {
+  const char *screen, *why;
+} kTextsAllowed[] = {
+    {"SC69", "its exercise lines name the training set-up's exercise, which the training screens choose"},
+};
+
 int usage()
 {
-  std::fprintf(stderr, "usage: fewalk GAME OUT [--driver soft|raster] [--layouts DIR]\n");
+  std::fprintf(stderr, "usage: fewalk GAME OUT [--driver soft|raster] [--layouts DIR] [--check]\n");
   return 2;
 }
 
@@ -69,12 +79,15 @@ int main(int argc, char **argv)
   const fs::path out = fs::absolute(argv[2]);
   std::string driver = "soft";
   fs::path layouts = FEWALK_LAYOUTS;
+  bool check = false;
   for (int i = 3; i < argc; i++) {
     const std::string k = argv[i];
     if (k == "--driver" && i + 1 < argc && (std::string(argv[i + 1]) == "soft" || std::string(argv[i + 1]) == "raster"))
       driver = argv[++i];
     else if (k == "--layouts" && i + 1 < argc)
       layouts = argv[++i];
+    else if (k == "--check")
+      check = true;
     else
       return usage();
   }
@@ -84,13 +97,19 @@ int main(int argc, char **argv)
   std::map<std::string, std::vector<std::string>> next;
   std::set<std::string> unreached;
   std::error_code ec;
+  LayLibrary lib;
+  std::string libError;
+  if (!LAYCOMP_readLibrary((layouts / "lib").string(), lib, libError)) {
+    std::fprintf(stderr, "fewalk: %s\n", libError.c_str());
+    return 2;
+  }
   for (const fs::directory_entry &e : fs::directory_iterator(layouts, ec)) {
     const std::string name = e.path().filename().string();
     if (!e.is_regular_file() || e.path().extension() != ".lay")
       continue;
     std::string text, error;
     Layout l;
-    if (!readText(e.path(), text) || !LAYCOMP_parse(text, l, error)) {
+    if (!readText(e.path(), text) || !LAYCOMP_parse(text, l, error, &lib)) {
       std::fprintf(stderr, "fewalk: %s: %s\n", e.path().c_str(), error.empty() ? "cannot be read" : error.c_str());
       return 2;
     }
@@ -265,8 +284,17 @@ int main(int argc, char **argv)
     const unsigned texts = miss == missing.end() ? 0 : miss->second;
     nostring += texts;
     line += here ? (shot ? "  opened, " + s + ".tga" : "  opened, NO PICTURE") : "  NOT OPENED";
-    if (texts)
+    if (texts) {
       line += "  NOSTRING! " + std::to_string(texts) + " times";
+      const char *allowed = nullptr;
+      for (const auto &a : kTextsAllowed)
+        if (s == a.screen)
+          allowed = a.why;
+      if (check && !allowed)
+        ok = false, line += " (refused)";
+      else if (check)
+        line += std::string(" (allowed: ") + allowed + ")";
+    }
     if (s == "SC15" && here)
       line += " (showing the mode's sides screen)";
     if (unreached.count(s))
@@ -276,6 +304,15 @@ int main(int argc, char **argv)
     else
       ok = false;
     report << line << "\n";
+  }
+  if (check) {
+    // The pictures and texts every layout names, in the built data.
+    const fs::path datacheck = fs::absolute(argv[0]).parent_path() / "datacheck";
+    const int rc = std::system(("'" + datacheck.string() + "' '" + game.parent_path().string() + "' > '" +
+                                (out / "datacheck.txt").string() + "' 2>&1").c_str());
+    const bool named = WIFEXITED(rc) && WEXITSTATUS(rc) == 0;
+    report << "layout names: " << (named ? "all resolved" : "refused, see datacheck.txt") << "\n";
+    ok = ok && named;
   }
   char summary[200];
   std::snprintf(summary, sizeof summary, "%zu of %zu screens opened and photographed; slowest change %s %.2f ms; "

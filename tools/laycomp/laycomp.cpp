@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -281,14 +284,338 @@ bool twoDigits(uint32_t id)
 
 // ---------------------------------------------------------------------------
 
-bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error)
+namespace {
+
+// A step of a repeat or of a fragment's use: a property whose first
+// number, or the number ending its codes, grows by delta each step; or
+// (code -1) the objects whose ids begin with prefix, whose numbers grow by
+// delta instead of the repeat's id step.
+struct LayStep {
+  int code;
+  int32_t delta;
+  std::string prefix;
+};
+
+// An open repeat block: where its commands start and how they step.
+struct LayBlock {
+  size_t start;
+  int count;
+  std::vector<LayStep> steps;
+  int idStep;
+  int line;
+};
+
+struct LayParse {
+  Layout &out;
+  const LayLibrary *lib;
+  std::vector<LayBlock> blocks;
+  int depth = 0;    // fragments in use, one inside another
+  size_t floor = 0; // repeats opened by an outer text, which this one cannot end
+};
+
+constexpr int kMaxRepeat = 100;
+constexpr int kMaxFragmentDepth = 8;
+constexpr size_t kMaxExpandedCommands = 50000;
+
+// The properties whose code words name objects, stepped with the copy.
+bool namesObjects(int code)
 {
-  out = Layout{};
+  return code == LAYP_ID || code == LAYP_ON || code == LAYP_LINK || code == LAYP_LINKS ||
+         code == LAYP_FIRSTHILITE || code == LAYP_LISTLINKS;
+}
+
+// Adds by to the number ending a code ("CT01" + 2 = "CT03"), its width
+// kept; a code without one stays.
+bool stepCode(LayWord &w, int by, std::string &why)
+{
+  if (w.fixed || w.kind != LAYW_CODE || by == 0)
+    return true;
+  std::string text = LAYCOMP_codeText(w.value);
+  size_t digits = 0;
+  while (digits < text.size() && isdigit(uint8_t(text[text.size() - 1 - digits])))
+    digits++;
+  if (digits == 0 || codeToken(w.value) != text)
+    return true;
+  int n = std::atoi(text.c_str() + text.size() - digits) + by, limit = 1;
+  for (size_t i = 0; i < digits; i++)
+    limit *= 10;
+  if (n < 0 || n >= limit) {
+    why = "the repeat steps " + text + " past " + std::to_string(n < 0 ? 0 : limit - 1);
+    return false;
+  }
+  char num[8];
+  std::snprintf(num, sizeof num, "%0*d", int(digits), n);
+  w.value = FE4CC((text.substr(0, text.size() - digits) + num).c_str());
+  return true;
+}
+
+// Moves a command by k steps: stepped properties, direct or carried by an
+// indirect property, and (for repeat copies, ids set) the object ids it
+// names, by the step of their prefix or else by idStep.
+bool stepCommand(LayCommand &c, const std::vector<LayStep> &steps, int k, bool ids, int idStep,
+                 std::string &why)
+{
+  bool on = c.code == LAYP_ON && c.words.size() > 2;
+  int carried = on ? int(c.words[1].value) : c.code;
+  size_t first = on ? 2 : 0;
+  for (const LayStep &s : steps) {
+    if (s.code < 0 || s.code != carried || c.words.size() <= first)
+      continue;
+    const PropDef *p = propByCode(s.code);
+    if (kindAt(p->kinds, 0) == LAYW_NUMBER) {
+      c.words[first].value = uint32_t(int32_t(c.words[first].value) + s.delta * k);
+    } else {
+      for (size_t i = first; i < c.words.size(); i++)
+        if (!stepCode(c.words[i], s.delta * k, why))
+          return false;
+    }
+  }
+  if (!ids || !namesObjects(c.code))
+    return true;
+  for (size_t i = 0; i < c.words.size() && (c.code != LAYP_ON || i == 0); i++) {
+    if (c.words[i].kind != LAYW_CODE)
+      continue;
+    int by = idStep;
+    size_t longest = 0;
+    std::string text = LAYCOMP_codeText(c.words[i].value);
+    for (const LayStep &s : steps)
+      if (s.code < 0 && s.prefix.size() > longest && text.rfind(s.prefix, 0) == 0) {
+        longest = s.prefix.size();
+        by = s.delta;
+      }
+    if (!stepCode(c.words[i], by * k, why))
+      return false;
+  }
+  return true;
+}
+
+// "NAME DELTA" pairs after a repeat's count or a fragment's name: a
+// property's name, "id" (the step of every object id, 1 unless given) or
+// the upper-case prefix of some object ids. idStep comes in with its
+// default.
+bool parseSteps(const std::vector<std::string> &t, size_t first, std::vector<LayStep> &steps, int &idStep,
+                std::string &why)
+{
+  for (size_t i = first; i < t.size(); i += 2) {
+    uint32_t d = 0;
+    if (i + 1 >= t.size() || !parseNumber(t[i + 1], d)) {
+      why = "the step of " + t[i] + " takes a number";
+      return false;
+    }
+    const PropDef *p = propByName(t[i]);
+    bool prefix = t[i].size() <= 3 && std::all_of(t[i].begin(), t[i].end(), [](char ch) { return isupper(uint8_t(ch)); });
+    if (t[i] == "id") {
+      idStep = int32_t(d);
+    } else if (prefix) {
+      steps.push_back(LayStep{-1, int32_t(d), t[i]});
+    } else if (p && p->code != LAYP_ON && (kindAt(p->kinds, 0) == LAYW_NUMBER || kindAt(p->kinds, 0) == LAYW_CODE)) {
+      steps.push_back(LayStep{p->code, int32_t(d), {}});
+    } else {
+      why = "a step names a property, id or an id prefix: " + t[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+bool parseText(LayParse &ps, const std::string &source, const std::string &where, int useLine,
+               std::string &error);
+
+// One line's command (not a remark or blank); lineNo is the line its
+// commands carry.
+bool parseLine(LayParse &ps, std::vector<std::string> &t, int lineNo, std::string &why)
+{
+  Layout &out = ps.out;
+  const std::string &word = t[0];
+  if (word == "layout") {
+    if (ps.depth > 0) {
+      why = "a fragment has no layout name";
+      return false;
+    }
+    if (t.size() != 2 || t[1].size() != 4 || !out.name.empty()) {
+      why = "layout takes one four-character name, once";
+      return false;
+    }
+    out.name = t[1];
+    return true;
+  }
+  if (out.name.empty() && ps.depth == 0) {
+    why = "the source begins with its layout name";
+    return false;
+  }
+  if (word == "repeat") {
+    uint32_t n = 0;
+    if (t.size() < 2 || !parseNumber(t[1], n) || n < 1 || n > uint32_t(kMaxRepeat) || t.size() % 2 != 0) {
+      why = "repeat takes a count of 1 to 100 and property steps";
+      return false;
+    }
+    LayBlock b{out.commands.size(), int(n), {}, 1, lineNo};
+    if (!parseSteps(t, 2, b.steps, b.idStep, why))
+      return false;
+    ps.blocks.push_back(b);
+    return true;
+  }
+  if (word == "end") {
+    if (t.size() != 1 || ps.blocks.size() <= ps.floor) {
+      why = "end closes a repeat of the same file";
+      return false;
+    }
+    LayBlock b = ps.blocks.back();
+    ps.blocks.pop_back();
+    size_t stop = out.commands.size();
+    if (stop - b.start > 0 && (stop - b.start) * size_t(b.count) > kMaxExpandedCommands) {
+      why = "the repeat makes too many commands";
+      return false;
+    }
+    for (int k = 1; k < b.count; k++)
+      for (size_t i = b.start; i < stop; i++) {
+        LayCommand c = out.commands[i];
+        if (!stepCommand(c, b.steps, k, true, b.idStep, why))
+          return false;
+        out.commands.push_back(c);
+      }
+    return true;
+  }
+  if (word == "use") {
+    if (t.size() < 2 || t.size() % 2 != 0) {
+      why = "use takes a fragment's name and property steps";
+      return false;
+    }
+    auto it = ps.lib ? ps.lib->find(t[1]) : LayLibrary::const_iterator{};
+    if (!ps.lib || it == ps.lib->end()) {
+      why = "no fragment lib/" + t[1] + ".lay";
+      return false;
+    }
+    if (ps.depth >= kMaxFragmentDepth) {
+      why = "fragments use each other too deeply (a cycle?) at " + t[1];
+      return false;
+    }
+    std::vector<LayStep> steps;
+    int idStep = 0;
+    if (!parseSteps(t, 2, steps, idStep, why))
+      return false;
+    size_t first = out.commands.size();
+    ps.depth++;
+    bool ok = parseText(ps, it->second, "lib/" + t[1] + ".lay", lineNo, why);
+    ps.depth--;
+    if (!ok)
+      return false;
+    if (out.commands.size() > kMaxExpandedCommands) {
+      why = "the fragments make too many commands";
+      return false;
+    }
+    for (size_t i = first; i < out.commands.size(); i++)
+      if (!stepCommand(out.commands[i], steps, 1, true, idStep, why))
+        return false;
+    return true;
+  }
+  LayCommand c;
+  c.line = lineNo;
+  if (word == "comment") {
+    if (t.size() != 2 || t[1].empty() || t[1][0] != '"') {
+      why = "comment takes one text";
+      return false;
+    }
+    c.code = LAYCMD_COMMENT;
+    c.comment = t[1].substr(1);
+    out.commands.push_back(c);
+    return true;
+  }
+  size_t first = 1;
+  bool raw = false;
+  if (word == "object") {
+    if (t.size() < 2) {
+      why = "object takes its kind";
+      return false;
+    }
+    c.code = LAYCMD_OBJECT;
+    LayWord k;
+    int kind = -1;
+    for (int i = 0; i < 5; i++)
+      if (t[1] == kKinds[i])
+        kind = i;
+    if (kind >= 0)
+      k.value = uint32_t(kind);
+    else if (!parseNumber(t[1], k.value)) {
+      why = "unknown object kind " + t[1];
+      return false;
+    }
+    c.words.push_back(k);
+    first = 2;
+  } else if (word == "prop") {
+    uint32_t code = 0;
+    if (t.size() < 2 || !parseNumber(t[1], code) || code > 255 || code == LAYCMD_OBJECT ||
+        code == LAYCMD_COMMENT || code == LAYCMD_END) {
+      why = "prop takes a property number that is not a command";
+      return false;
+    }
+    c.code = int(code);
+    first = 2;
+    raw = true;
+  } else if (const PropDef *p = propByName(word)) {
+    c.code = p->code;
+  } else {
+    why = "unknown command " + word;
+    return false;
+  }
+  for (size_t i = first; i < t.size(); i++) {
+    size_t wi = c.words.size();
+    if (raw) {
+      LayWord w;
+      if (!parseNumber(t[i], w.value)) {
+        why = "prop takes numbers, got " + t[i];
+        return false;
+      }
+      c.words.push_back(w);
+      continue;
+    }
+    if (c.code == LAYP_ON && wi == 1) {
+      // the carried property by name or number
+      LayWord w;
+      if (const PropDef *p = propByName(t[i]))
+        w.value = uint32_t(p->code);
+      else if (!parseNumber(t[i], w.value)) {
+        why = "unknown property " + t[i];
+        return false;
+      }
+      if (w.value == LAYP_ON) {
+        why = "an indirect property cannot carry another";
+        return false;
+      }
+      c.words.push_back(w);
+      continue;
+    }
+    LayWordKind kind = c.code == LAYCMD_OBJECT ? LAYW_NUMBER : wordKind(c.code, c.words, wi);
+    // "=BN20": a code a repeat keeps as written (five characters, so no
+    // code reads so)
+    bool fixed = kind == LAYW_CODE && t[i].size() == 5 && t[i][0] == '=';
+    LayWord w;
+    if (!parseWord(fixed ? t[i].substr(1) : t[i], kind, w, why))
+      return false;
+    w.fixed = fixed;
+    c.words.push_back(w);
+  }
+  if (!raw && c.code == LAYP_ON && c.words.size() < 2) {
+    why = "on takes a target id and a property";
+    return false;
+  }
+  out.commands.push_back(c);
+  return true;
+}
+
+// Parses a source or a fragment's text into ps.out. A fragment's commands
+// carry the line of the use that brought them in; its errors name it.
+bool parseText(LayParse &ps, const std::string &source, const std::string &where, int useLine,
+               std::string &error)
+{
   std::istringstream in(source);
   std::string line;
   int lineNo = 0;
+  size_t openBlocks = ps.blocks.size();
+  size_t outerFloor = ps.floor;
+  ps.floor = openBlocks;
   auto fail = [&](const std::string &why) {
-    error = "line " + std::to_string(lineNo) + ": " + why;
+    error = (where.empty() ? "" : where + " ") + "line " + std::to_string(lineNo) + ": " + why;
     return false;
   };
   while (std::getline(in, line)) {
@@ -302,87 +629,51 @@ bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error)
       return fail(why);
     if (t.empty())
       continue;
-    const std::string &word = t[0];
-    if (word == "layout") {
-      if (t.size() != 2 || t[1].size() != 4 || !out.name.empty())
-        return fail("layout takes one four-character name, once");
-      out.name = t[1];
-      continue;
-    }
-    if (out.name.empty())
-      return fail("the source begins with its layout name");
-    LayCommand c;
-    c.line = lineNo;
-    if (word == "comment") {
-      if (t.size() != 2 || t[1].empty() || t[1][0] != '"')
-        return fail("comment takes one text");
-      c.code = LAYCMD_COMMENT;
-      c.comment = t[1].substr(1);
-      out.commands.push_back(c);
-      continue;
-    }
-    size_t first = 1;
-    bool raw = false;
-    if (word == "object") {
-      if (t.size() < 2)
-        return fail("object takes its kind");
-      c.code = LAYCMD_OBJECT;
-      LayWord k;
-      int kind = -1;
-      for (int i = 0; i < 5; i++)
-        if (t[1] == kKinds[i])
-          kind = i;
-      if (kind >= 0)
-        k.value = uint32_t(kind);
-      else if (!parseNumber(t[1], k.value))
-        return fail("unknown object kind " + t[1]);
-      c.words.push_back(k);
-      first = 2;
-    } else if (word == "prop") {
-      uint32_t code = 0;
-      if (t.size() < 2 || !parseNumber(t[1], code) || code > 255 || code == LAYCMD_OBJECT ||
-          code == LAYCMD_COMMENT || code == LAYCMD_END)
-        return fail("prop takes a property number that is not a command");
-      c.code = int(code);
-      first = 2;
-      raw = true;
-    } else if (const PropDef *p = propByName(word)) {
-      c.code = p->code;
-    } else {
-      return fail("unknown command " + word);
-    }
-    for (size_t i = first; i < t.size(); i++) {
-      size_t wi = c.words.size();
-      if (raw) {
-        LayWord w;
-        if (!parseNumber(t[i], w.value))
-          return fail("prop takes numbers, got " + t[i]);
-        c.words.push_back(w);
-        continue;
-      }
-      if (c.code == LAYP_ON && wi == 1) {
-        // the carried property by name or number
-        LayWord w;
-        if (const PropDef *p = propByName(t[i]))
-          w.value = uint32_t(p->code);
-        else if (!parseNumber(t[i], w.value))
-          return fail("unknown property " + t[i]);
-        if (w.value == LAYP_ON)
-          return fail("an indirect property cannot carry another");
-        c.words.push_back(w);
-        continue;
-      }
-      LayWord w;
-      if (!parseWord(t[i], c.code == LAYCMD_OBJECT ? LAYW_NUMBER : wordKind(c.code, c.words, wi), w, why))
-        return fail(why);
-      c.words.push_back(w);
-    }
-    if (!raw && c.code == LAYP_ON && c.words.size() < 2)
-      return fail("on takes a target id and a property");
-    out.commands.push_back(c);
+    if (!parseLine(ps, t, where.empty() ? lineNo : useLine, why))
+      return fail(why);
   }
+  ps.floor = outerFloor;
+  if (ps.blocks.size() > openBlocks) {
+    lineNo = ps.blocks.back().line;
+    return fail("repeat without its end");
+  }
+  return true;
+}
+} // namespace
+
+bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error, const LayLibrary *lib)
+{
+  out = Layout{};
+  error.clear();
+  LayParse ps{out, lib, {}, 0};
+  if (!parseText(ps, source, "", 0, error))
+    return false;
   if (out.name.empty()) {
     error = "no layout name";
+    return false;
+  }
+  return true;
+}
+
+bool LAYCOMP_readLibrary(const std::string &dir, LayLibrary &lib, std::string &error)
+{
+  lib.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec))
+    return true; // no fragments
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+    if (!e.is_regular_file() || e.path().extension() != ".lay")
+      continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      error = e.path().string() + " cannot be read";
+      return false;
+    }
+    lib[e.path().stem().string()] = text;
+  }
+  if (ec) {
+    error = dir + " cannot be listed";
     return false;
   }
   return true;
@@ -530,10 +821,11 @@ std::string LAYCOMP_format(const Layout &layout)
   return s;
 }
 
-bool LAYCOMP_compile(const std::string &source, std::string &name, std::vector<uint8_t> &out, std::string &error)
+bool LAYCOMP_compile(const std::string &source, std::string &name, std::vector<uint8_t> &out, std::string &error,
+                     const LayLibrary *lib)
 {
   Layout l;
-  if (!LAYCOMP_parse(source, l, error))
+  if (!LAYCOMP_parse(source, l, error, lib))
     return false;
   name = l.name;
   return LAYCOMP_encode(l, out, error);

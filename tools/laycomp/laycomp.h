@@ -17,6 +17,24 @@
 // escapes a quote, a backslash, or two hex digits after x), as each property
 // takes them. '#' at the start of a
 // line begins a remark that is not compiled.
+//
+// Rows of alike objects are written once:
+//
+//   repeat 4 y 40 textid 1      the commands up to "end", four times in all;
+//   object button               copy k adds k * 40 to its y and k to its
+//   id BN00                     text id, and k to the number ending every
+//   link BN01                   object id it names (BN00, BN01 in copy 0;
+//   link =BN20                  BN01, BN02 in copy 1); "=" keeps a code as
+//   end                         written
+//
+// A step names a property with a number or with codes (a code's ending
+// number steps: "shape 1" makes key0, key1 ...), "id N" (the step of object
+// ids, 1 unless given) or an upper-case id prefix ("CT 2": ids beginning
+// CT step by 2). Parts shared by layouts lie in fragments, lib/NAME.lay
+// beside the layouts (commands without a layout line):
+//
+//   use backbutton x 20         the fragment's commands here, moved by its
+//                               steps once (ids only by an id or prefix step)
 #pragma once
 #include <cstdint>
 #include <map>
@@ -29,6 +47,7 @@ struct LayWord {
   LayWordKind kind = LAYW_NUMBER;
   uint32_t value = 0;
   std::string text;
+  bool fixed = false;       // an object id a repeat keeps as written
 };
 
 struct LayCommand {
@@ -43,8 +62,15 @@ struct Layout {
   std::vector<LayCommand> commands;
 };
 
-// Source text -> layout; false with a message naming the line.
-bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error);
+// Fragments by name (file name without ".lay") -> their text.
+using LayLibrary = std::map<std::string, std::string>;
+
+// Source text -> layout, repeats expanded and fragments of lib put in;
+// false with a message naming the line (and the fragment's line).
+bool LAYCOMP_parse(const std::string &source, Layout &out, std::string &error,
+                   const LayLibrary *lib = nullptr);
+// Reads the fragments of a folder (none when it does not exist).
+bool LAYCOMP_readLibrary(const std::string &dir, LayLibrary &lib, std::string &error);
 // Layout -> compiled file bytes; false when it cannot be encoded.
 bool LAYCOMP_encode(const Layout &layout, std::vector<uint8_t> &out, std::string &error);
 // Compiled file -> layout (the file is checked first); the name is given.
@@ -52,7 +78,8 @@ bool LAYCOMP_decode(const uint8_t *data, size_t size, const std::string &name, L
 // Layout -> source text.
 std::string LAYCOMP_format(const Layout &layout);
 // Source text straight to bytes.
-bool LAYCOMP_compile(const std::string &source, std::string &name, std::vector<uint8_t> &out, std::string &error);
+bool LAYCOMP_compile(const std::string &source, std::string &name, std::vector<uint8_t> &out, std::string &error,
+                     const LayLibrary *lib = nullptr);
 // Compiled bytes straight to source text.
 bool LAYCOMP_dump(const uint8_t *data, size_t size, const std::string &name, std::string &source,
                   std::string &error);

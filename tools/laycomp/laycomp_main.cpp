@@ -31,7 +31,16 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "layc: cannot read %s\n", argv[2]);
       return 1;
     }
-    if (!LAYCOMP_compile(src, name, bytes, error)) {
+    // fragments lie in lib/ beside the source
+    std::string dir = argv[2];
+    size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? "lib" : dir.substr(0, slash) + "/lib";
+    LayLibrary lib;
+    if (!LAYCOMP_readLibrary(dir, lib, error)) {
+      std::fprintf(stderr, "layc: %s\n", error.c_str());
+      return 1;
+    }
+    if (!LAYCOMP_compile(src, name, bytes, error, &lib)) {
       std::fprintf(stderr, "layc: %s: %s\n", argv[2], error.c_str());
       return 1;
     }

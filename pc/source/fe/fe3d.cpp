@@ -122,8 +122,15 @@ int FE3DstillsInTextureMode() { return DISPOBJisTextureMode() && !FE3DbackdropsO
 
 int FE3DopenObject(FEobj *o)
 {
-  if (!o->modelName || !o->modelName[0])
+  if (!o->modelName || !o->modelName[0]) {
+    // the still's tiles: the chosen still's tile in texture mode, blank
+    // without it (BKGR shows the still whole then)
+    if (o->fileName && std::strncmp(o->fileName, "S00D", 4) == 0) {
+      FE3DshowStill(o);
+      return FE3D_PICTURE;
+    }
     return FE3D_NOT_3D;
+  }
   int r = openContent(o);
   if (r != FE3D_MADE && (idIs(o, "BKGR") || (o->fileName && std::strncmp(o->fileName, "S00D", 4) == 0)) &&
       FE3DshowStill(o))

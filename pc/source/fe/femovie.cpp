@@ -1,6 +1,7 @@
 // Movie play-and-wait; see the header.
 #include "pc/source/fe/femovie.h"
 
+#include "mosk/cmn/print.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
@@ -9,6 +10,7 @@
 #include "mosk/pc/zone.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/fe/fmv.h"
+#include "pc/source/shell/fescript.h"
 
 namespace {
 
@@ -65,8 +67,10 @@ int FEMOVIEplayWait(int movie, int skippable)
         break;
       }
       FEMOVIEframe();
+      FESCRIPTmovieFrame();
     }
   clearPage(false);
   WINDOW_unset();
+  PRINT_printf(PRINT_CH_SYSTEM, "FEMOVIEplayWait - movie %d %s\n", movie, skipped ? "skipped" : "ended");
   return skipped;
 }

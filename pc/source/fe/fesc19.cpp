@@ -2,6 +2,7 @@
 #include "pc/source/fe/fesc19.h"
 
 #include "mosk/cmn/mem.h"
+#include "mosk/cmn/print.h"
 #include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
@@ -278,8 +279,10 @@ int32_t SC19_handler(FEscreen *screen, uint32_t message, uint32_t)
     // the screen system turns input back on after the post-init message;
     // the tick runs before each frame's input, so the screen stays deaf
     FESYSdisableInput();
-    if (screen && screen->frameCount == 3)
+    if (screen && screen->frameCount == 3) {
+      PRINT_printf(PRINT_CH_SYSTEM, "SC19_handler - %.4s starts the match on its frame 3\n", screen->id);
       FESYSsetQuit(FESYS_STARTMATCH);
+    }
     break;
   case FEMSG_DESTROY_SCREEN: freeSlots(); break;
   default: break;

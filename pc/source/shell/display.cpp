@@ -23,7 +23,7 @@
 #include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "pc/source/match/session_standin.h"
-#include "pc/source/shell/display_standin.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/startlog.h"
 #include "pc/source/shell/system.h"

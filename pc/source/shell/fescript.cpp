@@ -37,6 +37,8 @@ struct ScriptState {
   uint32_t missesAtGoto = 0; // TEXTmissCount at the last "goto"
   char matchScreen[8] = {}; // the pre-match screen a "match" line opened
   int matchFrames = 0;      // frames shown on it so far
+  bool movie = false;       // a movie's frame: only waits and input lines run
+  int untilFrames = 0;      // frames an "until screen" line has held
 };
 
 ScriptState sc;
@@ -175,8 +177,9 @@ void readScript()
       if (n < 2 || (n == 3 && std::strcmp(how, "click")))
         return fatal(where + ": mouse X Y [click]");
     } else if (s.rfind("type ", 0) == 0 || s.rfind("shot ", 0) == 0 || s.rfind("expect screen ", 0) == 0 ||
-               s.rfind("goto ", 0) == 0) {
-      if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14))
+               s.rfind("until screen ", 0) == 0 || s.rfind("goto ", 0) == 0) {
+      if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14) ||
+          (s.rfind("until screen ", 0) == 0 && s.size() <= 13))
         return fatal(where + ": needs its argument");
     } else if (const char *why = nullptr; FESCRIPTLINKcheck(s.c_str(), &why)) {
       if (why)
@@ -227,7 +230,9 @@ void FESCRIPTtick()
     sc.waitFrames--;
     return;
   }
-  if (sc.matchScreen[0]) {
+  if (sc.movie && sc.none)
+    return;
+  if (sc.matchScreen[0] && !sc.movie) {
     // Held on the pre-match screen until its match starts; a front end
     // showing another screen has played it.
     const FEscreen *screen = FESYSgetScreen();
@@ -246,6 +251,9 @@ void FESCRIPTtick()
   if (sc.none && !HOST_headless())
     return;
   while (sc.line < sc.lines.size()) {
+    if (sc.movie && sc.lines[sc.line].rfind("key ", 0) != 0 && sc.lines[sc.line].rfind("pad ", 0) != 0 &&
+        sc.lines[sc.line].rfind("wait ", 0) != 0)
+      return; // the rest waits for the screens' frames
     const std::string &s = sc.lines[sc.line++];
     const size_t number = sc.line;
     if (s.rfind("key ", 0) == 0) {
@@ -340,6 +348,26 @@ void FESCRIPTtick()
       std::fflush(stdout);
       continue;
     }
+    if (s.rfind("until screen ", 0) == 0) {
+      // Holds, frame by frame, until that screen shows (its first frame);
+      // a run that never gets there within 3000 frames has failed.
+      const std::string want = s.substr(13);
+      const FEscreen *screen = FESYSgetScreen();
+      const std::string have = screen ? std::string(screen->id, strnlen(screen->id, sizeof screen->id)) : "";
+      if (have == want) {
+        sc.untilFrames = 0;
+        continue;
+      }
+      if (++sc.untilFrames <= 3000) {
+        sc.line--;
+        return;
+      }
+      char text[160];
+      std::snprintf(text, sizeof text, "TAVO2000_SCRIPT line %zu: screen %s did not show, showing %s", number,
+                    want.c_str(), have.empty() ? "none" : have.c_str());
+      SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+      break;
+    }
     if (s.rfind("expect screen ", 0) == 0) {
       const std::string want = s.substr(14);
       const FEscreen *screen = FESYSgetScreen();
@@ -410,4 +438,11 @@ void FESCRIPTtick()
       break;
   }
   FESYSsetQuit(2);
+}
+
+void FESCRIPTmovieFrame()
+{
+  sc.movie = true;
+  FESCRIPTtick();
+  sc.movie = false;
 }

@@ -5,6 +5,7 @@
 
 #include "host/host_file.h"
 #include "host/host_input.h"
+#include "host/host_pacer.h"
 #include "host/host_sys.h"
 #include "host/host_time.h"
 #include "mosk/cmn/print.h"
@@ -23,7 +24,7 @@
 #include "pc/source/present/hilitefile.h"
 #include "pc/source/shell/cmdline.h"
 #include "pc/source/shell/display.h"
-#include "pc/source/shell/display_standin.h"
+#include "pc/source/t3d/t3d.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fepad.h"
 #include "pc/source/shell/fe_standins.h"
@@ -43,6 +44,7 @@
 #include "pc/source/shell/text.h"
 #include "pc/source/shell/vcoord_standin.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
@@ -335,7 +337,16 @@ int MAINmatch()
   MAINinstallActivateHook();
   Music_fadeOut(250);
   SYNCTASK_add(applyActivationTask, 1, 0);
+  // A headless scripted run plays its match unpaced: the match loop asks the
+  // timer for each tick itself, so a whole match takes seconds; windowed
+  // runs keep the timer's own pace.
+  const char *script = std::getenv("TAVO2000_SCRIPT");
+  const bool unpaced = HOST_headless() && script && script[0] && !HOST_pacermanual();
+  if (unpaced)
+    HOST_pacersetmanual(true);
   const int result = Match_runSession();
+  if (unpaced)
+    HOST_pacersetmanual(false);
   SYNCTASK_remove(applyActivationTask);
   FESYSclose();
   Match_closeSession();
