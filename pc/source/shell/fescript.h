@@ -17,6 +17,9 @@
 #pragma once
 
 void FESCRIPTtick();
+// Reads the script now: called before the input devices are registered, so
+// that the script's pad is among them (a pad plugged in later is not read).
+void FESCRIPTload();
 // Forgets the script read so far (tests change TAVO2000_SCRIPT between runs).
 void FESCRIPTreset();
 // The script's pad's joystick index, -1 when it has none.

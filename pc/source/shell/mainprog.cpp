@@ -250,6 +250,7 @@ void MAINinit(int argc, char **argv)
   INPUTQinit();
   MAINlog("MPLYinitPads");
   MPLYinitPads();
+  FESCRIPTload();
   MAINlog("INPUTregisterDevices");
   INPUTregisterDevices();
   MAINlog("MAINregisterLayouts");
