@@ -1005,8 +1005,11 @@ TEST_F(SquadEditor, ANameIsTypedCutTo18AndStored)
   EXPECT_NE(std::string(p.name, strnlen(p.name, sizeof p.name)), "Jill Il Lilli Till");
   EXPECT_EQ(send(FEMSG_START_GOTO, 0), 0);
   KQDBgetPlayer(&p, playerId, 0);
-  // the database's edit record keeps the first 14 of the 18
-  EXPECT_EQ(std::string(p.name, strnlen(p.name, sizeof p.name)), "Jill Il Lilli ");
+  // the database's edit record keeps all 18; the lookup's record 17
+  EXPECT_EQ(std::string(p.name, strnlen(p.name, sizeof p.name)), "Jill Il Lilli Til");
+  char stored[32] = {};
+  ASSERT_EQ(KQDBgetStoredPlayerName(playerId, stored, sizeof stored), 1);
+  EXPECT_STREQ(stored, "Jill Il Lilli Till");
   // a cancelled entry keeps the name
   send(FEMSG_CHANGE_SCREEN, FE4CC("BN03"));
   type("Zz");
