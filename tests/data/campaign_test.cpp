@@ -340,6 +340,17 @@ TEST_F(Campaign, AOneOffMatchLeavesTheCompetitionAsItWas)
   g.homeTeam = 1318;
   FETMsetNextMatchTeams();
   ASSERT_NE(g.nextTeams[0], 0xFFFF);
+  // an edited line-up: the first two pitch players change places
+  TeamSetup edited{};
+  ASSERT_TRUE(TEAMDBbuildTeamSetup(&edited, 1318, 0));
+  TacticSlot *slots = edited.presets[0].slots;
+  std::vector<int> used;
+  for (int k = 1; k < 16 && used.size() < 2; k++)
+    if (slots[k].used)
+      used.push_back(k);
+  ASSERT_EQ(used.size(), 2u);
+  std::swap(slots[used[0]].squad, slots[used[1]].squad);
+  ASSERT_TRUE(TEAMDBstoreTeamSetup(&edited, 1318));
   ASSERT_TRUE(FETMstoreToSave());
   const std::vector<uint8_t> before(TOURNimage(FETMcup()), TOURNimage(FETMcup()) + IMG_SIZE);
   const int played = FETMcup()->fixturesCommitted;
@@ -347,8 +358,21 @@ TEST_F(Campaign, AOneOffMatchLeavesTheCompetitionAsItWas)
   FETMopen(2);
   EXPECT_EQ(g.gameMode, 4);  // opening in mode 2 only marks the one-off match
   EXPECT_EQ(g.oneOffMatch, 1);
+  g.oneOffType = 3; // penalties, as SC06's fourth button stores it
+  g.practiceType = 0;
   FETMenterBackend();
   EXPECT_EQ(Match_settings()->teams[0].teamInfo->teamId, 1318);
+  EXPECT_EQ(g.practiceType, 3) << "the match's practice type";
+  const MatchSettingsTeam &home = Match_settings()->teams[0];
+  // (slots hold player ids until the match start turns them into squad indexes)
+  for (int k : used) {
+    int id = home.setup.presets[0].slots[k].squad;
+    if (home.setup.presetsReady) {
+      ASSERT_TRUE(id < home.squadSize && home.players[id]) << k;
+      id = home.players[id]->id;
+    }
+    EXPECT_EQ(id, slots[k].squad) << "slot " << k << " plays the edited line-up";
+  }
   Match_playState()->lastScore[0] = 3;
   Match_playState()->lastScore[1] = 0;
   Match_setExitCode(0);

@@ -164,6 +164,50 @@ TEST_F(Records, RenamesAndSpokenNames)
   }
 }
 
+TEST_F(Records, EditedNamesKeepEighteenCharactersBesideTheFields)
+{
+  // The name is typed into an 18-byte field with no end when it is full.
+  const struct {
+    const char *typed, *stored;
+  } cases[] = {
+      {"Abcdefghijklmn", "Abcdefghijklmn"},         // 14: as the record always held
+      {"Abcdefghijklmno", "Abcdefghijklmno"},       // 15: the first part full
+      {"Abcdefghijklmnopq", "Abcdefghijklmnopq"},   // 17
+      {"Jill Il Lilli Till", "Jill Il Lilli Till"}, // 18
+      {"Jill Il Lilli Til\xE9", "Jill Il Lilli Til\xE9"}, // an accented 18th
+      {"Jill Il Lilli Til#", "Jill Il Lilli Til"},  // no code for it: cut
+      {"", ""},
+  };
+  const int id = playerOf(B, 5);
+  PlayerInfo before{};
+  ASSERT_EQ(KQDBgetPlayer(&before, id, 1), 1);
+  for (auto &c : cases) {
+    PlayerInfo p = before;
+    std::memset(p.name, 0, sizeof p.name);
+    std::memcpy(p.name, c.typed, std::min(std::strlen(c.typed), sizeof p.name));
+    std::memset(p.skill, 5, sizeof p.skill);
+    p.shirt = 99;
+    p.position = 18;
+    p.p53 = 7;
+    ASSERT_EQ(KQDBstorePlayer(&p, id), 1);
+    char stored[32] = {};
+    ASSERT_EQ(KQDBgetStoredPlayerName(id, stored, sizeof stored), 1);
+    EXPECT_STREQ(stored, c.stored);
+    PlayerInfo q{};
+    ASSERT_EQ(KQDBgetPlayer(&q, id, 1), 1);
+    // the lookup's record keeps 17 and its end
+    EXPECT_EQ(std::string(q.name), std::string(c.stored).substr(0, 17)) << c.typed;
+    for (uint8_t v : q.skill)
+      EXPECT_EQ(v, 5) << c.typed;
+    EXPECT_EQ(q.shirt, 99);
+    EXPECT_EQ(q.position, 18);
+    EXPECT_EQ(q.p53, 32) << "renamed";
+  }
+  char small[6];
+  ASSERT_EQ(KQDBgetStoredPlayerName(id, small, sizeof small), 1);
+  EXPECT_EQ(KQDBgetStoredPlayerName(playerOf(B, 6), small, sizeof small), 0) << "no edit record";
+}
+
 TEST_F(Records, StoresClampInTheCallersRecord)
 {
   TeamInfo t = get(B);

@@ -168,12 +168,52 @@ TEST_F(TeamManagement, ACurveBarSaveConfirmsOrShowsTheFailureBox)
   FESYSopen(0);
   FESYSgotoScreen("SC01");
   SAVEsetWriter(nullptr);  // the real writer, into the test's own home
+  // edits: a player's name of 18 characters and a team's formation
+  const int team = FESCGLOB_get_team_management_team();
+  TeamInfo info{};
+  ASSERT_EQ(KQDBgetTeam(&info, team), 1);
+  const int playerId = info.squad[2];
+  PlayerInfo p{};
+  ASSERT_EQ(KQDBgetPlayer(&p, playerId, 0), 1);
+  std::memcpy(p.name, "Jill Il Lilli Till", sizeof p.name);
+  ASSERT_EQ(KQDBstorePlayer(&p, playerId), 1);
+  TeamSetup setup{};
+  ASSERT_TRUE(TEAMDBbuildTeamSetup(&setup, team, 0));
+  uint8_t &mentality = setup.presets[0].tacticOptions[0];
+  mentality = uint8_t(mentality == 1 ? 2 : 1);
+  ASSERT_TRUE(TEAMDBstoreTeamSetup(&setup, team));
   send(FEMSG_CURVE_BUTTON, 11);
   EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MSG9"));
   FEBOXclose();
+  // a restart: the edit tables empty, then read back from the four files
+  for (int t : {KQDB_EDITTEAMS, KQDB_EDITPLAYERS, KQDB_LINKS, KQDB_MANAGE})
+    KQDBclearTable(KQDBtable(t));
+  char name[32] = {};
+  EXPECT_EQ(KQDBgetStoredPlayerName(playerId, name, sizeof name), 0);
+  EXPECT_EQ(SAVEloadDatabaseEdits(), 0);
+  ASSERT_EQ(KQDBgetStoredPlayerName(playerId, name, sizeof name), 1);
+  EXPECT_STREQ(name, "Jill Il Lilli Till");
+  TeamSetup back{};
+  ASSERT_TRUE(TEAMDBbuildTeamSetup(&back, team, 0));
+  EXPECT_EQ(back.presets[0].tacticOptions[0], mentality);
+
+  // a failed write shows the failure box; its first button writes again
   SAVEsetWriter([](const char *, const void *, size_t) { return false; });
+  std::memcpy(p.name, "Bo Ek", 6);
+  ASSERT_EQ(KQDBstorePlayer(&p, playerId), 1);
   send(FEMSG_CURVE_BUTTON, 11);
   EXPECT_TRUE(SAVEfailureBoxOpen());
+  EXPECT_EQ(FEBOXgetOpenId(), 0xFABFAB01u);
+  EXPECT_STREQ(FEBOXgetLine(0), TEXTget(925));
+  SAVEsetWriter(nullptr);
+  send(FEMSG_BOX_BUTTON0, 0xFABFAB01u);
+  FEBOXclose();
+  send(FEMSG_TICK_SCREEN, 0);
+  EXPECT_FALSE(SAVEfailureBoxOpen());
+  KQDBclearTable(KQDBtable(KQDB_EDITPLAYERS));
+  EXPECT_EQ(SAVEloadDatabaseEdits(), 0);
+  ASSERT_EQ(KQDBgetStoredPlayerName(playerId, name, sizeof name), 1);
+  EXPECT_STREQ(name, "Bo Ek") << "written again";
 }
 
 // SC08's four lists, each a fixed list of three rows, with their captions.
@@ -1005,8 +1045,11 @@ TEST_F(SquadEditor, ANameIsTypedCutTo18AndStored)
   EXPECT_NE(std::string(p.name, strnlen(p.name, sizeof p.name)), "Jill Il Lilli Till");
   EXPECT_EQ(send(FEMSG_START_GOTO, 0), 0);
   KQDBgetPlayer(&p, playerId, 0);
-  // the database's edit record keeps the first 14 of the 18
-  EXPECT_EQ(std::string(p.name, strnlen(p.name, sizeof p.name)), "Jill Il Lilli ");
+  // the database's edit record keeps all 18; the lookup's record 17
+  EXPECT_EQ(std::string(p.name, strnlen(p.name, sizeof p.name)), "Jill Il Lilli Til");
+  char stored[32] = {};
+  ASSERT_EQ(KQDBgetStoredPlayerName(playerId, stored, sizeof stored), 1);
+  EXPECT_STREQ(stored, "Jill Il Lilli Till");
   // a cancelled entry keeps the name
   send(FEMSG_CHANGE_SCREEN, FE4CC("BN03"));
   type("Zz");

@@ -571,6 +571,9 @@ void FETMenterBackend()
       storeImage();
       std::vector<uint8_t> parked(TOURNimage(t), TOURNimage(t) + IMG_SIZE);
       Match_settings()->matchKind = 1;
+      // The single match plays as the practice type chosen on SC06.
+      if (fe.g.oneOffType >= 0 && fe.g.oneOffType <= 3)
+        fe.g.practiceType = fe.g.oneOffType;
       TournamentParams p{};
       p.mode = 0;
       p.kind = 2;

@@ -92,6 +92,71 @@ template <size_t N> void packFields(const Field (&map)[N], const void *src, uint
 constexpr int kTeamNameAt = 24, kTeamNameLen = 17;
 constexpr int kPlayerNameAt = 16, kPlayerNameLen = 14;
 
+// An edited player's name keeps 18 characters in the 32-byte record without
+// changing its fields: characters 1-15 in bytes 16-30 (a NUL after a shorter
+// name, as records of 14 characters have it), 16 and 17 in bytes 14-15 (the
+// unused high half of word 3) and the 18th as a 7-bit code, its place in
+// kNameChars plus 1, in the unused bits 0-4 of word 0 and 28-29 of word 2.
+// Records without the extra characters read as before, and a reader that
+// takes 14 characters from byte 16 reads the name's first 14.
+constexpr int kEditNameLen = 18, kEditNameHead = 15;
+const char kNameChars[] = " .ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                          "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF"
+                          "\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD8\xD9\xDA\xDB\xDC\xDD"
+                          "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                          "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFD"
+                          "'-";
+static_assert(sizeof kNameChars - 1 < 128, "the 18th character's code has 7 bits");
+
+int nameCharCode(char c)
+{
+  if (!c)
+    return 0;
+  const char *at = std::strchr(kNameChars, c);
+  return at ? int(at - kNameChars) + 1 : 0;
+}
+
+// The stored name into out (19 bytes: 18 characters and their end).
+void readEditName(const uint8_t *rec, char (&out)[kEditNameLen + 1])
+{
+  std::memset(out, 0, sizeof out);
+  size_t n = 0;
+  while (n < size_t(kEditNameHead) && rec[kPlayerNameAt + n])
+    out[n] = char(rec[kPlayerNameAt + n]), n++;
+  if (n < size_t(kEditNameHead))
+    return;
+  for (int i = 0; i < 2 && rec[14 + i]; i++)
+    out[n++] = char(rec[14 + i]);
+  if (n < size_t(kEditNameLen - 1))
+    return;
+  const uint32_t code = KQDBbits(rec, 0, 0, 5) | KQDBbits(rec, 2, 28, 2) << 5;
+  if (code >= 1 && code < sizeof kNameChars)
+    out[n] = kNameChars[code - 1];
+}
+
+// Writes the first 18 characters of name (at most size bytes are read); an
+// 18th character outside kNameChars ends the name at 17.
+void writeEditName(uint8_t *rec, const char *name, size_t size)
+{
+  std::memset(rec + kPlayerNameAt, 0, kEditNameHead);
+  rec[14] = rec[15] = 0;
+  KQDBsetBits(rec, 0, 0, 5, 0);
+  KQDBsetBits(rec, 2, 28, 2, 0);
+  size_t n = 0;
+  while (n < size && n < size_t(kEditNameLen) && name[n])
+    n++;
+  for (size_t i = 0; i < n; i++) {
+    if (i < size_t(kEditNameHead))
+      rec[kPlayerNameAt + i] = uint8_t(name[i]);
+    else if (i < size_t(kEditNameLen - 1))
+      rec[14 + (i - kEditNameHead)] = uint8_t(name[i]);
+    else if (const int code = nameCharCode(name[i])) {
+      KQDBsetBits(rec, 0, 0, 5, uint32_t(code) & 31);
+      KQDBsetBits(rec, 2, 28, 2, uint32_t(code) >> 5);
+    }
+  }
+}
+
 const uint8_t kShirtKeeper[] = {1, 12, 13, 16, 18, 20, 21, 22, 30, 33, 28, 29, 31, 32};
 const uint8_t kShirtDefender[] = {2, 3, 4, 5, 6, 13, 14, 15, 16, 25, 26, 28, 29, 31, 32};
 const uint8_t kShirtMidfield[] = {6, 7, 8, 10, 4, 5, 14, 15, 16, 18, 28, 29, 31, 32};
@@ -441,8 +506,8 @@ int KQDBgetPlayer(PlayerInfo *out, int playerId, int)
   if (!dbName)
     dbName = "";
   if (edit) {
-    char stored[kPlayerNameLen + 1] = {};
-    std::memcpy(stored, edit + kPlayerNameAt, kPlayerNameLen);
+    char stored[kEditNameLen + 1];
+    readEditName(edit, stored);
     copyName(out->name, sizeof out->name, stored, 17);
     const char *cmp = stored;
     size_t max = kPlayerNameLen;
@@ -493,12 +558,24 @@ int KQDBstorePlayer(PlayerInfo *player, int playerId)
   std::memset(rec, 0, KQDB_EDITPLAYERREC);
   packFields(kPlayerEdit, &p, rec);
   KQDBsetBits(rec, 1, 0, 16, uint32_t(playerId));
-  char *name = reinterpret_cast<char *>(rec + kPlayerNameAt);
-  copyName(name, kPlayerNameLen + 1, p.name, kPlayerNameLen);
+  writeEditName(rec, p.name, sizeof p.name);
   rec[31] = p.p53;
+  char stored[kEditNameLen + 1];
+  readEditName(rec, stored);
   const char *dbName = KQDBplayerName(index);
-  if (std::strncmp(name, dbName ? dbName : "", kPlayerNameLen) != 0)
+  if (std::strncmp(stored, dbName ? dbName : "", kEditNameLen) != 0)
     rec[31] = 32;
+  return 1;
+}
+
+int KQDBgetStoredPlayerName(int playerId, char *out, size_t size)
+{
+  const uint8_t *edit = editOf(KQDB_EDITPLAYERS, playerId);
+  if (!edit || !out || size == 0)
+    return 0;
+  char stored[kEditNameLen + 1];
+  readEditName(edit, stored);
+  copyName(out, size, stored, kEditNameLen);
   return 1;
 }
 

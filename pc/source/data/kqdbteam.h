@@ -18,6 +18,10 @@ int KQDBstoreTeam(TeamInfo *team, int teamId);
 int KQDBgetPlayer(PlayerInfo *out, int playerId, int unused);
 int KQDBgetDatabasePlayer(PlayerInfo *out, int playerId);
 int KQDBstorePlayer(PlayerInfo *player, int playerId);
+// The name an edited player's record stores (up to 18 characters; the
+// lookup's record holds the first 17) into out, cut to size - 1: 1, or 0
+// when the player has no edit record.
+int KQDBgetStoredPlayerName(int playerId, char *out, size_t size);
 
 int32_t KQDBconvertMoney(int32_t money, int currency);
 // A record's name field (Windows-1252, up to n bytes or its zero) as UTF-8:

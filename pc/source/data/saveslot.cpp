@@ -12,6 +12,7 @@
 #include "pc/source/data/tourn.h"
 #include "pc/source/data/tournplay.h"
 #include "pc/source/data/tournplayoff.h"
+#include "pc/source/shell/febox.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/standins.h"
@@ -28,6 +29,7 @@ namespace {
 constexpr char SLOT_MAGIC[4] = {'S', 'L', 'O', 'T'};
 constexpr const char *CONFIG_FILE = "saves\\cfgopt.dat";
 enum { CONFIG_BYTES = 8, FAILURE_TEXT = 925, FAILURE_BUTTON_RELOAD = 24, FAILURE_BUTTON_LEAVE = 25 };
+constexpr uint32_t FAILURE_BOX = 0xFABFAB01u;
 
 bool writeHostFile(const char *path, const void *data, size_t length);
 
@@ -409,9 +411,17 @@ int SAVEshowWriteError(int code)
   if (code > 0)
     return code;
   if (code == SAVE_WRITE_FAILED) {
-    // The failure box: text 925, buttons 24 (load the slots again) and 25 (leave).
+    // The failure box: text 925, buttons 24 (try again) and 25 (leave),
+    // shown over the screen that wrote; its buttons reach the screen, which
+    // hands them to SAVEsetErrorAnswer.
     sv.boxOpen = true;
     sv.errorWord = SAVE_WRITE_FAILED;
+    if (const FEscreen *screen = FESYSgetScreen(); screen && screen->id[0]) {
+      FEBOXopen(2, FAILURE_BOX);
+      FEBOXsetLineId(0, FAILURE_TEXT);
+      FEBOXsetButtonId(0, FAILURE_BUTTON_RELOAD);
+      FEBOXsetButtonId(1, FAILURE_BUTTON_LEAVE);
+    }
   }
   return 0;
 }

@@ -261,9 +261,11 @@ void fillTeamList(FEobj *list)
   fesc01_layoutFormationDiagram(s_setup, 0);
 }
 
+// The failure box's first button (try again, answer 2) writes the edits
+// again; its second (1) leaves them unwritten.
 void showSaveResult(int code)
 {
-  if (code && SAVEshowWriteError(code) == 3)
+  if (code && SAVEshowWriteError(code) == 2)
     if (const int again = SAVEwriteDatabaseEdits())
       SAVEshowWriteError(again);
 }

@@ -372,7 +372,9 @@ void opening()
     d.ids[i] = d.team.squad[i];
     PlayerInfo &p = d.players[i];
     KQDBgetPlayer(&p, d.ids[i], 0);
-    std::snprintf(d.fullNames[i], kNames, "%.*s", FESC07_NAME, p.name);
+    // An edited name keeps 18 characters where the lookup's record has 17.
+    if (!KQDBgetStoredPlayerName(d.ids[i], d.fullNames[i], FESC07_NAME + 1))
+      std::snprintf(d.fullNames[i], kNames, "%.*s", FESC07_NAME, p.name);
     std::snprintf(d.shortNames[i], kNames, "%s", FESCGLOB_get_short_player_name(&p));
     std::memcpy(d.storedNames[i], d.fullNames[i], kNames);
     d.nameTexts[i] = uint16_t(TEXTaddString(d.shortNames[i]));

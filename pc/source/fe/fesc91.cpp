@@ -9,6 +9,7 @@
 #include "pc/source/shell/cmdline.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/femsg.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/fesys.h"
 
 #include "host/host_time.h"
@@ -21,6 +22,7 @@ struct {
   uint32_t startMs;
   uint32_t (*clock)();
   int (*play)(int movie, int skippable);
+  uint8_t pressed; // a press was seen; the screen is left when it ends
 } s;
 
 // The library timer counts ticks at its own rate: milliseconds through it.
@@ -65,6 +67,7 @@ int32_t fesc91_handler(FEscreen *, uint32_t message, uint32_t)
       FESCGLOB_set_attract_state(1);
     }
     s.startMs = nowMs();
+    s.pressed = 0;
     return 0;
   case FEMSG_TICK_SCREEN: {
     int state = FESCGLOB_get_attract_state();
@@ -83,9 +86,20 @@ int32_t fesc91_handler(FEscreen *, uint32_t message, uint32_t)
       }
       FESCGLOB_set_attract_state(state ^ 1);
     }
-    if (FESYSgetQuit() == 0 && MPLYreadAnyPad()) {
-      FESCGLOB_set_attract_state(FESCGLOB_ATTRACT_OFF);
-      FESYSgotoScreen("SC00");
+    // The devices are read here as they are now, while the screens take
+    // their pads from the input records, which follow a few ticks later: a
+    // press that left at once would reach the main menu as a new press and
+    // select its first button. The title is left when the press ends, and
+    // what is still held then gives the main menu no new press.
+    if (FESYSgetQuit() == 0) {
+      if (MPLYreadAnyPad()) {
+        FESCGLOB_set_attract_state(FESCGLOB_ATTRACT_OFF);
+        s.pressed = 1;
+      } else if (s.pressed) {
+        s.pressed = 0;
+        FEPADsuppressHeldButtons();
+        FESYSgotoScreen("SC00");
+      }
     }
     return 0;
   }

@@ -4,6 +4,7 @@
 #include "host/host_input.h"
 #include "host/host_sys.h"
 #include "mosk/pc/capture.h"
+#include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/fescriptlink.h"
@@ -34,6 +35,8 @@ struct ScriptState {
   int release = 0; // a key pressed last frame, released this one
   int pad = -1;     // the script's pad (a virtual standard pad), once attached
   int padRelease = -1; // a pad button pressed last frame, released this one
+  uint32_t pressTick = 0; // the timer's tick when that press began
+  int pressFrames = 0;    // frames it has been held
   uint32_t missesAtGoto = 0; // TEXTmissCount at the last "goto"
   char matchScreen[8] = {}; // the pre-match screen a "match" line opened
   int matchFrames = 0;      // frames shown on it so far
@@ -42,6 +45,26 @@ struct ScriptState {
 };
 
 ScriptState sc;
+
+// A short press is held until the timer has moved on kPressTicks: the pads
+// are sampled into an input record 30 times a second (every 3 1/3 ticks), so
+// a press let go at the next frame could fall between two records and never
+// reach the screens. Five ticks give one or two records, both before a held
+// direction repeats (8 ticks). Without a running timer (no records either)
+// or after kPressFrames frames the press ends at the next frame.
+constexpr uint32_t kPressTicks = 5;
+constexpr int kPressFrames = 60;
+
+void startPress()
+{
+  sc.pressTick = TIMER_gettick();
+  sc.pressFrames = 0;
+}
+
+bool pressHeld()
+{
+  return TIMER_rate.load() > 0 && TIMER_gettick() - sc.pressTick < kPressTicks && ++sc.pressFrames < kPressFrames;
+}
 
 struct KeyName {
   const char *name;
@@ -212,12 +235,20 @@ void FESCRIPTreset()
 
 int FESCRIPTpad() { return sc.pad; }
 
+void FESCRIPTload()
+{
+  if (!sc.read)
+    readScript();
+}
+
 void FESCRIPTtick()
 {
   if (FESYSisBackEnd() || FESYSgetQuit())
     return;
   if (!sc.read)
     readScript();
+  if ((sc.release || sc.padRelease >= 0) && pressHeld())
+    return;
   if (sc.release) {
     HOST_injectkey(sc.release, false);
     sc.release = 0;
@@ -257,8 +288,8 @@ void FESCRIPTtick()
     const std::string &s = sc.lines[sc.line++];
     const size_t number = sc.line;
     if (s.rfind("key ", 0) == 0) {
-      // "key NAME" presses now and releases at the next frame, so that the
-      // frame between sees it held; "key NAME down|up" does one of them.
+      // "key NAME" presses now and releases once the pads have been sampled
+      // with it held (startPress); "key NAME down|up" does one of them.
       char name[32] = {}, how[8] = {};
       const int n = std::sscanf(s.c_str() + 4, "%31s %7s", name, how);
       const int code = n >= 1 ? keycode(name) : 0;
@@ -274,13 +305,14 @@ void FESCRIPTtick()
       HOST_injectkey(code, true);
       if (h.empty()) {
         sc.release = code;
+        startPress();
         return;
       }
       continue;
     }
     if (s.rfind("pad ", 0) == 0) {
       // "pad BUTTON" presses a button of the script's pad now and releases
-      // it at the next frame; "pad BUTTON down|up" does one of them.
+      // it as "key NAME" does; "pad BUTTON down|up" does one of them.
       char name[32] = {}, how[8] = {};
       const int n = std::sscanf(s.c_str() + 4, "%31s %7s", name, how);
       const int button = n >= 1 ? padButton(name) : -1;
@@ -292,6 +324,7 @@ void FESCRIPTtick()
       HOST_joysetvirtualbutton(sc.pad, button, h != "up");
       if (h.empty()) {
         sc.padRelease = button;
+        startPress();
         return;
       }
       continue;

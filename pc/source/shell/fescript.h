@@ -22,6 +22,9 @@ void FESCRIPTtick();
 // its key and pad lines run (a key held through the first movie skips the
 // second); any other line waits for the screens' frames.
 void FESCRIPTmovieFrame();
+// Reads the script now: called before the input devices are registered, so
+// that the script's pad is among them (a pad plugged in later is not read).
+void FESCRIPTload();
 // Forgets the script read so far (tests change TAVO2000_SCRIPT between runs).
 void FESCRIPTreset();
 // The script's pad's joystick index, -1 when it has none.

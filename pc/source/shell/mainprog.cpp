@@ -252,6 +252,7 @@ void MAINinit(int argc, char **argv)
   INPUTQinit();
   MAINlog("MPLYinitPads");
   MPLYinitPads();
+  FESCRIPTload();
   MAINlog("INPUTregisterDevices");
   INPUTregisterDevices();
   MAINlog("MAINregisterLayouts");
