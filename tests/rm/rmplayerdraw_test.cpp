@@ -151,6 +151,7 @@ TEST_F(PlayerModels, EveryLevelShowsItsBodyParts)
     const T3D_Object *o = T3D_getObjectBySlot(before + 1 + level * RENDER_RECORDS);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->boneCount, PLAYER_MODEL_BONES) << level;
+    EXPECT_EQ(o->depthSort, 1) << level << ": its faces drawn in depth order";
     EXPECT_LE(T3D_objectFaceCount(o), budget[level]) << level;
     EXPECT_GE(T3D_objectFaceCount(o), budget[level] / 4) << level;
   }

@@ -256,6 +256,8 @@ void RenderPlayers_open()
       d.model[person].slot[level] = loadModel(kModelEntry[level]);
       T3D_setObjectBlend(0);
       T3D_setElementFlags(nullptr, d.viewer ? 4u : 0x80000004u);
+      // A slow machine draws the two lowest levels unsorted.
+      T3D_setObjectDepthSort(!(level <= 1 && Render_detail().slowMachine));
       T3D_setObjectLit(Render_detail().playerLighting);
     }
   }
