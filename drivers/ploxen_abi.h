@@ -200,6 +200,10 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //  306 8-bit palette-index table: 0 none, 1 the remap of the drawn index,
 //      2 the shade of the page's index (the primitive writes shade[page]),
 //      4 the blend table (writes blend[texel level][page])
+//      On 8-bit pages an 8-bit texture's index 255 is clear (nothing drawn)
+//      and its index 254 half clear: with table 0 or 1 the colour of the index
+//      written is mixed half and half with the page's and the nearest palette
+//      index written (tables 2 and 4 already take the page into account)
 // Every accepted value can be read back with getstate. Pointers handed over
 // (19, 39, 301-303) must stay valid while they are set; 44 is copied at once.
 // tupdate reads the whole mip chain (levels from the full size down, each

@@ -460,8 +460,18 @@ inline uint8_t fog_index(const Ctx &c, uint8_t idx, int f) {
 }
 
 // 8-bit palettised pages: indices are written as they are, through the
-// selected index table; a texel of index kClearIndex leaves the page as it is.
+// selected index table; a texel of index kClearIndex leaves the page as it is,
+// one of kHalfIndex (an image's half-clear edge) lays its colour half over
+// the page's.
 constexpr uint8_t kClearIndex = 255;
+constexpr uint8_t kHalfIndex = 254;
+
+inline uint8_t half_index(uint8_t idx, uint8_t page) {
+  const uint32_t a = g.palette[idx], b = g.palette[page];
+  const uint32_t r = (((a >> 16) & 255) + ((b >> 16) & 255)) >> 1, gg = (((a >> 8) & 255) + ((b >> 8) & 255)) >> 1,
+                 bl = ((a & 255) + (b & 255)) >> 1;
+  return nearest_index(0xFF000000u | r << 16 | gg << 8 | bl);
+}
 template <bool TEX, bool PERSP>
 inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
   Steps s = span_start<TEX, PERSP, false>(P, c.steps, x0, y);
@@ -476,6 +486,7 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
       if (zp && c.depthtest && !depth_pass(c.compare, s.z, *zp))
         break;
       uint8_t idx = c.flatindex;
+      bool half = false;
       if constexpr (TEX) {
         float fu = s.u, fv = s.v;
         if constexpr (PERSP) {
@@ -493,16 +504,19 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
           // colour the texture's palette gives it.
           if (idx == kClearIndex)
             break;
+          half = idx == kHalfIndex;
         } else {
           idx = nearest_index(t);
         }
       }
       switch (c.table) {
       case 1: idx = c.remap[idx]; break;
-      case 2: idx = c.shade[*p]; break;
-      case 4: idx = c.blendrows[idx & 15][*p]; break;
+      case 2: idx = c.shade[*p]; half = false; break;
+      case 4: idx = c.blendrows[idx & 15][*p]; half = false; break;
       default: break;
       }
+      if (half)
+        idx = half_index(idx, *p);
       if (c.fog && (s.f >> 16) < 256)
         idx = fog_index(c, idx, static_cast<int>(s.f >> 16));
       *p = idx;

@@ -348,6 +348,58 @@ TEST(Raster, TrueColourTexelsOnAnEightBitPageTakeTheNearestIndex) {
   EXPECT_EQ(row[3], 77u); // transparent: the page shows through
 }
 
+// An 8-bit image's half-clear texels (index 254) lay the colour they are
+// written in half over the page: black by itself, the remapped colour
+// through a remap; through the shade table the page's shade as for any
+// texel. Index 255 stays clear.
+TEST(Raster, HalfClearTexelsOnAnEightBitPageMixWithThePage) {
+  static uint32_t pal[256];
+  for (int i = 0; i < 256; ++i)
+    pal[i] = 0xFF000000u | static_cast<uint32_t>((i & 7) * 36) << 16 | static_cast<uint32_t>(((i >> 3) & 7) * 36) << 8 |
+             static_cast<uint32_t>((i >> 6) * 85);
+  pal[254] = pal[255] = 0xFF000000u;
+  static uint8_t remap[256], shade[256];
+  for (int i = 0; i < 256; ++i) {
+    remap[i] = 2;  // (72, 0, 0)
+    shade[i] = 7;
+  }
+  const uint8_t page = 128; // (0, 0, 170)
+  struct Case {
+    int table;
+    uint32_t half, solid, clear;
+  } cases[] = {
+      {0, 64, 10, page},  // (0, 0, 85)
+      {1, 65, 2, page},   // (36, 0, 85)
+      {2, 7, 7, page},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.table);
+    rt::open_page(8);
+    PLXDRV_setstate(PLOXEN_STATE_PALETTE, reinterpret_cast<intptr_t>(pal));
+    const uint8_t img[4] = {254, 10, 255, 10};
+    static uint32_t tpal[256];
+    for (uint32_t &e : tpal)
+      e = 0xFF808080u;
+    const uintptr_t h = PLXDRV_talloc(4, 1, PLOXEN_TEXTURE_INDEX_8, PLOXEN_PALETTE_8888, 0);
+    PLXDRV_tupdate(h, img, tpal);
+    PLXDRV_settexture(h);
+    PLXDRV_setstate(PLOXEN_STATE_REMAP, reinterpret_cast<intptr_t>(remap));
+    PLXDRV_setstate(PLOXEN_STATE_SHADETABLE, reinterpret_cast<intptr_t>(shade));
+    PLXDRV_setstate(PLOXEN_STATE_INDEXTABLE, c.table);
+    PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, page);
+    PLXDRV_clearwindow();
+    PloxenVertex a = vtx(0, 0, 0, 0, 0), b = vtx(4, 0, 0, 1, 0), d = vtx(4, 1, 0, 1, 1), e = vtx(0, 1, 0, 0, 1);
+    PLXDRV_drawquad(&a, &b, &d, &e);
+    const auto row = rt::read(0, 0, 4, 1);
+    EXPECT_EQ(row[0], c.half);
+    EXPECT_EQ(row[1], c.solid);
+    EXPECT_EQ(row[2], c.clear);
+    PLXDRV_setstate(PLOXEN_STATE_INDEXTABLE, 0);
+    PLXDRV_settexture(0);
+    PLXDRV_tfree(h);
+  }
+}
+
 // Fog on an 8-bit page writes the palette index nearest to the fogged
 // colour: no fog at distance 0 leaves every index, dense fog gives the fog
 // colour's nearest index everywhere, and in between the indices move towards it.

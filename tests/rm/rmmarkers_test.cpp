@@ -243,12 +243,21 @@ protected:
     PLXDRV_readrect(0, 0, 512, 384, after.data());
     Drawn d;
     const int colourIndex = bits_ == 8 ? Pal8_nearestIndex(Indicator_colourArgb(colourId)) : -1;
+    // A half-clear texel: the marker's colour half over the background.
+    int halfIndex = -1;
+    if (bits_ == 8) {
+      const uint32_t a = Pal8_getColour(colourIndex), b = Pal8_getColour(int(background));
+      uint32_t mix = 0xFF000000u;
+      for (int s = 0; s < 24; s += 8)
+        mix |= (((a >> s & 255) + (b >> s & 255)) >> 1) << s;
+      halfIndex = Pal8_nearestIndex(mix);
+    }
     const int bytes = bits_ == 8 ? 1 : 2;
     for (size_t i = 0; i < size_t(512) * 384; i++) {
       if (std::memcmp(&before[i * bytes], &after[i * bytes], size_t(bytes)) == 0)
         continue;
       d.changed++;
-      d.otherColour += bits_ == 8 && after[i] != colourIndex;
+      d.otherColour += bits_ == 8 && after[i] != colourIndex && after[i] != halfIndex;
     }
     return d;
   }
@@ -279,9 +288,11 @@ TEST_F(MarkerImages, TransparentTexelsStayClearOnBothDrivers)
   for (int i = 0; i < 3; i++) {
     const MarkerCase &c = kMarkerCases[i];
     const Drawn d = draw(c.x, c.z, c.kind, c.colour);
-    // The image's clear texels leave the page as it was: about as many
-    // pixels change as on 16 bits, every one in the marker's colour.
-    EXPECT_GT(d.changed, wide[i] * 7 / 10) << c.what;
+    // The image's clear texels leave the page as it was: at most about as
+    // many pixels change as on 16 bits, every one in the marker's colour or
+    // (a half-clear texel) half over the background; where the palette has
+    // no colour between the two the background stays.
+    EXPECT_GT(d.changed, wide[i] * 3 / 10) << c.what;
     EXPECT_LT(d.changed, wide[i] * 13 / 10) << c.what;
     EXPECT_EQ(d.otherColour, 0) << c.what;
   }

@@ -1,14 +1,21 @@
 // The built player models through the players' open and draw: every level
 // for every person, the elements each level shows, goalkeepers' sleeves,
-// the cards, a posed person standing upright on the pitch, and the blob
-// shadow on both drivers.
+// the cards, a posed person standing upright on the pitch, the blob
+// shadow on both drivers, the people standing in a goal drawn with its net
+// on the software driver, the engine state around the draw, and the front
+// end's viewer drawing its one person at once.
 #include "tests/rm/rm_fixture.h"
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "pc/source/rm/rmgoals.h"
 #include "pc/source/rm/rmkitbind.h"
+#include "pc/source/rm/rmstate.h"
+#include "pc/source/rm/rmviewer.h"
+#include "pc/source/match/event.h"
+#include "pc/source/players/skeleton.h"
 #include "pc/source/rm/rmkittex.h"
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/t3d/tm.h"
@@ -144,6 +151,7 @@ TEST_F(PlayerModels, EveryLevelShowsItsBodyParts)
     const T3D_Object *o = T3D_getObjectBySlot(before + 1 + level * RENDER_RECORDS);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->boneCount, PLAYER_MODEL_BONES) << level;
+    EXPECT_EQ(o->depthSort, 1) << level << ": its faces drawn in depth order";
     EXPECT_LE(T3D_objectFaceCount(o), budget[level]) << level;
     EXPECT_GE(T3D_objectFaceCount(o), budget[level] / 4) << level;
   }
@@ -371,6 +379,210 @@ TEST_F(BlobShadow, DarkensARoundPatchOfGrassOnBothDrivers)
     files.clear();
     TM_shutdown();
   }
+}
+
+// The player models, kits and goals of a match on either driver, the
+// camera on the halfway line high above the touchline.
+class PlayerDraw : public Renderer {
+protected:
+  static constexpr float kLine = 2832.0f;
+  void openAt(bool software, int detailOption = 100)
+  {
+    open(software);
+    RenderDetailInput in{};
+    in.software = software;
+    in.mhz = 500;
+    in.physKb = 65536;
+    in.textureKb = 16384;
+    in.detailOption = detailOption;
+    in.sizeOption = 10;
+    in.screenWidth = 640;
+    in.screenHeight = 480;
+    Render_decideDetail(in);
+    static const char *kFiles[8] = {"plyr_sl", "plyr_l", "plyr_m", "plyr_h", "plyr_sh", "lshadow", "mshadow", "hshadow"};
+    for (int i = 0; i < 8; i++)
+      files.push_back(std::make_unique<LoadedFile>(51 + i, built(std::string("be/player/") + kFiles[i] + ".t3d")));
+    loadKits(files);
+    const char *goals[][2] = {{"13", "enviro/net.t3d"},       {"14", "enviro/netcube.t3d"},
+                              {"15", "enviro/netshadow.fsh"}, {"16", "enviro/netshadow.tpl"},
+                              {"17", "enviro/pcgoalf.t3d"},   {"18", "enviro/pcgoall.t3d"},
+                              {"19", "enviro/pcgoalr.t3d"},   {"33", "enviro/misc16.fsh"},
+                              {"34", "enviro/misc16.tpl"}};
+    for (const auto &g : goals)
+      files.push_back(std::make_unique<LoadedFile>(std::atoi(g[0]), rmt::built(g[1])));
+    MatchRenderState &st = *Render_state();
+    st.goalPoint[0][2] = -kLine;
+    st.goalPoint[1][2] = kLine;
+    st.shadowCount = 1;
+    st.recordCount = RENDER_RECORDS;
+    Event_reset();
+    Misc_open();
+    Goals_open();
+    kitRecords();
+    RenderPlayers_open();
+    for (int i = 0; i < RENDER_RECORDS; i++)
+      RenderPlayers_record(i)->visible = 0;
+    T3D_selectCamera(0);
+    T3D_setCameraViewport(640, 480, 0, 0);
+    T3D_setCameraAngles(0.436f, 4.712f, 0);
+    T3D_setCameraPosition(-4200, 2400, 0);
+    T3D_setCameraFov(0.75f);
+    T3D_applyCamera();
+  }
+  void place(int person, float x, float z)
+  {
+    PlayerRenderRecord *r = RenderPlayers_record(person);
+    r->visible = 1;
+    r->x = x;
+    r->y = 0;
+    r->z = z;
+  }
+  void draw()
+  {
+    T3D_beginFrame();
+    RenderPlayers_draw();
+    queued = T3D_queueCount();
+    T3D_clearQueue();
+    T3D_endFrame();
+  }
+  // Where the person a net carries stands (none: a null object).
+  static const T3D_Object *carried(int goal) { return T3D_getObjectBySlot(Goals_netSlot(goal))->attached; }
+  void closeAll()
+  {
+    RenderPlayers_close();
+    Goals_close();
+    files.clear();
+    TM_shutdown();
+  }
+  int queued = 0;
+  std::vector<std::unique_ptr<LoadedFile>> files;
+};
+
+// The software driver draws one person standing in each goal between the
+// net's faces instead of queueing him; a second one in the same goal, and
+// everyone with the hardware driver, is queued. A net forgets last frame's
+// person.
+TEST_F(PlayerDraw, PeopleInAGoalAreDrawnWithItsNetOnTheSoftwareDriver)
+{
+  for (bool software : {true, false}) {
+    SCOPED_TRACE(software ? "software" : "hardware");
+    openAt(software);
+    place(1, 0, kLine + 40);     // in the far goal
+    place(2, 100, kLine + 20);   // the far goal's second
+    place(12, -50, -kLine - 40); // in the near goal
+    place(5, 0, 0);              // on the halfway line
+    draw();
+    for (int person : {1, 2, 5, 12})
+      ASSERT_GE(RenderPlayers_drawnLevelOf(person), 0) << person << " is on the screen";
+    if (software) {
+      ASSERT_NE(carried(1), nullptr);
+      EXPECT_EQ(carried(1)->pos[2], kLine + 40);
+      ASSERT_NE(carried(0), nullptr);
+      EXPECT_EQ(carried(0)->pos[2], -kLine - 40);
+      EXPECT_EQ(queued, 2);
+      // The near goal's person walks out: its net carries nobody.
+      place(12, -50, -kLine + 400);
+      draw();
+      EXPECT_EQ(carried(0), nullptr);
+      EXPECT_NE(carried(1), nullptr);
+      EXPECT_EQ(queued, 3);
+    } else {
+      EXPECT_EQ(carried(0), nullptr);
+      EXPECT_EQ(carried(1), nullptr);
+      EXPECT_EQ(queued, 4);
+    }
+    closeAll();
+  }
+}
+
+// Around the players the draw switches culling off and filtering on,
+// clears render flag bit 1 and brings it back, gives each person his own
+// light slot, and leaves the player light as the engine's main light with
+// light slot 0 selected.
+TEST_F(PlayerDraw, TheDrawLeavesTheEngineLitByThePlayerLight)
+{
+  openAt(false, 0); // the players lit, each from his own slot
+  ASSERT_TRUE(Render_detail().playerLighting && Render_detail().playerLightColour);
+  place(5, 0, 0);
+  for (bool bit1 : {true, false}) {
+    SCOPED_TRACE(bit1);
+    T3D_setRenderFlags(bit1 ? 0x80000002u : 2u);
+    T3D_setRenderState7(0);
+    t3t::rec.states.clear();
+    draw();
+    EXPECT_EQ((T3D_getRenderFlags() & 2u) != 0, bit1);
+    std::vector<intptr_t> cull, filter, flag1;
+    for (const auto &[state, value] : t3t::rec.states) {
+      if (state == PLOXEN_STATE_CULL)
+        cull.push_back(value);
+      if (state == PLOXEN_STATE_FILTER)
+        filter.push_back(value);
+      if (state == 9)
+        flag1.push_back(value);
+    }
+    EXPECT_EQ(cull, (std::vector<intptr_t>{0, 1}));
+    ASSERT_FALSE(filter.empty());
+    EXPECT_EQ(filter.front(), 1);
+    if (bit1) {
+      EXPECT_EQ(flag1, (std::vector<intptr_t>{0, 1}));
+    }
+  }
+  EXPECT_EQ(T3D_getLightIndex(), 0);
+  EXPECT_TRUE(T3D_mainLightInUse());
+  const T3D_Light &l = *T3D_getLight();
+  EXPECT_EQ(l.replace, 1);
+  EXPECT_FLOAT_EQ(l.intensity, 0.95f);
+  EXPECT_EQ(l.ambient, 0x546478u);
+  EXPECT_FLOAT_EQ(l.diffuse[2], 220.0f);
+  // Person 5's slot: the full intensity capped at 0.99 for white vertices.
+  EXPECT_FLOAT_EQ(T3D_selectLight(6)->a, 0.495f);
+  EXPECT_FLOAT_EQ(T3D_selectLight(6)->b, 0.495f);
+  T3D_selectLight(0);
+  closeAll();
+}
+
+// The front end's viewer: one person at the one level its quality names,
+// no shadow models, drawn at once in the pose the viewer put into the draw's
+// bones.
+TEST_F(PlayerModels, TheViewerDrawsItsOnePersonAtOnce)
+{
+  static const char *kFiles[5] = {"plyr_sl", "plyr_l", "plyr_m", "plyr_h", "plyr_sh"};
+  std::vector<std::unique_ptr<LoadedFile>> files;
+  for (int i = 0; i < 5; i++)
+    files.push_back(std::make_unique<LoadedFile>(51 + i, built(std::string("be/player/") + kFiles[i] + ".t3d")));
+  loadKits(files);
+  kitRecords();
+  PlayerViewerState &v = *PlayerViewer_state();
+  v.mode = 1;
+  Render_state()->recordCount = 1;
+  T3D_selectCamera(0);
+  T3D_setCameraViewport(640, 480, 0, 0);
+  T3D_setCameraAngles(0.0f, 0.0f, 0);
+  T3D_setCameraPosition(0, 60, -300);
+  T3D_setCameraFov(0.5f);
+  T3D_applyCamera();
+  for (int quality : {2, 4}) {
+    SCOPED_TRACE(quality);
+    v.quality = quality;
+    const int before = T3D_objectCount();
+    RenderPlayers_open();
+    EXPECT_EQ(T3D_objectCount() - before, 1);
+    Pose pose{};
+    for (BonePose &b : pose.bone)
+      b.qw = 65536;
+    RenderPlayers_poseBones(pose, RenderPlayers_boneBuffer(), true, nullptr, true);
+    t3t::rec.tris.clear();
+    T3D_beginFrame();
+    RenderPlayers_draw();
+    EXPECT_EQ(T3D_queueCount(), 0);
+    T3D_endFrame();
+    EXPECT_EQ(RenderPlayers_drawnLevelOf(0), quality);
+    EXPECT_GT(t3t::rec.tris.size(), 3u * 50) << "the figure is drawn";
+    RenderPlayers_close();
+    EXPECT_EQ(T3D_objectCount(), before);
+  }
+  v = PlayerViewerState{};
+  Render_state()->recordCount = RENDER_RECORDS;
 }
 
 } // namespace

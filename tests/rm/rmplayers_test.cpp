@@ -228,4 +228,45 @@ TEST(PlayerLight, Defaults)
   EXPECT_EQ(l.range[1], 20000);
 }
 
+// A person in a goal: within 250 of the goal's middle and 60 in front of
+// to 140 behind its line, at either end.
+TEST(PlayerGoal, WhichGoalAPersonStandsIn)
+{
+  const float L = 2832.0f;
+  struct Case {
+    float x, z;
+    int goal;
+  } cases[] = {{0, L + 40, 1},   {249, L - 59, 1}, {0, L + 139, 1},   {250, L + 40, -1}, {0, L - 61, -1},
+               {0, L + 141, -1}, {0, -L - 40, 0},  {-249, -L + 59, 0}, {0, -L + 61, -1}, {0, 0, -1}};
+  for (const Case &c : cases)
+    EXPECT_EQ(RenderPlayers_goalAt(c.x, c.z, L), c.goal) << c.x << "," << c.z;
+}
+
+// The trophy's matrix: its place in the hand, carried through the arm's
+// bones (5, then 4, 1 and 0) and moved to the person.
+TEST(PlayerTrophy, HeldThroughTheArmBones)
+{
+  float bones[16 * PLAYER_MODEL_BONES] = {};
+  for (int b = 0; b < PLAYER_MODEL_BONES; b++)
+    for (int k : {0, 5, 10, 15})
+      bones[16 * b + k] = 1.0f;
+  bones[16 * 5 + 12] = 10.0f; // the hand 10 along x from the elbow
+  bones[16 * 0 + 13] = 59.0f; // the pelvis 59 above the ground
+  // Bone 4 turns a quarter about y: x goes to -z.
+  float *b4 = bones + 16 * 4;
+  b4[0] = 0, b4[2] = -1, b4[8] = 1, b4[10] = 0;
+  const float place[6] = {0, 0, 0, 6.4f, 4.9f, 16.9f};
+  float m[16];
+  RenderPlayers_trophyMatrix(bones, place, 100, 0, -200, m);
+  // (6.4, 4.9, 16.9) + (10, 0, 0) through bone 4 = (16.9, 4.9, -16.4).
+  EXPECT_NEAR(m[12], 100 + 16.9f, 1e-4);
+  EXPECT_NEAR(m[13], 59 + 4.9f, 1e-4);
+  EXPECT_NEAR(m[14], -200 - 16.4f, 1e-4);
+  // The angles turn the trophy itself: x 10 in the table.
+  const float turned[6] = {0, 15.70796f, 0, 0, 0, 0};
+  RenderPlayers_trophyMatrix(bones, turned, 0, 0, 0, m);
+  EXPECT_NEAR(m[0] * m[0] + m[1] * m[1] + m[2] * m[2], 1.0f, 1e-4) << "a rotation";
+  EXPECT_NEAR(m[2], 0.0f, 1e-4);
+}
+
 } // namespace

@@ -242,6 +242,41 @@ TEST_F(RenderState, AControlledPlayersMarkersShowHisPad)
   MPLYreset();
 }
 
+// The power marker of a controlled ball owner shows his stamina when the
+// match plays with stamina: below full it takes the disc's place and
+// colour; at full, or with stamina off, the disc stays and no power marker.
+TEST_F(RenderState, ThePowerMarkerShowsTheOwnersStamina)
+{
+  struct Case {
+    int staminaOn, tenths;
+    int disc, power;
+    float value;
+  } cases[] = {{1, 4, 0, 18, 0.4f}, {1, 10, 1, 0, 0}, {0, 4, 1, 0, 0}};
+  Render_setupMatch();
+  PlayerObject &p = objects[0][5];
+  const uint32_t pad = uint32_t(1) << 16; // pad 1's colour code
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.staminaOn << " " << c.tenths);
+    Match_settings()->staminaOn = c.staminaOn;
+    for (uint32_t &w : p.indicator)
+      w = 0;
+    p.indicator[0] = pad | 1;                                   // owns the ball
+    p.indicator[7] = pad | uint32_t(c.tenths) << 1 | 1;          // stamina / 10
+    p.indicatorCount = 2;
+    frame();
+    const PlayerRenderRecord &r = rec(5);
+    EXPECT_EQ(r.slot[0].kind, c.disc);
+    EXPECT_EQ(r.slot[2].kind, c.power);
+    if (c.power) {
+      EXPECT_FLOAT_EQ(r.slot[2].value, c.value);
+      EXPECT_EQ(r.slot[2].colour, Indicator_codeColour(1)) << "the disc's colour";
+    }
+  }
+  Match_settings()->staminaOn = 0;
+  for (uint32_t &w : p.indicator)
+    w = 0;
+}
+
 TEST_F(RenderState, TrainingHidesEveryoneUntilTheDrillIsSetUp)
 {
   Match_settings()->matchKind = 1;

@@ -2,6 +2,7 @@
 // items, element names, material names, the wear stepper and the light.
 #include "pc/source/rm/rmplayers.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmrecords.h"
 #include "pc/source/rm/rmstate.h"
+#include "pc/source/t3d/t3dlight.h"
+#include "pc/source/t3d/t3dxform.h"
 
 namespace {
 
@@ -296,3 +299,41 @@ void RenderPlayers_defaultLight()
   RenderPlayers_setLightRange(5000, 20000);
 }
 const PlayerLight &RenderPlayers_light() { return light; }
+
+void RenderPlayers_applyLight()
+{
+  T3D_setLightPosition(light.position[0], light.position[1], light.position[2]);
+  T3D_setLightAmbient(int(light.ambient[0]), int(light.ambient[1]), int(light.ambient[2]));
+  T3D_setLightDiffuse(light.diffuse[0], light.diffuse[1], light.diffuse[2]);
+  T3D_setLightIntensity(light.intensity[0], light.intensity[1]);
+  T3D_setLightRange(light.range[0], light.range[1]);
+  T3D_setLightReplaceColours(1);
+}
+
+int RenderPlayers_goalAt(float x, float z, float halfLength)
+{
+  if (!(x < 250.0f && x > -250.0f))
+    return -1;
+  if (std::fabs(halfLength - z + 40.0f) < 100.0f)
+    return 1;
+  if (std::fabs(-halfLength - z - 40.0f) < 100.0f)
+    return 0;
+  return -1;
+}
+
+void RenderPlayers_trophyMatrix(const float *bones, const float place[6], float x, float y, float z,
+                                float out[16])
+{
+  const float angles[3] = {place[0] / 10.0f, place[1] / 10.0f, place[2] / 10.0f};
+  const float offset[3] = {place[3], place[4], place[5]};
+  float m[16], t[16];
+  T3D_matPlacement(offset, angles, m);
+  for (int bone : {5, 4, 1, 0}) {
+    T3D_matMul(m, bones + 16 * bone, t);
+    std::memcpy(m, t, sizeof m);
+  }
+  m[12] += x;
+  m[13] += y;
+  m[14] += z;
+  std::memcpy(out, m, sizeof m);
+}

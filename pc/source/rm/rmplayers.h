@@ -100,6 +100,21 @@ void RenderPlayers_setLightIntensity(float a, float b);
 void RenderPlayers_setLightRange(float nearRange, float farRange);
 void RenderPlayers_defaultLight();
 const PlayerLight &RenderPlayers_light();
+// Hands the player light to the engine's main light; lit vertices take its
+// colours.
+void RenderPlayers_applyLight();
+
+// The goal a person at (x, z) stands in, by the goal line at +-halfLength:
+// 0 the near goal (-halfLength), 1 the far goal, -1 none.
+int RenderPlayers_goalAt(float x, float z, float halfLength);
+// The trophy held in the right hand: place holds the three angles x 10 and
+// the offset in the hand; the result runs through body bones 5, 4, 1 and 0
+// of bones, then moves to the person's position (x, y, z).
+void RenderPlayers_trophyMatrix(const float *bones, const float place[6], float x, float y, float z,
+                                float out[16]);
+// The bone matrices the draw hands to a person's model (the front end's
+// viewer poses into them).
+float *RenderPlayers_boneBuffer();
 
 // The level of detail a person was given this frame (-1 none).
 int RenderPlayers_drawnLevelOf(int person);

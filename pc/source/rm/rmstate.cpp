@@ -129,8 +129,10 @@ void fillSlots(PlayerRenderRecord &r, const PlayerObject *p)
   // off the screen.
   else if (present(6) && (value(6) == 3 || value(6) == 4))
     r.slot[1] = {value(6) == 3 ? 17 : 16, colour(6), 0.0f};
+  // The power marker shows the ball owner's stamina (word 7 carries a
+  // tenth of it); with stamina off it stays full.
   if (present(7))
-    r.slot[2] = {18, colour(7), Match_settings()->powerBar ? float(value(7)) / 10.0f : 1.0f};
+    r.slot[2] = {18, colour(7), Match_settings()->staminaOn ? float(value(7)) / 10.0f : 1.0f};
   else if (present(8))
     r.slot[2] = {19, 1, 0.0f};
   if (r.slot[0].kind == 1 && r.slot[2].kind == 18) {
