@@ -6,6 +6,8 @@
 #include "mosk/pc/capture.h"
 #include "mosk/pc/window.h"
 #include "pc/source/fe/fescglob.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/session.h"
 #include "pc/source/shell/fescriptlink.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
@@ -211,7 +213,8 @@ int FESCRIPTpad() { return sc.pad; }
 
 void FESCRIPTtick()
 {
-  if (FESYSisBackEnd() || FESYSgetQuit())
+  // In a match the render manager's frame plays the script on.
+  if (FESYSgetQuit())
     return;
   if (!sc.read)
     readScript();
@@ -244,6 +247,9 @@ void FESCRIPTtick()
   // Without a script the window shows its frames until it is closed; a
   // headless run has nothing to show and quits.
   if (sc.none && !HOST_headless())
+    return;
+  // In a match the script's end waits for the match's: the front end quits.
+  if (FESYSisBackEnd() && sc.line >= sc.lines.size())
     return;
   while (sc.line < sc.lines.size()) {
     const std::string &s = sc.lines[sc.line++];
@@ -406,8 +412,18 @@ void FESCRIPTtick()
       sc.matchFrames = 0;
       return;
     }
-    if (s == "quit")
+    if (s == "quit") {
+      if (FESYSisBackEnd()) {
+        // The match ends with the quit request, and the program with it.
+        Match_setExitCode(EXIT_QUIT);
+        Match_queueRequest(REQ_RESUME);
+        sc.lines.clear();
+        return;
+      }
       break;
+    }
   }
+  if (FESYSisBackEnd())
+    return;
   FESYSsetQuit(2);
 }

@@ -1,0 +1,10 @@
+// The back-end handler table; see the header.
+#include "pc/source/be/bescreens.h"
+
+#include "pc/source/be/besc00.h"
+#include "pc/source/shell/femsg.h"
+
+void BESCREENSinstall()
+{
+  FEMSGsetHandler(1, 0, BESC00_handler);
+}
