@@ -2,9 +2,11 @@
 #include "pc/source/be/bescreens.h"
 
 #include "pc/source/be/besc00.h"
+#include "pc/source/be/besc09.h"
 #include "pc/source/shell/femsg.h"
 
 void BESCREENSinstall()
 {
   FEMSGsetHandler(1, 0, BESC00_handler);
+  FEMSGsetHandler(1, 9, OV09_handler);
 }
