@@ -3,10 +3,15 @@
 
 #include "pc/source/be/besc00.h"
 #include "pc/source/be/besc09.h"
+#include "pc/source/be/besc13.h"
 #include "pc/source/shell/femsg.h"
 
 void BESCREENSinstall()
 {
   FEMSGsetHandler(1, 0, BESC00_handler);
   FEMSGsetHandler(1, 9, OV09_handler);
+  FEMSGsetHandler(1, 10, OV10_handler);
+  FEMSGsetHandler(1, 13, OV13_handler);
+  FEMSGsetHandler(1, 27, OV27_handler);
+  FEMSGsetHandler(1, 28, OV28_handler);
 }
