@@ -8,6 +8,7 @@
 #include "pc/source/data/tournsim.h"
 #include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fescglob.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/feinput.h"
 #include "pc/source/shell/femsg.h"
@@ -73,6 +74,37 @@ int screenNumber(FEscreen *screen)
 
 bool oneOff() { return FETMglobals()->oneOffMatch != 0; }
 
+// In the match the limits are the match teams' players, read at each use.
+int limitOf(int team)
+{
+  if (FESYSisBackEnd()) {
+    const MatchSettings *ms = Match_settings();
+    return ms ? ms->teams[team & 1].squadSize : 0;
+  }
+  return team ? s.limitB : s.limitA;
+}
+
+// In the match: the match teams' flags and full names.
+void showMatchTeams(FEobj *fl0, FEobj *fl1, FEobj *tx0, FEobj *tx1)
+{
+  static char names[2][33];
+  FEobj *flags[2] = {fl0, fl1}, *texts[2] = {tx0, tx1};
+  for (int t = 0; t < 2; t++) {
+    const TeamInfo *info = Match_settings()->teams[t].teamInfo;
+    names[t][0] = 0;
+    if (info) {
+      if (flags[t])
+        FESCGLOB_set_flag(flags[t], info->teamId);
+      std::snprintf(names[t], sizeof names[t], "%.*s", int(strnlen(info->fullName, sizeof info->fullName)),
+                    info->fullName);
+    }
+    if (texts[t]) {
+      FEOBJclearText(texts[t]);
+      texts[t]->text = names[t];
+    }
+  }
+}
+
 void showTeams()
 {
   FEobj *fl0 = FEOBJfindById(FE4CC("FL00")), *fl1 = FEOBJfindById(FE4CC("FL01"));
@@ -88,6 +120,10 @@ void showTeams()
     fesc90_setTextId(tx1, type2 ? 966 : 11);
     return;
   }
+  if (FESYSisBackEnd()) {
+    showMatchTeams(fl0, fl1, tx0, tx1);
+    return;
+  }
   const uint16_t ids[2] = {a, b};
   FESCGLOB_set_team_defs(2, ids);
   const int first = FESCGLOB_add_team_name_texts();
@@ -101,9 +137,11 @@ void showTeams()
 
 void postInit(FEscreen *screen)
 {
-  FETMsetNextMatchTeams();
-  s.limitA = TEAMDBcountSquadPlayers(FETMglobals()->nextTeams[0]);
-  s.limitB = TEAMDBcountSquadPlayers(FETMglobals()->nextTeams[1]);
+  if (!FESYSisBackEnd()) {
+    FETMsetNextMatchTeams();
+    s.limitA = TEAMDBcountSquadPlayers(FETMglobals()->nextTeams[0]);
+    s.limitB = TEAMDBcountSquadPlayers(FETMglobals()->nextTeams[1]);
+  }
   fesc14_setArrowShapes();
   s.savedPhase = MPLYcommand(MPLY_GET_PHASE, nullptr, 0);
   MPLYcommand(MPLY_SET_PHASE, nullptr, 1);
@@ -133,7 +171,9 @@ int32_t withRows(int count, FEscreen *screen, uint32_t message, uint32_t argumen
 
 } // namespace
 
-int fesc14_limit(int team) { return team ? s.limitB : s.limitA; }
+int fesc14_limit(int team) { return limitOf(team); }
+
+void fesc14_restorePhase() { MPLYcommand(MPLY_SET_PHASE, nullptr, s.savedPhase); }
 
 void fesc14_updateRow(int r)
 {
@@ -158,7 +198,7 @@ void fesc14_updateRow(int r)
     setAlpha(arr, 255);
     return;
   }
-  const int limit = choice == 0 ? s.limitA : s.limitB;
+  const int limit = limitOf(choice == 0 ? 0 : 1);
   if (choice <= 1 && (oneOff() || r < limit)) {
     setAlpha(choice == 0 ? first : second, 255);
     setAlpha(arr, 0);
@@ -178,7 +218,7 @@ void fesc14_setArrowShapes()
     FEobj *arr = arrow(r);
     if (!arr)
       continue;
-    const bool pastA = r >= s.limitA, pastB = r >= s.limitB;
+    const bool pastA = r >= limitOf(0), pastB = r >= limitOf(1);
     if (pastA && pastB)
       arr->x = -9999;
     else if (pastA)

@@ -21,5 +21,8 @@ int32_t SC18_handler(FEscreen *screen, uint32_t message, uint32_t argument);
 void fesc14_updateRow(int row);
 void fesc14_setArrowShapes();
 void fesc14_showNetworkInfo();
-// Tests: the two limits (squad places of the first and the second team).
+// Tests: the two limits (squad places of the first and the second team; in
+// the match, the match teams' players).
 int fesc14_limit(int team);
+// The synchronisation phase found when the screen opened, restored.
+void fesc14_restorePhase();

@@ -1,5 +1,6 @@
 // The match session; see the header.
 #include "pc/source/match/session.h"
+#include "pc/source/be/besc13.h"
 
 #include "pc/source/audio/audiocmn.h"
 #include "pc/source/audio/audmatch.h"
@@ -221,6 +222,7 @@ void Match_resetState(int fullReset)
 void Match_resetForKickOff(int fullReset)
 {
   Match_resetState(fullReset);
+  besc13_clearBracketShown();
   Match_initCameraModes();
   if (FETMglobals()->gameMode == 23) {
     DMsetMatchInProgress(1);

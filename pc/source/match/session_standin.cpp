@@ -13,7 +13,10 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
 #include "pc/source/present/scenetable.h"
+#include "pc/source/shell/femsg.h"
 #include "pc/source/shell/fepad.h"
+#include "pc/source/shell/fesys.h"
+#include <cstring>
 #include "pc/source/match/stats.h"
 #include "pc/source/shell/text.h"
 
@@ -100,6 +103,12 @@ void MenuStandin_setAnswering(bool on) { st.answering = on; }
 void MenuStandin_answer()
 {
   if (!st.answering || !Match_isMenuOpen() || BEMENU_getMenu() == 0 || Match_requestCount() != 0)
+    return;
+  // A menu screen with a handler waits for its user (the render manager's
+  // menu step runs it); the others are answered here.
+  if (const FEscreen *s = FESYSgetScreen();
+      FESYSisOpen() && FESYSisBackEnd() && s && s->number >= 0 && s->number < FEMSG_BACKSLOTS &&
+      ScreenHandlerTables.backEnd[s->number] && std::strncmp(s->id, "XXXX", 4) != 0)
     return;
   const MatchClock &c = *Match_clock();
   if (BEMENU_getMenu() == 1 && (c.clockFlags & CLOCK_PERIOD_OVER) && (c.clockFlags & CLOCK_MATCH_DECIDED))

@@ -65,10 +65,13 @@ int Event_registerMatchSubscribers();
 // Link inside the match (subsystem 14).
 #include "pc/source/comm/commsession.h"
 
-// In-match menu screens (subsystem 13). The stand-in answers the current menu on its first
-// game tick (the match loop's menu tick), whatever frames are drawn: after a period has
-// ended, the pause menu ends the match when the result is settled (menu 21) and else
-// resumes, which starts the next round; any other menu resumes play at once.
+// In-match menu screens (subsystem 13). A menu whose screen has a handler in
+// the back-end table waits for its user. The stand-in answers the others (and
+// every menu of a run without those screens: the tools and tests) on its
+// first game tick (the match loop's menu tick), whatever frames are drawn:
+// after a period has ended, the pause menu ends the match when the result is
+// settled (menu 21) and else resumes, which starts the next round; any other
+// menu resumes play at once.
 void BESC60_setState(int state);
 void BESC60_open(int open);
 // The text of textId with arg in place of its "%s" (the argument is never

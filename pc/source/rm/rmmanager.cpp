@@ -19,7 +19,10 @@
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
 #include "pc/source/shell/display.h"
+#include "pc/source/shell/feinput.h"
 #include "pc/source/shell/feopt.h"
+#include "pc/source/shell/fescript.h"
+#include "pc/source/shell/fesys.h"
 #include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
@@ -321,10 +324,34 @@ void Render_drawFrame()
       }
     });
   }
-  // The in-match menu screens' stand-in answers in the menu tick
-  // (matchloop.cpp), not here.
-  if (b.menuMode != 1 && draw)
+  // The front end's script plays on in the match (a pause, the menu's keys,
+  // shots of its pages).
+  if (draw && FESYSisOpen() && FESYSisBackEnd())
+    FESCRIPTtick();
+  if (b.menuMode == 1 && draw) {
+    // The screen system runs the menu: timer, tick, input, and the screen
+    // drawn unless it changed meanwhile, then its sound.
+    if (FESYSisOpen() && FESYSisBackEnd() && FESYSgetQuit() == 0) {
+      // The buttons held when a menu opens from play (the pause itself)
+      // are not new presses in it.
+      if (mg.lastMenu == 0)
+        FEINPUTreadAllPads();
+      FESYStimerUpdate();
+      const FEscreen *before = FESYSgetScreen();
+      char id[5] = {};
+      if (before)
+        std::memcpy(id, before->id, 4);
+      FESYStickScreen();
+      if (FESYSgetQuit() == 0)
+        FESYSprocessInput();
+      const FEscreen *now = FESYSgetScreen();
+      if (FESYSgetQuit() == 0 && now && std::strncmp(now->id, id, 4) == 0)
+        FESYSdrawScreen();
+      FESYSplayQueuedSound();
+    }
+  } else if (draw) {
     DISPOBJshowPointer(0);
+  }
   if (draw) {
     timed(RT_FRAME_END, [] {
       if (mg.frameInProgress) {

@@ -7,6 +7,8 @@
 #include "mosk/pc/timer.h"
 #include "mosk/pc/window.h"
 #include "pc/source/fe/fescglob.h"
+#include "pc/source/match/matchloop.h"
+#include "pc/source/match/session.h"
 #include "pc/source/shell/fescriptlink.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
@@ -243,7 +245,8 @@ void FESCRIPTload()
 
 void FESCRIPTtick()
 {
-  if (FESYSisBackEnd() || FESYSgetQuit())
+  // In a match the render manager's frame plays the script on.
+  if (FESYSgetQuit())
     return;
   if (!sc.read)
     readScript();
@@ -280,6 +283,9 @@ void FESCRIPTtick()
   // Without a script the window shows its frames until it is closed; a
   // headless run has nothing to show and quits.
   if (sc.none && !HOST_headless())
+    return;
+  // In a match the script's end waits for the match's: the front end quits.
+  if (FESYSisBackEnd() && sc.line >= sc.lines.size())
     return;
   while (sc.line < sc.lines.size()) {
     if (sc.movie && sc.lines[sc.line].rfind("key ", 0) != 0 && sc.lines[sc.line].rfind("pad ", 0) != 0 &&
@@ -467,9 +473,19 @@ void FESCRIPTtick()
       sc.matchFrames = 0;
       return;
     }
-    if (s == "quit")
+    if (s == "quit") {
+      if (FESYSisBackEnd()) {
+        // The match ends with the quit request, and the program with it.
+        Match_setExitCode(EXIT_QUIT);
+        Match_queueRequest(REQ_RESUME);
+        sc.lines.clear();
+        return;
+      }
       break;
+    }
   }
+  if (FESYSisBackEnd())
+    return;
   FESYSsetQuit(2);
 }
 

@@ -1,5 +1,6 @@
 // The program spine; see the header.
 #include "pc/source/shell/mainprog.h"
+#include "pc/source/be/bescreens.h"
 #include "pc/source/fe/fescreens.h"
 #include "pc/source/comm/commsession.h"
 
@@ -334,6 +335,7 @@ int MAINmatch()
   FEINPUTreset();
   TEXTopen(currentLanguage(), 1);
   Match_openSession();
+  BESCREENSinstall();
   FESYSopen(1);
   MAINinstallActivateHook();
   Music_fadeOut(250);

@@ -1,0 +1,5 @@
+// The match menus' handlers: each built in-match screen's handler in its slot
+// of the back-end handler table (the screen's number).
+#pragma once
+
+void BESCREENSinstall();
