@@ -213,15 +213,17 @@ int fesc82_syncHostSettings()
   } else {
     static uint8_t bytes[HOST_SETTINGS_BYTES];
     for (;;) {
+      const uint32_t refused = COMMrefusals();
       if (!COMMcommand(COMM_RECEIVE_WAIT, bytes, HOST_SETTINGS_BYTES)) {
-        // No peer left: waiting on would never end.
-        if (!COMMcommand(COMM_IS_CONNECTED, nullptr, 0) || !COMMcommand(COMM_COUNT_PEERS, nullptr, 0) ||
-            !COMMcommand(COMM_IS_LINK_OPEN, nullptr, 0)) {
-          std::fprintf(stderr, "the host left before its settings came: the link is left\n");
-          COMMcommand(COMM_DISCONNECT, nullptr, 0);
-          return 0;
-        }
-        continue;
+        // A message too long for the block was dropped: wait for the next.
+        // Otherwise the wait ended with no peer left (or gave up): waiting
+        // on would never end.
+        if (COMMrefusals() != refused && COMMcommand(COMM_IS_CONNECTED, nullptr, 0) &&
+            COMMcommand(COMM_COUNT_PEERS, nullptr, 0) && COMMcommand(COMM_IS_LINK_OPEN, nullptr, 0))
+          continue;
+        std::fprintf(stderr, "the host left before its settings came: the link is left\n");
+        COMMcommand(COMM_DISCONNECT, nullptr, 0);
+        return 0;
       }
       if (COMMlastLength() < 5 || std::memcmp(bytes, kHello, 5) != 0)
         continue;

@@ -3,9 +3,9 @@
 // picking a stadium hands it and the kick-off hour to the match and starts
 // it. Slots 92 and 94 hold handlers that answer every message with 0.
 #pragma once
-#include "pc/source/fe/fescreens.h"
-
 #include <cstdint>
+
+struct FEscreen;
 
 enum { FESC96_LISTS = 7, FESC96_STADIUMS = 34 };
 
@@ -14,3 +14,9 @@ enum { FESC96_LISTS = 7, FESC96_STADIUMS = 34 };
 uint8_t *fesc96_conditions();
 // Entries of each list.
 int fesc96_listSize(int list);
+
+int32_t fesc96_handler(FEscreen *screen, uint32_t message, uint32_t argument);
+// Slots 92 and 94: every message answered with 0.
+int32_t fesc96_emptyHandler(FEscreen *screen, uint32_t message, uint32_t argument);
+// Whether a stadium may be picked (every one may).
+bool fesc96_stadiumAvailable(int stadium);
