@@ -5,6 +5,7 @@
 #include "mosk/cmn/pack.h"
 #include "mosk/cmn/unpack.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/commsession.h"
 #include "pc/source/data/dbexchange.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/matchsetup.h"
@@ -110,6 +111,10 @@ TEST_F(Exchange, TheMatchSetUpCarriesTheHostsEditsToTheGuest)
   MATCHSETUPfromOptions();
   EXPECT_TRUE(tables() == host);
   COMMlinkOpen();
+  // The guest's version text waits for the host's check.
+  COMMlinkUse(1);
+  char version[160];
+  COMMcommand(COMM_SEND_WAIT, version, COMMversionText(version, sizeof version));
   COMMlinkUse(0);
   MATCHSETUPfromOptions();
   KQDBclearTable(KQDBtable(KQDB_MANAGE));

@@ -3,6 +3,7 @@
 // machines and its checks.
 #include "mosk/cmn/random.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/commsession.h"
 #include "pc/source/data/matchsetup.h"
 #include "pc/source/data/weather.h"
 #include "pc/source/match/matchsettings.h"
@@ -154,6 +155,10 @@ TEST_F(MatchSetupTest, TheGuestTakesTheHostsClockOverTheLink)
   setField(16, 4, 14);
   setField(13, 3, 7);  // weather from the climate
   COMMlinkOpen();
+  // The guest's version text waits for the host's check.
+  COMMlinkUse(1);
+  char version[160];
+  COMMcommand(COMM_SEND_WAIT, version, COMMversionText(version, sizeof version));
   COMMlinkUse(0);
   ASSERT_EQ(COMMcommand(COMM_IS_HOST, nullptr, 0), 1);
   MATCHSETUPfromOptions();

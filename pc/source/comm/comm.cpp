@@ -962,6 +962,8 @@ void close_closing(Comm &c)
   }
 }
 
+void (*g_disconnectHook)() = nullptr;
+
 void disconnect(Comm &c)
 {
   if (!c.open)
@@ -997,6 +999,8 @@ void disconnect(Comm &c)
         m.index = next++;
   }
   c.lockstep = false;
+  if (was && g_disconnectHook)
+    g_disconnectHook();
 }
 
 int open_link(Comm &c)
@@ -1317,6 +1321,8 @@ bool link_command(int command, void *pointer, intptr_t value, int *result)
 {
   switch (command) {
   case COMM_DISCONNECT:
+    if (!g_link.disconnected && g_disconnectHook)
+      g_disconnectHook();
     g_link.disconnected = true;
     *result = 1;
     return true;
@@ -1344,6 +1350,7 @@ bool link_command(int command, void *pointer, intptr_t value, int *result)
     *result = link_send(pointer, value);
     return true;
   case COMM_RECEIVE_WAIT:
+  case COMM_RECEIVE_MESSAGE:
   case COMM_RECEIVE_ALL:
     *result = link_receive(pointer, value);
     return true;
@@ -1450,6 +1457,8 @@ Connection *COMMaddConnection(const Connection *templ, bool caller)
   pick->conn.onreceive = COMMonReceive;
   return &pick->conn;
 }
+
+void COMMsetDisconnectHook(void (*hook)()) { g_disconnectHook = hook; }
 
 SessionPlayer *COMMplayer(int n) { return n >= 0 && n < 32 ? &cs().players[n] : nullptr; }
 MplyNames *COMMnames() { return &cs().names; }

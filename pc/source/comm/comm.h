@@ -138,6 +138,9 @@ int COMMlastLength();
 // holds no address): entry n of the lobby's 32-entry player table (null
 // outside 0..31), and the local names record.
 SessionPlayer *COMMplayer(int n);
+// Called when a link that was up is left (the front end puts the local
+// settings back); null for none.
+void COMMsetDisconnectHook(void (*hook)());
 MplyNames *COMMnames();
 // The pump's work for one timer tick (the secondary timer thread calls it).
 void COMMpump();

@@ -19,6 +19,8 @@
 #include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc91.h"
+#include "pc/source/fe/fesc93.h"
+#include "pc/source/fe/fesc96.h"
 #include "pc/source/shell/femsg.h"
 
 void FESCREENSinstall()
@@ -55,4 +57,8 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
+  FEMSGsetHandler(0, 92, fesc96_emptyHandler);
+  FEMSGsetHandler(0, 93, fesc93_handler);
+  FEMSGsetHandler(0, 94, fesc96_emptyHandler);
+  FEMSGsetHandler(0, 96, fesc96_handler);
 }

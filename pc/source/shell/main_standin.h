@@ -16,4 +16,5 @@
 
 // Chat: the real module.
 #include "pc/source/comm/fechat.h"
-void fesc82_syncHostSettings();
+// The host settings exchange: the real module.
+#include "pc/source/fe/fesc82.h"

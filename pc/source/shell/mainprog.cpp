@@ -100,6 +100,9 @@ int applyActivationTask(int, int)
   return 0;
 }
 
+// Each machine gets its own settings back when a link is left.
+void restoreHostOptionsHook() { fesc82_restoreHostOptions(); }
+
 void idText(uint32_t id, char out[5])
 {
   for (int i = 0; i < 4; i++)
@@ -258,6 +261,7 @@ void MAINinit(int argc, char **argv)
   INPUTregisterDevices();
   MAINlog("MAINregisterLayouts");
   MAINregisterLayouts();
+  COMMsetDisconnectHook(restoreHostOptionsHook);
 }
 
 bool MAINfrontEnd(bool first)
@@ -277,31 +281,39 @@ bool MAINfrontEnd(bool first)
   idText(ms.startScreen, id);
   FESYSgotoScreen(id);
   for (;;) {
-    const int quit = FESYSgetQuit();
-    if ((quit != 0 && COMMsession(SESSION_IS_MENU_OWNER, nullptr, 0)) || quit == 1)
+    for (;;) {
+      const int quit = FESYSgetQuit();
+      if ((quit != 0 && COMMsession(SESSION_IS_MENU_OWNER, nullptr, 0)) || quit == 1)
+        break;
+      MAINapplyActivation();
+      if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0) && FESYSgetQuit() != 0) {
+        FESYSsetQuit(0);
+        COMMcommand(COMM_DISCONNECT, nullptr, 0);
+        FESYSsetLinkedGame(0);
+      }
+      SRM_update();
+      Audio_update();
+      FESYStimerUpdate();
+      FESCRIPTtick();
+      FESYStickScreen();
+      if (FESYSgetQuit() == 0) {
+        FESYSprocessInput();
+        if (FESYSgetQuit() == 0)
+          FESYSdrawScreen();
+      }
+      const FEscreen *screen = FESYSgetScreen();
+      if (screen && std::strncmp(screen->id, "SC91", 4) == 0)
+        FESYSqueueSound(-1, 0);
+      FESYSplayQueuedSound();
+    }
+    if (fesc82_syncHostSettings() || FESYSgetQuit() == 2)
       break;
-    MAINapplyActivation();
-    if (COMMcommand(COMM_IS_CONNECTED, nullptr, 0) && FESYSgetQuit() != 0) {
-      FESYSsetQuit(0);
-      COMMcommand(COMM_DISCONNECT, nullptr, 0);
-      FESYSsetLinkedGame(0);
-    }
-    SRM_update();
-    Audio_update();
-    FESYStimerUpdate();
-    FESCRIPTtick();
-    FESYStickScreen();
-    if (FESYSgetQuit() == 0) {
-      FESYSprocessInput();
-      if (FESYSgetQuit() == 0)
-        FESYSdrawScreen();
-    }
-    const FEscreen *screen = FESYSgetScreen();
-    if (screen && std::strncmp(screen->id, "SC91", 4) == 0)
-      FESYSqueueSound(-1, 0);
-    FESYSplayQueuedSound();
+    // The host is gone (or sent settings that were refused): the link was
+    // left; back to the main menu.
+    FESYSsetLinkedGame(0);
+    FESYSsetQuit(0);
+    FESYSgotoScreen("SC00");
   }
-  fesc82_syncHostSettings();
   DISPOBJclipMouse(nullptr);
   const int quit = FESYSgetQuit();
   if (quit != 2) {
