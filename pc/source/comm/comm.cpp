@@ -1583,6 +1583,12 @@ void COMMrefuseMessage(int machine, const char *what)
 int COMMlastSender() { return g_link.open ? g_link.lastSender : cs().lastSender; }
 int COMMlastLength() { return g_link.open ? g_link.lastLength : cs().lastLength; }
 
+namespace {
+bool s_namesRefused = false;
+} // namespace
+
+int COMMnamesRefused() { return s_namesRefused ? 1 : 0; }
+
 void COMMparseNames(const char *text, int length, MplyNames *names)
 {
   std::memset(names, 0, sizeof *names);
@@ -1778,11 +1784,15 @@ int COMMcommand(int command, void *pointer, intptr_t value)
     char text[101];
     int32_t n = FILE_sizequiet("saves\\mplyn.sav");
     auto *names = pointer ? static_cast<MplyNames *>(pointer) : &c.names;
+    // A file that is there but too long or unreadable is damaged: the
+    // defaults are taken and the screen says so.
+    s_namesRefused = FILE_exists("saves\\mplyn.sav") && (n < 0 || n > 100);
     if (n < 0 || n > 100) {
       COMMparseNames(nullptr, -1, names);
       return 1;
     }
     int32_t got = n ? FILE_loadatquiet("saves\\mplyn.sav", text, n) : 0;
+    s_namesRefused = got != n;
     COMMparseNames(text, got == n ? n : -1, names);
     return 1;
   }

@@ -18,6 +18,7 @@
 #include "pc/source/fe/fesc40.h"
 #include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
+#include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/shell/femsg.h"
 
@@ -54,5 +55,6 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 69, SC69_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
+  FEMSGsetHandler(0, 81, SC81_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
 }

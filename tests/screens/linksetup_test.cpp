@@ -1,0 +1,166 @@
+// The linked-play set-up SC81 through the screen system: the name entry's
+// limits, the names file written and read back, a damaged one refused with a
+// box naming it, and the link each button chooses.
+#include "tests/screens/screen_fixture.h"
+
+#include "host/host_file.h"
+#include "pc/source/comm/comm.h"
+#include "pc/source/fe/fename.h"
+#include "pc/source/fe/fesc81.h"
+#include "pc/source/fe/fescreens.h"
+#include "pc/source/shell/febox.h"
+#include "pc/source/shell/feedit.h"
+#include "pc/source/shell/feobj.h"
+#include "pc/source/shell/feopt.h"
+#include "pc/source/shell/hifile.h"
+#include "pc/source/shell/text.h"
+#include "tests/support/test_support.h"
+
+#include <filesystem>
+#include <iterator>
+
+using namespace screentest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string namesPath()
+{
+  char host[4096];
+  return HOST_translatepath("saves\\mplyn.sav", host, sizeof host) ? host : "";
+}
+
+class LinkSetup : public ShellTest {
+protected:
+  void SetUp() override
+  {
+    ShellTest::SetUp();
+    fs::remove_all(HOST_savesdir());
+    fs::create_directories(HOST_savesdir());
+    // the built fonts, so that the name entry measures real widths
+    for (const char *font : {"fn10.ffn", "fn11.ffn", "fn00.ffn", "fn01.ffn"}) {
+      const std::vector<uint8_t> bytes = tavotest::read_file(tavotest::build_dir() + "/game/data/cmn/fe/fsh/" + font);
+      ASSERT_FALSE(bytes.empty()) << font;
+      void *block = MEM_alloc("test font", int32_t(bytes.size()), MEM_defaultflags);
+      std::memcpy(block, bytes.data(), bytes.size());
+      HIFILEregister(font, block, int32_t(bytes.size()));
+    }
+    addContentLayout("SC81");
+    FEOPTinit();
+    FEOPTsetDefaults();
+    TEXTopen(FEOPTgetLanguage(), 0);
+    FESCREENSinstall();
+  }
+  void TearDown() override
+  {
+    ShellTest::TearDown();
+    TEXTclose();
+    COMMcommand(COMM_CLOSE, nullptr, 0);
+  }
+  void open()
+  {
+    FESYSopen(0);
+    FESYSgotoScreen("SC81");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC81");
+    tick();
+  }
+  static int32_t send(uint32_t message, uint32_t argument) { return FEMSGsend(FESYSgetScreen(), message, argument); }
+  static void tick() { send(FEMSG_TICK_SCREEN, 0); }
+  // Keys typed through the window's character messages.
+  static void type(const std::string &text)
+  {
+    for (char c : text) {
+      FEEDIThook(nullptr, nullptr, 258, uint8_t(c), 0, nullptr);
+      tick();
+    }
+  }
+};
+
+TEST_F(LinkSetup, TypedNamesKeepSixteenCharactersAnd250Units)
+{
+  struct Case {
+    const char *typed;
+    const char *kept; // null: only shorter than 16 and within the width
+  } cases[] = {
+      {"Jill Il Lilli Tilli Jill Il Lilli Tillie", "Jill Il Lilli Ti"}, // 40 narrow: the first 16
+      {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", nullptr},          // 40 wide: stops at the width
+      {"Ann 42-B", "Ann B"},                                            // digits and signs are not names
+  };
+  open();
+  for (const Case &c : cases) {
+    send(FEMSG_CHANGE_SCREEN, FE4CC("BN00"));
+    ASSERT_EQ(FENAMEisOpen(), 1) << c.typed;
+    EXPECT_STREQ(FENAMEbuffer(), "") << "the entry starts empty";
+    EXPECT_EQ(FESYSinputEnabled(), 0);
+    type(c.typed);
+    const std::string kept = FENAMEbuffer();
+    if (c.kept) {
+      EXPECT_EQ(kept, c.kept);
+    } else {
+      EXPECT_LT(kept.size(), 16u);
+      EXPECT_GT(kept.size(), 4u);
+      const float w = FEBOXtextWidth(FE4CC("TX01"), 0, int(kept.size()));
+      const float one = FEBOXtextWidth(FE4CC("TX01"), 0, 1);
+      EXPECT_GE(w, 250.0f) << "it stops only once the width is reached";
+      EXPECT_LT(w - one, 250.0f) << "the last one went in below the width";
+    }
+    EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 1) << "the screen stays while the entry is open";
+    type("\r");
+    EXPECT_EQ(FENAMEisOpen(), 0);
+    EXPECT_EQ(FESYSinputEnabled(), 1);
+    EXPECT_EQ(std::string(COMMnames()->name), kept);
+  }
+  // a cancelled entry keeps the name
+  send(FEMSG_CHANGE_SCREEN, FE4CC("BN00"));
+  type("Zed\x1b");
+  EXPECT_EQ(FENAMEstate(), FENAME_CANCELLED);
+  EXPECT_STREQ(COMMnames()->name, "Ann B");
+  EXPECT_EQ(FEOBJgetById(FE4CC("BN00"))->text, FENAMEbuffer()) << "the name button shows the buffer";
+}
+
+TEST_F(LinkSetup, TheNamesFileIsWrittenWholeAndReadBack)
+{
+  open();
+  send(FEMSG_CHANGE_SCREEN, FE4CC("BN00"));
+  type("Maja Lind\r");
+  EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 0);
+  EXPECT_EQ(tavotest::read_file(namesPath()), std::vector<uint8_t>({'M', 'a', 'j', 'a', ' ', 'L', 'i', 'n', 'd', ',', '\n',
+                                                                    'T', 'a', 'v', 'o', '2', '0', '0', '0', ',', '\n'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(HOST_savesdir()), fs::directory_iterator()), 1) << "no temporary left";
+  // the next visit starts with the saved name
+  FESYSclose();
+  std::strcpy(COMMnames()->name, "other");
+  open();
+  EXPECT_STREQ(COMMnames()->name, "Maja Lind");
+  EXPECT_STREQ(FENAMEbuffer(), "Maja Lind");
+  EXPECT_EQ(fesc81_nameEntered(), 1);
+  EXPECT_EQ(FEBOXgetOpenId(), 0u);
+}
+
+TEST_F(LinkSetup, ADamagedNamesFileIsRefusedWithABoxNamingIt)
+{
+  const std::vector<uint8_t> damaged = tavotest::pattern(180, 7);
+  tavotest::write_file(namesPath(), damaged);
+  open();
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("ER81"));
+  EXPECT_STREQ(FEBOXgetLine(1), "saves\\mplyn.sav");
+  EXPECT_STREQ(COMMnames()->name, "Tavo2000") << "the defaults are used";
+  EXPECT_EQ(tavotest::read_file(namesPath()), damaged) << "nothing is lost until a name is saved";
+}
+
+TEST_F(LinkSetup, EachLinkButtonChoosesItsLink)
+{
+  open();
+  EXPECT_EQ(FEOBJgetById(FE4CC("BN02"))->alpha, 127) << "no modem line: the modem is faded";
+  const struct {
+    const char *button;
+    int link;
+  } cases[] = {{"BN03", COMM_LINK_SERIAL}, {"BN02", COMM_LINK_MODEM}};
+  for (const auto &c : cases) {
+    send(FEMSG_CHANGE_SCREEN, FE4CC(c.button));
+    EXPECT_EQ(FENAMEisOpen(), 0) << "a name was given: " << c.button;
+    EXPECT_EQ(COMMcommand(COMM_GET_LINK_TYPE, nullptr, 0), c.link) << c.button;
+  }
+}
+
+} // namespace
