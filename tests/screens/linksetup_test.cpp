@@ -7,6 +7,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/fe/fename.h"
 #include "pc/source/fe/fesc81.h"
+#include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fescreens.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/feedit.h"
@@ -161,6 +162,69 @@ TEST_F(LinkSetup, EachLinkButtonChoosesItsLink)
     EXPECT_EQ(FENAMEisOpen(), 0) << "a name was given: " << c.button;
     EXPECT_EQ(COMMcommand(COMM_GET_LINK_TYPE, nullptr, 0), c.link) << c.button;
   }
+}
+
+} // namespace
+
+namespace {
+
+class DirectLink : public LinkSetup {
+protected:
+  void SetUp() override
+  {
+    LinkSetup::SetUp();
+    addContentLayout("SC84");
+  }
+  void openLink()
+  {
+    FESYSopen(0);
+    FESYSgotoScreen("SC84");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC84");
+    ASSERT_NE(st(), nullptr);
+    tick();
+  }
+  static const Fesc84State *st() { return fesc84_state(); }
+};
+
+TEST_F(DirectLink, APickedPortIsTheOneShownSelected)
+{
+  openLink();
+  EXPECT_EQ(FEOBJgetById(FE4CC("BF00"))->itemCount, 8);
+  EXPECT_EQ(FEOBJgetById(FE4CC("BF00"))->textId, 901);
+  for (int row : {2, 0, 3}) {
+    send(FEMSG_LIST_PICK, FEUTILmakeId("BF", row));
+    EXPECT_EQ(st()->port, FEOBJgetById(FEUTILmakeId("BF", row))->value);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ((FEOBJgetById(FEUTILmakeId("BF", i))->flags & FEF_SELECTED) != 0, i == row) << row << " row " << i;
+  }
+}
+
+TEST_F(DirectLink, AFailedAttemptClosesItsBoxAndConnectTriesAgain)
+{
+  // the session layer is not open: the connection fails at once
+  openLink();
+  for (int attempt = 0; attempt < 2; attempt++) {
+    send(FEMSG_SELECT, FE4CC("BN00"));
+    EXPECT_EQ(st()->state, FESC84_STATE_CONNECTING);
+    tick();
+    EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MP84")) << "the progress box on the first tick";
+    for (int t = 0; t < 3; t++)
+      tick();
+    EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MP84")) << "the attempt runs on the fifth";
+    tick();
+    EXPECT_EQ(FEBOXgetOpenId(), 0u) << "attempt " << attempt;
+    EXPECT_EQ(st()->state, FESC84_STATE_CONNECTING);
+    EXPECT_EQ(st()->counter, 5);
+    for (int t = 0; t < 20; t++)
+      tick();
+    EXPECT_EQ(st()->counter, 10);
+    EXPECT_EQ(FEBOXgetOpenId(), 0u) << "nothing more happens until connect is pressed";
+  }
+  // start before the link is up stays
+  send(FEMSG_START_GOTO, 0);
+  EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 1);
+  send(FEMSG_BACK, 0);
+  EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 0);
 }
 
 } // namespace
