@@ -7,6 +7,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/fe/fename.h"
 #include "pc/source/fe/fesc81.h"
+#include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fescreens.h"
 #include "pc/source/shell/febox.h"
@@ -225,6 +226,143 @@ TEST_F(DirectLink, AFailedAttemptClosesItsBoxAndConnectTriesAgain)
   EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 1);
   send(FEMSG_BACK, 0);
   EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string bookPath()
+{
+  char host[4096];
+  return HOST_translatepath("saves\\tavoaddr.s", host, sizeof host) ? host : "";
+}
+
+std::vector<uint8_t> book(std::initializer_list<std::pair<const char *, const char *>> entries)
+{
+  std::vector<uint8_t> b(FESC83_BOOK, 0);
+  int i = 0;
+  for (auto [name, number] : entries) {
+    std::memcpy(b.data() + 2 + 40 * i, name, std::strlen(name));
+    std::memcpy(b.data() + 22 + 40 * i, number, std::strlen(number));
+    i++;
+  }
+  fesc83_sealBook(b.data());
+  return b;
+}
+
+TEST(AddressBook, OnlyAWholeBookWithItsCrcIsTaken)
+{
+  const std::vector<uint8_t> good = book({{"Ola", "0123"}, {"Birgit", "555"}});
+  std::vector<uint8_t> badCrc = good;
+  badCrc[0] ^= 1;
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  std::vector<uint8_t> unended = good;
+  std::memset(unended.data() + 2, 'x', 20); // a name filling its field
+  fesc83_sealBook(unended.data());
+  const struct {
+    const char *what;
+    const std::vector<uint8_t> &bytes;
+    size_t size;
+    int whole;
+  } cases[] = {
+      {"whole", good, good.size(), 1},     {"bad CRC", badCrc, badCrc.size(), 0},
+      {"cut short", good, good.size() - 1, 0}, {"too long", longer, longer.size(), 0},
+      {"a name without its end", unended, unended.size(), 1},
+  };
+  for (const auto &c : cases) {
+    uint8_t image[FESC83_BOOK];
+    EXPECT_EQ(fesc83_readBook(c.bytes.data(), int32_t(c.size), image), c.whole) << c.what;
+    const char *name = reinterpret_cast<const char *>(image + 2);
+    if (!c.whole) {
+      EXPECT_EQ(std::vector<uint8_t>(image, image + FESC83_BOOK), book({})) << c.what << ": the empty book";
+    } else {
+      EXPECT_LT(strnlen(name, 20), 20u) << c.what;
+    }
+  }
+}
+
+class ModemScreen : public LinkSetup {
+protected:
+  void SetUp() override
+  {
+    LinkSetup::SetUp();
+    addContentLayout("SC83");
+  }
+  void openModem()
+  {
+    FESYSopen(0);
+    FESYSgotoScreen("SC83");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC83");
+    ASSERT_NE(st(), nullptr);
+    tick();
+  }
+  static const Fesc83State *st() { return fesc83_state(); }
+  // Keys as the window's key messages: down, then up.
+  static void keys(const std::string &text)
+  {
+    for (char c : text) {
+      fesc83_keyHook(nullptr, nullptr, 256, uint8_t(c), 0, nullptr);
+      fesc83_keyHook(nullptr, nullptr, 257, uint8_t(c), 0, nullptr);
+      tick();
+    }
+  }
+  static std::string field(int entry, int number)
+  {
+    const char *f = reinterpret_cast<const char *>(st()->book + 2 + 40 * entry + 20 * number);
+    return std::string(f, strnlen(f, 20));
+  }
+};
+
+TEST_F(ModemScreen, AMissingOrDamagedBookIsWrittenEmptyAndADamagedOneSaid)
+{
+  for (bool damaged : {false, true}) {
+    fs::remove(bookPath());
+    if (damaged)
+      tavotest::write_file(bookPath(), tavotest::pattern(FESC83_BOOK, 3));
+    openModem();
+    EXPECT_EQ(tavotest::read_file(bookPath()), book({})) << damaged;
+    EXPECT_EQ(FEBOXgetOpenId(), damaged ? FE4CC("MX83") : 0u);
+    if (damaged) {
+      EXPECT_STREQ(FEBOXgetLine(1), "saves\\tavoaddr.s");
+    }
+    FESYSclose();
+  }
+}
+
+TEST_F(ModemScreen, AnEntryIsEditedDeletedAndTheBookSaved)
+{
+  fs::remove(bookPath());
+  openModem();
+  EXPECT_EQ(FEOBJgetById(FE4CC("BF00"))->itemCount, 50);
+  send(FEMSG_LIST_PICK, FE4CC("BF02"));
+  const int entry = st()->selected;
+  send(FEMSG_CHANGE_SCREEN, FE4CC("BN03"));
+  ASSERT_EQ(st()->editorOpen, 1);
+  keys("Jill Il Lilli Tilli Jill\r");
+  EXPECT_EQ(field(entry, 0), "Jill Il Lilli Ti") << "16 characters at most";
+  ASSERT_EQ(st()->editingNumber, 1) << "the number follows the name";
+  keys("0a1-2\b3\r");
+  EXPECT_EQ(st()->editorOpen, 0);
+  EXPECT_EQ(field(entry, 1), "013") << "digits only";
+  send(FEMSG_CHANGE_SCREEN, FE4CC("BN05"));
+  tick();
+  EXPECT_EQ(tavotest::read_file(bookPath()), std::vector<uint8_t>(st()->book, st()->book + FESC83_BOOK));
+  // a dial needs a number: the empty entry 0 does nothing
+  send(FEMSG_LIST_PICK, FE4CC("BF00"));
+  if (st()->selected != entry) {
+    send(FEMSG_CHANGE_SCREEN, FE4CC("BN01"));
+    EXPECT_EQ(st()->call, FESC83_CALL_IDLE);
+  }
+  // delete keeps the row, empty
+  send(FEMSG_LIST_PICK, FE4CC("BF02"));
+  send(FEMSG_CHANGE_SCREEN, FE4CC("BN04"));
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("MD83"));
+  send(FEMSG_BOX_BUTTON0, FE4CC("MD83"));
+  EXPECT_EQ(field(entry, 0), "");
+  EXPECT_EQ(field(entry, 1), "");
+  EXPECT_EQ(FEOBJgetById(FE4CC("BF00"))->itemCount, 50);
 }
 
 } // namespace

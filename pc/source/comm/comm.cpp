@@ -8,6 +8,7 @@
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/file.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/modem.h"
 #include "mosk/pc/tapi.h"
@@ -304,6 +305,9 @@ void clear_queues(Comm &c)
 int connection_abort_hook()
 {
   Comm &c = cs();
+  // A blocking connect takes the window's events, so that Escape reaches
+  // the key state and closing the window is seen.
+  GRAPH_pump();
   if (KEY_isdown(KEY_ESCAPE) || int32_t(TIMER_gettick() - c.deadline) > 0)
     c.status.fetch_or(COMM_STATUS_ABORT);
   return c.status.load();
@@ -331,6 +335,7 @@ struct LinkedWait {
   {
     Comm &c = cs();
     TIMER_wait(1);
+    GRAPH_pump();
     if (KEY_isdown(KEY_ESCAPE) || int32_t(TIMER_gettick() - start) > WAIT_LIMIT_SECONDS * rate_or_100()) {
       if (!(c.status.fetch_or(COMM_STATUS_ABORT) & COMM_STATUS_ABORT)) {
         PRINT_printf(PRINT_CH_CONNECTION, "session: a machine did not answer: the session is lost\n");
