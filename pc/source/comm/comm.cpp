@@ -8,6 +8,7 @@
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/synctask.h"
 #include "mosk/pc/file.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/key.h"
 #include "mosk/pc/modem.h"
 #include "mosk/pc/tapi.h"
@@ -304,6 +305,9 @@ void clear_queues(Comm &c)
 int connection_abort_hook()
 {
   Comm &c = cs();
+  // A blocking connect takes the window's events, so that Escape reaches
+  // the key state and closing the window is seen.
+  GRAPH_pump();
   if (KEY_isdown(KEY_ESCAPE) || int32_t(TIMER_gettick() - c.deadline) > 0)
     c.status.fetch_or(COMM_STATUS_ABORT);
   return c.status.load();
@@ -331,6 +335,7 @@ struct LinkedWait {
   {
     Comm &c = cs();
     TIMER_wait(1);
+    GRAPH_pump();
     if (KEY_isdown(KEY_ESCAPE) || int32_t(TIMER_gettick() - start) > WAIT_LIMIT_SECONDS * rate_or_100()) {
       if (!(c.status.fetch_or(COMM_STATUS_ABORT) & COMM_STATUS_ABORT)) {
         PRINT_printf(PRINT_CH_CONNECTION, "session: a machine did not answer: the session is lost\n");
@@ -1592,6 +1597,12 @@ void COMMrefuseMessage(int machine, const char *what)
 int COMMlastSender() { return g_link.open ? g_link.lastSender : cs().lastSender; }
 int COMMlastLength() { return g_link.open ? g_link.lastLength : cs().lastLength; }
 
+namespace {
+bool s_namesRefused = false;
+} // namespace
+
+int COMMnamesRefused() { return s_namesRefused ? 1 : 0; }
+
 void COMMparseNames(const char *text, int length, MplyNames *names)
 {
   std::memset(names, 0, sizeof *names);
@@ -1787,11 +1798,15 @@ int COMMcommand(int command, void *pointer, intptr_t value)
     char text[101];
     int32_t n = FILE_sizequiet("saves\\mplyn.sav");
     auto *names = pointer ? static_cast<MplyNames *>(pointer) : &c.names;
+    // A file that is there but too long or unreadable is damaged: the
+    // defaults are taken and the screen says so.
+    s_namesRefused = FILE_exists("saves\\mplyn.sav") && (n < 0 || n > 100);
     if (n < 0 || n > 100) {
       COMMparseNames(nullptr, -1, names);
       return 1;
     }
     int32_t got = n ? FILE_loadatquiet("saves\\mplyn.sav", text, n) : 0;
+    s_namesRefused = got != n;
     COMMparseNames(text, got == n ? n : -1, names);
     return 1;
   }

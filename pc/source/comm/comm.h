@@ -183,6 +183,9 @@ const uint8_t *COMMmachinePlayer(int n);
 // and formats the record for saving (returns the length).
 void COMMparseNames(const char *text, int length, MplyNames *names);
 int COMMformatNames(const MplyNames *names, char *out, int size);
+// Whether the last COMM_LOAD_NAMES found the names file damaged (there, but
+// longer than 100 bytes or unreadable) and took the defaults.
+int COMMnamesRefused();
 
 // Queues a whole merged frame as if it had come from the link (tests and
 // scripted runs); 0 when the queue is full.

@@ -18,6 +18,9 @@
 #include "pc/source/fe/fesc40.h"
 #include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
+#include "pc/source/fe/fesc81.h"
+#include "pc/source/fe/fesc83.h"
+#include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
 #include "pc/source/fe/fesc96.h"
@@ -56,6 +59,9 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 69, SC69_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
+  FEMSGsetHandler(0, 81, SC81_handler);
+  FEMSGsetHandler(0, 83, SC83_handler);
+  FEMSGsetHandler(0, 84, SC84_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
   FEMSGsetHandler(0, 92, fesc96_emptyHandler);
   FEMSGsetHandler(0, 93, fesc93_handler);
