@@ -121,6 +121,7 @@ protected:
     const Point3 to{(col - 1) * (g.halfGoalWidth - 45) + jx, row == 0 ? g.goalHeight - 35 : row == 1 ? 70 : 12,
                     -hl - 20};
     const KeeperStats before = Keeper_stats();
+    touchedLast = false;
     shoot(spot, to, 24);
     bool touched = false;
     for (int i = 0; i < 90; i++) {
@@ -132,13 +133,14 @@ protected:
         return SCORED;
       // A touch is a save only when the ball does not go in after it.
       if (k.catches + k.parries + k.blocks > before.catches + before.parries + before.blocks)
-        touched = true;
+        touched = touchedLast = true;
       if ((b.flags & BF_OUT_OF_PLAY) || b.owner)
         return b.owner == keeper || touched ? SAVED : MISSED;
     }
     return touched ? SAVED : MISSED;
   }
   bool guessed = true;
+  bool touchedLast = false;  // the last kick reached his hands or body
   int32_t keeperX = 0;  // where the keeper was when the kick ended
 };
 
@@ -281,6 +283,24 @@ TEST_F(PenaltyKicks, AGuessOfTheBallsColumnReachesItTheOtherColumnDivesAway)
     EXPECT_EQ(saved[1 - right], 0) << "the other guess does not";
     EXPECT_EQ(wide[1 - right], 0);
   }
+}
+
+// A keeper who guesses the ball's cell meets it: the save he dives with
+// strikes before the ball has passed. The plan is made again every tick,
+// and as the ticks left fell below his save's strike, a slower save with
+// no way left to run looked as good, so he changed to it and met the ball
+// a tick or two after it had gone. Side cells of the lower two rows.
+TEST_F(PenaltyKicks, ARightGuessMeetsTheBallInTime)
+{
+  int touched = 0, kicks = 0;
+  for (int shot : {3, 5, 6, 8})
+    for (uint32_t seed = 1; seed <= 5; seed++) {
+      ASSERT_NE(kick(seed, shot, shot + 1), NOT_TAKEN);
+      kicks++;
+      touched += touchedLast;
+    }
+  std::printf("right guesses %d touched %d\n", kicks, touched);
+  EXPECT_GE(touched, kicks * 3 / 4);
 }
 
 } // namespace

@@ -341,10 +341,18 @@ int32_t Keeper_computeSave(PlayerObject *k, const Point3 &X, int32_t a)
   for (int pass = 1; pass <= 10; pass++) {
     const int32_t window = (pass - 1) * 8 + 24;
     int32_t best = -1, bestCost = 0, bestShort = 0;
-    for (int32_t j = 0; j < KEEPER_SAVE_ENTRIES; j++) {
+    // A save whose strike comes after the ball is there is tried only in a
+    // pass where none strikes in time. The plan is made again every tick:
+    // once the ticks left fell below his save's strike, a slower save he
+    // already stood for (no way left to run) won as the better one, and he
+    // dived with it and met the ball a tick or two after it had passed.
+    for (int32_t n = 0; n < 2 * KEEPER_SAVE_ENTRIES && !(n == KEEPER_SAVE_ENTRIES && best >= 0); n++) {
+      const int32_t j = n % KEEPER_SAVE_ENTRIES;
       const SaveEntry &e = kSaves[j];
       const SaveMeasure &m = g_measure[j];
       if (std::abs(m.strikeHeight - X.y) > window)
+        continue;
+      if ((m.ticks[si] > a) != (n >= KEEPER_SAVE_ENTRIES))
         continue;
       if ((e.flags & SE_FOOT) ? canHandle : !canHandle)
         continue;
