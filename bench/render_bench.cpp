@@ -114,7 +114,7 @@ std::vector<uint8_t> builtFile(const std::string &path)
 const int kBuiltEntries[] = {RP_RESOURCE, 8,  9,  10, 11, 31, 32, 33, 34, 51, 52, 53, 54, 55, 56, 57, 58, 59,
                              73,          74, 39, 40, 41, 45, 46, 47, 48, 49, 50, 24, 25, 26, 13, 14, 15, 16, 17,
                              18,          19, 12, 23, 35, 27, 28, 29, 30, 60, 61, 62, 63, 64, 65, 66, 67, 69,
-                             70,          71, 72};
+                             70,          71, 72, 20, 21, 22};
 struct Files {
   std::vector<std::vector<uint8_t>> keep;
   bool load(std::string &error)
@@ -277,6 +277,8 @@ void BM_MatchFrame(benchmark::State &state)
   for (int step = 0; step < RT_STEPS; step++)
     state.counters[std::string(Render_stepName(step)) + "_ms"] = double(after[step] - before[step]) / 1e6 / n;
   state.counters["frames_with_ball"] = double(ballQueued) / n;
+  // Which driver path the row's figures (pitch_ms among them) belong to.
+  state.SetLabel(soft ? "software 8-bit" : "raster 32-bit");
   Render_closeModules();
   T3D_closeEngine();
 }

@@ -44,7 +44,9 @@ endfunction()
 # tavo_tests(AREA DIR LIBS lib...)
 # Each <name>_test.cpp in DIR becomes the executable <area>_<name>_test.
 # A line "// ctest-labels: a;b" in a test source labels its tests (CI selects
-# "threads" for the ThreadSanitizer run).
+# "threads" for the ThreadSanitizer run). A line "// ctest-cost: N" gives its
+# tests the cost N, so that ctest starts the long ones first even in a fresh
+# build that has no timings of its own yet.
 function(tavo_tests area)
   cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cpp)
@@ -64,10 +66,16 @@ function(tavo_tests area)
       string(REGEX REPLACE "[ ;,]+" "-" lbl "${lbl}")
       set(labels "${area}-${lbl}")
     endif()
+    file(STRINGS ${src} cost REGEX "^// ctest-cost:")
+    set(cost_property)
+    if(cost)
+      string(REGEX REPLACE "^// ctest-cost:[ ]*([0-9]+).*" "\\1" cost "${cost}")
+      set(cost_property COST ${cost})
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS "${labels}" ENVIRONMENT "TAVO2000_BUILD=${CMAKE_BINARY_DIR}")
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "TAVO2000_BUILD=${CMAKE_BINARY_DIR}" ${cost_property})
   endforeach()
 endfunction()
 

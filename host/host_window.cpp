@@ -2,6 +2,7 @@
 #include "host/host_window.h"
 
 #include "host/host_input.h"
+#include "host/host_sys.h"
 
 #include <SDL.h>
 
@@ -122,6 +123,11 @@ void *HOST_windowcreate(const char *title, int width, int height, bool fullscree
   }
   if (env_on("TAVO2000_WINDOWED"))
     fullscreen = false;
+  // A window nobody sees keeps its frames in plain memory: SDL could
+  // otherwise back it with a GL texture, and on a machine without a GPU
+  // every frame would be drawn again by the software GL.
+  if (HOST_headless())
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (fullscreen)
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

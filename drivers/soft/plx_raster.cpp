@@ -20,6 +20,9 @@
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "drivers/soft/plx_span.h"
 
@@ -260,6 +263,191 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
   }
 }
 
+#if defined(__SSE2__)
+// Four pixels of the filtered opaque span on a 32-bit page, at the texture
+// coordinates fu, fv (texels) with the colours vr, vg, vb (0..255) and fog
+// factors f: sample_bilinear_wrap, the modulation and the fog of the scalar
+// loop, channel by channel in 16-bit lanes (every product fits: 255 x 256).
+// False, with nothing written, when a coordinate is out of the fixed-point
+// range; the scalar form takes those pixels.
+template <bool FOG>
+inline __attribute__((always_inline)) bool quad_bw8888(const Ctx &c, uint8_t *p, const float *fu, const float *fv,
+                                                       const int *vr, const int *vg, const int *vb, const int *f) {
+  const __m128 k256 = _mm_set1_ps(256.0f), k128 = _mm_set1_ps(128.0f), lim = _mm_set1_ps(1073741824.0f),
+               nlim = _mm_set1_ps(-1073741824.0f);
+  const __m128 su = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(fu), k256), k128);
+  const __m128 sv = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(fv), k256), k128);
+  const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(su, nlim), _mm_cmplt_ps(su, lim)),
+                               _mm_and_ps(_mm_cmpgt_ps(sv, nlim), _mm_cmplt_ps(sv, lim)));
+  if (_mm_movemask_ps(ok) != 15)
+    return false;
+  __m128i iu = _mm_cvttps_epi32(su), iv = _mm_cvttps_epi32(sv);
+  // Floor: one less where the truncation went up.
+  iu = _mm_add_epi32(iu, _mm_castps_si128(_mm_cmplt_ps(su, _mm_cvtepi32_ps(iu))));
+  iv = _mm_add_epi32(iv, _mm_castps_si128(_mm_cmplt_ps(sv, _mm_cvtepi32_ps(iv))));
+  alignas(16) int32_t hu[4], hv[4], wu[4], wv[4];
+  const __m128i k255 = _mm_set1_epi32(255);
+  _mm_store_si128(reinterpret_cast<__m128i *>(hu), _mm_srai_epi32(iu, 8));
+  _mm_store_si128(reinterpret_cast<__m128i *>(hv), _mm_srai_epi32(iv, 8));
+  _mm_store_si128(reinterpret_cast<__m128i *>(wu), _mm_and_si128(iu, k255));
+  _mm_store_si128(reinterpret_cast<__m128i *>(wv), _mm_and_si128(iv, k255));
+  const int mu = c.tw - 1, mv = c.th - 1;
+  alignas(16) uint32_t t00[4], t01[4], t10[4], t11[4];
+  for (int i = 0; i < 4; ++i) {
+    const int x0 = hu[i] & mu, x1 = (x0 + 1) & mu;
+    const uint32_t *r0 = c.texels + (hv[i] & mv) * c.tw, *r1 = c.texels + ((hv[i] + 1) & mv) * c.tw;
+    t00[i] = r0[x0];
+    t01[i] = r0[x1];
+    t10[i] = r1[x0];
+    t11[i] = r1[x1];
+  }
+  const __m128i zero = _mm_setzero_si128(), k80 = _mm_set1_epi16(0x80), k256i = _mm_set1_epi16(256);
+  auto lanes = [](int a, int b) { // pixel a in lanes 0-3, pixel b in lanes 4-7
+    return _mm_set_epi16(short(b), short(b), short(b), short(b), short(a), short(a), short(a), short(a));
+  };
+  auto mix = [&](__m128i a, __m128i b, __m128i wb) {
+    const __m128i wa = _mm_sub_epi16(k256i, wb);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), k80), 8);
+  };
+  const __m128i A = _mm_load_si128(reinterpret_cast<const __m128i *>(t00)),
+                B = _mm_load_si128(reinterpret_cast<const __m128i *>(t01)),
+                C = _mm_load_si128(reinterpret_cast<const __m128i *>(t10)),
+                D = _mm_load_si128(reinterpret_cast<const __m128i *>(t11));
+  __m128i out[2];
+  for (int h = 0; h < 2; ++h) {
+    const int i = 2 * h;
+    auto half = [&](__m128i v) { return h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+    const __m128i wx = lanes(wu[i], wu[i + 1]), wy = lanes(wv[i], wv[i + 1]);
+    // Rows first, then the columns; lanes hold b, g, r, a of each pixel.
+    const __m128i top = mix(half(A), half(B), wx), bottom = mix(half(C), half(D), wx);
+    __m128i t = mix(top, bottom, wy);
+    const __m128i m = _mm_set_epi16(1, short(vr[i + 1] + 1), short(vg[i + 1] + 1), short(vb[i + 1] + 1), 1,
+                                    short(vr[i] + 1), short(vg[i] + 1), short(vb[i] + 1));
+    t = _mm_srli_epi16(_mm_mullo_epi16(t, m), 8);
+    if constexpr (FOG) {
+      const __m128i fc = _mm_set_epi16(0, short(c.fogr), short(c.fogg), short(c.fogb), 0, short(c.fogr),
+                                       short(c.fogg), short(c.fogb));
+      const __m128i d = _mm_sub_epi16(t, fc), fl = lanes(f[i], f[i + 1]);
+      const __m128i lo = _mm_mullo_epi16(d, fl), hi = _mm_mulhi_epi16(d, fl);
+      const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 8), p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 8);
+      t = _mm_add_epi16(fc, _mm_packs_epi32(p0, p1));
+    }
+    out[h] = t;
+  }
+  const __m128i px = _mm_or_si128(_mm_packus_epi16(out[0], out[1]), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p), px);
+  return true;
+}
+#endif
+
+// One filtered opaque pixel: the texel modulated by the vertex colour
+// (each channel 0..255) and blended toward the fog colour by f (0..256).
+template <int F, bool FOG>
+inline __attribute__((always_inline)) void shade_filtered(const Ctx &c, uint8_t *p, uint32_t t, int r, int g, int b,
+                                                          int64_t f) {
+  int sr = static_cast<int>((((t >> 16) & 255) * static_cast<uint32_t>(r + 1)) >> 8);
+  int sg = static_cast<int>((((t >> 8) & 255) * static_cast<uint32_t>(g + 1)) >> 8);
+  int sb = static_cast<int>(((t & 255) * static_cast<uint32_t>(b + 1)) >> 8);
+  if constexpr (FOG) {
+    sr = c.fogr + static_cast<int>(((sr - c.fogr) * f) >> 8);
+    sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
+    sb = c.fogb + static_cast<int>(((sb - c.fogb) * f) >> 8);
+  }
+  store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
+}
+
+// The filtered opaque span: perspective, bilinear from a wrapping
+// power-of-two texture, no blending, alpha test or dither (the pitch's grass
+// and most opaque scenery). The general loop's arithmetic in the same order,
+// so the same pixels, without its per-pixel state tests: each run of kRun
+// pixels is a loop of its own and fog and depth are chosen per triangle.
+template <int F, bool DEPTH, bool FOG>
+inline __attribute__((always_inline)) void span_bw_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  Steps s = span_start<true, true, true>(P, c.steps, x0, y);
+  {
+    const int n = x1 - x0;
+    constexpr int64_t top = (int64_t{256} << 16) - 1;
+    keep_in_range(s.r, s.dr, n, top);
+    keep_in_range(s.gg, s.dg, n, top);
+    keep_in_range(s.b, s.db, n, top);
+    if constexpr (FOG)
+      keep_in_range(s.f, s.df, n, (int64_t{257} << 16) - 1);
+  }
+  uint8_t *p = c.pixels + static_cast<size_t>(y) * c.pitch + static_cast<size_t>(x0) * bytes_of(F);
+  float *zp = DEPTH ? c.depth + static_cast<size_t>(y) * c.dwidth + x0 : nullptr;
+  if constexpr (DEPTH)
+    __builtin_prefetch(zp + 2 * c.dwidth);
+  __builtin_prefetch(p + 2 * c.pitch, 1);
+  const bool depthtest = DEPTH && c.depthtest, depthwrite = DEPTH && c.depthwrite;
+  const int compare = c.compare;
+  constexpr int kRun = 16;
+  for (int x = x0; x <= x1;) {
+    const int n = std::min(kRun, x1 - x + 1);
+    const float inv = 1.0f / s.w;
+    float pu = s.u * inv, pv = s.v * inv, pdu = 0, pdv = 0;
+    if (n > 1) {
+      const float m = static_cast<float>(n - 1);
+      const float inve = 1.0f / (s.w + s.dw * m);
+      pdu = ((s.u + s.du * m) * inve - pu) / m;
+      pdv = ((s.v + s.dv * m) * inve - pv) / m;
+    }
+    x += n;
+    int k = 0;
+#if defined(__SSE2__)
+    if constexpr (F == F8888 && !DEPTH) {
+      for (; k + 4 <= n; k += 4, p += 16) {
+        float fu[4], fv[4];
+        int vr[4], vg[4], vb[4], f[4] = {};
+        for (int i = 0; i < 4; ++i) {
+          fu[i] = pu;
+          fv[i] = pv;
+          vr[i] = static_cast<int>(s.r >> 16);
+          vg[i] = static_cast<int>(s.gg >> 16);
+          vb[i] = static_cast<int>(s.b >> 16);
+          if constexpr (FOG)
+            f[i] = static_cast<int>(s.f >> 16);
+          s.u += s.du;
+          s.v += s.dv;
+          s.w += s.dw;
+          pu += pdu;
+          pv += pdv;
+          s.r += s.dr;
+          s.gg += s.dg;
+          s.b += s.db;
+          if constexpr (FOG)
+            s.f += s.df;
+        }
+        if (!quad_bw8888<FOG>(c, p, fu, fv, vr, vg, vb, f))
+          for (int i = 0; i < 4; ++i)
+            shade_filtered<F, FOG>(c, p + 4 * i, sample_bilinear_wrap(c, fu[i], fv[i]), vr[i], vg[i], vb[i], f[i]);
+      }
+    }
+#endif
+    for (; k < n; ++k, p += bytes_of(F)) {
+      if (!DEPTH || !depthtest || !(compare == 3 ? !(s.z <= *zp) : !depth_pass(compare, s.z, *zp))) {
+        shade_filtered<F, FOG>(c, p, sample_bilinear_wrap(c, pu, pv), static_cast<int>(s.r >> 16),
+                               static_cast<int>(s.gg >> 16), static_cast<int>(s.b >> 16), FOG ? s.f >> 16 : 0);
+        if (depthwrite)
+          *zp = s.z;
+      }
+      if constexpr (DEPTH) {
+        ++zp;
+        s.z += s.dz;
+      }
+      s.u += s.du;
+      s.v += s.dv;
+      s.w += s.dw;
+      pu += pdu;
+      pv += pdv;
+      s.r += s.dr;
+      s.gg += s.dg;
+      s.b += s.db;
+      if constexpr (FOG)
+        s.f += s.df;
+    }
+  }
+}
+
 // Fog on an 8-bit page: the palette colour of the index mixed with the fog
 // colour by the factor f (256 keeps the colour), written as the nearest
 // palette index.
@@ -272,7 +460,8 @@ inline uint8_t fog_index(const Ctx &c, uint8_t idx, int f) {
 }
 
 // 8-bit palettised pages: indices are written as they are, through the
-// selected index table.
+// selected index table; a texel of index kClearIndex leaves the page as it is.
+constexpr uint8_t kClearIndex = 255;
 template <bool TEX, bool PERSP>
 inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
   Steps s = span_start<TEX, PERSP, false>(P, c.steps, x0, y);
@@ -298,7 +487,15 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
         const uint32_t t = c.texels[off];
         if ((t >> 24) < 0x40)
           break; // transparent texel
-        idx = c.texidx ? c.texidx[off] : nearest_index(t);
+        if (c.texidx) {
+          idx = c.texidx[off];
+          // Index 255 is an 8-bit image's transparent index, whatever
+          // colour the texture's palette gives it.
+          if (idx == kClearIndex)
+            break;
+        } else {
+          idx = nearest_index(t);
+        }
       }
       switch (c.table) {
       case 1: idx = c.remap[idx]; break;
@@ -333,6 +530,17 @@ void span(const Ctx &ctx, const Plane *P, const Walk &w) {
   walk_rows(w, [&](int y, int x0, int x1) { span_body<F, TEX, PERSP, DEPTH, SIMPLE>(c, P, y, x0, x1); });
 }
 
+template <int F, bool DEPTH, bool FOG> void span_bw(const Ctx &ctx, const Plane *P, const Walk &w) {
+  const Ctx c = ctx;
+  walk_rows(w, [&](int y, int x0, int x1) { span_bw_body<F, DEPTH, FOG>(c, P, y, x0, x1); });
+}
+
+template <int F> SpanFn pick_bw(bool depth, bool fog) {
+  if (depth)
+    return fog ? span_bw<F, true, true> : span_bw<F, true, false>;
+  return fog ? span_bw<F, false, true> : span_bw<F, false, false>;
+}
+
 template <bool TEX, bool PERSP> void span8(const Ctx &ctx, const Plane *P, const Walk &w) {
   const Ctx c = ctx;
   walk_rows(w, [&](int y, int x0, int x1) { span8_body<TEX, PERSP>(c, P, y, x0, x1); });
@@ -353,6 +561,15 @@ template <int F> SpanFn pick2(bool tex, bool persp, bool depth, bool simple) {
 SpanFn pick(int format, bool tex, bool persp, const Ctx &c) {
   const bool depth = c.depth != nullptr;
   const bool simple = c.blend == 0 && !c.fog && !c.alphatest && !c.bilinear && !c.dither;
+  if (tex && persp && c.bilinear && c.pow2 && !c.clamp && c.blend == 0 && !c.alphatest && !c.dither) {
+    switch (format) {
+    case PLOXEN_TEXTURE_INDEX_8: break;
+    case PLOXEN_TEXTURE_RGB_555: return pick_bw<F555>(depth, c.fog);
+    case PLOXEN_TEXTURE_RGB_565: return pick_bw<F565>(depth, c.fog);
+    case PLOXEN_TEXTURE_RGB_888: return pick_bw<F888>(depth, c.fog);
+    default: return pick_bw<F8888>(depth, c.fog);
+    }
+  }
   switch (format) {
   case PLOXEN_TEXTURE_INDEX_8: return !tex ? span8<false, false> : persp ? span8<true, true> : span8<true, false>;
   case PLOXEN_TEXTURE_RGB_555: return pick2<F555>(tex, persp, depth, simple);
@@ -460,8 +677,11 @@ void draw_triangle(const PloxenVertex *a, const PloxenVertex *b, const PloxenVer
   // Triangles queued before the thread count went down come first.
   if (queue_pending())
     flush_queue();
+  // The view is built again only after a state, the clip, the target or a
+  // texture changed (each of those flushes and bumps the serial), not for
+  // every triangle.
   if (direct)
-    draw_rows(current_view(), v, INT64_MIN, INT64_MAX);
+    draw_rows(cached_view(), v, INT64_MIN, INT64_MAX);
   else
     draw_any(cached_view(), v, INT64_MIN, INT64_MAX);
 }

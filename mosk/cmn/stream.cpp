@@ -360,14 +360,13 @@ Step open_done(Stream *s)
   return STEP_FILL;
 }
 
-Step fill(Stream *s, int priority)
+// The free pointer passes released chunks and wrap markers, and requests
+// whose data have all been consumed are retired. Reading does this before
+// each read; queueing does it too, so whether a request entry is free never
+// depends on how far the reader has come since the consumer's last release
+// (an idle stream would otherwise keep entries whose chunks are long gone).
+void reclaim(Stream *s)
 {
-  StreamRequest *r = s->current;
-  if (!r || r->state == STREAM_REQ_CANCELLED) {
-    s->oppriority = s->urgent;
-    return STEP_STARTNEXT;
-  }
-  // 1. The free pointer passes released chunks and wrap markers.
   while (s->freep != s->parse) {
     uint32_t tag = rd32(s->freep);
     if (tag == TAG_WRAP) {
@@ -378,11 +377,21 @@ Step fill(Stream *s, int priority)
       break;
     s->freep += rd32(s->freep + 4) & 0xFFFFFF;
   }
-  bool nothingheld = s->freep == s->parse;
-  // 2. Requests whose data have all been consumed are retired.
   while (s->oldest && s->oldest->next && s->oldest->next->state != STREAM_REQ_QUEUED &&
          !before_is_live(s, s->oldest->next->start))
     free_request(s, s->oldest);
+}
+
+Step fill(Stream *s, int priority)
+{
+  StreamRequest *r = s->current;
+  if (!r || r->state == STREAM_REQ_CANCELLED) {
+    s->oppriority = s->urgent;
+    return STEP_STARTNEXT;
+  }
+  // 1-2. Released space and consumed requests come back.
+  reclaim(s);
+  bool nothingheld = s->freep == s->parse;
   // 3. Room for the next read, wrapping to the ring start when the end is
   // near; the partial chunk moves with it so that chunks stay contiguous.
   ptrdiff_t room;
@@ -558,6 +567,7 @@ void restart(Stream *s)
 uint32_t queue_request(Stream *s, int kind, const char *name, const void *memory, int32_t size, uint32_t endtag)
 {
   Held held(s->lock);
+  reclaim(s);
   StreamRequest *r = s->freelist;
   if (!r)
     return 0;

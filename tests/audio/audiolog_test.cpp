@@ -1,3 +1,4 @@
+// ctest-cost: 120
 // The audio engine in whole matches through the simulator's recording hooks
 // (matchsim --audio-log), and the reader of the cue words.
 #include <gtest/gtest.h>
@@ -102,6 +103,10 @@ TEST(AudioLog, TheMixLastsTheMatchAndIsTheSameTwice)
   EXPECT_NE(l.find(" with team clips "), std::string::npos) << "the introduction names both teams";
   EXPECT_NE(l.find("speech starts: crowd ducked to "), std::string::npos);
   EXPECT_NE(l.find("speech ends: crowd back to 100"), std::string::npos);
+  // Every line the commentary queued is taken by its stream player (a
+  // refusal depended on how far a background read had come).
+  const size_t refused = l.find("stream refused by its player");
+  EXPECT_EQ(refused, std::string::npos) << l.substr(refused == std::string::npos ? 0 : refused, 100);
 }
 
 // Every name the commentator speaks (the game's commentary queued it) is the
@@ -146,6 +151,9 @@ TEST(AudioLog, EachNameSpokenIsTheBallHoldersInTheJournal)
     else if (firstWrong.empty())
       firstWrong = l + " (journal owner " + (run < ownerAt.size() ? std::to_string(ownerAt[run]) : "none") + ")";
   }
+  const std::string whole = readAll(log);
+  const size_t refused = whole.find("stream refused by its player");
+  EXPECT_EQ(refused, std::string::npos) << whole.substr(refused == std::string::npos ? 0 : refused, 100);
   std::printf("names spoken %d, the ball holder's %d\n", names, holders);
   EXPECT_GT(names, 20) << "the commentator names players";
   EXPECT_EQ(holders, names) << firstWrong;

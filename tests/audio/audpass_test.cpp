@@ -136,4 +136,40 @@ TEST_F(PassTest, APlayerNamedIsNotNamedAgainWithinTwoSeconds)
   EXPECT_EQ(hooked("name").size(), 2u);
 }
 
+// A name hook that refuses while the speech is busy and notes every call.
+bool speechBusy = false;
+std::vector<uint32_t> nameCalls;
+int busyPlayName(uint32_t name, uint32_t)
+{
+  nameCalls.push_back(name);
+  return speechBusy ? 0 : 1;
+}
+
+TEST_F(PassTest, ARefusedNameIsAskedAgainOnceAnotherNameIsHeard)
+{
+  PlayerObject *p = player(0, 6), *q = player(0, 7);
+  placePlayer(p, 0, 0);
+  placePlayer(q, 200, 0);
+  Match_clock()->periodSeconds = 100;
+  Match_clock()->periodLength = 300;
+  nameCalls.clear();
+  Audio_installHooks(busyPlayName, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const uint32_t pName = p->squadMember->speechId, qName = q->squadMember->speechId;
+  // A line is playing: p's name is refused, and not asked again at once.
+  speechBusy = true;
+  at(10000);
+  Commentary_talkAboutPlayer(p);
+  at(10200);
+  Commentary_talkAboutPlayer(p);
+  EXPECT_EQ(nameCalls, (std::vector<uint32_t>{pName}));
+  // Later q is named; when p has the ball again seconds after, his name is
+  // asked for again rather than refused for good.
+  speechBusy = false;
+  at(10400);
+  Commentary_talkAboutPlayer(q);
+  at(10600);
+  Commentary_talkAboutPlayer(p);
+  EXPECT_EQ(nameCalls, (std::vector<uint32_t>{pName, qName, pName}));
+}
+
 } // namespace

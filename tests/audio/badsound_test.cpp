@@ -1,3 +1,4 @@
+// ctest-cost: 150
 // A whole match (matchsim --wav) over the built data with one sound file
 // damaged at a time: each is refused with a message naming its file, and the
 // match plays on to the same result as over the good data.

@@ -474,6 +474,46 @@ TEST(Lobby, ThePlayerTableAndTheApplicationIdentifiers)
   EXPECT_EQ(id[0] | id[1] << 8 | id[2] << 16 | uint32_t(id[3]) << 24, 0x003B9860u);
 }
 
+// A guest takes the host's table only whole and from the host; what it
+// takes is cleaned. A short message used to be read past what arrived.
+TEST(Lobby, APlayerTableIsTakenOnlyWholeFromTheHost)
+{
+  SessionPlayer e[2] = {};
+  std::memcpy(e[0].bytes, "Host", 4);
+  std::memset(e[1].bytes, 'b', sizeof e[1].bytes); // no terminators
+  e[1].bytes[3] = 1;
+  uint8_t m[LOBBY_TABLE_SIZE];
+  LOBBYbuildTable(e, 2, m);
+  uint8_t nine[LOBBY_TABLE_SIZE];
+  std::memcpy(nine, m, sizeof nine);
+  nine[4] = 9;
+  const struct {
+    const char *what;
+    const uint8_t *m;
+    int length, sender;
+  } refused[] = {
+      {"short", m, LOBBY_TABLE_SIZE - 70, 0},
+      {"long", m, LOBBY_TABLE_SIZE + 1, 0},
+      {"not the host", m, LOBBY_TABLE_SIZE, 2},
+      {"nine players", nine, LOBBY_TABLE_SIZE, 0},
+  };
+  for (const auto &c : refused) {
+    SessionPlayer t[LOBBY_TABLE_ENTRIES] = {};
+    int count = -1;
+    const uint32_t before = COMMrefusals();
+    EXPECT_EQ(LOBBYreadPlayerTable(c.m, c.length, c.sender, 0, t, &count), 0) << c.what;
+    EXPECT_EQ(count, -1) << c.what;
+    EXPECT_EQ(COMMrefusals(), before + 1) << c.what;
+  }
+  SessionPlayer t[LOBBY_TABLE_ENTRIES] = {};
+  int count = -1;
+  ASSERT_EQ(LOBBYreadPlayerTable(m, LOBBY_TABLE_SIZE, 0, 0, t, &count), 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_STREQ(reinterpret_cast<char *>(t[0].bytes), "Host");
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(t[1].bytes)), "bbb?" + std::string(46, 'b'));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(t[1].bytes + 51)), std::string(18, 'b'));
+}
+
 TEST(Lobby, TheSessionPasswordIsASettingOfFourteenPrintableCharacters)
 {
   setenv("TAVO2000_NET_ADDRESS", "127.0.0.1", 1);

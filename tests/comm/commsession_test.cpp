@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -214,6 +215,43 @@ TEST_F(Services, PlayerNamesAreCheckedAndNeverEmpty)
   ses(SESSION_GET_PLAYER, 3, out);
   EXPECT_EQ(0, std::memcmp(rec, out, sizeof rec));
   ses(SESSION_SET_PLAYER, 8, rec); // outside the table: ignored
+}
+
+// The handshake's player records: a network guest takes the host's whole
+// table, a pair machine the other's record under the other's number; every
+// other length or sender is refused and counted.
+TEST_F(Services, HandshakePlayerRecordsAreTakenOnlyWholeFromTheRightMachine)
+{
+  uint8_t table[SESSION_TABLE * SESSION_PLAYER] = {};
+  for (int i = 0; i < SESSION_TABLE; i++)
+    std::snprintf(reinterpret_cast<char *>(table + i * SESSION_PLAYER), 51, "N%d\x1b", i);
+  std::memset(table + SESSION_PLAYER_NAME, 'i', SESSION_PLAYER - SESSION_PLAYER_NAME); // unterminated
+  const struct {
+    const char *what;
+    int length, sender, network, me;
+  } refused[] = {
+      {"network table not from the host", sizeof table, 1, 1, 1},
+      {"network table short", sizeof table - 1, 0, 1, 1},
+      {"pair record from itself", SESSION_PLAYER, 0, 0, 0},
+      {"pair record from machine 2", SESSION_PLAYER, 2, 0, 0},
+      {"pair record long", SESSION_PLAYER + 1, 1, 0, 0},
+      {"pair record short", SESSION_PLAYER - 1, 0, 0, 1},
+  };
+  for (const auto &c : refused) {
+    const uint32_t before = COMMrefusals();
+    EXPECT_EQ(SESSIONreadPlayers(table, c.length, c.sender, c.network, c.me, 0), 0) << c.what;
+    EXPECT_EQ(COMMrefusals(), before + 1) << c.what;
+  }
+  uint8_t out[SESSION_PLAYER];
+  ASSERT_EQ(SESSIONreadPlayers(table, sizeof table, 0, 1, 2, 0), 1);
+  ses(SESSION_GET_PLAYER, 7, out);
+  EXPECT_STREQ(reinterpret_cast<char *>(out), "N7?");
+  ses(SESSION_GET_PLAYER, 0, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(out + SESSION_PLAYER_NAME)), std::string(18, 'i'));
+  std::memcpy(table, "Other", 6);
+  ASSERT_EQ(SESSIONreadPlayers(table, SESSION_PLAYER, 1, 0, 0, 0), 1) << "the host keeps machine 1's record";
+  ses(SESSION_GET_PLAYER, 1, out);
+  EXPECT_STREQ(reinterpret_cast<char *>(out), "Other");
 }
 
 } // namespace

@@ -61,8 +61,8 @@ TEST_F(Sides, ControllersGoInMachineThenPadOrderWithoutGaps)
   EXPECT_EQ(g_attached[21].controller, 1);
   EXPECT_EQ(g_attached[21].kind, 1) << "a remote pad keeps kind 1 until the kinds are exchanged";
   EXPECT_EQ(g_attached[22].controller, 2);
-  EXPECT_EQ(FECONTRL_getControllerPadNumber(0), 1u);
-  EXPECT_EQ(FECONTRL_getControllerPadNumber(2), 1u);
+  EXPECT_EQ(FECONTRL_getControllerPad(0), 1u);
+  EXPECT_EQ(FECONTRL_getControllerPad(2), 1u);
   EXPECT_EQ(FECONTRL_readController(3), 0u) << "no pad bound";
   EXPECT_EQ(MPLYreleasePad(1, 1), 1) << "the local pad was bound to its slot";
   EXPECT_EQ(FEPADgetSide(3, 1), 1) << "the front end's table shows the sides";

@@ -1,3 +1,4 @@
+// ctest-cost: 100
 // ctest-labels: threads
 // Whole matches in lock-step: matchsim processes, each one machine, linked
 // over UDP through the lobby (two and four machines) and over a damaged

@@ -1,3 +1,4 @@
+// ctest-cost: 30
 // ctest-labels: threads
 // Two, three and four machines of the session layer over UDP through the
 // lobby: the host and its guests find each other, every machine ends with

@@ -1,3 +1,4 @@
+// ctest-cost: 30
 // Campaigns through the tournament front end with a stub match: the
 // screens, messages and pending actions from qualifying to the final and in
 // the classic tournaments, the match day handed to the match, a one-off

@@ -1,3 +1,4 @@
+// ctest-cost: 30
 // The built football database: packed records read back field for field,
 // every source field of content/db read back through the game's loaders in
 // all seven languages, and the database tool on sound and damaged files.

@@ -2,6 +2,7 @@
 // the classic button, and the demonstration match after 30 s idle (never
 // while a box is open or in a linked game).
 #include "pc/source/fe/fesc00.h"
+#include "pc/source/fe/fesc40.h"
 
 #include "mosk/pc/filesys.h"
 #include "pc/source/data/fetm.h"
@@ -69,7 +70,7 @@ TEST_F(MainMenu, EnteringSettlesTheLastActivity)
   EXPECT_EQ(FESCGLOB_get_user_match_team(), FESCGLOB_get_match_team(0));
   EXPECT_EQ(FESCGLOB_get_opponent_match_team(), FESCGLOB_get_match_team(1));
   EXPECT_EQ(FESCGLOB_get_team_management_team(), FESCGLOB_get_match_team(0));
-  EXPECT_EQ(FESC28firstVisit(), 1);
+  EXPECT_EQ(fesc40_firstVisit(), 1);
   // the match length's line, bounded in its own buffer
   const std::string line = FESC00matchLengthText();
   EXPECT_NE(line.find("minutes"), std::string::npos) << line;

@@ -1,3 +1,4 @@
+// ctest-cost: 30
 // Save slots from a fresh user account: files written whole through a
 // temporary, every slot read whatever the others hold, damaged files shown
 // and left as they are, failed writes keeping the old files, the failure

@@ -291,3 +291,46 @@ TEST(RasterPaths, TheDrawingThreadsEndWithTheDisplay) {
 }
 
 } // namespace
+
+// Filtered opaque perspective triangles of a wrapping texture (the pitch's
+// kind) have a span loop of their own; with the alpha test switched on
+// (every texel and corner opaque, so nothing is cut) the general loop draws
+// them, and the pixels must be the same: with and without fog and depth,
+// on 16- and 32-bit pages, texture positions up to far past the range the
+// fixed-point sample takes.
+TEST(RasterPaths, FilteredOpaqueSpansEqualTheGeneralLoop) {
+  std::vector<uint32_t> texels(32 * 16);
+  for (size_t i = 0; i < texels.size(); ++i)
+    texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x050309u);
+  for (int bits : {16, 32})
+    for (int kind = 0; kind < 4; ++kind) {
+      std::vector<uint8_t> pages[2];
+      for (int alphatest = 0; alphatest < 2; ++alphatest) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, kind " + std::to_string(kind));
+        rt::open_page(bits, kind & 2);
+        PLXDRV_setstate(PLX_STATE_DIRECT, 1);
+        PLXDRV_setstate(PLOXEN_STATE_SHADE, 1);
+        PLXDRV_setstate(PLOXEN_STATE_FILTER, 1);
+        PLXDRV_setstate(PLOXEN_STATE_ALPHATEST, alphatest);
+        if (kind & 1)
+          rt::set_fog(2, 0.4f, 0xFF8090A0u);
+        PLXDRV_settexture(rt::texture8888(32, 16, texels));
+        std::mt19937 rng(13);
+        auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        for (int i = 0; i < 60; ++i) {
+          const float reach = i % 3 == 0 ? 4e5f : i % 3 == 1 ? 40.0f : 2.0f; // in texture widths
+          const float x = uni(-20, rt::kW - 40.0f), y = uni(-20, rt::kH - 40.0f);
+          PloxenVertex v[3];
+          for (int k = 0; k < 3; ++k) {
+            const float w = uni(0.3f, 2.0f);
+            v[k] = vtx(x + uni(0, 90), y + uni(0, 60), 0xFF000000u | static_cast<uint32_t>(rng() & 0xFFFFFF),
+                       uni(-reach, reach) * w, uni(-1, 2) * w, uni(0.1f, 0.9f), w);
+          }
+          PLXDRV_drawtri(&v[0], &v[1], &v[2]);
+        }
+        pages[alphatest] = page_bytes(rt::kW, rt::kH);
+        PLXDRV_restore();
+      }
+      EXPECT_EQ(differing(pages[0], pages[1]), 0u) << bits << " bits, kind " << kind;
+    }
+}

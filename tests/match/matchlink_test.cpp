@@ -120,8 +120,10 @@ TEST_F(MatchLink, PeerMessagesAreChecked)
   };
   for (const SideCase &c : sides) {
     std::memset(out, 9, sizeof out);
+    const uint32_t before = COMMrefusals();
     EXPECT_EQ(Match_readSideTable(c.m, c.length, c.sender, 0, out), c.ok) << c.length << " " << c.sender;
     EXPECT_EQ(out[1], c.ok ? 1 : 9) << "a refused table changed the sides";
+    EXPECT_EQ(COMMrefusals() - before, c.ok || !c.m ? 0u : 1u) << "a refusal is counted";
   }
   // Five 32-bit little-endian integers: the machine, its four pads' kinds.
   uint8_t record[20] = {3, 0, 0, 0, 1, 0, 0, 0, 2};

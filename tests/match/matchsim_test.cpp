@@ -1,3 +1,4 @@
+// ctest-cost: 30
 // The full-match mode of the match simulator, run as a program: a session
 // through both halves, the same report for the same seed, the tick limit.
 #include <gtest/gtest.h>

@@ -471,11 +471,23 @@ TEST_F(Drills, ResultIsReportedOnceAndTheSetUpShowsTheInstruction)
   EXPECT_EQ(t.stage, 1);
   EXPECT_EQ(t.textId, 720);
   EXPECT_TRUE(t.drillFlags & DRILL_INSTRUCTION_SHOWN);
+  // The hints panel reads the instruction: drill 7 pictures button 1 with
+  // wording 2 and the button line, its title the instruction text.
+  TrainingHints h{};
+  Training_getHints(&h);
+  EXPECT_TRUE(h.shown);
+  EXPECT_TRUE(h.alternate);
+  EXPECT_EQ(h.step, 1);
+  EXPECT_EQ(h.prompt, 2);
+  EXPECT_EQ(h.titleText, 720);
+  EXPECT_EQ(h.result, DRILL_RUNNING);
   // In drill 7 anything but a gain in stage 2 fails it.
   play({KICK, 2, 5, 1});
   EXPECT_EQ(t.stage, 2);
   play({AERIAL});
   EXPECT_EQ(Training_result(), DRILL_FAILURE);
+  Training_getHints(&h);
+  EXPECT_EQ(h.result, DRILL_FAILURE);
   play({KICK, 3});
   play({GAIN, 0});
   EXPECT_EQ(drillResults, 1);

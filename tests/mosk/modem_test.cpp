@@ -1,3 +1,4 @@
+// ctest-cost: 40
 // ctest-labels: threads
 // The AT-command dialogue and the serial cable and AT-modem devices over a
 // pty, with a small modem played on the master end by a thread of the test.

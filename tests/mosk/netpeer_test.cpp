@@ -1,3 +1,4 @@
+// ctest-cost: 30
 // ctest-labels: threads
 // Network play between processes on loopback: linkpeer hosts, guests find
 // the game by broadcast, join, list the players and stream messages over

@@ -3,6 +3,7 @@
 // fades; substitutions, injuries and full time in order.
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/tournqual.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/flow.h"
@@ -324,6 +325,26 @@ TEST_F(Captions, EachOtherMatchGoalAtFullTimeCarriesItsOwnEvent)
   EXPECT_EQ(state().requests[1].kind, 28u);
   EXPECT_EQ(state().requests[1].eventIndex, 1);
   EXPECT_EQ(state().requests[2].eventIndex, 2);
+}
+
+// The other match's goal takes that match's teams, running score, minute and
+// venue from its goal event, not the user's match's.
+TEST_F(Captions, AnOtherMatchGoalNamesThatMatch)
+{
+  GoalEventBlock &b = *TOURNgoalEvents();
+  const GoalEventBlock saved = b;
+  b = {};
+  b.count = 2;
+  b.events[1] = GoalEvent{"Norway", "Wales", 1, 2, 2, 1, 37, 41, 3};
+  Caption_build(CaptionRequest{28, 1, nullptr});
+  const Caption &c = *Caption_getCurrent();
+  EXPECT_STREQ(c.rows[0].teamName, "Norway");
+  EXPECT_STREQ(c.rows[1].teamName, "Wales");
+  EXPECT_EQ(c.rows[0].score, 2);
+  EXPECT_EQ(c.rows[1].score, 1);
+  EXPECT_EQ(c.time, 37u * 60);
+  EXPECT_EQ(c.extra, 3);
+  b = saved;
 }
 
 TEST_F(Captions, ThePeriodEndCaptionFreezesAndAsksForTheMenuAtItsEnd)

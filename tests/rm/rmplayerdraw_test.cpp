@@ -1,6 +1,7 @@
 // The built player models through the players' open and draw: every level
 // for every person, the elements each level shows, goalkeepers' sleeves,
-// the cards, and a posed person standing upright on the pitch.
+// the cards, a posed person standing upright on the pitch, and the blob
+// shadow on both drivers.
 #include "tests/rm/rm_fixture.h"
 
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "pc/source/t3d/tm.h"
 #include "pc/source/rm/rmplayers.h"
 #include "pc/source/rm/rmrecords.h"
+#include "pc/source/t3d/pal8.h"
+#include "pc/source/t3d/t3ddraw.h"
 #include "tests/support/test_support.h"
 
 using namespace rmt;
@@ -231,6 +234,143 @@ TEST_F(PlayerModels, KitsComposeFromTheBanks)
   EXPECT_EQ(RenderPlayers_personSlot(3, 13, 0), lowLegs);
   EXPECT_EQ(RenderPlayers_personSlot(3, 1, 0), lowShirt);
   RenderPlayers_close();
+}
+
+// The blob shadow drawn on the software path's 8-bit page and on the
+// project's rasterizer at 16 bits, after the render manager's texture phase.
+class BlobShadow : public Renderer {
+protected:
+  static constexpr int kW = 512, kH = 384;
+  static constexpr uint32_t kGrass = 0xFF3C8C3Cu;
+  int openAt(int bits)
+  {
+    bits_ = bits;
+    t3t::bindRaster(bits);
+    DTEX_init(1 << 20);
+    TM_init(80, 600, 1);
+    RESLISTinstallMatchFiles();
+    RenderDetailInput in{};
+    in.software = bits == 8;
+    in.mhz = 500;
+    in.physKb = 65536;
+    in.textureKb = 16384;
+    in.detailOption = 50;
+    in.sizeOption = 10;
+    in.screenWidth = kW;
+    in.screenHeight = kH;
+    Render_decideDetail(in);
+    loadKits(files);
+    kitRecords();
+    RenderPlayers_prepareTextures(); // claims the blob on the software driver
+    int slot = TM_findSlot("pblb");
+    if (bits != 8) {
+      slot = RenderPlayers_bindBlob();
+      TM_createTextures();
+    }
+    Pal8_build();
+    TM_createTextures();
+    CopyMipMap();
+    RenderPlayers_buildShadeTable();
+    Pal8_activate();
+    TM_uploadAll();
+    T3D_prepareTextures();
+    T3D_selectCamera(0);
+    T3D_setCameraViewport(kW, kH, 0, 0);
+    T3D_setCameraAngles(0.8f, 0.0f, 0);
+    T3D_setCameraPosition(0, 300, -300);
+    T3D_setCameraFov(0.6f);
+    T3D_applyCamera();
+    return slot;
+  }
+  void TearDown() override
+  {
+    RenderPlayers_freeTextures();
+    files.clear();
+    Renderer::TearDown();
+  }
+  // The page before and after one blob at (0, 0), as 32-bit colours.
+  void drawBlob(int slot, std::vector<uint32_t> &before, std::vector<uint32_t> &after)
+  {
+    // On 8 bits the grass is a palette entry the shade table darkens (this
+    // palette holds only the kits' colours, not the pitch's).
+    intptr_t grass = kGrass;
+    if (bits_ == 8) {
+      grass = Pal8_nearestIndex(kGrass);
+      for (int i = 1; i < 254 && RenderPlayers_getShadeTable()[grass] == grass; i++)
+        grass = i;
+    }
+    PLXDRV_setstate(PLOXEN_STATE_CLEARCOLOUR, grass);
+    PLXDRV_clearwindow();
+    const int bytes = bits_ == 8 ? 1 : 2;
+    std::vector<uint8_t> raw(size_t(kW) * kH * size_t(bytes));
+    auto read = [&](std::vector<uint32_t> &out) {
+      PLXDRV_readrect(0, 0, kW, kH, raw.data());
+      out.resize(size_t(kW) * kH);
+      for (size_t i = 0; i < out.size(); i++) {
+        if (bytes == 1) {
+          out[i] = raw[i]; // the palette index
+        } else {
+          const uint32_t c = uint32_t(raw[i * 2]) | uint32_t(raw[i * 2 + 1]) << 8;
+          out[i] = ((c >> 11) & 31) << 16 | ((c >> 5) & 63) << 8 | (c & 31);
+        }
+      }
+    };
+    read(before);
+    T3D_beginFrame();
+    RenderPlayers_drawBlob(slot, 0, 0);
+    T3D_endFrame();
+    read(after);
+  }
+  int bits_ = 16;
+  std::vector<std::unique_ptr<LoadedFile>> files;
+};
+
+TEST_F(BlobShadow, DarkensARoundPatchOfGrassOnBothDrivers)
+{
+  for (int bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    const int slot = openAt(bits);
+    ASSERT_GE(slot, 0);
+    std::vector<uint32_t> before, after;
+    drawBlob(slot, before, after);
+    int changed = 0, notDarker = 0, x0 = kW, x1 = -1, y0 = kH, y1 = -1;
+    const uint8_t *shade = RenderPlayers_getShadeTable();
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) {
+        const uint32_t b = before[size_t(y) * kW + x], a = after[size_t(y) * kW + x];
+        if (a == b)
+          continue;
+        changed++;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        // 8 bits: the shade table's entry of the grass; 16 bits: every
+        // channel at most the grass's, the green one lower.
+        if (bits == 8)
+          notDarker += a != shade[b];
+        else
+          notDarker += (a >> 16) > (b >> 16) || ((a >> 8) & 255) >= ((b >> 8) & 255) || (a & 255) > (b & 255);
+      }
+    EXPECT_GT(changed, 150) << "the blob is drawn";
+    EXPECT_EQ(notDarker, 0);
+    if (changed > 0) {
+      // A round patch under the player: about pi/4 of its box, the box's
+      // corners untouched, well inside the view.
+      const int box = (x1 - x0 + 1) * (y1 - y0 + 1);
+      EXPECT_GT(changed, box * 60 / 100) << x0 << "," << y0 << " .. " << x1 << "," << y1;
+      EXPECT_LT(changed, box * 90 / 100) << x0 << "," << y0 << " .. " << x1 << "," << y1;
+      for (int cy : {y0, y1})
+        for (int cx : {x0, x1})
+          EXPECT_EQ(after[size_t(cy) * kW + cx], before[size_t(cy) * kW + cx]) << cx << "," << cy;
+      EXPECT_LT(x1 - x0, kW / 2);
+      const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+      EXPECT_NE(after[size_t(cy) * kW + cx], before[size_t(cy) * kW + cx]) << "the centre is darker";
+    }
+    if (bits == 8) {
+      EXPECT_NE(shade[before[0]], before[0]) << "the shade table darkens the grass";
+    }
+    RenderPlayers_freeTextures();
+    files.clear();
+    TM_shutdown();
+  }
 }
 
 } // namespace

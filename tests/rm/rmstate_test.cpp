@@ -11,6 +11,9 @@
 #include <numbers>
 #include <vector>
 
+#include "pc/source/comm/fecontrl.h"
+#include "pc/source/comm/mply.h"
+#include "pc/source/match/matchcore.h"
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/ball.h"
@@ -19,8 +22,11 @@
 #include "pc/source/players/player.h"
 #include "pc/source/present/camera.h"
 #include "pc/source/present/replay.h"
+#include "pc/source/players/control.h"
 #include "pc/source/rm/rmmenuview.h"
+#include "pc/source/rm/rmrecords.h"
 #include "pc/source/rm/rmstate.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/reslist.h"
 
 namespace {
@@ -186,6 +192,54 @@ TEST_F(RenderState, FramesFollowTheMatch)
   frame();
   EXPECT_FLOAT_EQ(b.ball[1], 8.0f);
   EXPECT_FLOAT_EQ(b.ball[2], 20.0f);
+}
+
+// A pad given a side drives a controller: its player's disc shows that pad's
+// colour (the pad number), and at a set piece he takes the button icons of
+// the pad's kind.
+TEST_F(RenderState, AControlledPlayersMarkersShowHisPad)
+{
+  struct Case {
+    int pad, kind;
+    int discColour, icon, iconColour;
+  } cases[] = {{0, 1, 2, 14, 0}, {2, 7, 3, 7, 0}, {3, 4, 4, 10, 3}};
+  MPLYreset();
+  FEPADreset();
+  MPLYcommand(MPLY_OPEN, nullptr, 0);
+  Render_setupMatch();
+  MatchPlayState &play = *Match_playState();
+  const int32_t phase = play.phase;
+  play.phase = 3;  // a restart: the set-piece slots show
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pad);
+    FECONTRL_reset();
+    FECONTRL_setLocalPadKind(c.pad, c.kind);
+    FECONTRL_setPadSide(c.pad, 0);
+    ASSERT_EQ(FECONTRL_assignMatchControllers(Match_attachController), 1);
+    EXPECT_EQ(FECONTRL_getControllerPad(0), uint32_t(c.pad));
+    PlayerObject *p = Control_slot(0)->player;
+    ASSERT_NE(p, nullptr);
+    p->setPieceSlot = 1;
+    play.setPieceTaker = p;
+    p->indicatorCount = Player_updateIndicator(p, p->indicator);
+    frame();
+    const PlayerRenderRecord &r = rec(p->indexInTeam);
+    ASSERT_EQ(r.object, p);
+    EXPECT_EQ(r.slot[0].kind, 2) << "a controlled player off the ball: the disc";
+    EXPECT_EQ(r.slot[0].colour, c.discColour);
+    EXPECT_EQ(r.slot[1].kind, c.icon) << "the second button of the pad's kind";
+    EXPECT_EQ(r.slot[1].colour, c.iconColour);
+    // A frame without the buttons lets the next set piece look them up.
+    p->setPieceSlot = -1;
+    p->indicatorCount = Player_updateIndicator(p, p->indicator);
+    frame();
+    FECONTRL_setLocalPadKind(c.pad, -1);
+  }
+  play.setPieceTaker = nullptr;
+  play.phase = phase;
+  FECONTRL_reset();
+  FECONTRL_assignMatchControllers(Match_attachController);
+  MPLYreset();
 }
 
 TEST_F(RenderState, TrainingHidesEveryoneUntilTheDrillIsSetUp)

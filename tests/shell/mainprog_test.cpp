@@ -1,3 +1,4 @@
+// ctest-cost: 300
 // The program spine: the start-up and shutdown order of the program run
 // headless, the version option, the activation hook and the language map.
 #include <gtest/gtest.h>
@@ -344,20 +345,33 @@ TEST(MainProgram, ManualTickRunsAdvanceTheirOwnClock)
   EXPECT_EQ(start.status, 0);
   std::string path = tavotest::temp_root() + "/manual_match.scr";
   std::ofstream(path) << "wait 5\nmatch\n";
-  // A whole match drawn by the match renderer (players in their kits, the
-  // boxes and panels, the sound mixed): about four minutes on a loaded
-  // machine, a sanitizer build more than twice as long. The limit only
-  // catches a run that hangs; ctest stops any test at ten minutes.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const std::string limit = "590";
-#else
-  const std::string limit = "420";
-#endif
-  ProgramRun match =
-      runProgram("", "timeout -s KILL " + limit + " env TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path);
-  EXPECT_EQ(match.status, 0);
+  // The match renderer draws the match (players in their kits, the boxes
+  // and panels) and the mix goes into a WAV file, which grows only as the
+  // clock moves: once it holds 40 seconds of sound the match loop has run
+  // more than a thousand ticks on a clock nothing else moved, and a quit
+  // request ends the run through its exit handlers. The limit only catches
+  // a run that hangs.
+  const std::string wav = tavotest::temp_root() + "/manual_match.wav";
+  const std::string log = tavotest::temp_root() + "/manual_match.log";
+  std::remove(wav.c_str());
+  tavotest::CommandRun run = tavotest::run_command(
+      "cd " + tavotest::build_dir() + "/game && (TAVO2000_MANUALTICK=1 TAVO2000_SCRIPT=" + path +
+      " TAVO2000_AUDIOWAV=" + wav + " PRINT_CHANNEL=system TAVO2000_HEADLESS=1 ./tavo2000 > " + log +
+      " 2>&1 & pid=$!; grown=no; for i in $(seq 1 500); do sleep 1;"
+      " kill -0 $pid 2>/dev/null || break;"
+      " rate=$(od -An -t u4 -j 28 -N 4 " + wav + " 2>/dev/null | tr -d ' '); [ -n \"$rate\" ] || continue;"
+      " need=$((rate * 40 + 44)); if [ \"$need\" -gt 44 ] && [ $(stat -c %s " + wav + ") -ge \"$need\" ]; then"
+      " grown=yes; break; fi; done;"
+      " kill -TERM $pid 2>/dev/null; wait $pid; echo rc=$?; echo grown=$grown; cat " + log + ")");
+  const std::vector<std::string> lines = run.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "rc=0");
+  EXPECT_EQ(lines[1], "grown=yes");
+  ProgramRun match{run.code, lines};
   std::vector<std::string> s = steps(match);
   EXPECT_NE(std::find(s.begin(), s.end(), "MAINmatch"), s.end());
+  std::remove(wav.c_str());
+  std::remove(log.c_str());
 }
 
 TEST(MainProgram, QuitSignalsEndEveryWaitAtOnce)

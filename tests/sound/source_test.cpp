@@ -1,3 +1,4 @@
+// ctest-cost: 40
 // Sample sources and the builder's ADPCM encoder round trip.
 #include "tests/sound/snd_fixture.h"
 

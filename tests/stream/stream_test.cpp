@@ -430,6 +430,32 @@ TEST_F(StreamTest, StallCancelAndKill)
   check();
 }
 
+// A request's entry comes back once its chunks are all released, whether or
+// not the reader has looked at the ring since: here both files are read
+// whole before their consumer takes anything, so the idle reader never sees
+// the releases, and the next request must still find an entry. (A request
+// refused here or not, by how far a background read had come, made the
+// clocked mix differ from run to run.)
+TEST_F(StreamTest, AConsumedRequestFreesItsEntryWhereverTheReaderIs)
+{
+  make(STREAM_MINRING, 2);
+  std::vector<Chunk> a = make_chunks(8, 400, 11), b = make_chunks(8, 400, 12);
+  a.back().tag = TAG_END;
+  b.back().tag = TAG_END;
+  std::string pa = write_file("ra.str", write_chunks(a)), pb = write_file("rb.str", write_chunks(b));
+  expect(a);
+  expect(b);
+  ASSERT_NE(STREAM_queuefile(stream, pa.c_str(), 0, TAG_END), 0u);
+  ASSERT_NE(STREAM_queuefile(stream, pb.c_str(), 0, TAG_END), 0u);
+  EXPECT_EQ(STREAM_queuefile(stream, pa.c_str(), 0, TAG_END), 0u) << "both entries are in use";
+  ASSERT_TRUE(wait_for([&] { return STREAM_state(stream) == STREAM_IDLE; }));
+  drain();
+  expect(a);
+  EXPECT_NE(STREAM_queuefile(stream, pa.c_str(), 0, TAG_END), 0u) << "the first request's data are all consumed";
+  drain();
+  check();
+}
+
 TEST(ChunkWriterTest, RefusesWhatTheReaderCannotTake)
 {
   ChunkWriter w;

@@ -1,3 +1,4 @@
+// ctest-cost: 250
 // matchshot on both drivers: a short match played to its end through the
 // match renderer, its first frame all black, later frames cleared to the
 // render parameters' sky colour to the top row, the same on both paths and

@@ -392,6 +392,31 @@ std::vector<FshEntry> PK_commonBank()
         e.pixels[size_t(y * e.width + x)] = uint8_t(std::clamp(10 + grain(x, y, 50), 0, 15));
     b.push_back(e);
   }
+  // The software driver's blob shadow: a round patch whose alpha thins
+  // towards its rim, clear (index 255) around it. On an 8-bit page only
+  // whether a texel is drawn matters: the shade table darkens the grass
+  // under it. Its colours are the grass's in shade, so that the 8-bit
+  // palette, made from the textures' colours, holds greens for the shade
+  // table to find (without them shaded grass turns grey).
+  {
+    FshEntry e = image("pblb", 32, 32, {});
+    e.cluttype = 42;
+    e.clut.assign(256 * 4, 0);
+    for (int i = 0; i < 16; i++) {
+      const int f = i % 4; // four shades of the grass's range
+      e.clut[size_t(i) * 4 + 0] = uint8_t(0x10 + 2 * f); // blue
+      e.clut[size_t(i) * 4 + 1] = uint8_t(0x33 + 4 * f); // green
+      e.clut[size_t(i) * 4 + 2] = uint8_t(0x19 + 2 * f); // red
+      e.clut[size_t(i) * 4 + 3] = uint8_t(0xA0 - i * 5); // alpha 0xA0 .. 0x55
+    }
+    for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+        const double px = (x + 0.5 - 16) / 16, py = (y + 0.5 - 16) / 16;
+        const double r = std::sqrt(px * px + py * py);
+        e.pixels[size_t(y * 32 + x)] = r >= 0.92 ? 255 : uint8_t((std::min(3, int(r / 0.92 * 4)) * 4) | ((x + y) & 3));
+      }
+    b.push_back(e);
+  }
   return b;
 }
 

@@ -34,15 +34,6 @@ std::string upper(std::string t)
   return t;
 }
 
-// A four-character code as written (trailing zero bytes dropped).
-std::string codeText(uint32_t v)
-{
-  std::string t;
-  for (int i = 0; i < 4 && (v >> (8 * i) & 0xFF); i++)
-    t += char(v >> (8 * i) & 0xFF);
-  return t;
-}
-
 struct ScreenFacts {
   std::vector<std::string> ids;   // object ids in layout order, as written
   std::vector<std::string> dests; // destinations and the start destination
@@ -56,15 +47,9 @@ ScreenFacts factsOf(const Layout &l)
     if (c.code == LAYCMD_OBJECT)
       inObject = true;
     else if (c.code == LAYP_ID && inObject && !c.words.empty())
-      f.ids.push_back(codeText(c.words[0].value));
-    else if (c.code == LAYP_DEST && !c.words.empty() && c.words[0].value)
-      f.dests.push_back(upper(codeText(c.words[0].value)));
-    else if (c.code == LAYP_START && !c.words.empty()) {
-      const std::string t = upper(c.words[0].text);
-      if (t != "RETURN" && t != "BUTTONA")
-        f.dests.push_back(t);
-    }
+      f.ids.push_back(LAYCOMP_codeText(c.words[0].value));
   }
+  f.dests = LAYCOMP_destinations(l);
   return f;
 }
 

@@ -797,6 +797,118 @@ bool writeArrow(Out &o)
   return true;
 }
 
+// The player markers: "spot.t3d", a flat square 96 across lying just
+// above the ground, its one material "sptx" taking the marker image; and
+// "indic.fsh"/"indic.tpl", the marker images, white on transparent so the
+// draw's colour tints them: the disc and rings under players, the shot-
+// power rings filling clockwise, the save wedge, the injury cross, the
+// target, the button icons lettered as the keys and pad buttons they show
+// and the border arrows pointing along +x (angle 0).
+T3wModel spotModel()
+{
+  MeshBuilder b;
+  b.m.materials.push_back({"sptx", 0xFFFFFF, 0x40 | 0x80 | 0x800, {255, 255, 255}});
+  const double h = 48, y = 1;
+  const int a = b.vertex({-h, y, -h}), c = b.vertex({h, y, -h}), e = b.vertex({h, y, h}), f = b.vertex({-h, y, h});
+  const float t1[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, t2[6] = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+  twoSided(b.e, a, c, e, t1, 0);
+  twoSided(b.e, a, e, f, t2, 0);
+  return b.done("spot", "spot");
+}
+
+std::vector<TplImage> markerImages()
+{
+  constexpr int N = 32;
+  const double pi = 3.14159265358979;
+  auto image = [&](const std::string &name, auto alphaAt) {
+    TplImage im{name, N, N, {}, 1};
+    for (int y = 0; y < N; y++)
+      for (int x = 0; x < N; x++) {
+        const double dx = x + 0.5 - N / 2.0, dy = y + 0.5 - N / 2.0;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        const double a = alphaAt(dx, dy, r, x, y);
+        const uint32_t al = uint32_t(std::lround(255 * std::clamp(a, 0.0, 1.0)));
+        im.pixels.push_back(al << 24 | 0xFFFFFFu);
+      }
+    return im;
+  };
+  // Coverage of a band between two radii, softened over a pixel.
+  auto band = [](double r, double inner, double outer) {
+    return std::clamp(std::min(r - inner + 0.5, outer - r + 0.5), 0.0, 1.0);
+  };
+  std::vector<TplImage> out;
+  out.push_back(image("poss", [&](double, double, double r, int, int) { return band(r, 0, 15) * 0.55 + band(r, 12, 15) * 0.45; }));
+  out.push_back(image("plyr", [&](double, double, double r, int, int) { return band(r, 11, 15); }));
+  out.push_back(image("dftc", [&](double, double, double r, int, int) { return band(r, 13, 15) + band(r, 7, 9); }));
+  out.push_back(image("psav", [&](double dx, double dy, double r, int, int) {
+    return std::abs(std::atan2(dy, dx)) < 0.5 ? band(r, 4, 15) : 0.0;
+  }));
+  for (int level = 0; level <= 8; level++) {
+    const std::string name = level == 0 ? "ftem" : "ftp" + std::to_string(level);
+    out.push_back(image(name, [&, level](double dx, double dy, double r, int, int) {
+      double turn = std::atan2(dx, -dy) / (2 * pi);
+      if (turn < 0)
+        turn += 1;
+      const double filled = turn < level / 8.0 ? band(r, 8, 15) : 0.0;
+      return std::max(filled, band(r, 13, 15) * 0.6);
+    }));
+  }
+  out.push_back(image("injr", [&](double dx, double dy, double r, int, int) {
+    const bool cross = (std::abs(dx) < 3.5 && std::abs(dy) < 11) || (std::abs(dy) < 3.5 && std::abs(dx) < 11);
+    return cross ? 1.0 : band(r, 13, 15);
+  }));
+  out.push_back(image("trgt", [&](double dx, double dy, double r, int, int) {
+    const bool hair = (std::abs(dx) < 1 || std::abs(dy) < 1) && r < 15;
+    return hair ? 1.0 : std::max(band(r, 12, 14), band(r, 5, 7));
+  }));
+  const struct {
+    const char *slot;
+    char letter;
+  } buttons[] = {{"pcxx", 'X'}, {"pcyy", 'Y'}, {"pcbb", 'B'}, {"pccc", 'C'}, {"pcp9", '9'},
+                 {"kyaa", 'A'}, {"kydd", 'D'}, {"kyqq", 'Q'}, {"kyww", 'W'}, {"kyzz", 'Z'}};
+  // A button: a disc with its letter cut out, three texels a glyph column.
+  for (const auto &bt : buttons) {
+    const uint8_t *g = glyph(bt.letter);
+    out.push_back(image(bt.slot, [&, g](double, double, double r, int x, int y) {
+      const int gx = (x - 8) / 3, gy = (y - 5) / 3;
+      const bool ink = x >= 8 && y >= 5 && gx < 5 && gy < 7 && (g[gy] >> (4 - gx) & 1);
+      return ink ? 0.0 : band(r, 0, 15);
+    }));
+  }
+  // The border arrows: a head pointing along +x; the offside one hollow.
+  for (const char *name : {"ofsc", "psre"}) {
+    const bool hollow = name[0] == 'o';
+    out.push_back(image(name, [&, hollow](double dx, double dy, double, int, int) {
+      const double reach = (14 - dx) * 0.6; // half height at dx
+      const bool in = dx > -12 && dx < 14 && std::abs(dy) < reach;
+      const bool inner = dx > -8 && dx < 9 && std::abs(dy) < (9 - dx) * 0.6 - 1;
+      return in && !(hollow && inner) ? 1.0 : 0.0;
+    }));
+  }
+  return out;
+}
+
+bool writeMarkers(Out &o)
+{
+  const std::vector<uint8_t> bytes = T3W_write(spotModel());
+  char why[256] = {};
+  if (!T3D_checkFile(bytes.data(), bytes.size(), nullptr, why)) {
+    o.fail(std::string("enviro/spot.t3d: ") + why);
+    return false;
+  }
+  o.put("enviro/spot.t3d", bytes);
+  TplOutput t;
+  std::string error;
+  if (!TPL_write("indc", 256, markerImages(), t, error) || !TM_checkLayout(t.layout.c_str(), why) ||
+      !SHAPE_bankcheck(t.bank.data(), t.bank.size(), why)) {
+    o.fail("indic: " + error + why);
+    return false;
+  }
+  o.put("enviro/indic.fsh", t.bank);
+  o.put("enviro/indic.tpl", {t.layout.begin(), t.layout.end()});
+  return true;
+}
+
 } // namespace
 
 int db_stage_props(const BuildContext &ctx)
@@ -809,5 +921,6 @@ int db_stage_props(const BuildContext &ctx)
   writeGoals(o);
   writeSmallObjects(o);
   writeArrow(o);
+  writeMarkers(o);
   return o.ok ? 0 : 1;
 }

@@ -251,8 +251,8 @@ tavo_data_stage(stadium
 
 # The pitch-side objects: the advertising boards with their sponsors, the
 # goals' frames, the net and its shadow box, the corner flags with their
-# cloth's timeline, the water bottle and the set-play arrow with its shadow
-# and gauge images.
+# cloth's timeline, the water bottle, the set-play arrow with its shadow
+# and gauge images and the player markers' spot and images.
 tavo_data_stage(props
   INPUTS ${TAVO_CONTENT_DIR}/render/adboards.txt ${TAVO_CONTENT_DIR}/render/flag.txt
          ${CMAKE_CURRENT_SOURCE_DIR}/stage_props.cpp ${CMAKE_CURRENT_SOURCE_DIR}/render_models.cpp
@@ -261,7 +261,8 @@ tavo_data_stage(props
           data/enviro/net.t3d data/enviro/pcgoalf.t3d data/enviro/pcgoall.t3d data/enviro/pcgoalr.t3d
           data/enviro/netcube.t3d data/enviro/netshadow.fsh data/enviro/netshadow.tpl
           data/enviro/flag.t3d data/enviro/flag.txb data/enviro/bottle.t3d data/enviro/arrow.t3d
-          data/enviro/shadow.t3d data/enviro/arrow.fsh data/enviro/arrow.tpl)
+          data/enviro/shadow.t3d data/enviro/arrow.fsh data/enviro/arrow.tpl
+          data/enviro/spot.t3d data/enviro/indic.fsh data/enviro/indic.tpl)
 
 # The game's sounds, made from fixed seeds with espeak-ng linked into the
 # builder (Debian libespeak-ng-dev): effects, crowd, chants and the front

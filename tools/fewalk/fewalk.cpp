@@ -37,30 +37,6 @@ std::string upper(std::string t)
   return t;
 }
 
-std::string codeText(uint32_t v)
-{
-  std::string t;
-  for (int i = 0; i < 4 && (v >> (8 * i) & 0xFF); i++)
-    t += char(v >> (8 * i) & 0xFF);
-  return t;
-}
-
-// A layout's destinations: its buttons' and its start destination.
-std::vector<std::string> destinations(const Layout &l)
-{
-  std::vector<std::string> out;
-  for (const LayCommand &c : l.commands) {
-    if (c.code == LAYP_DEST && !c.words.empty() && c.words[0].value)
-      out.push_back(upper(codeText(c.words[0].value)));
-    else if (c.code == LAYP_START && !c.words.empty()) {
-      const std::string t = upper(c.words[0].text);
-      if (t != "RETURN" && t != "BUTTONA")
-        out.push_back(t);
-    }
-  }
-  return out;
-}
-
 bool readText(const fs::path &p, std::string &out)
 {
   std::ifstream f(p, std::ios::binary);
@@ -119,7 +95,7 @@ int main(int argc, char **argv)
       return 2;
     }
     if (upper(l.name).rfind("SC", 0) == 0)
-      next[upper(l.name)] = destinations(l);
+      next[upper(l.name)] = LAYCOMP_destinations(l);
   }
   if (ec || next.empty()) {
     std::fprintf(stderr, "fewalk: no screen layouts in %s\n", layouts.c_str());
@@ -174,6 +150,12 @@ int main(int argc, char **argv)
       parent[screen] = "SC00";
       order.push_back(screen);
     }
+  // A change the screen left first holds with a question box: SC20's change
+  // to the final-round draw shows the hosts' message once a visit, and the
+  // box's OK makes the change. The walk asks for the change, answers the
+  // box with the select key (which makes it) and then asks again, which
+  // finds the screen already there; no box stays open over later screens.
+  auto held = [](const std::string &from, const std::string &to) { return from == "SC20" && to == "SC22"; };
   auto walkTo = [&](const std::string &s) {
     std::vector<std::string> w;
     for (std::string at = s; !at.empty(); at = parent[at])
@@ -198,9 +180,13 @@ int main(int argc, char **argv)
     for (const std::string &s : order) {
       if (s == "SC91")
         continue;
-      for (const std::string &step : walkTo(s))
+      std::string from = "SC91";
+      for (const std::string &step : walkTo(s)) {
         if (step != "SC91")
-          f << "goto " << step << "\n";
+          f << (held(from, step) ? "goto " + step + "\nwait 10\nkey s down\nwait 4\nkey s up\nwait 10\n" : "")
+            << "goto " << step << "\n";
+        from = step;
+      }
       f << "wait 1\nshot " << (out / (s + ".tga")).string() << "\n";
     }
     f << "quit\n";
@@ -250,9 +236,13 @@ int main(int argc, char **argv)
     std::string line = s;
     bool here = s == "SC91";
     if (s != "SC91") {
+      std::string from = "SC91";
       for (const std::string &step : walkTo(s)) {
         if (step == "SC91")
           continue;
+        if (held(from, step) && at < steps.size())
+          at++; // the change the box held
+        from = step;
         if (at >= steps.size()) {
           here = false;
           line += " (the run ended before it)";

@@ -71,6 +71,15 @@ bool KQCAMPrun(const KqcampOptions &o, KqcampReport *report, std::string *why);
 // why, when the data is missing or the match did not reach its end.
 bool KQCAMPplayInit(std::string *why);
 bool KQCAMPplayMatch(int halfMinutes, std::string *why);
+// Hooks of the blind match (each may be null): before the session opens
+// (false stops the match), after it opened and before it closes; the tool's
+// draw log uses them.
+struct KqcampMatchHooks {
+  bool (*before)();
+  void (*opened)();
+  void (*closing)();
+};
+void KQCAMPsetMatchHooks(const KqcampMatchHooks &hooks);
 // Restores the game of o.saveSlot and plays it on to its end, its results
 // from the one after the first o.skip.
 bool KQCAMPresume(const KqcampOptions &o, KqcampReport *report, std::string *why);

@@ -37,6 +37,7 @@ namespace {
 constexpr uint64_t TICK_LIMIT = 400000;
 
 bool ready = false;
+KqcampMatchHooks hooks{};
 bool hitLimit = false;
 
 // The in-match menu screens have no layouts yet: while a match runs their
@@ -116,6 +117,8 @@ bool KQCAMPplayInit(std::string *why)
   return true;
 }
 
+void KQCAMPsetMatchHooks(const KqcampMatchHooks &h) { hooks = h; }
+
 bool KQCAMPplayMatch(int halfMinutes, std::string *why)
 {
   MatchSettings &s = *Match_settings();
@@ -131,8 +134,17 @@ bool KQCAMPplayMatch(int halfMinutes, std::string *why)
   hitLimit = false;
   const SysErrorHook hook = SYS_errorhook;
   SYS_errorhook = reportAndContinue;
+  if (hooks.before && !hooks.before()) {
+    SYS_errorhook = hook;
+    *why = "the match's draw log cannot be written";
+    return false;
+  }
   Match_openSession();
+  if (hooks.opened)
+    hooks.opened();
   const int quit = Match_runSession();
+  if (hooks.closing)
+    hooks.closing();
   Match_closeSession();
   SYS_errorhook = hook;
   if (hitLimit || quit || !(Match_clock()->clockFlags & CLOCK_MATCH_DECIDED)) {

@@ -18,7 +18,9 @@
 //                                     stub match; prints the screen, message, action and date
 //                                     after each match; --save-slot N --stop-after K saves it
 //                                     in slot N after K matches and stops; --play HALF plays
-//                                     each user fixture as a blind match of HALF-minute halves
+//                                     each user fixture as a blind match of HALF-minute halves;
+//                                     with --draw-log FILE [--language N] the draw list of
+//                                     every rendered frame of those matches goes to FILE
 //   kqtool [--db DIR] resume --slot N [--results FILE --skip K | --play HALF] [--seed S]
 //                                     restores slot N and plays the campaign on to its end
 // DIR holds kqdb.dbi, kqdbpeng.dbi and the seven language files (default:
@@ -34,6 +36,7 @@
 #include "tools/kqtool/kqtourn.h"
 #include "pc/source/data/tourncreate.h"
 #include "pc/source/data/tournplayoff.h"
+#include "tools/matchsim/drawlog.h"
 #include "pc/source/data/tournstage.h"
 #include "tools/textc/textc.h"
 
@@ -64,7 +67,7 @@ int usage()
                        "              [--user-results sim|scripted] [--check-rebuild] [--redraw]\n"
                        "       kqtool [--db DIR] rebuild IMAGE\n"
                        "       kqtool [--db DIR] campaign --mode 4|5|24 --team T [--classic N] [--seed S]\n"
-                       "              [--results FILE | --play HALF] [--save-slot N --stop-after K]\n"
+                       "              [--results FILE | --play HALF [--draw-log FILE [--language N]]] [--save-slot N --stop-after K]\n"
                        "       kqtool [--db DIR] resume --slot N [--results FILE --skip K | --play HALF] [--seed S]\n");
   return 2;
 }
@@ -372,6 +375,13 @@ int campaign(const std::string &dir, int argc, char **argv, bool resume)
       return badArgument(std::string(argv[i]) + ": a value is missing");
     const std::string key = argv[i];
     int v = 0;
+    bool ok = false;
+    if (DrawLog_option(argv[i], argv[i + 1], &ok)) {
+      if (!ok)
+        return badArgument(key + " " + argv[i + 1] + ": not a value of that option");
+      KQCAMPsetMatchHooks({DrawLog_begin, DrawLog_openSession, DrawLog_closeSession});
+      continue;
+    }
     if (key == "--results") {
       std::string why;
       if (!KQCAMPreadResults(argv[i + 1], &o.results, &why, &o.shootouts)) {

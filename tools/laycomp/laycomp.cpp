@@ -6,6 +6,7 @@
 #include "pc/source/shell/layman.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -545,6 +546,34 @@ bool LAYCOMP_dump(const uint8_t *data, size_t size, const std::string &name, std
     return false;
   source = LAYCOMP_format(l);
   return true;
+}
+
+std::string LAYCOMP_codeText(uint32_t code)
+{
+  std::string t;
+  for (int i = 0; i < 4 && (code >> (8 * i) & 0xFF); i++)
+    t += char(code >> (8 * i) & 0xFF);
+  return t;
+}
+
+std::vector<std::string> LAYCOMP_destinations(const Layout &layout)
+{
+  auto upper = [](std::string t) {
+    for (char &ch : t)
+      ch = char(std::toupper(uint8_t(ch)));
+    return t;
+  };
+  std::vector<std::string> out;
+  for (const LayCommand &cmd : layout.commands) {
+    if (cmd.code == LAYP_DEST && !cmd.words.empty() && cmd.words[0].value)
+      out.push_back(upper(LAYCOMP_codeText(cmd.words[0].value)));
+    else if (cmd.code == LAYP_START && !cmd.words.empty()) {
+      const std::string t = upper(cmd.words[0].text);
+      if (t != "RETURN" && t != "BUTTONA")
+        out.push_back(t);
+    }
+  }
+  return out;
 }
 
 bool LAYCOMP_isHandledScreen(uint32_t code)

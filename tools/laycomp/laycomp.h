@@ -65,6 +65,12 @@ bool LAYCOMP_dump(const uint8_t *data, size_t size, const std::string &name, std
 // the problems found, each naming its layout.
 std::vector<std::string> LAYCOMP_validate(const std::map<std::string, Layout> &layouts);
 
+// A four-character code as written (trailing zero bytes dropped).
+std::string LAYCOMP_codeText(uint32_t code);
+// A layout's destinations in upper case: its buttons' and its start
+// destination (a start of "RETURN" or "BUTTONA" goes nowhere).
+std::vector<std::string> LAYCOMP_destinations(const Layout &layout);
+
 // Whether a screen id names a filled handler slot of the front end ("SCnn")
 // or the match menus ("OVnn").
 bool LAYCOMP_isHandledScreen(uint32_t code);

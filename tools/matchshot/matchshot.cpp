@@ -48,6 +48,7 @@
 #include "pc/source/match/event.h"
 #include "pc/source/data/weather.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/comm/mply.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/weather.h"
@@ -56,6 +57,9 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/session.h"
 #include "pc/source/match/session_standin.h"
+#include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
+#include "pc/source/players/player.h"
 #include "pc/source/present/camera.h"
 #include "pc/source/rm/rmmanager.h"
 #include "pc/source/rm/rmstate.h"
@@ -109,6 +113,7 @@ struct Options {
   int light = -1;   // 0 day, 1 into sunset, 2 night, else the set-up's
   int netFrames = 0; // also write the frame this many after each ball in a net
   int season = -1;   // the conditions' season 0..70 (the pitch's wear), else the set-up's
+  bool human = false; // an idle pad on controller slot 0 steers a player of team 0
   bool arrow = false; // a set-play aim held all match: direction, spread, elevation, power (0..200 %)
   int aim[4] = {};
   uint32_t switches = 0; // the presentation's switches (0x10 goal replays, 0x20 all scenes)
@@ -139,7 +144,7 @@ void usage()
                        "                 --frames LIST --out DIR [--camera x,y,z,yaw,pitch,fov]\n"
                        "                 [--weather clear|rain|snow] [--night] [--no-players] [--no-overlays]\n"
                        "                 [--stop] [--marks] [--stadium 0-16] [--light day|sunset|night] [--after-net N]\n"
-                       "                 [--season 0-70] [--arrow direction,spread,elevation,power] [--switches BITS]\n");
+                       "                 [--season 0-70] [--arrow direction,spread,elevation,power] [--switches BITS] [--human]\n");
 }
 
 bool parseInt(const char *text, long lo, long hi, long *out)
@@ -231,6 +236,9 @@ int parse(int argc, char **argv)
       op.stadium = int(n);
     } else if (k == "--season" && parseInt(v, 0, 70, &n)) {
       op.season = int(n);
+    } else if (k == "--human") {
+      op.human = true;
+      continue;
     } else if (k == "--arrow" && v &&
                std::sscanf(v, "%d,%d,%d,%d", &op.aim[0], &op.aim[1], &op.aim[2], &op.aim[3]) == 4 &&
                std::abs(op.aim[0]) <= 4096 && std::abs(op.aim[1]) <= 1024 && std::abs(op.aim[2]) <= 256 &&
@@ -268,8 +276,20 @@ int softResolution(int w, int h)
 }
 
 // Each tick: the held camera, when asked for, replaces the camera system's.
+// The idle pad of --human: no button held, the stick centred.
+void idlePadReader(int, uint8_t *state)
+{
+  state[14] = state[15] = 0;
+  state[16] = 1;
+}
+
 void onTick()
 {
+  if (op.human) {
+    const ControlState *s = Control_slot(0);
+    if (!(s->player && s->player->control == s && Team_get(0)->humanCount > 0))
+      FECONTRL_assignMatchControllers(Match_attachController);
+  }
   if (op.noPlayers)
     Render_setOption(1, 0);
   if (!op.camera)
@@ -506,6 +526,10 @@ int main(int argc, char **argv)
   Match_setIdleHook(advanceTimer);
   Match_setTickHook(onTick);
   Render_setFrameHook(onFrame);
+  if (op.human) {
+    MPLYaddInputDevice(MPLY_CLASS_JOYSTICK, 8, 0, idlePadReader);
+    FECONTRL_setPadSide(0, 0);
+  }
 
   std::printf("matchshot seed=%" PRIu64 " driver=%s size=%dx%d half=%d\n", op.seed, op.soft ? "soft" : "raster",
               op.width, op.height, op.half);

@@ -26,6 +26,8 @@ const char *path = nullptr;
 int language = 0;
 std::FILE *out = nullptr;
 uint64_t frames = 0;
+// Matches logged so far: a tool playing several appends each one's log.
+int matches = 0;
 std::vector<std::string> last;
 
 // The render's overlay step, in the renderer's order (the queue of shows and
@@ -92,16 +94,21 @@ bool DrawLog_begin()
 {
   if (!path)
     return true;
-  out = std::fopen(path, "w");
+  out = std::fopen(path, matches ? "a" : "w");
   if (!out) {
-    std::fprintf(stderr, "matchsim: cannot write the draw log %s\n", path);
+    std::fprintf(stderr, "cannot write the draw log %s\n", path);
     return false;
   }
   // As the game's start: the options (score, clock and player panels on by
   // default), the layouts of the boxes and panels and the match texts.
-  FEOPTinit();
-  FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, uint32_t(language));
-  MAINregisterLayouts();
+  if (matches++ == 0) {
+    FEOPTinit();
+    FEOPTset(FEOPTcurrent(), FEO_LANGUAGE, uint32_t(language));
+    MAINregisterLayouts();
+  }
+  frames = 0;
+  last.clear();
+  std::fprintf(out, "match %d\n", matches);
   TEXTopen(language, TEXT_MATCH);
   Render_setFrameHook(onFrame);
   return true;

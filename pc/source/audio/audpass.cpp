@@ -698,6 +698,10 @@ void Commentary_talkAboutPlayer(PlayerObject *P)
   Commentary_setCrowdTiming();
   const uint32_t name = P->squadMember ? P->squadMember->speechId : 0;
   if (Audio_hooks().playName(name, uint32_t(emphasis))) {
+    // The refusal memory holds only the last call's refusal: once a name is
+    // heard, a player refused long ago may be named again.
+    ps.refusedPlayer = nullptr;
+    ps.refusedEmphasis = -1;
     ps.lastNamed = P;
     ps.emphasis = emphasis;
     eng().lastNameTime = now();

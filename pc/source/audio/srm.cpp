@@ -11,6 +11,7 @@
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/timer.h"
 #include "mosk/sound/snd_stream.h"
+#include "pc/source/audio/audrecord.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ void streamstep(SRMreqpkt *p)
     int32_t id = (p->kind & SRM_REPLACE) ? SND_streamrequeuefile(pl->player, kStartDelay, p->path, p->offset)
                                          : SND_streamqueuefile(pl->player, kStartDelay, p->path, p->offset);
     if (id < 0) {
+      // A refused item is a line that is never heard: the audio log says so.
+      const char *name = p->path;
+      for (const char *c = p->path; *c; c++)
+        if (*c == '\\' || *c == '/') name = c + 1;
+      AudioRecord_note("stream refused by its player: %s at %d (%d)", name, int(p->offset), int(id));
       p->step = 2;
       p->result = SRM_FAILED;
     } else {

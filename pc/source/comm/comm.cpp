@@ -1573,6 +1573,13 @@ void COMMsetConnected(intptr_t value)
 
 uint32_t COMMrefusals() { return cs().refusals.load(); }
 
+void COMMrefuseMessage(int machine, const char *what)
+{
+  uint32_t n = cs().refusals.fetch_add(1) + 1;
+  PRINT_printf(PRINT_CH_CONNECTION, "session: message from machine %d refused: %s (%u so far)\n", machine, what,
+               unsigned(n));
+}
+
 int COMMlastSender() { return g_link.open ? g_link.lastSender : cs().lastSender; }
 int COMMlastLength() { return g_link.open ? g_link.lastLength : cs().lastLength; }
 

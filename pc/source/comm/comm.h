@@ -146,6 +146,9 @@ void COMMresetState();
 // Refusals of packets and messages from peers since the open (each also
 // printed naming the peer and the reason).
 uint32_t COMMrefusals();
+// Counts a message a session reader refused (the player table, the version
+// text, a chat line...) and prints what and from which machine.
+void COMMrefuseMessage(int machine, const char *what);
 // The receive callback of every peer connection: one or more packets, each
 // 250 bytes apart in the buffer, up to length.
 int COMMonReceive(Connection *conn, const void *data, int length);

@@ -80,49 +80,27 @@ int take_record(Services &s)
   return -1;
 }
 
-// Names and identification texts come from peers: each is ended inside its
-// field and anything that is not printable shows as "?".
-void clean_player(uint8_t *p)
-{
-  auto clean = [](uint8_t *f, int n) {
-    f[n - 1] = 0;
-    for (int i = 0; i < n && f[i]; i++)
-      if (f[i] < 32 || f[i] == 127)
-        f[i] = '?';
-  };
-  clean(p, SESSION_PLAYER_NAME);
-  clean(p + SESSION_PLAYER_NAME, SESSION_PLAYER - SESSION_PLAYER_NAME);
-}
-
 void player_exchange(Services &s)
 {
   if (!comm(COMM_IS_CONNECTED))
     return;
   const bool host = comm(COMM_IS_HOST) != 0;
-  if (comm(COMM_GET_LINK_TYPE) == COMM_LINK_NETWORK) {
-    if (host) {
-      SessionPlayer table[SESSION_TABLE] = {};
-      LOBBYfillPlayerTable(table);
-      std::memcpy(s.table, table, sizeof s.table);
-      comm(COMM_SEND_WAIT, s.table, sizeof s.table);
-    } else {
-      uint8_t in[SESSION_TABLE][SESSION_PLAYER];
-      if (comm(COMM_RECEIVE_WAIT, in, sizeof in) && COMMlastLength() == int(sizeof in)) {
-        for (auto &p : in)
-          clean_player(p);
-        std::memcpy(s.table, in, sizeof in);
-      }
-    }
+  const bool network = comm(COMM_GET_LINK_TYPE) == COMM_LINK_NETWORK;
+  if (network && host) {
+    SessionPlayer table[SESSION_TABLE] = {};
+    LOBBYfillPlayerTable(table);
+    std::memcpy(s.table, table, sizeof s.table);
+    comm(COMM_SEND_WAIT, s.table, sizeof s.table);
     return;
   }
   // A cable or modem pair: each sends its own record and keeps the other's
-  // under the other's machine number.
-  comm(COMM_SEND_WAIT, s.myPlayer, SESSION_PLAYER);
-  uint8_t in[SESSION_PLAYER];
-  if (comm(COMM_RECEIVE_WAIT, in, sizeof in) && COMMlastLength() == SESSION_PLAYER) {
-    clean_player(in);
-    std::memcpy(s.table[host ? 1 : 0], in, sizeof in);
-  }
+  // under the other's machine number. A network guest takes the host's table.
+  if (!network)
+    comm(COMM_SEND_WAIT, s.myPlayer, SESSION_PLAYER);
+  uint8_t in[SESSION_TABLE * SESSION_PLAYER];
+  if (comm(COMM_RECEIVE_WAIT, in, sizeof in))
+    SESSIONreadPlayers(in, COMMlastLength(), COMMlastSender(), network, comm(COMM_GET_MY_MACHINE),
+                       comm(COMM_GET_HOST_MACHINE));
 }
 
 bool event_machine_ok(int machine) { return machine >= 0 && machine < COMM_MACHINES; }
@@ -292,6 +270,13 @@ int COMMversionText(char *out, int size)
   return n < size ? n : size - 1;
 }
 
+int SESSIONversionMatches(const char *text, int length)
+{
+  char own[160];
+  const int n = COMMversionText(own, sizeof own);
+  return text && length >= n && std::memcmp(text, own, size_t(n)) == 0;
+}
+
 int COMMcheckVersion()
 {
   Services &s = sv();
@@ -311,7 +296,7 @@ int COMMcheckVersion()
     if (comm(COMM_RECEIVE_MESSAGE, text, sizeof text)) {
       got++;
       // A longer text that starts with ours passes.
-      if (COMMlastLength() < n || std::memcmp(text, own, size_t(n)) != 0) {
+      if (!SESSIONversionMatches(text, COMMlastLength())) {
         PRINT_alert("session: machine %d runs another version of the game\n", COMMlastSender());
         s.versionOk = 0;
         SESSIONpost(SESSIONeventCode(SESSION_EVENT_VERSION, 0));
@@ -334,6 +319,42 @@ uint32_t COMMsharedRandom()
 }
 
 void COMMseedSharedRandom(uint32_t seed) { sv().shared = seed; }
+
+// Names and identification texts come from peers: each is ended inside its
+// field and anything that is not printable shows as "?".
+void SESSIONcleanPlayer(uint8_t *p)
+{
+  auto clean = [](uint8_t *f, int n) {
+    f[n - 1] = 0;
+    for (int i = 0; i < n && f[i]; i++)
+      if (f[i] < 32 || f[i] == 127)
+        f[i] = '?';
+  };
+  clean(p, SESSION_PLAYER_NAME);
+  clean(p + SESSION_PLAYER_NAME, SESSION_PLAYER - SESSION_PLAYER_NAME);
+}
+
+int SESSIONreadPlayers(const uint8_t *in, int length, int sender, int network, int me, int host)
+{
+  Services &s = sv();
+  const int want = network ? int(sizeof s.table) : SESSION_PLAYER;
+  const char *why = nullptr;
+  if (network ? sender != host : sender == me || sender < 0 || sender > 1)
+    why = network ? "a player table not from the host" : "a player record not from the other machine";
+  else if (length != want)
+    why = network ? "a player table of the wrong length" : "a player record of the wrong length";
+  if (why) {
+    COMMrefuseMessage(sender, why);
+    return 0;
+  }
+  uint8_t taken[SESSION_TABLE][SESSION_PLAYER];
+  std::memcpy(taken, in, size_t(want));
+  const int records = network ? SESSION_TABLE : 1;
+  for (int i = 0; i < records; i++)
+    SESSIONcleanPlayer(taken[i]);
+  std::memcpy(network ? s.table[0] : s.table[sender], taken, size_t(want));
+  return 1;
+}
 
 const char *COMMgetPlayerName(int n)
 {

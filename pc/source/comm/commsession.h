@@ -63,10 +63,22 @@ void COMMseedSharedRandom(uint32_t seed);
 // The name of entry n of the session layer's player table; an empty name
 // becomes "Tavo2000" first. A number outside the table gives "".
 const char *COMMgetPlayerName(int n);
+// Ends a player record's name and identification text inside their fields
+// and shows anything unprintable as "?" (records from peers).
+void SESSIONcleanPlayer(uint8_t *record);
+// The handshake's reading of what a peer sent (length bytes from machine
+// sender; this machine is me, the host host): on a network the host's whole
+// table of SESSION_TABLE records, on a pair the other machine's own record,
+// kept under its number. 1 when taken; a refusal is counted and said.
+int SESSIONreadPlayers(const uint8_t *in, int length, int sender, int network, int me, int host);
+
 void COMMclearDisconnectNotice();
 // The version check of the match handshake and the game start: 1 when
 // every guest's version text matched the host's (on a guest: 1).
 int COMMcheckVersion();
+// Whether a version text a guest sent (length bytes) matches this
+// program's: it starts with this program's text (a longer one passes).
+int SESSIONversionMatches(const char *text, int length);
 // This program's version text (no terminating zero in the message): its
 // length.
 int COMMversionText(char *out, int size);

@@ -1,6 +1,7 @@
 // Chat lines; see the header.
 #include "pc/source/comm/fechat.h"
 
+#include "mosk/cmn/print.h"
 #include "mosk/pc/graph.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
@@ -216,6 +217,7 @@ int receive_lines()
     if (!ch.entryOpen)
       FECHATsetEntryOpen(1);
     keep_line(in, std::min<int>(COMMlastLength(), int(sizeof in)));
+    PRINT_printf(PRINT_CH_CONNECTION, "chat: from machine %d: %s\n", COMMlastSender(), ch.received[ch.count - 1]);
     changed = true;
   }
   if (!ch.lobby && ch.count && int32_t(TIMER_gettick() - ch.arrived[0]) > FECHAT_EXPIRE) {
@@ -360,6 +362,20 @@ int FECHATtick()
     FEBOXshowElement(id_of("BL31"), 0);
   }
   return result;
+}
+
+int FECHATqueueLine(const char *text)
+{
+  if (!ch.open || !text)
+    return 0;
+  char *out = ch.outgoing();
+  int n = 0;
+  for (; *text && n < FECHAT_EDIT - 1; text++)
+    if (FEEDITisAllowedChar(uint8_t(*text)))
+      out[n++] = *text;
+  out[n] = 0;
+  ch.waiting = n > 0;
+  return n > 0 ? 1 : 0;
 }
 
 int FECHATlineCount() { return ch.count; }

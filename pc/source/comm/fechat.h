@@ -29,6 +29,10 @@ void FECHATsetEntryOpen(int open);
 int FECHATtick();
 void FECHATupdateIcons();
 void FECHATcancelEntry();
+// Puts a line to send as Enter on the edit line does: cut to the edit
+// line's 71 characters, leaving out what names do not take; it goes out at
+// the next tick. 0 when chat is closed or nothing is left of the line.
+int FECHATqueueLine(const char *text);
 void FECHATclearLines();
 // A link is up and the screen is not a pre-match screen.
 int FECHATisAvailable();

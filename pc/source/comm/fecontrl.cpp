@@ -215,7 +215,7 @@ void FECONTRL_syncPadKinds()
     return;
   const int sender = COMMlastSender();
   if (sender != comm(COMM_GET_HOST_MACHINE) || !FECONTRL_checkKindTable(in, COMMlastLength())) {
-    PRINT_printf(PRINT_CH_CONNECTION, "controller sides: pad-kind table from machine %d refused\n", sender);
+    COMMrefuseMessage(sender, "a pad-kind table not from the host, of the wrong length or with an unknown kind");
     return;
   }
   std::lock_guard<std::recursive_mutex> g(s.lock);
@@ -288,7 +288,7 @@ uint32_t FECONTRL_readController(int controller)
   return out;
 }
 
-uint32_t FECONTRL_getControllerPadNumber(int controller)
+uint32_t FECONTRL_getControllerPad(int controller)
 {
   if (controller < 0 || controller >= FECONTRL_CONTROLLERS)
     return 0;

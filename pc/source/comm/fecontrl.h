@@ -39,8 +39,9 @@ using FecontrlAttachFn = void (*)(int controller, int side, int ignored, int kin
 // Returns the number of controllers made.
 int FECONTRL_assignMatchControllers(FecontrlAttachFn attach);
 uint32_t FECONTRL_readController(int controller);
-// The pad number (0..3) of the pad driving the controller, 0 when none.
-uint32_t FECONTRL_getControllerPadNumber(int controller);
+// The pad number (0..3) of the pad driving the controller, 0 when none: the
+// pad code the player markers show for the controller's player.
+uint32_t FECONTRL_getControllerPad(int controller);
 int FECONTRL_findNetworkPad(uint32_t mask);
 void FECONTRL_getPadSide(uint8_t *buffer, int length);
 // The side every one of the machine's pads with a side shares; 2 when none

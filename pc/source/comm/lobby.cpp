@@ -9,6 +9,7 @@
 #include "mosk/pc/ipx.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/comm/comm.h"
+#include "pc/source/comm/commsession.h"
 
 #include <cstdio>
 #include <cstring>
@@ -350,22 +351,10 @@ int LOBBYexchangePlayerTable(SessionPlayer *table, int *count)
   COMMconnectPending(l.netp);
   if (!COMMcommand(COMM_IS_HOST, nullptr, 0)) {
     uint8_t m[LOBBY_TABLE_SIZE];
-    if (!COMMcommand(COMM_RECEIVE_MESSAGE, m, sizeof m) || get32(m) != LOBBY_TABLE_TAG)
+    if (!COMMcommand(COMM_RECEIVE_MESSAGE, m, sizeof m))
       return 0;
-    uint32_t n = get32(m + 4);
-    if (n > uint32_t(LOBBY_TABLE_ENTRIES)) {
-      PRINT_printf(PRINT_CH_CONNECTION, "lobby: a player table of %u players refused\n", unsigned(n));
-      return 0;
-    }
-    for (uint32_t i = 0; i < n; i++) {
-      std::memcpy(table[i].bytes, m + 8 + 70 * i, 70);
-      table[i].bytes[50] = table[i].bytes[69] = 0; // names end inside their fields
-      for (int k = 0; k < 70; k++)
-        if (table[i].bytes[k] && table[i].bytes[k] < 32)
-          table[i].bytes[k] = '?';
-    }
-    *count = int(n);
-    return 1;
+    return LOBBYreadPlayerTable(m, COMMlastLength(), COMMlastSender(), COMMcommand(COMM_GET_HOST_MACHINE, nullptr, 0),
+                                table, count);
   }
   if (!l.playersChanged)
     return 0;
@@ -387,6 +376,28 @@ int LOBBYexchangePlayerTable(SessionPlayer *table, int *count)
   uint8_t m[LOBBY_TABLE_SIZE];
   LOBBYbuildTable(entries, n, m);
   COMMcommand(COMM_SEND_WAIT, m, sizeof m);
+  return 1;
+}
+
+int LOBBYreadPlayerTable(const uint8_t *m, int length, int sender, int host, SessionPlayer *table, int *count)
+{
+  const char *why = nullptr;
+  uint32_t n = 0;
+  if (sender != host)
+    why = "a player table not from the host";
+  else if (length != LOBBY_TABLE_SIZE || get32(m) != LOBBY_TABLE_TAG)
+    why = "a player table of the wrong length or tag";
+  else if ((n = get32(m + 4)) > uint32_t(LOBBY_TABLE_ENTRIES))
+    why = "a player table of more than 8 players";
+  if (why) {
+    COMMrefuseMessage(sender, why);
+    return 0;
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    std::memcpy(table[i].bytes, m + 8 + 70 * i, 70);
+    SESSIONcleanPlayer(table[i].bytes);
+  }
+  *count = int(n);
   return 1;
 }
 

@@ -46,6 +46,11 @@ int LOBBYstartGame();
 // The host sends, a guest takes, the player table: 1 when the table changed.
 int LOBBYexchangePlayerTable(SessionPlayer *table, int *count);
 void LOBBYfillPlayerTable(SessionPlayer *table);
+// A guest's reading of a player-table message (length bytes from machine
+// sender; host is the host's number): taken only whole, from the host, with
+// at most 8 entries, each name and text ended inside its field and anything
+// unprintable shown as "?". 1 when taken; a refusal is counted and said.
+int LOBBYreadPlayerTable(const uint8_t *m, int length, int sender, int host, SessionPlayer *table, int *count);
 // The player-table message of a host with these entries (tests).
 void LOBBYbuildTable(const SessionPlayer *entries, int count, uint8_t *out);
 // The application identifier of a language (tests).

@@ -153,20 +153,10 @@ int DMcountComputerEntrants()
 
 DeathmatchEntrant *DMentrant(int slot) { return validSlot(slot) ? &entrants[slot] : nullptr; }
 
-bool DMloadEntrant(int slot)
+void DMmarkUnplayed()
 {
-  DeathmatchEntrant *e = DMentrant(slot);
-  if (!e || !KQDBgetTeam(&e->team, DMgetEntrantTeamId(slot)) ||
-      !TEAMDBbuildTeamSetup(&e->setup, e->team.teamId, 0))
-    return false;
-  int n = 0;
-  for (int i = 0; i < e->team.squadCount && n < 18; ++i)
-    if (KQDBgetPlayer(&e->players[n], e->team.squad[i], 0)) {
-      KQDBgetPlayerStats(&e->status[n], e->team.squad[i]);
-      ++n;
-    }
-  e->team.squadCount = uint8_t(n);
-  return true;
+  for (DeathmatchMatch &m : dm.matches)
+    m.firstGoals = m.secondGoals = DM_EMPTY;
 }
 
 void DMshuffleEntrants()

@@ -41,9 +41,8 @@ int DMcountHumanEntrants();
 int DMcountComputerEntrants();
 // The record the screens fill for a slot (nullptr for a bad slot).
 DeathmatchEntrant *DMentrant(int slot);
-// Fills a slot's record from the football database: the team, its set-up
-// and the first eighteen of its squad. False for an unknown team.
-bool DMloadEntrant(int slot);
+// Marks both goals of every match record unplayed.
+void DMmarkUnplayed();
 void DMshuffleEntrants();
 // The next pair (first, second, 0xffff), or nullptr when every match has a result.
 const uint16_t *DMgetNextMatch();

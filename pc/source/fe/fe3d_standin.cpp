@@ -1,6 +1,8 @@
 // Stand-ins for the front end's 3D content; see the header.
 #include "pc/source/fe/fe3d_standin.h"
 
+#include "pc/source/data/kqdbrec.h"
+
 namespace {
 struct {
   int backdrops;
@@ -22,6 +24,23 @@ Dispobj *CURVEopen(void *, int, int, uint32_t) { return nullptr; }
 void CURVEfreeManager(void *) {}
 
 Dispobj *FEPLAYERinit() { return nullptr; }
+
+namespace {
+struct {
+  int open, view, player;
+} s_viewer;
+} // namespace
+
+void FEPLAYERopen(const TeamInfo *, const PlayerInfo *player)
+{
+  s_viewer = {1, 0, player ? int(player->id) : 0};
+}
+void FEPLAYERsetLook(const TeamInfo *, const PlayerInfo *player) { s_viewer.player = player ? int(player->id) : 0; }
+void FEPLAYERsetView(int view) { s_viewer.view = view; }
+void FEPLAYERclose() { s_viewer = {}; }
+int FEPLAYERisOpen() { return s_viewer.open; }
+int FEPLAYERview() { return s_viewer.view; }
+int FEPLAYERlookPlayer() { return s_viewer.player; }
 
 int FE3DgetVertexCount(Dispobj *) { return 0; }
 void FE3DgetVertices(Dispobj *, float *) {}

@@ -27,8 +27,20 @@ void *CURVEcreateManager();
 Dispobj *CURVEopen(void *manager, int kind, int flags, uint32_t objectId);
 void CURVEfreeManager(void *manager);
 
-// The player viewer: no figure.
+// The player viewer: no figure. The squad editor's calls still reach it:
+// the last look (team and player ids) and view are kept so the screen's
+// changes can be seen before the figure exists.
+struct TeamInfo;
+struct PlayerInfo;
 Dispobj *FEPLAYERinit();
+void FEPLAYERopen(const TeamInfo *team, const PlayerInfo *player);
+void FEPLAYERsetLook(const TeamInfo *team, const PlayerInfo *player);
+void FEPLAYERsetView(int view);
+void FEPLAYERclose();
+// 1 between open and close; the last view set; the player id of the last look.
+int FEPLAYERisOpen();
+int FEPLAYERview();
+int FEPLAYERlookPlayer();
 
 // The engine object's vertex vectors of a display object: none yet.
 int FE3DgetVertexCount(Dispobj *display);

@@ -7,6 +7,7 @@
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdb.h"
 #include "pc/source/data/saveslot.h"
+#include "pc/source/fe/fesc40.h"
 #include "pc/source/fe/fescene.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/fe_standins.h"
@@ -119,7 +120,7 @@ int32_t fesc00_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     if (networkGame())
       for (const char *id : {"BN01", "BN02", "BN03", "BN04", "BN05"})
         setAlpha(id, 127);
-    FESC28setFirstVisit();
+    fesc40_setFirstVisit();
     FETMclearOneOffMatch();
     FESYShistoryInit();
     FESYSsetAskBeforeMainMenu(0);

@@ -4,10 +4,12 @@
 #include "mosk/cmn/mem.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
+#include "pc/source/data/kqdbstat.h"
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/data/teamsetup.h"
 #include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc02.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/felist.h"
@@ -232,9 +234,9 @@ const struct RoleButton {
   int role;
   int state;
   uint16_t caption;
-} kRoleButtons[] = {{"BN08", 0, 7, 33},  {"BN09", 1, 8, 34},  {"BN03", 2, 6, 32},
-                    {"BN10", 3, 9, 35},  {"BN11", 4, 10, 36}, {"BN12", 5, 10, 37},
-                    {"BN13", 6, 10, 38}, {"BN14", 7, 10, 39}, {"BN15", 8, 10, 40}};
+} kRoleButtons[] = {{"BN08", 0, 7, 4105},  {"BN09", 1, 8, 4106},  {"BN03", 2, 6, 4104},
+                    {"BN10", 3, 9, 4107},  {"BN11", 4, 10, 4108}, {"BN12", 5, 10, 4109},
+                    {"BN13", 6, 10, 4110}, {"BN14", 7, 10, 4111}, {"BN15", 8, 10, 4112}};
 const char *kSlots[3] = {"BN16", "BN17", "BN18"};
 
 FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
@@ -394,11 +396,43 @@ void markHolders(const RoleButton &b)
   }
 }
 
-// Stand-in until the line-up screen's panel table: the panel names its
-// player; position, fatigue, ratings and card icons come with that table.
+// A role panel for the pitch player whose name is the given text: his
+// name, position, condition icon with his squad number, three ratings and
+// his card and injury icons, as the line-up screen's panels show them.
 void fillRolePanel(int panel, uint16_t nameText)
 {
-  setText(get(panel ? "tx30" : "tx20"), nameText);
+  const int p = panel ? 1 : 0;
+  const int n = p ? 32 : 22;
+  setText(get(p ? "tx30" : "tx20"), nameText);
+  int j = 0;
+  while (j < s_data->pitchCount && !(nameText && s_data->pitchNames[j] == nameText))
+    j++;
+  if (j >= s_data->pitchCount)
+    return;
+  PlayerInfo player{};
+  KQDBgetPlayer(&player, s_data->pitchIds[j], 0);
+  PlayerStatus status{};
+  KQDBgetPlayerStats(&status, s_data->pitchIds[j]);
+  setText(FEOBJgetById(FEUTILmakeId("tx", n - 1)),
+          uint16_t(fesc02_getPositionTextId(FESCGLOB_get_position_group(player.position))));
+  if (FEobj *condition = FEOBJgetById(FEUTILmakeId("ST", 20 + p))) {
+    condition->shape = fesc02_conditionShape(status);
+    FEOBJclearText(condition);
+    condition->textId = player.shirt;
+    condition->flags |= FEF_NUMBER;
+  }
+  static const struct {
+    int text, skill;
+  } kRatings[3] = {{11, 4}, {10, 6}, {9, 0}};  // skill bytes 25, 27, 21
+  for (int i = 0; i < 3; i++) {
+    char *line = s_data->ratingLines[i][p];
+    fesc02_formatRating(line, sizeof s_data->ratingLines[i][p], kRatings[i].text, player.skill[kRatings[i].skill]);
+    if (FEobj *o = FEOBJgetById(FEUTILmakeId("tx", n + i))) {
+      FEOBJclearText(o);
+      o->text = line;
+    }
+  }
+  fesc02_setCardAndInjury(FEOBJgetById(FEUTILmakeId("YC", 20 + p)), FEOBJgetById(FEUTILmakeId("HO", 20 + p)), status);
 }
 
 void showPanel(int panel, int alpha)
@@ -407,6 +441,10 @@ void showPanel(int panel, int alpha)
                                             {"tx30", "tx31", "tx32", "tx33", "tx34", "ST21"}};
   for (const char *id : kPanels[panel ? 1 : 0])
     setAlpha(id, alpha);
+  // the card and injury icons show only when the fill sets them
+  if (!alpha)
+    for (const char *id : {"YC", "HO"})
+      setAlpha(FEUTILmakeId(id, panel ? 21 : 20), 0);
 }
 
 void save()

@@ -3,14 +3,20 @@
 
 #include "pc/source/fe/fesc00.h"
 #include "pc/source/fe/fesc01.h"
+#include "pc/source/fe/fesc02.h"
 #include "pc/source/fe/fesc03.h"
 #include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fesc06.h"
+#include "pc/source/fe/fesc07.h"
 #include "pc/source/fe/fesc08.h"
 #include "pc/source/fe/fesc10.h"
 #include "pc/source/fe/fesc14.h"
 #include "pc/source/fe/fesc19.h"
 #include "pc/source/fe/fesc20.h"
+#include "pc/source/fe/fesc21.h"
+#include "pc/source/fe/fesc32.h"
+#include "pc/source/fe/fesc40.h"
+#include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/shell/femsg.h"
@@ -19,10 +25,12 @@ void FESCREENSinstall()
 {
   FEMSGsetHandler(0, 0, fesc00_handler);
   FEMSGsetHandler(0, 1, SC01_handler);
+  FEMSGsetHandler(0, 2, SC02_handler);
   FEMSGsetHandler(0, 3, SC03_handler);
   FEMSGsetHandler(0, 4, SC04_handler);
   FEMSGsetHandler(0, 5, SC05_handler);
   FEMSGsetHandler(0, 6, SC06_handler);
+  FEMSGsetHandler(0, 7, SC07_handler);
   FEMSGsetHandler(0, 8, SC08_handler);
   FEMSGsetHandler(0, 9, SC09_handler);
   FEMSGsetHandler(0, 10, SC10_handler);
@@ -33,11 +41,18 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 18, SC18_handler);
   FEMSGsetHandler(0, 19, SC19_handler);
   FEMSGsetHandler(0, 20, SC20_handler);
+  FEMSGsetHandler(0, 21, SC21_handler);
+  FEMSGsetHandler(0, 22, SC22_handler);
+  FEMSGsetHandler(0, 23, SC23_handler);
+  FEMSGsetHandler(0, 32, SC32_handler);
   FEMSGsetHandler(0, 39, SC39_handler);
+  FEMSGsetHandler(0, 40, SC40_handler);
+  FEMSGsetHandler(0, 41, SC41_handler);
   FEMSGsetHandler(0, 49, SC49_handler);
   FEMSGsetHandler(0, 50, SC50_handler);
   FEMSGsetHandler(0, 59, SC59_handler);
   FEMSGsetHandler(0, 69, SC69_handler);
+  FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
 }

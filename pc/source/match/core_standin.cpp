@@ -40,7 +40,6 @@ void Standin_resetPlayers() {}
 
 
 
-uint32_t FECONTRL_getControllerPad(int32_t slot) { return uint32_t(slot & 0xFF) + 1; }
 
 
 

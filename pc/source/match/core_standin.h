@@ -1,8 +1,7 @@
 // Stand-ins for the match modules the simulation step, the restart reset and
 // the period start call before their own modules exist: the cut-scenes
-// (until the match presentation, subsystem 8), the controller layer's pad
-// code (until multiplayer and link, subsystem 14) and the match-audio
-// engine (until audio, subsystem 9). Each does the least the core needs.
+// (until the match presentation, subsystem 8) and the match-audio engine
+// (until audio, subsystem 9). Each does the least the core needs.
 // Every call is noted in the match's call trace (tests read the order).
 #pragma once
 #include "pc/source/match/calltrace.h"
@@ -23,8 +22,6 @@ struct PlayerObject;
 
 // Nothing to reset (tests call it between cases).
 void Standin_resetPlayers();
-// The pad code of a controller slot (subsystem 14).
-uint32_t FECONTRL_getControllerPad(int32_t slot);
 
 // Cut-scenes: the real manager and its clock.
 #include "pc/source/present/cutscene.h"

@@ -269,6 +269,9 @@ void Loading_openBar()
   if (bar.open)
     return;
   bar.open = 1;
+  // A match opened without the logo or load screen before it (the tools'
+  // matches) still finds the bar in the load folder.
+  HIFILEaddSearchPath(LOAD_PATH);
   bar.file = loadFile("lbar.fsh");
   bar.shape = findShape(bar.file, "lbar");
   bar.rect = Loading_barLayout(GRAPH_displaywidth(), GRAPH_displayheight(), 477);

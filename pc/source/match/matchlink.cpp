@@ -36,11 +36,18 @@ int command(int c, void *p = nullptr, intptr_t v = 0) { return COMMcommand(c, p,
 
 int Match_readSideTable(const uint8_t *message, int length, int sender, int host, uint8_t *sides)
 {
-  if (!message || !sides || length != MATCHLINK_SIDES || sender != host)
+  if (!message || !sides)
     return 0;
-  for (int i = 0; i < MATCHLINK_SIDES; i++)
+  const char *why = sender != host ? "a side table not from the host"
+                    : length != MATCHLINK_SIDES ? "a side table of the wrong length"
+                                                : nullptr;
+  for (int i = 0; !why && i < MATCHLINK_SIDES; i++)
     if (message[i] > FEPAD_SIDE_NONE)
-      return 0;
+      why = "a side table with a side past 2";
+  if (why) {
+    COMMrefuseMessage(sender, why);
+    return 0;
+  }
   std::memcpy(sides, message, MATCHLINK_SIDES);
   return 1;
 }
@@ -52,12 +59,19 @@ int Match_readPadKindRecord(const uint8_t *message, int length, int sender, int 
     const uint8_t *p = message + 4 * i;
     return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
   };
-  if (!message || !machine || length != FECONTRL_RECORD || sender == host || sender < 0 ||
-      sender >= FECONTRL_MACHINES || get32(0) != uint32_t(sender))
+  if (!message || !machine)
     return 0;
-  for (int i = 1; i <= FECONTRL_PADS; i++)
+  const char *why = sender == host || sender < 0 || sender >= FECONTRL_MACHINES ? "a pad-kind record from no guest"
+                    : length != FECONTRL_RECORD                                  ? "a pad-kind record of the wrong length"
+                    : get32(0) != uint32_t(sender) ? "a pad-kind record naming another machine"
+                                                   : nullptr;
+  for (int i = 1; !why && i <= FECONTRL_PADS; i++)
     if (get32(i) > FECONTRL_KIND_LAST)
-      return 0;
+      why = "a pad-kind record with an unknown kind";
+  if (why) {
+    COMMrefuseMessage(sender, why);
+    return 0;
+  }
   *machine = sender;
   return 1;
 }

@@ -103,6 +103,8 @@ struct MatchSettings {
   int32_t groundCondition;
   // The commentary's language code (from its speech set; 0 without one).
   int32_t commentaryLanguage;
+  // 1: the shot-power marker shows the player's power (else always full).
+  int32_t powerBar;
 };
 enum { OTHER_GOALS_MAX = 32 };
 

@@ -30,12 +30,6 @@ StandinState st;
 
 // The scene table goes with the choreographer.
 void Choreo_forgetSceneTable() { SceneTable_load({}); }
-int Team_shownTactic(int) { return 3; }
-void Training_getHints(TrainingHints *out)
-{
-  if (out)
-    *out = TrainingHints{false, false, 0, 0, 0, 1, 0};
-}
 // The load query (mode value 4) of the match's mode; situations find none.
 int CutScene_choose(int, int mode, const int32_t **list)
 {

@@ -32,22 +32,8 @@
 // after it, then runs and draws the panels.
 #include "pc/source/present/infobox.h"
 #include "pc/source/present/panel.h"
-// The tactic preset a team's overlay shows (0-2), 3 none: stand-in until the
-// team record carries its tactic display flag (no tactic is shown).
-int Team_shownTactic(int team);
-// The training drill's display state the hints panel and the drill's result
-// box read: stand-in until the training drills keep it (the hints are not
-// shown, a drill ends done, its title is text 1).
-struct TrainingHints {
-  bool shown;      // the drill's display flag
-  bool alternate;  // the drill's alternate flag
-  int step;        // 0..8
-  int prompt;      // 0..3
-  int padSlot;     // the training pad slot
-  int titleText;   // the drill's title text
-  int result;      // bits 1-2 of the drill's state: 2 failed
-};
-void Training_getHints(TrainingHints *out);
+// The training drill's display state the hints panel and the result box read.
+#include "pc/source/match/training.h"
 // The scene list of a situation: a count, then the scene-table indexes (the
 // load query of the real scene table for mode value 4).
 int CutScene_choose(int situation, int mode, const int32_t **list);

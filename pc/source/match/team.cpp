@@ -273,6 +273,8 @@ void Team_stepTactics(int team)
       t.calledPlayer = nullptr;
     }
   }
+  // The tactic change timer keeps the new preset on screen for a while.
+  t.tacticChangeTimer = t.tacticChangeTimer > c.stepTicks ? t.tacticChangeTimer - c.stepTicks : 0;
   if (t.humanCount > 0)
     t.committedPlayer = nullptr;
 

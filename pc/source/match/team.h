@@ -185,6 +185,9 @@ void Team_initPresets(int team);
 void Team_bindSquadPlayer(int team, int pitchIndex, int squad);
 int Team_loadTactics(MatchTeamData *source, int team);
 void Team_selectTacticPreset(int team, int preset);
+// The tactic preset (0-2) a team's overlay shows while its tactic change
+// timer runs (a human has just cycled the presets), else 3: none shown.
+int Team_shownTactic(int team);
 void Team_fillSpecialistRoles(int team);
 void Team_dropSpecialist(int team, int squad);
 int Team_checkLineupSwap(int team, int squadA, int squadB, int *kind);

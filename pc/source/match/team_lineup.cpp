@@ -312,6 +312,14 @@ int Team_loadTactics(MatchTeamData *source, int team)
   return 1;
 }
 
+int Team_shownTactic(int team)
+{
+  if (team < 0 || team > 1)
+    return 3;
+  const TeamRecord &t = *Team_get(team);
+  return t.tacticChangeTimer > 0 && t.teamData.currentPreset <= 2 ? t.teamData.currentPreset : 3;
+}
+
 void Team_selectTacticPreset(int team, int preset)
 {
   TeamRecord &t = *Team_get(team);

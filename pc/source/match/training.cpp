@@ -563,3 +563,18 @@ void Training_setOpponentsIdle()
   for (int i = 0; i < std::clamp(t.playerCount, 0, 11); i++)
     Player_setAction(t.players[i], ACTION_SCRIPT_MOVE, 0, 0, 1, 1);
 }
+
+void Training_getHints(TrainingHints *out)
+{
+  if (!out)
+    return;
+  const TrainingState &ts = *Training_state();
+  // The drills are played on the first local pad.
+  *out = TrainingHints{(ts.drillFlags & DRILL_INSTRUCTION_SHOWN) != 0,
+                       ts.showButtonLine != 0,
+                       ts.buttonHint <= 8 ? ts.buttonHint : 8,
+                       ts.hintWording & 3,
+                       0,
+                       ts.textId ? ts.textId : 1,
+                       (ts.drillFlags & DRILL_RESULT_MASK) >> 1};
+}

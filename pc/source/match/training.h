@@ -79,3 +79,14 @@ void Training_setOpponentsIdle();
 void Training_getDrillBallSpot(Point3 *out);
 // The drill's result: 0 none yet, 1 success, 2 failure.
 int Training_result();
+// The drill's display state, as the hints panel and the result box read it.
+struct TrainingHints {
+  bool shown;      // the instruction is shown
+  bool alternate;  // the box also shows the button line
+  int step;        // the button pictured, 0..8
+  int prompt;      // the wording with the button, 0..3
+  int padSlot;     // the training pad slot
+  int titleText;   // the instruction text
+  int result;      // 0 none yet, 1 success, 2 failure
+};
+void Training_getHints(TrainingHints *out);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "mosk/cmn/math.h"
+#include "pc/source/comm/fecontrl.h"
 #include "pc/source/players/action.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/core_standin.h"

@@ -5,6 +5,7 @@
 
 #include "pc/source/data/kqdbrec.h"
 #include "pc/source/data/kqdbstat.h"
+#include "pc/source/data/tournqual.h"
 #include "pc/source/match/ball.h"
 #include "pc/source/match/event.h"
 #include "pc/source/match/flow.h"
@@ -773,9 +774,19 @@ int Caption_build(const CaptionRequest &q)
     setTeamName(r0, r0.team, false);
     break;
   case 28: {
+    // The other match's goal event: its teams, running score, minute in
+    // that match and venue.
     const int i = q.eventIndex;
-    if (i >= 0 && i < std::min(int(s.otherGoals.count), int(OTHER_GOALS_MAX)))
-      cap.time = uint32_t(s.otherGoals.minutes[i]) * 60;
+    const GoalEventBlock &b = *TOURNgoalEvents();
+    if (i >= 0 && i < std::min(int(b.count), int(GOAL_EVENTS))) {
+      const GoalEvent &e = b.events[i];
+      r0.score = e.homeGoals;
+      cap.rows[1].score = e.awayGoals;
+      cap.time = uint32_t(e.minute) * 60;
+      cap.extra = e.venue;
+      copyName(r0.teamName, sizeof r0.teamName, e.homeName, sizeof e.homeName);
+      copyName(cap.rows[1].teamName, sizeof cap.rows[1].teamName, e.awayName, sizeof e.awayName);
+    }
     break;
   }
   case 30:
@@ -802,6 +813,8 @@ void requestWithIndex(int kind, int eventIndex)
   Caption_request(kind, nullptr);
   if (c.requestCount > before)
     c.requests[c.requestCount - 1].eventIndex = eventIndex;
+  if (eventIndex >= 0 && eventIndex < GOAL_EVENTS)
+    TOURNgoalEvents()->current = uint8_t(eventIndex);
 }
 
 bool tournamentOpening()

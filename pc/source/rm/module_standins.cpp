@@ -1,11 +1,5 @@
 // Stand-ins for the match render modules the manager calls before they are
 // built: each does nothing. Stand-ins until the players and markers exist:
-// each module removes its own.
+// each module removes its own. None is left: the players' shade table is the
+// player renderer's own.
 #include "pc/source/rm/rmmodules.h"
-
-// Stand-in until the player renderer.
-void RenderPlayers_drawIndicators(int) {}
-void RenderPlayers_buildShadeTable() {}
-void Indicators_open() {}
-void Indicators_close() {}
-void Indicators_setRemap(int) {}

@@ -8,6 +8,7 @@
 #include "pc/source/data/weather.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfile.h"
+#include "pc/source/rm/rmplayers.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/reslist.h"
 #include "pc/source/t3d/pal8.h"
@@ -119,25 +120,30 @@ void Ball_drawGroundQuad(int slot, const float points[4][3])
   CLIP_drawquad(&v[0], &v[1], &v[2], &v[3]);
 }
 
-void Ball_drawShadow()
+void Ball_drawGroundShadow(int slot, float x, float z, float half)
 {
-  const BallFrame frame = Ball_frame();
-  const float x = frame.pos[0], z = frame.pos[2];
-  const float points[4][3] = {{x - 8, 0, z - 8}, {x - 8, 0, z + 8}, {x + 8, 0, z + 8}, {x + 8, 0, z - 8}};
-  const bool software = T3D_isSoftware();
+  const float points[4][3] = {
+      {x - half, 0, z - half}, {x - half, 0, z + half}, {x + half, 0, z + half}, {x + half, 0, z - half}};
+  const bool software = T3D_isSoftware() != 0;
   if (software) {
     T3D_setBlendMode(1);
-    Pal8_setShadeTable(nullptr);
+    Pal8_setShadeTable(RenderPlayers_getShadeTable());
   } else {
     T3D_setBlendMode(2);
     T3D_setDepthTest(0);
   }
-  Ball_drawGroundQuad(ball.shadowSlot, points);
+  Ball_drawGroundQuad(slot, points);
   T3D_setBlendMode(0);
-  if (software)
-    Pal8_clearShade();
-  else
+  if (!software)
     T3D_setDepthTest(1);
+}
+
+void Ball_drawShadow()
+{
+  const BallFrame frame = Ball_frame();
+  Ball_drawGroundShadow(ball.shadowSlot, frame.pos[0], frame.pos[2], 8);
+  if (T3D_isSoftware())
+    Pal8_clearShade();
 }
 
 int Ball_draw()

@@ -33,6 +33,11 @@ void Ball_drawShadow();
 // A textured ground quad of a slot at four ground points (x, y, z each),
 // one texel inside the slot's edges.
 void Ball_drawGroundQuad(int slot, const float points[4][3]);
+// A shadow image of the slot lying flat on the ground, centred at (x, z),
+// 2 x half units square: through the players' shade table on the 8-bit
+// display (left set for the caller), blended without the depth test on the
+// others.
+void Ball_drawGroundShadow(int slot, float x, float z, float half);
 // Places and queues the ball; returns the last light-slot selection.
 int Ball_draw();
 void Ball_attach();

@@ -14,6 +14,7 @@
 #include "pc/source/rm/rmfile.h"
 #include "pc/source/rm/rmmisc.h"
 #include "pc/source/rm/rmmodules.h"
+#include "pc/source/rm/rmplayers.h"
 #include "pc/source/rm/rmshadow.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/t3d/pal8.h"
@@ -518,7 +519,7 @@ int Goals_draw()
   T3D_setDepthTest(1);
   const bool software = T3D_isSoftware() != 0;
   if (software)
-    Pal8_setShadeTable(nullptr);
+    Pal8_setShadeTable(RenderPlayers_getShadeTable());
   for (int g = 0; g < 2; g++) {
     const float *p = g ? g1 : g0;
     const float side = g ? 1.0f : -1.0f;

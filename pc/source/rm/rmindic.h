@@ -49,3 +49,28 @@ BorderArrow Indicator_borderArrow(float x, float y, float z, float f, int width,
 void Indicator_squareCorners(ScreenPoint centre, float size, float angle, ScreenPoint out[4]);
 // Border arrows are not drawn during a penalty shoot-out.
 bool Indicator_arrowsShown(int periodKind);
+
+// The marker module: the spot model (entry 20), the marker slots of
+// "indic.fsh"/"indic.tpl" (21, 22); on an 8-bit display the seven marker
+// colours go into the game palette and each gets a remap table sending every
+// index to that colour (the transparent index kept), built with the
+// textures. Open, prepare and close are declared with the render modules.
+void Indicators_prepareTextures();
+// A marker of a kind at a ground point: ground spots drawn now with the
+// depth test off, button icons 25 pixels square above the player's head,
+// border arrows at the screen's edge (none in a shoot-out).
+void Indicator_draw(float x, float z, int kind, int colourId, float value);
+// A world point's screen position; false behind the camera.
+bool Indicator_projectPoint(const float p[3], ScreenPoint *out);
+void Indicator_drawIcon(int slot, const float position[3], float size, uint32_t colour);
+void Indicator_drawArrow(int slot, ScreenPoint at, float size, uint32_t colour, float angle);
+// What the marker draws did (tests).
+struct MarkerCounts {
+  int spots = 0, icons = 0, arrows = 0;
+  int lastSpotSlot = -1;
+  float lastSize = 0;
+  BorderArrow lastArrow{};
+};
+const MarkerCounts &Indicator_counts();
+void Indicator_resetCounts();
+int Indicator_spotObject();

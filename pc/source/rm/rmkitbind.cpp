@@ -334,7 +334,17 @@ void RenderPlayers_prepareTextures()
   kb.ready = true;
   RenderPlayers_bindTextures(0);
   RenderPlayers_buildSlots();
+  if (T3D_isSoftware())
+    RenderPlayers_bindBlob();
   TM_createTextures();
+}
+
+int RenderPlayers_bindBlob()
+{
+  const int slot = TM_claimSlot("pblb");
+  if (slot >= 0)
+    attach(slot, 0, RenderPlayers_findShape(66, "pblb"), nullptr);
+  return slot;
 }
 
 void RenderPlayers_freeTextures()

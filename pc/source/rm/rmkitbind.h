@@ -27,6 +27,9 @@ void RenderPlayers_buildSlots();
 Shape *RenderPlayers_paletteShape(int group, int index);
 // The named shape of a kit/body bank entry; nullptr when missing.
 Shape *RenderPlayers_findShape(int entry, const char *name);
+// The software driver's blob slot "pblb": claimed in the kit layout and
+// filled from the common body bank's "pblb" image; -1 without it.
+int RenderPlayers_bindBlob();
 void RenderPlayers_loadPartPalette(Shape *dst, int entry, int part, int variant, int level);
 // The slot of a part, variant and texture level (-1 none).
 int RenderPlayers_slot(int part, int variant, int level);

@@ -14,6 +14,7 @@
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/rm/rmdetail.h"
+#include "pc/source/rm/rmindic.h"
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/rm/rparms.h"
@@ -111,8 +112,7 @@ void Render_loadTextures()
   TM_createTextures();
   CopyMipMap();
   Sky_prepareTextures();
-  for (int colour = 0; colour < 7; colour++)
-    Indicators_setRemap(colour);
+  Indicators_prepareTextures();
   Goals_buildNetPalette();
   RenderPlayers_buildShadeTable();
 }

@@ -3,10 +3,13 @@
 // with their shadows flattened onto the pitch from each light.
 #include <cstring>
 
+#include "mosk/pc/ploxen.h"
+
 #include "pc/source/match/flow.h"
 #include "pc/source/players/player.h"
 #include "pc/source/present/replay.h"
 #include "pc/source/players/skeleton.h"
+#include "pc/source/rm/rmball.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmfile.h"
 #include "pc/source/rm/rmkitbind.h"
@@ -16,11 +19,13 @@
 #include "pc/source/rm/rmrecords.h"
 #include "pc/source/rm/rmstate.h"
 #include "pc/source/shell/reslist.h"
+#include "pc/source/t3d/pal8.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3ddraw.h"
 #include "pc/source/t3d/t3dmodel.h"
 #include "pc/source/t3d/t3dpose.h"
 #include "pc/source/t3d/t3dxform.h"
+#include "pc/source/t3d/tm.h"
 
 namespace {
 
@@ -42,10 +47,21 @@ struct Draw {
   bool open = false;
   int first = 0, last = -1;
   int shadowSlot[3] = {0, 0, 0};
+  int blobSlot = -1;
   PlayerModel model[RENDER_RECORDS];
   float bones[16 * PLAYER_MODEL_BONES];
 };
 Draw d;
+
+// The players' shade table lives from one texture phase to the next.
+uint8_t shadeTable[256];
+bool shadeBuilt = false;
+
+void setCulling(int on)
+{
+  if (PLOXEN_entries.setstate)
+    PLOXEN_entries.setstate(PLOXEN_STATE_CULL, on);
+}
 
 int loadModel(int entry)
 {
@@ -170,6 +186,7 @@ void RenderPlayers_open()
     RenderPlayers_composeKit(person, objectsOf(person));
     RenderPlayers_record(person)->change = 0;
   }
+  d.blobSlot = T3D_isSoftware() ? TM_findSlot("pblb") : -1;
   RenderPlayers_defaultLight();
   RenderPlayers_resetDetailSteps();
   d.open = true;
@@ -219,6 +236,12 @@ void RenderPlayers_draw()
     Lod_setValue(person, size, 0);
   }
   Lod_assignLevels(RENDER_RECORDS, true);
+  const bool software = T3D_isSoftware() != 0;
+  // The shadows darken what lies under them by the players' shade table,
+  // and the flat ground quads are drawn whichever way they face.
+  if (software)
+    Pal8_setShadeTable(RenderPlayers_getShadeTable());
+  setCulling(0);
   for (int person = 0; person < RENDER_RECORDS; person++) {
     PlayerModel &m = d.model[person];
     const int assigned = Lod_state().level[person];
@@ -254,7 +277,10 @@ void RenderPlayers_draw()
     T3D_setBoneMatrices(d.bones);
     T3D_queueObject(m.depth);
 
-    if (m.shadowLevel >= 0 && st && st->shadowCount > 0 && detail.playerShadow) {
+    if (m.shadowLevel >= 0 && st && st->shadowCount > 0 && detail.playerShadow && software &&
+        detail.softShadowRemap) {
+      RenderPlayers_drawBlob(d.blobSlot, r.x, r.z);
+    } else if (m.shadowLevel >= 0 && st && st->shadowCount > 0 && detail.playerShadow) {
       T3D_selectObject(d.shadowSlot[m.shadowLevel]);
       T3D_setObjectPosition(r.x, r.y, r.z);
       T3D_setElementsState(0);
@@ -267,6 +293,28 @@ void RenderPlayers_draw()
       }
     }
   }
+  setCulling(1);
+  if (software)
+    Pal8_clearShade();
+  // The ground markers lie under the players just queued.
+  RenderPlayers_drawIndicators(0);
+}
+
+void RenderPlayers_buildShadeTable()
+{
+  if (!T3D_isSoftware())
+    return; // the 8-bit display's only
+  const MatchRenderState *st = Render_state();
+  Pal8_buildShadeTable(0.5f, st && st->weather == 2 ? 0.3f : 0.4f, shadeTable);
+  shadeBuilt = true;
+}
+
+const uint8_t *RenderPlayers_getShadeTable() { return shadeBuilt ? shadeTable : Pal8_getShadeTable(); }
+
+void RenderPlayers_drawBlob(int slot, float x, float z)
+{
+  if (slot >= 0)
+    Ball_drawGroundShadow(slot, x, z, 25);
 }
 
 int RenderPlayers_drawnLevelOf(int person)

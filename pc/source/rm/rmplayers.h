@@ -103,3 +103,12 @@ const PlayerLight &RenderPlayers_light();
 
 // The level of detail a person was given this frame (-1 none).
 int RenderPlayers_drawnLevelOf(int person);
+
+// The players' shade table of the 8-bit display (half brightness, capped at
+// 0.4 of full, 0.3 in rain): built in the texture phase; the palette's own
+// until then. The ball's and goals' shadows darken by it too.
+const uint8_t *RenderPlayers_getShadeTable();
+// One blob shadow, the 50-unit ground square under (x, z) of the blob slot:
+// on the 8-bit display its drawn texels take the players' shade table of
+// the grass under them, otherwise its image's alpha darkens the grass.
+void RenderPlayers_drawBlob(int slot, float x, float z);

@@ -16,13 +16,16 @@
 #include "pc/source/match/matchsettings.h"
 #include "pc/source/match/pitch.h"
 #include "pc/source/match/team.h"
+#include "pc/source/players/control.h"
 #include "pc/source/players/player.h"
 #include "pc/source/present/camera.h"
 #include "pc/source/present/replay.h"
 #include "pc/source/rm/rmball.h"
 #include "pc/source/rm/rmenv.h"
+#include "pc/source/rm/rmindic.h"
 #include "pc/source/rm/rmmenuview.h"
 #include "pc/source/rm/rmmodules.h"
+#include "pc/source/shell/feopt.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/fetrain.h"
 #include "pc/source/shell/reslist.h"
@@ -64,6 +67,38 @@ bool livePlay()
   return CutScene_state() != 8 && !(Match_clock()->clockFlags & CLOCK_PERIOD_OVER) && Match_isLivePlay();
 }
 
+// The set-piece taker's button configuration, looked up once and kept while
+// some record shows the buttons (-1: not looked up).
+struct ButtonCache {
+  int configuration = -1;
+  bool used = false;
+};
+ButtonCache buttons;
+
+int buttonConfiguration(const PlayerRenderRecord &r)
+{
+  buttons.used = true;
+  if (buttons.configuration >= 0)
+    return buttons.configuration;
+  int found = 7;
+  if (const PlayerObject *taker = Match_playState()->setPieceTaker) {
+    if (taker->control) {
+      found = taker->control->configuration;
+    } else if (r.side == 0 || r.side == 1) {
+      // A computer-controlled taker: the first controlled player of the
+      // other side shows the buttons he would press.
+      const TeamRecord *other = Team_get(1 - r.side);
+      for (int i = 0; other && i < 11; i++)
+        if (other->players[i] && other->players[i]->control) {
+          found = other->players[i]->control->configuration;
+          break;
+        }
+    }
+  }
+  buttons.configuration = found;
+  return found;
+}
+
 // The three marker slots of a visible player in live play from his
 // indicator words: a ground marker, a direction or set-piece marker and the
 // shot power or injury marker.
@@ -84,13 +119,18 @@ void fillSlots(PlayerRenderRecord &r, const PlayerObject *p)
     }
   if (present(4))
     r.slot[1] = {5, colour(4), -1.570795f - float(value(4)) * 2.0f * 3.14159f / 1023.0f};
-  // Word 5 (the set-piece buttons) is shown once the marker module reads the
-  // controllers' button configurations; without it, word 6 asks for a
-  // border arrow (value 3 or 4) when the player is off the screen.
-  else if (!present(5) && present(6) && (value(6) == 3 || value(6) == 4))
+  else if (present(5)) {
+    int kind = 0, colourId = 0;
+    const int languageLow = int(FEOPTgetWord(8) & 0xFF);
+    if (Indicator_buttonKind(buttonConfiguration(r), value(5), languageLow, &kind, &colourId))
+      r.slot[1] = {kind, colourId, 0.0f};
+  }
+  // Word 6 asks for a border arrow (value 3 or 4), drawn when the player is
+  // off the screen.
+  else if (present(6) && (value(6) == 3 || value(6) == 4))
     r.slot[1] = {value(6) == 3 ? 17 : 16, colour(6), 0.0f};
   if (present(7))
-    r.slot[2] = {18, colour(7), 1.0f};
+    r.slot[2] = {18, colour(7), Match_settings()->powerBar ? float(value(7)) / 10.0f : 1.0f};
   else if (present(8))
     r.slot[2] = {19, 1, 0.0f};
   if (r.slot[0].kind == 1 && r.slot[2].kind == 18) {
@@ -304,6 +344,7 @@ void Render_updateFromMatch()
   b.onPitch[1] = sideCount(1);
 
   const bool live = livePlay();
+  buttons.used = false;
   const float twiceLength = 2.0f * float(Pitch_geometry()->length);
   const BallRecord &br = *Ball_record();
   for (int i = 0; i < RENDER_RECORDS; i++) {
@@ -341,6 +382,8 @@ void Render_updateFromMatch()
     if (live && p)
       fillSlots(r, p);
   }
+  if (!buttons.used)
+    buttons.configuration = -1;
   // The set-play arrow while a human aims, not over a replay.
   b.arrow.visible = 0;
   SetPlayArrowAim aim{};

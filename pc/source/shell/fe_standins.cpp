@@ -67,12 +67,6 @@ int fesc24_checkForfeit()
 
 
 
-namespace {
-int deathmatchFirstVisit;
-}
-void FESC28setFirstVisit() { deathmatchFirstVisit = 1; }
-int FESC28firstVisit() { return deathmatchFirstVisit; }
-
 
 StandinState &Standin_state() { return s_si.state; }
 std::vector<std::string> &Standin_log() { return s_si.log; }

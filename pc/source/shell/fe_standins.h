@@ -46,11 +46,6 @@ const std::string &FESC24forfeitMessage();
 #include "pc/source/match/matchloop.h"
 #include "pc/source/match/session.h"
 
-// The deathmatch set-up screen's first-visit flag (stand-in until that
-// screen is built): set, it starts a new deathmatch the next time it opens.
-void FESC28setFirstVisit();
-int FESC28firstVisit();
-
 // Chat: the real module.
 #include "pc/source/comm/fechat.h"
 

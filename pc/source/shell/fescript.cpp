@@ -6,6 +6,7 @@
 #include "mosk/pc/capture.h"
 #include "mosk/pc/window.h"
 #include "pc/source/fe/fescglob.h"
+#include "pc/source/shell/fescriptlink.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/system.h"
 #include "pc/source/shell/text.h"
@@ -177,8 +178,12 @@ void readScript()
                s.rfind("goto ", 0) == 0) {
       if (s.size() <= s.find(' ') + 1 || (s.rfind("expect screen ", 0) == 0 && s.size() <= 14))
         return fatal(where + ": needs its argument");
+    } else if (const char *why = nullptr; FESCRIPTLINKcheck(s.c_str(), &why)) {
+      if (why)
+        return fatal(where + ": " + why);
     } else if (s != "match" && s != "quit") {
-      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen, goto)");
+      return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen, goto, "
+                           "serial, modem, host, join, start, sides, chat)");
     }
     sc.lines.push_back(s);
   }
@@ -366,6 +371,16 @@ void FESCRIPTtick()
                   from.empty() ? "none" : from.c_str(), have.empty() ? "none" : have.c_str(),
                   std::chrono::duration<double, std::milli>(t1 - t0).count());
       std::fflush(stdout);
+      continue;
+    }
+    if (const char *why = nullptr; FESCRIPTLINKcheck(s.c_str(), &why) == 1) {
+      // A run whose link did not come up has failed.
+      if (!FESCRIPTLINKrun(s.c_str())) {
+        char text[160];
+        std::snprintf(text, sizeof text, "TAVO2000_SCRIPT line %zu: %.40s: no link", number, s.c_str());
+        SYSmessageBox(nullptr, text, SYSBOX_OK, SYSEXIT_FATAL);
+        break;
+      }
       continue;
     }
     if (s.rfind("wait ", 0) == 0) {

@@ -8,7 +8,9 @@
 // (a b x y back start ls rs lb rb, up down left right the d-pad), "shot FILE" saves the page shown as TGA, "expect screen
 // ID" quits with a message unless that screen is showing, "goto ID" changes
 // to that screen as a screen's exit does and prints the screen shown after it
-// and the change's time. Without
+// and the change's time; the link commands (serial, modem, host, join,
+// start, sides, chat: fescriptlink.h) link the game as the link screens
+// would. Without
 // a script the front end shows cleared frames until its window is closed
 // (headless, it quits at its first frame), since no screen can be used yet. The front-end loop calls FESCRIPTtick once a frame, before the
 // screen ticks.
