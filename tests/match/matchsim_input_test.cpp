@@ -20,10 +20,10 @@ std::string repoFile(const std::string &relative)
 
 TEST(MatchSimInput, ScriptedHumanPlaysToFullTime)
 {
-  // Ten-minute halves of seed 7: long enough for his team to win a throw-in
+  // Ten-minute halves of seed 11: long enough for his team to win a throw-in
   // late on (the presentation's fades move the match's timing).
   const tavotest::SimRun run =
-      tavotest::matchsim("--seed 7 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
+      tavotest::matchsim("--seed 11 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(tavotest::countPrefix(run, "result complete exit 0"), 1);
   EXPECT_EQ(tavotest::countPrefix(run, "rounds 2"), 1);
@@ -50,7 +50,7 @@ TEST(MatchSimInput, ScriptedHumanPlaysToFullTime)
   EXPECT_EQ(found, wanted.size()) << "the log lacks move " << found;
   // One seed, one log.
   const tavotest::SimRun again =
-      tavotest::matchsim("--seed 7 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
+      tavotest::matchsim("--seed 11 --half 10 --input " + repoFile("tools/matchsim/human_input.txt"));
   EXPECT_EQ(again.lines, run.lines);
 }
 

@@ -341,10 +341,18 @@ int32_t Keeper_computeSave(PlayerObject *k, const Point3 &X, int32_t a)
   for (int pass = 1; pass <= 10; pass++) {
     const int32_t window = (pass - 1) * 8 + 24;
     int32_t best = -1, bestCost = 0, bestShort = 0;
-    for (int32_t j = 0; j < KEEPER_SAVE_ENTRIES; j++) {
+    // A save whose strike comes after the ball is there is tried only in a
+    // pass where none strikes in time. The plan is made again every tick:
+    // once the ticks left fell below his save's strike, a slower save he
+    // already stood for (no way left to run) won as the better one, and he
+    // dived with it and met the ball a tick or two after it had passed.
+    for (int32_t n = 0; n < 2 * KEEPER_SAVE_ENTRIES && !(n == KEEPER_SAVE_ENTRIES && best >= 0); n++) {
+      const int32_t j = n % KEEPER_SAVE_ENTRIES;
       const SaveEntry &e = kSaves[j];
       const SaveMeasure &m = g_measure[j];
       if (std::abs(m.strikeHeight - X.y) > window)
+        continue;
+      if ((m.ticks[si] > a) != (n >= KEEPER_SAVE_ENTRIES))
         continue;
       if ((e.flags & SE_FOOT) ? canHandle : !canHandle)
         continue;
@@ -531,8 +539,12 @@ void Keeper_shotSave(PlayerObject *k)
     const int guessSide = s.guess > 0 ? Keeper_penaltySide(s.guess) : -1;
     // A guess of the column on the other side from the ball dives straight
     // to the guessed side, wherever the ball goes; a guess of the ball's
-    // column, of the middle, or none, dives for the reach point.
-    const bool otherSide = guessSide >= 0 && guessSide != 2 && guessSide != s.ballSide;
+    // column, of the middle, or none, dives for the reach point. A column's
+    // side is the ball side of the other column (the first column's clip is
+    // the second one), so equal sides mean the ball went the other way.
+    // Diving for the reach point with the other column's clip turns him to
+    // face his goal, and his parry then goes in.
+    const bool otherSide = guessSide >= 0 && guessSide != 2 && guessSide == s.ballSide;
     bool reached = true;
     if (otherSide) {
       const bool positive = (guessSide == 1) == (endOf(k) == 0);
@@ -548,7 +560,7 @@ void Keeper_shotSave(PlayerObject *k)
     scheduleOnce(s.breaks, strike);
     // The body slides to the reach point unless the guess took him the
     // other way or to the middle while the ball goes wide.
-    if (s.guess < 0 || guessSide == s.ballSide || (guessSide == 2 && s.sideClass == 2)) {
+    if (s.guess < 0 || guessSide == s.sideClass) {
       if (strike > 0)
         Animate_setSlide(&k->anim, Q.x - k->loco.posX, Q.z - k->loco.posZ, strike);
       if (!reached)
