@@ -271,3 +271,24 @@ TEST(AnimBank, ContactSheetOfAFamily) {
 }
 
 } // namespace
+namespace {
+
+// A diving parry pushes the ball away from the goal: after the strike the
+// contact hand moves forward, out of the goal, not only down with the
+// falling body (the parry sends the ball along the hand's movement, and a
+// hand that only falls drives a ball at the line down and on over it).
+TEST(AnimBank, DivingParriesPushTheBallOutOfTheGoal) {
+  LoadedContentBank bank;
+  ASSERT_EQ(bank.built.error, "");
+  int dives = 0;
+  for (int id = 0; id < ANIM_RECORDS; ++id) {
+    if (bank.built.roles[(size_t)id].role != "dive_parry") continue;
+    dives++;
+    int8_t dx, dy, dz;
+    ASSERT_GE(Animate_findContactBone(id, 0, &dx, &dy, &dz), 0) << id;
+    EXPECT_GE(dz, 3) << "animation " << id << " pushes " << int(dx) << " " << int(dy) << " " << int(dz);
+  }
+  EXPECT_GE(dives, 20);
+}
+
+} // namespace

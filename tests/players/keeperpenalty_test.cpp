@@ -118,7 +118,9 @@ protected:
     const int cell = shotCell >= 0 ? shotCell : int(seed % 9);
     const int col = cell % 3, row = cell / 3;
     const int32_t jx = int32_t(seed * 37 % 41) - 20;
-    const Point3 to{(col - 1) * (g.halfGoalWidth - 45) + jx, row == 0 ? g.goalHeight - 35 : row == 1 ? 70 : 12,
+    // The cells are the keeper's: the first column is on his left, at
+    // positive x at this end where he faces +z.
+    const Point3 to{(1 - col) * (g.halfGoalWidth - 45) + jx, row == 0 ? g.goalHeight - 35 : row == 1 ? 70 : 12,
                     -hl - 20};
     const KeeperStats before = Keeper_stats();
     touchedLast = false;
@@ -126,7 +128,8 @@ protected:
     bool touched = false;
     for (int i = 0; i < 90; i++) {
       Match_preStep(2 << 16, 2 << 16);
-      keeperX = keeper->loco.posX;
+      if (!touched)
+        keeperX = keeper->loco.posX;
       const KeeperStats &k = Keeper_stats();
       const BallRecord &b = *Ball_record();
       if (b.flags & BF_WAS_GOAL)
@@ -141,7 +144,7 @@ protected:
   }
   bool guessed = true;
   bool touchedLast = false;  // the last kick reached his hands or body
-  int32_t keeperX = 0;  // where the keeper was when the kick ended
+  int32_t keeperX = 0;  // where the keeper was when he touched the ball, or when the kick ended
 };
 
 // A human goalkeeper on his line shuffles 16 a tick with the pad, no farther
@@ -276,7 +279,7 @@ TEST_F(PenaltyKicks, AGuessOfTheBallsColumnReachesItTheOtherColumnDivesAway)
         saved[g] += k == SAVED;
         wide[g] += std::abs(keeperX) > 60;
       }
-    // At this end the first column (cell 7) is the one at negative x.
+    // Shot cell 6 is in the first column, the guess 7's.
     const int right = shot == 6 ? 0 : 1;
     EXPECT_GE(saved[right], 3) << "the guess of the ball's column saves";
     EXPECT_EQ(wide[right], 6) << "his body reaches out to the ball";
@@ -290,17 +293,22 @@ TEST_F(PenaltyKicks, AGuessOfTheBallsColumnReachesItTheOtherColumnDivesAway)
 // and as the ticks left fell below his save's strike, a slower save with
 // no way left to run looked as good, so he changed to it and met the ball
 // a tick or two after it had gone. Side cells of the lower two rows.
+// And what he reaches stays out: he dives facing the field, and his parry
+// pushes the ball away from his line, not down and on over it.
 TEST_F(PenaltyKicks, ARightGuessMeetsTheBallInTime)
 {
-  int touched = 0, kicks = 0;
+  int touched = 0, kicks = 0, touchedScored = 0;
   for (int shot : {3, 5, 6, 8})
     for (uint32_t seed = 1; seed <= 5; seed++) {
-      ASSERT_NE(kick(seed, shot, shot + 1), NOT_TAKEN);
+      const Kick k = kick(seed, shot, shot + 1);
+      ASSERT_NE(k, NOT_TAKEN);
       kicks++;
       touched += touchedLast;
+      touchedScored += touchedLast && k == SCORED;
     }
-  std::printf("right guesses %d touched %d\n", kicks, touched);
+  std::printf("right guesses %d touched %d of them scored %d\n", kicks, touched, touchedScored);
   EXPECT_GE(touched, kicks * 3 / 4);
+  EXPECT_LE(touchedScored, touched / 5);
 }
 
 } // namespace

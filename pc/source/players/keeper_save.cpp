@@ -539,11 +539,18 @@ void Keeper_shotSave(PlayerObject *k)
     const int guessSide = s.guess > 0 ? Keeper_penaltySide(s.guess) : -1;
     // A guess of the column on the other side from the ball dives straight
     // to the guessed side, wherever the ball goes; a guess of the ball's
-    // column, of the middle, or none, dives for the reach point.
-    const bool otherSide = guessSide >= 0 && guessSide != 2 && guessSide != s.ballSide;
+    // column, of the middle, or none, dives for the reach point. A column's
+    // side is the ball side of the other column (the first column's clip is
+    // the second one), so equal sides mean the ball went the other way.
+    // Diving for the reach point with the other column's clip turns him to
+    // face his goal, and his parry then goes in.
+    const bool otherSide = guessSide >= 0 && guessSide != 2 && guessSide == s.ballSide;
     bool reached = true;
     if (otherSide) {
-      const bool positive = (guessSide == 1) == (endOf(k) == 0);
+      // Turned from his heading, which already says which end he keeps:
+      // the first column is on his left at either end, as the save clips'
+      // cells are measured.
+      const bool positive = guessSide == 1;
       angle = Loco_fold(k->loco.heading + (positive ? 256 : -255));
     } else {
       reached = Player_reachableTowards(k, P, X, strike * (s.guess > 0 ? 10 : 5), &Q, &angle) != 0;
@@ -556,7 +563,7 @@ void Keeper_shotSave(PlayerObject *k)
     scheduleOnce(s.breaks, strike);
     // The body slides to the reach point unless the guess took him the
     // other way or to the middle while the ball goes wide.
-    if (s.guess < 0 || guessSide == s.ballSide || (guessSide == 2 && s.sideClass == 2)) {
+    if (s.guess < 0 || guessSide == s.sideClass) {
       if (strike > 0)
         Animate_setSlide(&k->anim, Q.x - k->loco.posX, Q.z - k->loco.posZ, strike);
       if (!reached)
