@@ -7,6 +7,7 @@
 #include "pc/source/match/setpiece.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -55,6 +56,27 @@ TEST_F(KeeperHold, ACatchAtTheChestStaysInHisHandsUntilHeDistributes)
   EXPECT_TRUE(holding) << "he never held it in his hold state";
   EXPECT_GE(held, 10) << "held through the save clip and the hold";
   EXPECT_LE(farthest, 40) << "the ball in his hands";
+}
+
+// His guard point lies between his goal and the ball, never beyond the
+// ball: a ball loose on or by his line beside a post is his to reach.
+TEST_F(KeeperHold, HisGuardPointIsNeverBeyondTheBall)
+{
+  clearTheArea();
+  keeperAt(0, -hl + 100);
+  const struct {
+    int32_t x, depth;  // the ball, and its distance in from the goal line
+  } cases[] = {{85, 4}, {-85, 4}, {150, 30}, {-200, 60}, {0, 40}, {300, 500}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.x);
+    placeBall(c.x, 0, -hl + c.depth);
+    Match_preStep(2 << 16, 2 << 16);
+    const Point3 &b = Ball_record()->position;
+    Point3 p;
+    Keeper_anglePoint(keeper, &p);
+    const Point3 g{0, 0, -hl};
+    EXPECT_LE(std::hypot(p.x - g.x, p.z - g.z), std::hypot(b.x - g.x, b.z - g.z) + 8);
+  }
 }
 
 } // namespace

@@ -316,6 +316,7 @@ void Football_report(std::vector<std::string> *lines)
     for (const PlayerData &d : t.squad)
       ownGoals += d.ownGoals;
   add("football own_goals %d", ownGoals);
+  add("football saves %d %d", r.teams[0].saves, r.teams[1].saves);
   const KickStats &ks = Kick_stats();
   const int requests = ks.fired + ks.missed;
   add("health stuck_players %d", c.stuck);

@@ -148,7 +148,7 @@ struct DuelTotals {
 // mean distance from an attacker to his nearest defender, own goals.
 struct ShapeTotals {
   double thirds[3] = {}, areas[2] = {}, marking = 0, distance = 0, samples = 0, ownGoals = 0, links = 0,
-         markedDistance = 0, markedSamples = 0;
+         markedDistance = 0, markedSamples = 0, saves = 0;
   uint64_t matches = 0;
   void add(const std::map<std::string, std::vector<double>> &f)
   {
@@ -165,6 +165,7 @@ struct ShapeTotals {
     distance += value("nearest_defender", 0);
     samples += value("nearest_defender", 1);
     ownGoals += value("own_goals", 0);
+    saves += value("saves", 0) + value("saves", 1);
     links += value("marking_links", 0);
     markedDistance += value("marking_links", 1);
     markedSamples += value("marking_links", 2);
@@ -177,6 +178,7 @@ struct ShapeTotals {
                 "%.2f a match; nearest defender %.0f; own goals %.2f a match\n",
                 share(thirds[0]), share(thirds[1]), share(thirds[2]), share(areas[0]), share(areas[1]),
                 marking / n, samples > 0 ? distance / samples : 0.0, ownGoals / n);
+    std::printf("batch shape keepers' saves %.2f a match\n", saves / n);
     // Attackers per tick are samples / matches / open ticks; the link share
     // is of the attackers sampled.
     std::printf("batch shape marked attackers %.1f%% of those sampled, marker distance %.0f\n",

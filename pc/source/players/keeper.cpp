@@ -294,7 +294,13 @@ void Keeper_anglePoint(const PlayerObject *k, Point3 *out)
     v = k->team->ballFromGoal;
   const int32_t axis = ownSign(k) > 0 ? 512 : 0;
   const int32_t off = Ai_angleDiff(v.heading, axis);
-  const int32_t depth = std::max(Attr_keeperMoveScaled(k, v.length, 0), 228 + off - 280);
+  // Never beyond the ball: the least depth for a ball wide of the axis is
+  // about 200, so for a ball trickling along or over his line beside a post
+  // it put him past it, out of reach, and nobody took it.
+  const Point3 &to = b.position.y > 142 ? b.targetPoint : b.position;
+  const int64_t dx = to.x - g.x, dz = to.z - g.z;
+  const int32_t reach = int32_t(MATH_isqrt(uint32_t(std::min<int64_t>(dx * dx + dz * dz, 0xFFFFFFFFll))));
+  const int32_t depth = std::min(std::max(Attr_keeperMoveScaled(k, v.length, 0), 228 + off - 280), reach);
   Fix_pointAtAngle(g, depth, v.heading, out);
   clampIntoPitch(out);
 }

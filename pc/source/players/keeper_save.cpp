@@ -547,7 +547,10 @@ void Keeper_shotSave(PlayerObject *k)
     const bool otherSide = guessSide >= 0 && guessSide != 2 && guessSide == s.ballSide;
     bool reached = true;
     if (otherSide) {
-      const bool positive = (guessSide == 1) == (endOf(k) == 0);
+      // Turned from his heading, which already says which end he keeps:
+      // the first column is on his left at either end, as the save clips'
+      // cells are measured.
+      const bool positive = guessSide == 1;
       angle = Loco_fold(k->loco.heading + (positive ? 256 : -255));
     } else {
       reached = Player_reachableTowards(k, P, X, strike * (s.guess > 0 ? 10 : 5), &Q, &angle) != 0;
