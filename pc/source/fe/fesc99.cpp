@@ -61,12 +61,8 @@ void draw()
     FEobj *o = object(i);
     if (!o)
       continue;
-    // The program places the line: its display follows the scroll.
-    const float vy = DISPOBJscreenToVirtualY(float(y));
-    o->y = int16_t(vy);
-    o->flags |= FEF_PROGPLACEDY;
-    if (o->display)
-      o->display->y = vy;
+    // The box and its text are placed from the object's y at each draw.
+    o->y = int16_t(DISPOBJscreenToVirtualY(float(y)));
     const CreditsLine &l = s_d->lines[line];
     FEOBJclearText(o);
     o->text = nullptr;
