@@ -70,6 +70,7 @@ int db_stage_archives(const BuildContext &ctx);
 int db_stage_placeholders(const BuildContext &ctx);
 int db_stage_fuzzseeds(const BuildContext &ctx);
 int db_stage_texts(const BuildContext &ctx);
+int db_stage_credits(const BuildContext &ctx);
 int db_stage_shelltexts(const BuildContext &ctx);
 int db_stage_sysmsg(const BuildContext &ctx);
 bool db_stubfile(const std::string &path, std::vector<uint8_t> &bytes);

@@ -43,3 +43,49 @@ int db_stage_texts(const BuildContext &ctx)
   }
   return 0;
 }
+
+// The credits: content/text/credits.txt (UTF-8) to the game's file in
+// Windows-1252 with CR LF line ends.
+int db_stage_credits(const BuildContext &ctx)
+{
+  const std::string source = ctx.content + "/text/credits.txt";
+  std::vector<uint8_t> in;
+  if (!db_readfile(source, in)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", source.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> out;
+  std::string line;
+  int number = 0;
+  auto flush = [&]() -> bool {
+    number++;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::string converted;
+    if (!TEXTC_towindows1252(line, converted)) {
+      std::fprintf(stderr, "databuild: %s line %d: not UTF-8 or a character Windows-1252 lacks\n", source.c_str(),
+                   number);
+      return false;
+    }
+    out.insert(out.end(), converted.begin(), converted.end());
+    out.push_back('\r');
+    out.push_back('\n');
+    line.clear();
+    return true;
+  };
+  for (uint8_t c : in) {
+    if (c == '\n') {
+      if (!flush())
+        return 1;
+    } else {
+      line.push_back(char(c));
+    }
+  }
+  if (!line.empty() && !flush())
+    return 1;
+  if (!db_writefile(ctx.out + "/data/cmn/fe/text/credits.txt", out)) {
+    std::fprintf(stderr, "databuild: cannot write data/cmn/fe/text/credits.txt\n");
+    return 1;
+  }
+  return 0;
+}

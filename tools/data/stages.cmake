@@ -21,6 +21,10 @@ tavo_data_stage(texts
   INPUTS ${TAVO_CONTENT_DIR}/text/test.txt ${TAVO_CONTENT_DIR}/text/testdense.txt
   OUTPUTS data/test/test.loc data/test/testGER.loc data/test/testdense.loc)
 
+tavo_data_stage(credits
+  INPUTS ${TAVO_CONTENT_DIR}/text/credits.txt
+  OUTPUTS data/cmn/fe/text/credits.txt)
+
 file(GLOB kqdb_files CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/db/*)
 tavo_data_stage(kqdb
   INPUTS ${kqdb_files}

@@ -16,6 +16,7 @@ const BuildStage databuild_stages[] = {
     {"sysmsg", "system messages, one message table per install language", db_stage_sysmsg},
     {"fuzzseeds", "small archives that seed the archive directory fuzzer", db_stage_fuzzseeds},
     {"texts", "text tables compiled from content/text", db_stage_texts},
+    {"credits", "the credits text in the game's code page", db_stage_credits},
     {"anim", "the animation bank and records block of the match", db_stage_anim},
     {"layouts", "screen layouts compiled from their readable sources", db_stage_layouts},
     {"movies", "the front end's four movies, generated and coded", db_stage_movies},

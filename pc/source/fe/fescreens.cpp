@@ -24,6 +24,7 @@
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
 #include "pc/source/fe/fesc96.h"
+#include "pc/source/fe/fesc99.h"
 #include "pc/source/shell/femsg.h"
 
 void FESCREENSinstall()
@@ -67,4 +68,5 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 93, fesc93_handler);
   FEMSGsetHandler(0, 94, fesc96_emptyHandler);
   FEMSGsetHandler(0, 96, fesc96_handler);
+  FEMSGsetHandler(0, 99, fesc99_handler);
 }
