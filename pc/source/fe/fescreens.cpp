@@ -22,6 +22,7 @@
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fesc91.h"
+#include "pc/source/match/besc60.h"
 #include "pc/source/shell/femsg.h"
 
 void FESCREENSinstall()
@@ -61,4 +62,6 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 83, SC83_handler);
   FEMSGsetHandler(0, 84, SC84_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
+  // the in-match overlay of the linked game's messages
+  FEMSGsetHandler(1, 60, OV60_handler);
 }
