@@ -10,6 +10,8 @@
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fescreens.h"
+#include "pc/source/match/besc60.h"
+#include "pc/source/shell/fepad.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/feedit.h"
 #include "pc/source/shell/feobj.h"
@@ -363,6 +365,53 @@ TEST_F(ModemScreen, AnEntryIsEditedDeletedAndTheBookSaved)
   EXPECT_EQ(field(entry, 0), "");
   EXPECT_EQ(field(entry, 1), "");
   EXPECT_EQ(FEOBJgetById(FE4CC("BF00"))->itemCount, 50);
+}
+
+} // namespace
+
+namespace {
+
+class NetworkMessages : public LinkSetup {
+protected:
+  void SetUp() override
+  {
+    LinkSetup::SetUp();
+    addLayout("layout SC00\n");
+    addLayout("layout XX99\n");
+    FEMSGsetHandler(0, 0, logHandler); // the main menu itself is not under test
+    FESYSopen(0);
+    FESYSgotoScreen("XX99");
+  }
+};
+
+TEST_F(NetworkMessages, EachStateOpensItsBoxAndALeaveEndsAtTheMainMenu)
+{
+  const struct {
+    int state;
+    uint32_t box;
+  } cases[] = {{BESC60_QUIT, FE4CC("QW60")}, {BESC60_LEAVE, FE4CC("DC60")}, {BESC60_LOST, FE4CC("OS60")}};
+  for (const auto &c : cases) {
+    FEPADsetNetworkGame(1);
+    BESC60_setState(c.state);
+    OV60_handler(FESYSgetScreen(), FEMSG_INIT_SCREEN, 0);
+    EXPECT_EQ(FEBOXgetOpenId(), c.box) << c.state;
+    EXPECT_EQ(FEPADisNetworkGame(), c.state == BESC60_LOST ? 0 : 1) << "a lost game is left before its box shows";
+    FEBOXremove();
+  }
+  // staying keeps the linked game; leaving ends it at the main menu
+  FEPADsetNetworkGame(1);
+  BESC60_setState(BESC60_LEAVE);
+  OV60_handler(FESYSgetScreen(), FEMSG_INIT_SCREEN, 0);
+  BESC60_onDisconnectBox(1, FE4CC("DC60"));
+  EXPECT_EQ(FEBOXgetOpenId(), 0u);
+  EXPECT_EQ(FEPADisNetworkGame(), 1);
+  EXPECT_STREQ(FESYSgetScreen()->id, "XX99");
+  OV60_handler(FESYSgetScreen(), FEMSG_INIT_SCREEN, 0);
+  BESC60_onDisconnectBox(0, FE4CC("DC60"));
+  EXPECT_EQ(FEBOXgetOpenId(), 0u);
+  EXPECT_EQ(FEPADisNetworkGame(), 0);
+  EXPECT_EQ(FEPADisNetInputHeld(), 0) << "the pads' network input is released again";
+  EXPECT_STREQ(FESYSgetScreen()->id, "SC00");
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "pc/source/fe/fesc93.h"
 #include "pc/source/fe/fesc96.h"
 #include "pc/source/fe/fesc99.h"
+#include "pc/source/match/besc60.h"
 #include "pc/source/shell/femsg.h"
 
 void FESCREENSinstall()
@@ -69,4 +70,6 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 94, fesc96_emptyHandler);
   FEMSGsetHandler(0, 96, fesc96_handler);
   FEMSGsetHandler(0, 99, fesc99_handler);
+  // the in-match overlay of the linked game's messages
+  FEMSGsetHandler(1, 60, OV60_handler);
 }

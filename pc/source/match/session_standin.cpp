@@ -64,37 +64,6 @@ int Event_registerMatchSubscribers()
 }
 
 
-void BESC60_setState(int) {}
-void BESC60_open(int) {}
-const char *BESC60_formatText(int textId, const char *arg)
-{
-  static char out[128];
-  const char *text = TEXTget(textId);
-  if (!text)
-    text = "";
-  size_t n = 0;
-  bool used = false;
-  for (const char *p = text; *p && n + 1 < sizeof out; p++) {
-    if (p[0] == '%' && p[1] == 's' && !used) {
-      for (const char *a = arg ? arg : ""; *a && n + 1 < sizeof out; a++)
-        out[n++] = *a;
-      used = true;
-      p++;
-    } else if (p[0] == '%' && p[1] == '%') {
-      out[n++] = '%';
-      p++;
-    } else {
-      out[n++] = *p;
-    }
-  }
-  out[n] = 0;
-  return out;
-}
-namespace {
-int disconnect_answer = -1;
-}
-void BESC60_onDisconnectBox(int button, uint32_t) { disconnect_answer = button; }
-int BESC60_lastDisconnectAnswer() { return disconnect_answer; }
 int besc24_isOpen() { return 0; }
 int32_t besc24_getPlaybackSpeed() { return 65536; }
 

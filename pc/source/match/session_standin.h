@@ -72,15 +72,8 @@ int Event_registerMatchSubscribers();
 // after a period has ended, the pause menu ends the match when the result is
 // settled (menu 21) and else resumes, which starts the next round; any other
 // menu resumes play at once.
-void BESC60_setState(int state);
-void BESC60_open(int open);
-// The text of textId with arg in place of its "%s" (the argument is never
-// read as a format); at most 127 characters, valid until the next call.
-const char *BESC60_formatText(int textId, const char *arg);
-// The answer to the match's quit question (the network quit overlay's
-// handler); the stand-in remembers the button.
-void BESC60_onDisconnectBox(int button, uint32_t boxId);
-int BESC60_lastDisconnectAnswer();
+// The network messages overlay: the real module.
+#include "pc/source/match/besc60.h"
 int besc24_isOpen();
 int32_t besc24_getPlaybackSpeed();
 void MenuStandin_answer();
