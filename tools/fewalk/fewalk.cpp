@@ -132,6 +132,10 @@ int main(int argc, char **argv)
     if (!(w >> screen >> kind) || screen[0] == '#')
       continue;
     screen = upper(screen);
+    // The match's menu screens (OV..) open only in the match, over its back
+    // end: the walk is the front end's.
+    if (screen.rfind("SC", 0) != 0)
+      continue;
     if (kind == "exits")
       for (std::string d; w >> d;)
         next[screen].push_back(upper(d));
