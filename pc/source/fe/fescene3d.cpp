@@ -19,6 +19,7 @@
 #include "pc/source/t3d/t3ddraw.h"
 #include "pc/source/t3d/t3dlight.h"
 #include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/t3dtypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -683,8 +684,8 @@ void FESCENEdraw(FESCENE_SCENE_DYN_DEF *sc)
         char name[21];
         std::snprintf(name, sizeof name, "%.20s", t->elements[o.frame].name);
         const char *names[2] = {name, nullptr};
-        T3D_setElementFlags(nullptr, 4u);
-        T3D_setElementFlags(names, 0x80000004u);
+        T3D_setElementFlags(nullptr, 0x80000000u | T3D_ELEM_HIDDEN);
+        T3D_setElementFlags(names, T3D_ELEM_HIDDEN);
       }
     }
     T3D_setObjectPosition(o.position[0], o.position[1], o.position[2]);
