@@ -37,6 +37,7 @@ struct ScriptState {
   int release = 0; // a key pressed last frame, released this one
   int pad = -1;     // the script's pad (a virtual standard pad), once attached
   int padRelease = -1; // a pad button pressed last frame, released this one
+  int clickX = -1, clickY = -1; // a left button pressed there, released as a key is
   uint32_t pressTick = 0; // the timer's tick when that press began
   int pressFrames = 0;    // frames it has been held
   uint32_t missesAtGoto = 0; // TEXTmissCount at the last "goto"
@@ -250,8 +251,12 @@ void FESCRIPTtick()
     return;
   if (!sc.read)
     readScript();
-  if ((sc.release || sc.padRelease >= 0) && pressHeld())
+  if ((sc.release || sc.padRelease >= 0 || sc.clickX >= 0) && pressHeld())
     return;
+  if (sc.clickX >= 0) {
+    HOST_injectmousebutton(0, false, sc.clickX, sc.clickY);
+    sc.clickX = sc.clickY = -1;
+  }
   if (sc.release) {
     HOST_injectkey(sc.release, false);
     sc.release = 0;
@@ -357,7 +362,7 @@ void FESCRIPTtick()
     }
     if (s.rfind("mouse ", 0) == 0) {
       // "mouse X Y" moves the pointer (window pixels); "click" after it
-      // presses and releases the left button there.
+      // presses the left button there and releases it as "key NAME" does.
       int x = 0, y = 0;
       char how[8] = {};
       const int n = std::sscanf(s.c_str() + 6, "%d %d %7s", &x, &y, how);
@@ -368,7 +373,10 @@ void FESCRIPTtick()
       HOST_injectmousemove(x, y);
       if (n == 3 && std::strcmp(how, "click") == 0) {
         HOST_injectmousebutton(0, true, x, y);
-        HOST_injectmousebutton(0, false, x, y);
+        sc.clickX = x;
+        sc.clickY = y;
+        startPress();
+        return;
       }
       continue;
     }
