@@ -867,9 +867,13 @@ void SND_streamsettle(int ms)
 
 int SND_streamsreading()
 {
+  // The library's lock: a player closed on another thread meanwhile (the
+  // front end's music as a match ends) must not be read half destroyed.
+  SND_enter();
   int n = 0;
   for (Player *p : g_players)
     if (p && !p->external && p->stream && STREAM_state(p->stream) == STREAM_READING) n++;
+  SND_leave();
   return n;
 }
 int SND_streamvoicehandle(int n) { return player_of(n) ? player_of(n)->voice : -1; }

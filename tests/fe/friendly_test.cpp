@@ -2,7 +2,8 @@
 // first to its end, the second skipped by a key held through the first), the
 // main menu, the team choice, the sides (pad 0, the keyboard, to the left)
 // and the pre-match screen, which starts the match on its third frame; the
-// match plays to full time and the front end comes back on the screen the
+// match stops at half time and full time on its menus, which the script
+// answers (a drawn match's choice ends the run), and the front end comes back on the screen the
 // tournament front end names after a friendly, the team choice. A TGA of
 // every screen. Headless the match plays unpaced; with
 // TAVOTEST_FRIENDLY_WINDOW=1 (the "fe-xvfb" run under xvfb-run) the game
@@ -37,6 +38,13 @@ TEST(FrontEndFriendly, PlaysThroughTheScreensToFullTimeAndBack)
                         << "until screen SC16\n" << hold << "key left down\nwait 3\nkey left up\n" << hold
                         << "shot " << shot("SC16") << "\n" << select
                         << "until screen SC19\nwait 1\nshot " << shot("SC19") << "\n"
+                        // The match waits at half time on its pause page and at
+                        // full time on its end menu: start resumes, then continues.
+                        << "wait 9000\nuntil screen OV00\nwait 5\nshot " << shot("OV00") << "\nkey return\n"
+                        << "wait 9000\nuntil screen OV13|OV28\nwait 5\nshot " << shot("OV13") << "\n"
+                        // A drawn match stops on its choice OV28: its picture, and
+                        // the run ends there.
+                        << "if screen OV28 shot " << shot("OV28") << "\nif screen OV28 quit\nkey return\n"
                         << "until screen SC10\nwait 5\nshot " << shot("after") << "\nquit\n";
   const std::string env = windowed ? "env -u TAVO2000_HEADLESS -u SDL_VIDEODRIVER TAVO2000_WINDOWED=1 "
                                      "TAVO2000_MANUALTICK=1"
@@ -56,12 +64,15 @@ TEST(FrontEndFriendly, PlaysThroughTheScreensToFullTimeAndBack)
     ASSERT_NE(found, std::string::npos) << line << "\n" << run.out;
     at = found;
   }
-  EXPECT_NE(run.out.find("fescript: shot " + shot("after"), at), std::string::npos) << run.out;
-  for (const char *screen : {"SC91", "SC00", "SC10", "SC16", "SC19", "after"}) {
+  const bool drawn = run.out.find("fescript: shot " + shot("OV28"), at) != std::string::npos;
+  if (!drawn) {
+    EXPECT_NE(run.out.find("fescript: shot " + shot("after"), at), std::string::npos) << run.out;
+  }
+  for (const char *screen : {"SC91", "SC00", "SC10", "SC16", "SC19", "OV00", "OV13", drawn ? "OV28" : "after"}) {
     SCOPED_TRACE(screen);
     const std::vector<uint8_t> tga = tavotest::read_file(shot(screen));
     ASSERT_GT(tga.size(), 18u);
-    EXPECT_EQ(tga[2], 2) << "an uncompressed true-colour TGA";
+    EXPECT_TRUE(tga[2] == 1 || tga[2] == 2) << "an uncompressed TGA (the match's 8-bit page colour-mapped)";
   }
 }
 

@@ -5,7 +5,9 @@
 // the player plays on.
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 
 #include "host/host_time.h"
@@ -313,6 +315,30 @@ TEST_F(StreamPlayer, ADamagedFileIsSilentAndTheNextPlays)
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(path + ": bad sound stream: sample count past its chunk"), std::string::npos) << err;
   EXPECT_GT(energy(out), 0.0);
+}
+
+// The update thread counts the players' reads while the game closes and
+// opens players on its own thread (the music as a match ends): the count
+// never meets a player half closed.
+TEST_F(StreamPlayer, ReadsAreCountedSafelyWhilePlayersCloseOnAnotherThread)
+{
+  std::atomic<bool> stop{false}, started{false};
+  std::thread counter([&] {
+    started = true;
+    while (!stop.load()) SND_streamsreading();
+  });
+  std::vector<uint8_t> buffer(size_t(SND_streambuffersize(4, 16, 0x10000)));
+  // Both threads run before the players come and go.
+  while (!started.load()) std::this_thread::yield();
+  for (int i = 0; i < 20000; i++) {
+    const int n = SND_streamopen(&vp, 4, 16, buffer.data(), int32_t(buffer.size()));
+    if (n < 0 || SND_streamclose(n) != 0) {
+      ADD_FAILURE() << "open or close " << i << " refused";
+      break;
+    }
+  }
+  stop = true;
+  counter.join();
 }
 
 } // namespace

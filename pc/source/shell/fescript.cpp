@@ -163,6 +163,7 @@ void readScript()
   }
   std::fclose(f);
   size_t at = 0;
+  bool wantsPad = false;
   for (size_t count = 0; count < kScriptLines && at < data.size(); count++) {
     size_t end = data.find('\n', at);
     if (end == std::string::npos)
@@ -175,6 +176,15 @@ void readScript()
     if (s.empty() || s[0] == '#')
       continue;
     const std::string where = "line " + std::to_string(count + 1) + " \"" + s.substr(0, 40) + "\"";
+    const std::string full = s;
+    if (s.rfind("if screen ", 0) == 0) {
+      // "if screen ID[|ID...] COMMAND": the command runs only while one of
+      // those screens shows (a drawn match's end menu asks once more).
+      const size_t space = s.find(' ', 10);
+      if (space == std::string::npos || space == 10 || space + 1 >= s.size())
+        return fatal(where + ": if screen ID COMMAND");
+      s = s.substr(space + 1);
+    }
     if (s.rfind("wait ", 0) == 0) {
       const char *n = s.c_str() + 5;
       char *end = nullptr;
@@ -214,17 +224,16 @@ void readScript()
       return fatal(where + ": not a command (wait N, match, quit, key, type, mouse, pad, shot, expect screen, goto, "
                            "serial, modem, host, join, start, sides, chat)");
     }
-    sc.lines.push_back(s);
+    wantsPad = wantsPad || s.rfind("pad ", 0) == 0;
+    sc.lines.push_back(full);
   }
   // The script's pad is plugged in before the first frame, as a pad at
   // start-up is: the pad reader finds it with the others.
-  for (const std::string &s : sc.lines)
-    if (s.rfind("pad ", 0) == 0) {
-      sc.pad = HOST_joyattachvirtualpad("TAVO2000_SCRIPT pad");
-      if (sc.pad < 0)
-        std::fprintf(stderr, "TAVO2000_SCRIPT: no pad could be attached\n");
-      break;
-    }
+  if (wantsPad) {
+    sc.pad = HOST_joyattachvirtualpad("TAVO2000_SCRIPT pad");
+    if (sc.pad < 0)
+      std::fprintf(stderr, "TAVO2000_SCRIPT: no pad could be attached\n");
+  }
 }
 
 } // namespace
@@ -243,6 +252,32 @@ void FESCRIPTload()
   if (!sc.read)
     readScript();
 }
+
+namespace {
+
+// The id of the screen shown, empty when none is.
+std::string shownScreen()
+{
+  const FEscreen *screen = FESYSgetScreen();
+  return screen ? std::string(screen->id, strnlen(screen->id, sizeof screen->id)) : "";
+}
+
+// Whether one of "ID|ID|..." shows.
+bool screenShows(const std::string &ids)
+{
+  const std::string have = shownScreen();
+  if (have.empty())
+    return false;
+  for (size_t from = 0; from <= ids.size();) {
+    const size_t bar = std::min(ids.find('|', from), ids.size());
+    if (ids.compare(from, bar - from, have) == 0)
+      return true;
+    from = bar + 1;
+  }
+  return false;
+}
+
+} // namespace
 
 void FESCRIPTtick()
 {
@@ -296,8 +331,15 @@ void FESCRIPTtick()
     if (sc.movie && sc.lines[sc.line].rfind("key ", 0) != 0 && sc.lines[sc.line].rfind("pad ", 0) != 0 &&
         sc.lines[sc.line].rfind("wait ", 0) != 0)
       return; // the rest waits for the screens' frames
-    const std::string &s = sc.lines[sc.line++];
+    std::string line = sc.lines[sc.line++];
     const size_t number = sc.line;
+    if (line.rfind("if screen ", 0) == 0) {
+      const size_t space = line.find(' ', 10);
+      if (!screenShows(line.substr(10, space - 10)))
+        continue;
+      line = line.substr(space + 1);
+    }
+    const std::string &s = line;
     if (s.rfind("key ", 0) == 0) {
       // "key NAME" presses now and releases once the pads have been sampled
       // with it held (startPress); "key NAME down|up" does one of them.
@@ -398,10 +440,11 @@ void FESCRIPTtick()
     if (s.rfind("until screen ", 0) == 0) {
       // Holds, frame by frame, until that screen shows (its first frame);
       // a run that never gets there within 3000 frames has failed.
+      // "until screen A|B" holds for either (a match's end menu differs
+      // for a draw).
       const std::string want = s.substr(13);
-      const FEscreen *screen = FESYSgetScreen();
-      const std::string have = screen ? std::string(screen->id, strnlen(screen->id, sizeof screen->id)) : "";
-      if (have == want) {
+      const std::string have = shownScreen();
+      if (screenShows(want)) {
         sc.untilFrames = 0;
         continue;
       }
