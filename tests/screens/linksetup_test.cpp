@@ -7,6 +7,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/fe/fename.h"
 #include "pc/source/fe/fesc81.h"
+#include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fescreens.h"
@@ -20,6 +21,7 @@
 #include "pc/source/shell/text.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 
@@ -130,7 +132,12 @@ TEST_F(LinkSetup, TheNamesFileIsWrittenWholeAndReadBack)
   EXPECT_EQ(send(FEMSG_PRE_EXIT, 0), 0);
   EXPECT_EQ(tavotest::read_file(namesPath()), std::vector<uint8_t>({'M', 'a', 'j', 'a', ' ', 'L', 'i', 'n', 'd', ',', '\n',
                                                                     'T', 'a', 'v', 'o', '2', '0', '0', '0', ',', '\n'}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(HOST_savesdir()), fs::directory_iterator()), 1) << "no temporary left";
+  // the opening kept the local options for the session's end; no temporary left
+  std::vector<std::string> files;
+  for (const auto &entry : fs::directory_iterator(HOST_savesdir()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, std::vector<std::string>({"HostOpts.sav", "mplyn.sav"}));
   // the next visit starts with the saved name
   FESYSclose();
   std::strcpy(COMMnames()->name, "other");

@@ -1050,8 +1050,9 @@ TEST_F(SquadEditor, ANameIsTypedCutTo18AndStored)
   char stored[32] = {};
   ASSERT_EQ(KQDBgetStoredPlayerName(playerId, stored, sizeof stored), 1);
   EXPECT_STREQ(stored, "Jill Il Lilli Till");
-  // a cancelled entry keeps the name
+  // a cancelled entry keeps the name; a full one opens on its last character
   send(FEMSG_CHANGE_SCREEN, FE4CC("BN03"));
+  EXPECT_EQ(FEEDITgetCursor(), 17);
   type("Zz");
   type("\x1b");
   EXPECT_EQ(st->nameEntry, 0);

@@ -1,6 +1,7 @@
 // The script's pad: "pad BUTTON" holds a button of a virtual standard pad
 // for one frame, "down" and "up" hold and let go; an unknown button refuses
-// the script.
+// the script. "type TEXT" presses each character's key on a frame of its
+// own, a capital with shift.
 #include "host/host_input.h"
 #include "host/host_sys.h"
 #include "pc/source/shell/fescript.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +55,40 @@ TEST(ScriptPad, ButtonsHeldForAFrameOrUntilLetGo)
   ASSERT_TRUE(HOST_joystate(FESCRIPTpad(), &s));
   EXPECT_EQ(s.hat[0], 0);
   EXPECT_EQ(FESYSgetQuit(), 2);
+  FESCRIPTreset();
+  unsetenv("TAVO2000_SCRIPT");
+  std::remove(path.c_str());
+  HOST_inputshutdown();
+}
+
+// The keys held after a frame, listed by their codes.
+std::vector<int> keysHeld()
+{
+  HOST_inputpump();
+  uint8_t keys[256];
+  HOST_keystate(keys);
+  std::vector<int> held;
+  for (int i = 0; i < 256; i++)
+    if (keys[i] & 0x80)
+      held.push_back(i);
+  return held;
+}
+
+TEST(ScriptKeys, TypedCharactersArePressedOneAfterAnother)
+{
+  ASSERT_TRUE(HOST_inputinit());
+  const std::string path = ::testing::TempDir() + "type_" + std::to_string(getpid()) + ".scr";
+  std::ofstream(path) << "type Sad\nquit\n";
+  setenv("TAVO2000_SCRIPT", path.c_str(), 1);
+  FESCRIPTreset();
+  FESYSsetQuit(0);
+  const std::vector<std::vector<int>> frames = {
+      {HOST_KEY_S, HOST_KEY_LSHIFT}, {}, {HOST_KEY_A}, {}, {HOST_KEY_D}, {}};
+  for (size_t f = 0; f < frames.size(); f++) {
+    FESCRIPTtick();
+    EXPECT_EQ(keysHeld(), frames[f]) << "frame " << f;
+    EXPECT_EQ(FESYSgetQuit(), f + 1 < frames.size() ? 0 : 2) << "frame " << f;
+  }
   FESCRIPTreset();
   unsetenv("TAVO2000_SCRIPT");
   std::remove(path.c_str());

@@ -243,7 +243,9 @@ void prepareEntry()
   if (haveCurrent())
     std::snprintf(s_data->typed, sizeof s_data->typed, "%s", s_data->fullNames[s_data->current]);
   FEEDITopen(s_data->typed, kTyped, FESC07_NAME);
-  FEEDITsetCursor(int(std::strlen(s_data->typed)));
+  // a full name puts the cursor on its last character: the end is past
+  // the buffer's last typing place
+  FEEDITsetCursor(std::min(int(std::strlen(s_data->typed)), kTyped - 2));
 }
 
 void setShortName(int i, const char *name)

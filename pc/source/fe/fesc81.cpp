@@ -7,6 +7,7 @@
 #include "pc/source/comm/comm.h"
 #include "pc/source/comm/lobby.h"
 #include "pc/source/fe/fename.h"
+#include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/fehilite.h"
@@ -58,6 +59,8 @@ void takeName(const char *name)
 void opening()
 {
   FEPADsetNetPollInterval(120);
+  // the local options are kept before any session can change them
+  fesc82_saveHostOptions();
   FENAMEreset();
   FEPADholdNetInput();
   FEPADresetSides();

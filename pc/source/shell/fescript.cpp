@@ -45,6 +45,9 @@ struct ScriptState {
   int matchFrames = 0;      // frames shown on it so far
   bool movie = false;       // a movie's frame: only waits and input lines run
   int untilFrames = 0;      // frames an "until screen" line has held
+  std::string typing;       // a "type" line's characters still to press
+  bool shiftRelease = false; // shift is let go with the typed key
+  bool typedGap = false;     // a frame with no key between typed characters
 };
 
 ScriptState sc;
@@ -125,6 +128,31 @@ int keycode(const std::string &n)
 void refuse(size_t line, const std::string &text, const char *why)
 {
   std::fprintf(stderr, "TAVO2000_SCRIPT line %zu: %s: %s\n", line, why, text.c_str());
+}
+
+// Presses the next typed character that has a key (capitals with shift held)
+// and holds it as "key NAME" holds its key; false when none is left.
+bool typeNext()
+{
+  while (!sc.typing.empty()) {
+    const char ch = sc.typing.front();
+    sc.typing.erase(0, 1);
+    const bool upper = ch >= 'A' && ch <= 'Z';
+    const char lower = upper ? char(ch - 'A' + 'a') : ch;
+    const int code = lower == ' ' ? int(HOST_KEY_SPACE) : keycode(std::string(1, lower));
+    if (!code) {
+      std::fprintf(stderr, "TAVO2000_SCRIPT: a character without its key: '%c'\n", ch);
+      continue;
+    }
+    if (upper)
+      HOST_injectkey(HOST_KEY_LSHIFT, true);
+    HOST_injectkey(code, true);
+    sc.release = code;
+    sc.shiftRelease = upper;
+    startPress();
+    return true;
+  }
+  return false;
 }
 
 // A script is short: reading stops after 64 KiB or 1000 lines, blank lines
@@ -295,6 +323,19 @@ void FESCRIPTtick()
   if (sc.release) {
     HOST_injectkey(sc.release, false);
     sc.release = 0;
+    if (sc.shiftRelease)
+      HOST_injectkey(HOST_KEY_LSHIFT, false);
+    sc.shiftRelease = false;
+    // the next typed character goes down a frame after this one went up
+    if (!sc.typing.empty()) {
+      sc.typedGap = true;
+      return;
+    }
+  }
+  if (sc.typedGap) {
+    sc.typedGap = false;
+    if (typeNext())
+      return;
   }
   if (sc.padRelease >= 0) {
     HOST_joysetvirtualbutton(sc.pad, sc.padRelease, false);
@@ -383,24 +424,13 @@ void FESCRIPTtick()
       continue;
     }
     if (s.rfind("type ", 0) == 0) {
-      // Each character as its key (capitals with shift held), pressed and
-      // released: the window turns the key-downs into character messages.
-      for (const char ch : s.substr(5)) {
-        const bool upper = ch >= 'A' && ch <= 'Z';
-        const char lower = upper ? char(ch - 'A' + 'a') : ch;
-        const int code = lower == ' ' ? int(HOST_KEY_SPACE) : keycode(std::string(1, lower));
-        if (!code) {
-          refuse(number, s, "a character without its key");
-          continue;
-        }
-        if (upper)
-          HOST_injectkey(HOST_KEY_LSHIFT, true);
-        HOST_injectkey(code, true);
-        HOST_injectkey(code, false);
-        if (upper)
-          HOST_injectkey(HOST_KEY_LSHIFT, false);
-      }
-      return;
+      // Each character as its key, pressed and held as "key NAME" is, one
+      // after another: the window turns the key-downs into character
+      // messages, and the screens take one pending character at a time.
+      sc.typing = s.substr(5);
+      if (typeNext())
+        return;
+      continue;
     }
     if (s.rfind("mouse ", 0) == 0) {
       // "mouse X Y" moves the pointer (window pixels); "click" after it
