@@ -715,13 +715,15 @@ int SND_streamclose(int n)
   if (!p) return SND_ERR_BADHANDLE;
   SND_streamstop(n);
   SND_enter();
+  // Unlisted before its stream goes: destroying the stream waits for its
+  // file to close, and the pump that runs meanwhile must not meet it.
+  g_players[n] = nullptr;
   if (--g_open == 0) {
     SND_removeupdate(SND_streampump);
     SND_setclosehook(SND_CLOSE_STREAMS, nullptr);
   }
   g_rings[p->ring].used = false;
   if (!p->external) STREAM_destroy(p->stream);
-  g_players[n] = nullptr;
   SND_leave();
   return 0;
 }
@@ -867,8 +869,8 @@ void SND_streamsettle(int ms)
 
 int SND_streamsreading()
 {
-  // The library's lock: a player closed on another thread meanwhile (the
-  // front end's music as a match ends) must not be read half destroyed.
+  // The library's lock: a player closed on another thread meanwhile must
+  // not be read half destroyed.
   SND_enter();
   int n = 0;
   for (Player *p : g_players)

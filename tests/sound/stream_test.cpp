@@ -317,9 +317,8 @@ TEST_F(StreamPlayer, ADamagedFileIsSilentAndTheNextPlays)
   EXPECT_GT(energy(out), 0.0);
 }
 
-// The update thread counts the players' reads while the game closes and
-// opens players on its own thread (the music as a match ends): the count
-// never meets a player half closed.
+// Another thread counts the players' reads while the game closes and opens
+// players on its own: the count never meets a player half closed.
 TEST_F(StreamPlayer, ReadsAreCountedSafelyWhilePlayersCloseOnAnotherThread)
 {
   std::atomic<bool> stop{false}, started{false};
