@@ -220,9 +220,12 @@ TEST_F(BuiltBoxes, TheMessageBoxLayoutsComeFromTheArchive)
   for (const char *id : {"TX00", "TX01", "TX02", "TX03", "TX04", "TX05", "BN00", "BN01", "BN02", "BT00", "BT01",
                          "BT02", "CRH0", "CRS0", "PLYR"})
     EXPECT_NE(FEPANELfind(p, FE4CC(id)), nullptr) << id;
+  // The entry box: its typing field and cursor, no buttons.
   FEBOXopenEntry(1, FE4CC("mb01"));
   ASSERT_NE(FEBOXget(), nullptr);
-  EXPECT_NE(FEPANELfind(FEBOXget(), FE4CC("BT02")), nullptr);
+  for (const char *id : {"GREY", "MARK", "SHD2"})
+    EXPECT_NE(FEPANELfind(FEBOXget(), FE4CC(id)), nullptr) << id;
+  EXPECT_EQ(FEPANELfind(FEBOXget(), FE4CC("BT02")), nullptr);
   FEBOXopenChat();
   ASSERT_NE(FEBOXget(), nullptr);
   EXPECT_NE(FEPANELfind(FEBOXget(), FE4CC("ENTR")), nullptr);
