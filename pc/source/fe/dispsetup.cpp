@@ -23,6 +23,7 @@
 #include "pc/source/fe/softfont.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/match/loading.h"
+#include "pc/source/present/camera.h"
 #include "pc/source/present/matchpresent.h"
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/shell/feopt.h"
@@ -294,9 +295,14 @@ void DISPOBJinit()
     // tables destroys every dynamic texture, the fonts' pages too)
     if (!ds.frontEndTables) {
       ds.layoutRead = 0;
-      RESLISTloadAgain(4);
-      T3D_selectCamera(0);
-      Match_openCameras();
+      // A match's cameras stay its own: a tool that plays a match without
+      // the screens' back end opens the menus' screens here, and reloading
+      // the camera data would free it under the running match.
+      if (!Camera_getData()) {
+        RESLISTloadAgain(4);
+        T3D_selectCamera(0);
+        Match_openCameras();
+      }
       TM_init(100, 512, 0);
       ds.frontEndTables = 1;
     }
