@@ -2,7 +2,7 @@
 // keep the last ones for the next visit; a weather other than the seasonal
 // one fades the hour and date; picking a stadium hands it and the kick-off
 // hour to the match and ends the front end; slots 92 and 94 answer nothing.
-#include "tests/screens/screen_fixture.h"
+#include "tests/screens/database_fixture.h"
 
 #include "pc/source/data/fetm.h"
 #include "pc/source/fe/fesc96.h"
@@ -21,40 +21,13 @@ using namespace screentest;
 
 namespace {
 
-class ConditionsScreen : public ShellTest {
+class ConditionsScreen : public DatabaseScreenTest {
 protected:
-  // The database's loader makes the data tree the current folder; the
-  // fixture's own files are read from the test's folder first.
-  static inline std::string s_testDir, s_dataDir;
-  static void SetUpTestSuite()
-  {
-    ShellTest::SetUpTestSuite();
-    char dir[4096];
-    s_testDir = getcwd(dir, sizeof dir) ? dir : ".";
-    KQCAMPuseDatabaseFolder(tavotest::build_dir() + "/game/data/cmn/fe");
-    s_dataDir = getcwd(dir, sizeof dir) ? dir : ".";
-  }
   void SetUp() override
   {
-    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
-    ShellTest::SetUp();
-    ASSERT_EQ(chdir(s_dataDir.c_str()), 0);
-    FESCGLOB_init();
-    FEOPTinit();
-    FEOPTsetDefaults();
-    TEXTopen(FEOPTgetLanguage(), 0);
-    FETMopen(22);
-    FESCREENSinstall();
+    DatabaseScreenTest::SetUp();
     addContentLayout("SC96");
     addLayout("layout SC00\n");
-  }
-  void TearDown() override
-  {
-    ShellTest::TearDown();
-    TEXTclose();
-    FETMclose(1);
-    FETMreset();
-    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
   }
   static FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
   static int32_t send(uint32_t message, uint32_t argument) { return fesc96_handler(FESYSgetScreen(), message, argument); }

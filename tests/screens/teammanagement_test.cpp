@@ -2,7 +2,7 @@
 // system: SC06's one-off match choice, SC01's team list and its save through
 // the curve bar, SC08's tactics, SC03's formation editor, SC02's line-up
 // SC04's set pieces and SC07's squad editor.
-#include "tests/screens/screen_fixture.h"
+#include "tests/screens/database_fixture.h"
 
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdb.h"
@@ -57,40 +57,8 @@ std::string diagram()
   return s;
 }
 
-class TeamManagement : public ShellTest {
+class TeamManagement : public DatabaseScreenTest {
 protected:
-  // The database's loader makes the data tree the current folder; the
-  // fixture's own files are read from the test's folder first.
-  static inline std::string s_testDir, s_dataDir;
-  static void SetUpTestSuite()
-  {
-    ShellTest::SetUpTestSuite();
-    char dir[4096];
-    s_testDir = getcwd(dir, sizeof dir) ? dir : ".";
-    KQCAMPuseDatabaseFolder(tavotest::build_dir() + "/game/data/cmn/fe");
-    s_dataDir = getcwd(dir, sizeof dir) ? dir : ".";
-  }
-  void SetUp() override
-  {
-    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
-    ShellTest::SetUp();
-    ASSERT_EQ(chdir(s_dataDir.c_str()), 0);
-    FESCGLOB_init();
-    FEOPTinit();
-    FEOPTsetDefaults();
-    TEXTopen(FEOPTgetLanguage(), 0);
-    FETMopen(22);
-    FESCREENSinstall();
-  }
-  void TearDown() override
-  {
-    ShellTest::TearDown();
-    SAVEsetWriter(nullptr);
-    TEXTclose();
-    FETMclose(1);
-    FETMreset();
-    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
-  }
   static int32_t send(uint32_t message, uint32_t argument)
   {
     return FEMSGsend(FESYSgetScreen(), message, argument);
