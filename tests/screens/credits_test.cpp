@@ -32,6 +32,7 @@ TEST(CreditsParser, LinesByKind)
       {"PS:Other\r\nN64:Other\r\n", ""},
       {"a: b\r\n", ""},
       {"[5\r\n[123\r\n[\r\n", "H5 H123 H0"},
+      {"[99999\r\n[0012345\r\n", "H9999 H1234"},
       {"PC:[7x\r\n", "H7"},
       {"Plain text\r\n", "'Plain text'"},
       {"PC:One\r\n[END]\r\nPC:Two\r\n", "'One'"},

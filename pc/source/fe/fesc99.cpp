@@ -114,7 +114,9 @@ int fesc99_parse(char *buffer, size_t size, CreditsLine *out, int capacity)
     }
     if (!text.empty() && text[0] == '[') {
       int n = 0;
-      for (size_t k = 1; k < text.size() && text[k] >= '0' && text[k] <= '9' && n < 10000; k++)
+      // Headings number 0..9999: digits past the fourth are not read, so a
+      // long number never wraps into another text's id.
+      for (size_t k = 1; k < text.size() && text[k] >= '0' && text[k] <= '9' && n < 1000; k++)
         n = n * 10 + (text[k] - '0');
       l.textId = uint16_t(FESC99_HEADING_TEXT + n);
       l.flags = CREDITS_HEADING;
