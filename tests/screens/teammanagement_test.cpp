@@ -365,6 +365,14 @@ TEST_F(Editor, LeavingForwardStoresOnceAndLeavingBackAsks)
   open();
   const int team = FESCGLOB_get_team_management_team();
   EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0) << "nothing changed";
+  // A slider cancelled back to its value, and a shape list closed on its own
+  // shape (leaving closes it), change nothing.
+  send(FEMSG_SLIDER_CHANGED, FE4CC("SB00"));
+  send(FEMSG_SLIDER_CHANGED, FE4CC("SB01"));
+  for (const char *list : {"BP00", "BP06", "BP11"})
+    send(FEMSG_LIST_CLOSED, FE4CC(list));
+  EXPECT_EQ(st->changed, 0);
+  EXPECT_EQ(SC03_handler(FESYSgetScreen(), FEMSG_BACK, 0), 0);
   FEOBJsetSliderValue(get("SB01"), 0);
   send(FEMSG_SLIDER_CHANGED, FE4CC("SB01"));  // mentality 4
   formation(5);  // 4-3-3

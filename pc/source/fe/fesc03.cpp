@@ -749,10 +749,15 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     return 4;
   case FEMSG_SLIDER_CHANGED: {
     const uint32_t id = FEUTILnormaliseId(argument);
+    // A slider set to the value it shows (its set-up, a page turn) changes
+    // nothing: only a new value resets the lines and asks on leaving.
     if (id == FE4CC("SB00")) {
-      st().formation = uint8_t(FEOBJgetValue(get("SB00")) + FESC03_PAGE * s_data->page);
-      if (st().formation >= FESC03_FORMATIONS)
-        st().formation = uint8_t(FESC03_PAGE * s_data->page);
+      int formation = FEOBJgetValue(get("SB00")) + FESC03_PAGE * s_data->page;
+      if (formation >= FESC03_FORMATIONS)
+        formation = FESC03_PAGE * s_data->page;
+      if (formation == st().formation)
+        return 0;
+      st().formation = uint8_t(formation);
       applyFormation();
       for (int line = 1; line <= 3; line++)
         setDefaultShape(line);
@@ -760,7 +765,10 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
       buildRows();
       st().changed = 1;
     } else if (id == FE4CC("SB01")) {
-      shown().tacticOptions[0] = uint8_t(4 - FEOBJgetValue(get("SB01")));
+      const uint8_t style = uint8_t(4 - FEOBJgetValue(get("SB01")));
+      if (style == shown().tacticOptions[0])
+        return 0;
+      shown().tacticOptions[0] = style;
       st().changed = 1;
     }
     return 0;
@@ -771,10 +779,14 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     return 9;
   case FEMSG_LIST_CLOSED:
     if (const int line = listLine(argument)) {
-      st().changed = 1;
+      // Leaving the screen closes an open list too: only a new shape is a
+      // change to ask about.
       const FEobj *list = get(kLists[line - 1]);
       const ShapeOptions *o = shapeOptions(line, st().counts[line - 1]);
-      shown().lineShapes[line] = uint8_t((list ? FEOBJgetValue(list) : 0) + (o ? o->offset : 0));
+      const uint8_t shape = uint8_t((list ? FEOBJgetValue(list) : 0) + (o ? o->offset : 0));
+      if (shape != shown().lineShapes[line])
+        st().changed = 1;
+      shown().lineShapes[line] = shape;
       fesc01_layoutFormationDiagram(s_data->setup, st().preset);
       showRows(0, 255);
       updateRowStates();
