@@ -153,7 +153,7 @@ TEST_F(MatchSetupTest, TheGuestTakesTheHostsClockOverTheLink)
 {
   setField(3, 4, 13);
   setField(16, 4, 14);
-  setField(13, 3, 7);  // weather from the climate
+  setField(13, 3, 6);  // weather from the climate
   COMMlinkOpen();
   // The guest's version text waits for the host's check.
   COMMlinkUse(1);

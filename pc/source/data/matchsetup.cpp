@@ -56,7 +56,7 @@ ClockRecord clockRecord()
   ss.clock(&rec);
   if (!linked())
     return rec;
-  uint8_t bytes[CLOCK_RECORD_BYTES];
+  uint8_t bytes[CLOCK_RECORD_BYTES] = {};
   if (COMMcommand(COMM_IS_HOST, nullptr, 0)) {
     MATCHSETUPencodeClockRecord(rec, bytes);
     COMMcommand(COMM_SEND_WAIT, bytes, CLOCK_RECORD_BYTES);
@@ -64,9 +64,12 @@ ClockRecord clockRecord()
   }
   ClockRecord got{};
   const char *why = nullptr;
+  // A shorter message fits the buffer too: only a whole record is decoded.
   if (COMMcommand(COMM_RECEIVE_WAIT, bytes, CLOCK_RECORD_BYTES) &&
-      MATCHSETUPdecodeClockRecord(bytes, CLOCK_RECORD_BYTES, &got, &why))
+      MATCHSETUPdecodeClockRecord(bytes, size_t(COMMlastLength()), &got, &why))
     return got;
+  if (why)
+    COMMrefuseMessage(COMMlastSender(), why);
   return rec;
 }
 
