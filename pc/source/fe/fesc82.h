@@ -61,3 +61,35 @@ int fesc82_restoreHostOptions();
 // or the host's block was refused: the link is then left and the caller
 // goes back to the main menu.
 int fesc82_syncHostSettings();
+
+// The network lobby "SC82": a player hosts a game under a name of their
+// choice, or picks one of the games on offer and joins it; while hosting or
+// joined the list shows the game's players and the chat runs in the
+// screen's twelve lines (TX10..TX21). The lists refresh at most every 201
+// ticks and show at least four rows. Start closes the game to newcomers
+// and runs the host-settings exchange; the screen is not left with start
+// while only one player is known.
+struct FEscreen;
+enum {
+  FESC82_IDLE = 0,
+  FESC82_HOSTING = 1,
+  FESC82_JOINED = 2,
+  FESC82_JOINING = 3,
+  FESC82_HOST_TEXT = 793,   // "BN02" idle
+  FESC82_LEAVE_TEXT = 889,  // "BN02" hosting or joined
+};
+int32_t SC82_handler(FEscreen *screen, uint32_t message, uint32_t argument);
+// Selects the network service, opens the link and shows the idle buttons.
+void fesc82_enableNetwork();
+// The games on offer (idle) or the game's players (hosting, joined) into
+// the list, at most once every 201 ticks.
+void fesc82_refreshGames();
+void fesc82_refreshPlayers();
+// Marks the row button showing the selected game.
+void fesc82_showSelection();
+// Creates the game under the typed name (a default when none): the tries
+// left of five, 0 when every try failed.
+int fesc82_startHosting();
+// The lobby's state and selected game (tests).
+int fesc82_lobbyState();
+int fesc82_lobbySelectedGame();

@@ -19,6 +19,7 @@
 #include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc81.h"
+#include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fesc91.h"
@@ -62,6 +63,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 81, SC81_handler);
+  FEMSGsetHandler(0, 82, SC82_handler);
   FEMSGsetHandler(0, 83, SC83_handler);
   FEMSGsetHandler(0, 84, SC84_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
