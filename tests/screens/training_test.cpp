@@ -52,16 +52,51 @@ void clearSides()
     fesc61_setSide(p, FEPAD_SIDE_NONE);
 }
 
+std::string rows(const char *prefix, int n)
+{
+  std::string s;
+  for (int i = 0; i < n; i++)
+    s += std::string("object nothing\n  id ") + prefix + std::to_string(i) + "\n  x 0\n  y 0\n  width 9\n  height 9\n";
+  return s;
+}
+
+// The training menu's objects, as the content layout names them, each a
+// small plain object (the test's stand-in fonts draw no texts).
+std::string menuLayout()
+{
+  std::string s = "layout SC60\nfirst_hilite BN10\n";
+  auto add = [&](const char *kind, const std::string &id, int x, int y) {
+    s += std::string("object ") + kind + "\n  id " + id + "\n  x " + std::to_string(x) + "\n  y " + std::to_string(y) +
+         "\n  width 40\n  height 20\n";
+  };
+  add("nothing", "TX50", 400, 100);
+  for (int i = 0; i < 6; i++) {
+    const std::string n = std::to_string(i);
+    add("button", "BN0" + n, 40, 130 + 60 * i);
+    add("nothing", "tx0" + n, 300, 130 + 60 * i);
+    add("nothing", "cr0" + n, 390, 170 + 60 * i);
+    add("button", "bn1" + n, 400, 170 + 60 * i);
+    add("nothing", "tx1" + n, 450, 170 + 60 * i);
+    add("nothing", "tk0" + n, 840, 170 + 60 * i);
+  }
+  return s;
+}
+
 class TrainingMenu : public DatabaseScreenTest {
 protected:
   void SetUp() override
   {
     DatabaseScreenTest::SetUp();
+    // The rows are checked by their text ids: the screens are drawn
+    // without the data tree's fonts.
+    ASSERT_EQ(chdir(s_testDir.c_str()), 0);
     FETRAINreset();
     FETRAINinitOnce();
-    for (const char *name : {"SC60", "SC61"})
-      addContentLayout(name);
-    addLayout("layout SC69\n");
+    addLayout(menuLayout());
+    addLayout("layout SC61\nobject nothing\n  id CT01\n  x 500\n  y 300\n  width 68\n  height 48\n"
+              "object nothing\n  id ARR1\n  x 390\n  y 300\n  width 64\n  height 40\n"
+              "object nothing\n  id TX01\n  x 230\n  y 380\n  width 400\n  height 40\n");
+    addLayout("layout SC69\nobject nothing\n  id TX64\n  x 0\n  y 0\n  width 9\n  height 9\n" + rows("TY6", 6));
     addLayout("layout MBOK\n");
     clearSides();
   }
@@ -140,11 +175,13 @@ TEST_F(TrainingMenu, AnExerciseOrStartGoesOnWithinTheCategoryShown)
 {
   open();
   // Start right after opening: exercise 0 of category 0.
+  const int pushed = FESYShistoryCount();
   send(FEMSG_START_GOTO, 0);
   EXPECT_STREQ(FESYSgetScreen()->id, "SC61");
   EXPECT_EQ(FETRAINgetCategory(), 0);
   EXPECT_EQ(FETRAINgetExercise(), 0);
-  EXPECT_EQ(FESYShistoryCount(), 1);
+  ASSERT_EQ(FESYShistoryCount(), pushed + 1);
+  EXPECT_STREQ(FESYShistoryEntry(pushed), "SC60");
   // Exercise 5 of category 2, then category 4 (three exercises): start
   // plays category 4's first exercise, not a sixth one it does not have.
   FESYSgotoLastPushedScreen();
@@ -169,24 +206,24 @@ TEST_F(TrainingMenu, AnExerciseOrStartGoesOnWithinTheCategoryShown)
 
 TEST_F(TrainingMenu, OnePadSelectKeepsOnePadAndHandsItToTheMatch)
 {
-  MPLYcommand(MPLY_SET_PHASE, nullptr, 3);
   FESYSopen(0);
   ASSERT_EQ(FESYSgotoScreen("SC61"), 1);
   EXPECT_EQ(MPLYcommand(MPLY_GET_PHASE, nullptr, 0), 1) << "the pads move their sides";
   EXPECT_EQ(FESCGLOB_get_side_rows(), 1);
-  // The table of ticks: the side bytes the pads leave, then the choice and
-  // the bytes after the tick.
+  // The table of ticks: the pads on side 1 when the tick comes (every
+  // other pad on no side), then the choice and the bytes after the tick.
   struct Step {
-    std::set<int> pushed;  // pads on side 1 before the tick
+    std::set<int> pushed;
     int chosen;
   } steps[] = {
       {{}, FESC61_NONE},
-      {{6, 2}, 2},     // two pads in one tick: the lower one
-      {{2, 1, 9}, 2},  // the chosen pad stays chosen, the others are undone
+      {{6, 2}, 2},        // two pads in one tick: the lower one
+      {{2, 1, 9}, 2},     // the chosen pad stays chosen, the others are undone
       {{}, FESC61_NONE},  // pushed back: nothing chosen
-      {{17, 9}, 9},    // another machine's pad can be taken
+      {{17, 9}, 9},       // another machine's pad can be taken
   };
   for (const Step &st : steps) {
+    clearSides();
     for (int p : st.pushed)
       fesc61_setSide(p, 1);
     FEMSGsend(FESYSgetScreen(), FEMSG_TICK_SCREEN, 0);
@@ -201,7 +238,7 @@ TEST_F(TrainingMenu, OnePadSelectKeepsOnePadAndHandsItToTheMatch)
   EXPECT_STREQ(FESYSgetScreen()->id, "SC69");
   EXPECT_EQ(fesc61_side(9), 0) << "the only pad, on side 0";
   EXPECT_EQ(FESCGLOB_get_one_pad_slot(), 9);
-  EXPECT_EQ(MPLYcommand(MPLY_GET_PHASE, nullptr, 0), 3);
+  EXPECT_EQ(MPLYcommand(MPLY_GET_PHASE, nullptr, 0), 0) << "the phase found at the opening";
 }
 
 TEST_F(TrainingMenu, OnePadSelectRefusesToGoOnWithoutAPad)
@@ -328,6 +365,7 @@ TEST_F(MatchTraining, PadSelectBackGivesTheMatchItsPadAgain)
   FEMSGsend(FESYSgetScreen(), FEMSG_TICK_SCREEN, 0);
   EXPECT_EQ(besc21_chosen(), 2);
   FEMSGsend(FESYSgetScreen(), FEMSG_BACK, 0);
+  FESYSgotoScreen("XXXX");  // the menu closes
   EXPECT_EQ(fesc61_side(1), 0);
   EXPECT_EQ(fesc61_side(2), FEPAD_SIDE_NONE);
   EXPECT_EQ(FESCGLOB_get_one_pad_slot(), 1);

@@ -40,6 +40,18 @@ void setAlpha(FEobj *o, int alpha)
     o->alpha = uint16_t(alpha);
 }
 
+// A layout without the object shows nothing of it.
+void showText(FEobj *o, int textId)
+{
+  if (o)
+    fesc90_setTextId(o, textId);
+}
+void showString(FEobj *o, const char *s)
+{
+  if (o)
+    fesc90_setString(o, s);
+}
+
 // "BN0" or "BN1" and one digit.
 uint32_t idWithDigit(char second, int n)
 {
@@ -74,7 +86,7 @@ void besc33_showCategoryCounts()
   }
   for (int c = 0; c < FESC60_CATEGORIES; c++) {
     fesc60_countText(c, s_b->counts[c]);
-    fesc90_setString(find("tx", c), s_b->counts[c]);
+    showString(find("tx", c), s_b->counts[c]);
   }
 }
 
@@ -87,7 +99,7 @@ void besc33_showExercises()
   for (int j = 0; j < FESC60_ROWS; j++) {
     const int on = j >= n ? 0 : allowed(s_b->category, j) ? 255 : 127;
     if (j < n)
-      fesc90_setTextId(find("tx", 10 + j), fesc60_firstExerciseText(s_b->category, 1) + j);
+      showText(find("tx", 10 + j), fesc60_firstExerciseText(s_b->category, 1) + j);
     setAlpha(find("tx", 10 + j), on);
     setAlpha(find("cr", j), on);
     setAlpha(find("bn", 10 + j), on);

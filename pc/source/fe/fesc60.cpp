@@ -39,6 +39,18 @@ void setAlpha(FEobj *o, int alpha)
     o->alpha = uint16_t(alpha);
 }
 
+// A layout without the object shows nothing of it.
+void showText(FEobj *o, int textId)
+{
+  if (o)
+    fesc90_setTextId(o, textId);
+}
+void showString(FEobj *o, const char *s)
+{
+  if (o)
+    fesc90_setString(o, s);
+}
+
 int exerciseCount() { return s_b ? FETRAINgetExerciseCount(s_b->category) : 0; }
 
 void openClearBox(uint32_t box, int text)
@@ -85,7 +97,7 @@ void fesc60_showCategoryCounts()
   }
   for (int c = 0; c < FESC60_CATEGORIES; c++) {
     fesc60_countText(c, s_b->counts[c]);
-    fesc90_setString(find("tx", c), s_b->counts[c]);
+    showString(find("tx", c), s_b->counts[c]);
   }
 }
 
@@ -98,7 +110,7 @@ void fesc60_showExercises()
   for (int j = 0; j < FESC60_ROWS; j++) {
     const int on = j < n ? 255 : 0;
     if (j < n)
-      fesc90_setTextId(find("tx", 10 + j), fesc60_firstExerciseText(s_b->category, 0) + j);
+      showText(find("tx", 10 + j), fesc60_firstExerciseText(s_b->category, 0) + j);
     setAlpha(find("tx", 10 + j), on);
     setAlpha(find("cr", j), on);
     setAlpha(find("bn", 10 + j), on);
