@@ -18,6 +18,8 @@
 #include "pc/source/fe/fesc40.h"
 #include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
+#include "pc/source/fe/fesc60.h"
+#include "pc/source/fe/fesc61.h"
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fesc83.h"
@@ -59,6 +61,8 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 49, SC49_handler);
   FEMSGsetHandler(0, 50, SC50_handler);
   FEMSGsetHandler(0, 59, SC59_handler);
+  FEMSGsetHandler(0, 60, SC60_handler);
+  FEMSGsetHandler(0, 61, SC61_handler);
   FEMSGsetHandler(0, 69, SC69_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
