@@ -24,6 +24,7 @@
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
 #include "pc/source/fe/fesc96.h"
+#include "pc/source/fe/fesc98.h"
 #include "pc/source/fe/fesc99.h"
 #include "pc/source/match/besc60.h"
 #include "pc/source/shell/femsg.h"
@@ -69,6 +70,8 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 93, fesc93_handler);
   FEMSGsetHandler(0, 94, fesc96_emptyHandler);
   FEMSGsetHandler(0, 96, fesc96_handler);
+  FEMSGsetHandler(0, 97, SC97_handler);
+  FEMSGsetHandler(0, 98, SC98_handler);
   FEMSGsetHandler(0, 99, fesc99_handler);
   // the in-match overlay of the linked game's messages
   FEMSGsetHandler(1, 60, OV60_handler);
