@@ -21,6 +21,7 @@
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
+#include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
 #include "pc/source/fe/fesc96.h"
@@ -65,6 +66,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 81, SC81_handler);
   FEMSGsetHandler(0, 83, SC83_handler);
   FEMSGsetHandler(0, 84, SC84_handler);
+  FEMSGsetHandler(0, 90, SC90_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
   FEMSGsetHandler(0, 92, fesc96_emptyHandler);
   FEMSGsetHandler(0, 93, fesc93_handler);
