@@ -11,7 +11,10 @@
 #include "pc/source/data/kqdblist.h"
 #include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fesc90map.h"
+#include "pc/source/fe/dispcoord.h"
 #include "pc/source/shell/feobj.h"
+
+#include <cmath>
 
 using namespace screentest;
 
@@ -54,6 +57,15 @@ TEST_F(TeamInfo, TeamsByNameWithTheMapOnTheChosenCountry)
   // The map tiles show; the viewer and the squad editor's button do not.
   EXPECT_EQ(FEOBJfindById(FE4CC("MA00"))->alpha, 255);
   EXPECT_EQ(FEOBJfindById(FE4CC("BN03"))->alpha, 0);
+  // The tiles stand where the map is.
+  {
+    const MapData *map = fesc90_map();
+    const FEobj *tile = FEOBJfindById(FE4CC("MA00"));
+    EXPECT_EQ(tile->x, int(std::lround(DISPOBJscreenToVirtualX(map->drawnX))));
+    EXPECT_EQ(tile->y, int(std::lround(DISPOBJscreenToVirtualY(map->drawnY))));
+    const FEobj *right = FEOBJfindById(FE4CC("MA01"));
+    EXPECT_GT(right->x, tile->x);
+  }
   // Hiliting a row chooses its team and marks its country on the map.
   hilite(3);
   const InfoRow &r = row(m().first + 3);

@@ -707,7 +707,8 @@ bool mapBank(const BuildContext &ctx, std::map<std::string, std::vector<uint8_t>
     const int w = std::max(4, int(std::lround(b.w * kScale))), h = std::max(4, int(std::lround(b.h * kScale)));
     char name[8];
     std::snprintf(name, sizeof name, "mp%02d", int(i));
-    Canvas c{name, SHAPE_TYPE_8888, w, h, 0, std::vector<float>(size_t(w) * size_t(h) * 4, 0.0f)};
+    // drawn through the blender: the marker's clear corners stay clear
+    Canvas c{name, SHAPE_TYPE_8888, w, h, 2, std::vector<float>(size_t(w) * size_t(h) * 4, 0.0f)};
     const Box local{0, 0, float(w) / kScale, float(h) / kScale};
     cover(c, 0xffffd200u, [&](float x, float y) { return inside(local, x, y, 0.0f); });
     cover(c, 0x90ffe870u, [&](float x, float y) { return inside(local, x, y, -1.5f); });

@@ -106,6 +106,7 @@ enum {
   kKindSquad = 1,
   kKindAll = 2,
   kUnset = 4,
+  kColumnAlpha = 110, // the value columns' panels, as the layout gives them
 };
 
 struct TeamInfoDef {
@@ -691,7 +692,8 @@ void fesc90_showRows(InfoBoxManager *m, int first)
     const InfoRow &r = m->rows[first + n];
     b->alpha = 255;
     const bool header = r.flags & 1;
-    b->font = uint8_t(header ? 18 : 17);
+    // the header rows in the small face
+    b->font = uint8_t(header ? 2 : 0);
     b->shape = FE4CC(header ? "wite" : "sele");
     if (header)
       b->flags |= FEF_FADED | FEF_NOTSELECTABLE;
@@ -702,25 +704,25 @@ void fesc90_showRows(InfoBoxManager *m, int first)
     FEobj *tx = numbered("TX", n), *ty = numbered("TY", n), *tz = numbered("TZ", n);
     if (m->sort == 0) {
       if (tz) {
-        tz->alpha = 255;
+        tz->alpha = kColumnAlpha;
         fesc90_setString(tz, " ");
       }
       continue;
     }
     if (tx) {
-      tx->alpha = 255;
+      tx->alpha = kColumnAlpha;
       fesc90_setNumber(tx, r.index + 1);
     }
     if (m->sort == 1 && tz) {
-      tz->alpha = 255;
+      tz->alpha = kColumnAlpha;
       fesc90_setNumber(tz, r.statistic);
     } else if (m->sort == 2) {
       if (ty) {
-        ty->alpha = 255;
+        ty->alpha = kColumnAlpha;
         fesc90_setNumber(ty, r.first);
       }
       if (tz) {
-        tz->alpha = 255;
+        tz->alpha = kColumnAlpha;
         fesc90_setNumber(tz, r.second);
       }
     }
@@ -764,7 +766,9 @@ void fesc90_goTo(InfoBoxManager *m, int value, int hilite)
   if (at < 0)
     at = m->kind == kKindSquad && m->sort == 0 ? 1 : 0;
   at = std::clamp(at, 0, std::max(0, m->count - 1));
-  const int first = std::clamp(at, 0, std::max(0, m->count - m->visible));
+  // A group's header stays in sight above its first player.
+  const int top = at > 0 && (m->rows[at - 1].flags & 1) ? at - 1 : at;
+  const int first = std::clamp(top, 0, std::max(0, m->count - m->visible));
   fesc90_showRows(m, first);
   int place = at - m->first;
   while (m->first + place < m->count && (m->rows[m->first + place].flags & 1))

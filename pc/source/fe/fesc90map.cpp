@@ -23,25 +23,20 @@ FEobj *countryObject(int n) { return FEOBJfindById(FEUTILmakeId("mp", n)); }
 float pixelsX(float v) { return DISPOBJvirtualToScreenX(v) - DISPOBJvirtualToScreenX(0); }
 float pixelsY(float v) { return DISPOBJvirtualToScreenY(v) - DISPOBJvirtualToScreenY(0); }
 
-// The object placed at a screen position by this module alone.
+// The object placed at a screen position by this module alone: the draw
+// puts its display where the object says, in layout units.
 void place(FEobj *o, float x, float y)
 {
   if (!o)
     return;
-  const float vx = DISPOBJscreenToVirtualX(x), vy = DISPOBJscreenToVirtualY(y);
-  o->x = int16_t(std::lround(vx));
-  o->y = int16_t(std::lround(vy));
-  if (o->display) {
-    o->display->x = vx;
-    o->display->y = vy;
-  }
+  o->x = int16_t(std::lround(DISPOBJscreenToVirtualX(x)));
+  o->y = int16_t(std::lround(DISPOBJscreenToVirtualY(y)));
 }
 
-void detach(FEobj *o, uint32_t flags)
+void detach(FEobj *o)
 {
   if (!o)
     return;
-  o->flags |= flags;
   o->parent = nullptr;
   if (o->display)
     o->display->parent = nullptr;
@@ -67,14 +62,14 @@ void fesc90_initMap(MapData *m)
   if (FEobj *window = FEOBJfindById(FE4CC("CE90"))) {
     m->windowWidth = pixelsX(window->width);
     m->windowHeight = pixelsY(window->height);
-    detach(window, FEF_PROGPLACED);
+    detach(window);
   }
   if (FEobj *first = tile(0)) {
     m->mapWidth = 2 * pixelsX(first->width);
     m->mapHeight = 2 * pixelsY(first->height);
   }
   for (int n = 0; n < MAP_TILES; n++)
-    detach(tile(n), FEF_PROGPLACED);
+    detach(tile(n));
   for (int n = 0; n < MAP_COUNTRIES; n++) {
     FEobj *o = countryObject(n);
     if (!o)
@@ -84,7 +79,7 @@ void fesc90_initMap(MapData *m)
     m->boxes[n][1] = std::round(pixelsY(o->y));
     m->boxes[n][2] = std::round(pixelsX(o->width));
     m->boxes[n][3] = std::round(pixelsY(o->height));
-    detach(o, FEF_PROGPLACED | FEF_DRAWINVISIBLE);
+    detach(o);
   }
   m->posX = m->posY = MAP_UNPLACED;
   m->delay = 0;

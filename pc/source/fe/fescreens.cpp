@@ -18,6 +18,7 @@
 #include "pc/source/fe/fesc40.h"
 #include "pc/source/fe/fesc41.h"
 #include "pc/source/fe/fesc50.h"
+#include "pc/source/fe/fesc70.h"
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
@@ -60,7 +61,9 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 49, SC49_handler);
   FEMSGsetHandler(0, 50, SC50_handler);
   FEMSGsetHandler(0, 59, SC59_handler);
+  FEMSGsetHandler(0, 68, SC68_handler);
   FEMSGsetHandler(0, 69, SC69_handler);
+  FEMSGsetHandler(0, 70, SC70_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 81, SC81_handler);
