@@ -10,6 +10,7 @@
 #include "pc/source/fe/fesc70.h"
 #include "pc/source/shell/felist.h"
 #include "pc/source/shell/feobj.h"
+#include "pc/source/fe/dispobj.h"
 
 using namespace screentest;
 
@@ -69,6 +70,13 @@ TEST_F(Classic, ANewYearChoosesItsFirstTeamAndOnlyTheDrawTakesTheTeam)
     ASSERT_NE(name, nullptr);
     EXPECT_GT(std::strlen(name), 2u) << b;
   }
+  // and show them
+  FESYSdrawScreen();
+  int names = 0;
+  for (const std::string &l : DISPOBJdrawList())
+    for (const char *b : {"BN00", "BN01", "BN02", "BN03"})
+      names += l.rfind("text", 0) == 0 && l.find(std::string("\"") + TEXTget(get(b)->textId) + "\"") != std::string::npos;
+  EXPECT_EQ(names, 4);
   send(FEMSG_HILITE_CHANGED, FE4CC("BN02"));
   EXPECT_EQ(fesc70_slot(), 2);
   EXPECT_EQ(FESCGLOB_get_user_match_team(), TOURNgetClassicTeamId(6, 2));
