@@ -1,5 +1,5 @@
 // The main menu's change to the one-off match's team choice (SC00 -> SC10)
-// over the built data tree: the purge of the menu, the layout read, the
+// and to the team information (SC00 -> SC90) over the built data tree: the purge of the menu, the layout read, the
 // objects, the 51 teams' definitions and texts, the two lists and the
 // first frame drawn, on the screen system without a window.
 #include "host/host_file.h"
@@ -74,5 +74,26 @@ void BM_MainMenuToTeamChoice(benchmark::State &state)
     state.SkipWithError("the change did not reach SC10");
 }
 BENCHMARK(BM_MainMenuToTeamChoice)->Unit(benchmark::kMillisecond);
+
+// The team information (SC00 -> SC90): the 51 teams' rows with their squads'
+// cards, the nationality map, the map's tiles and 55 country boxes; it is
+// to open in under 100 ms.
+void BM_MainMenuToTeamInformation(benchmark::State &state)
+{
+  if (!openFrontEnd()) {
+    state.SkipWithError("no built data tree (build the data)");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    FESYSgotoScreen("SC00");
+    state.ResumeTiming();
+    FESYSgotoScreen("SC90");
+    benchmark::DoNotOptimize(FESYSgetScreen()->objectCount);
+  }
+  if (std::strcmp(FESYSgetScreen()->id, "SC90") != 0)
+    state.SkipWithError("the change did not reach SC90");
+}
+BENCHMARK(BM_MainMenuToTeamInformation)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -22,6 +22,7 @@
 //                                       baseline, X "centre" centres it)
 // Colours are eight hex digits AARRGGBB. Edges are smoothed by drawing each
 // pixel at 4 x 4 sample points; texts by FreeType's coverage.
+// The team information map "map.fsh" is drawn from content/fe/map.txt.
 // The stage also writes the front end's archives listed in
 // content/fe/archives.txt: "FE.viv" and "BE.viv" of these banks, and the
 // title archive of each language with its bank of screen titles.
@@ -35,6 +36,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -631,6 +633,97 @@ int writeArchives(const BuildContext &ctx, const std::map<std::string, std::vect
   return 0;
 }
 
+// The team information map from content/fe/map.txt: the sea with every
+// country's land inside its box, cut into four tiles, and each country's
+// marker (a bright outline over its land) in the bank "map.fsh". The
+// pictures are 0.64 of the layout's units.
+bool mapBank(const BuildContext &ctx, std::map<std::string, std::vector<uint8_t>> &banks)
+{
+  const std::string file = ctx.content + "/fe/map.txt";
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(file, bytes)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", file.c_str());
+    return false;
+  }
+  constexpr float kScale = 0.64f;
+  int mapW = 0, mapH = 0;
+  struct Box {
+    float x, y, w, h;
+  };
+  std::vector<Box> boxes;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    std::istringstream words(line);
+    std::string op;
+    if (!(words >> op) || op[0] == '#')
+      continue;
+    if (op == "map") {
+      if (!(words >> mapW >> mapH) || mapW < 16 || mapH < 16 || mapW > 1600 || mapH > 1200 || mapW % 2 || mapH % 2)
+        return fail(file, number, "the map is \"map WIDTH HEIGHT\", even sizes of 16..1600 by 16..1200");
+      continue;
+    }
+    Box b{};
+    const bool ok = op.size() == 4 && op.rfind("mp", 0) == 0 && std::isdigit(uint8_t(op[2])) &&
+                    std::isdigit(uint8_t(op[3])) && (words >> b.x >> b.y >> b.w >> b.h);
+    if (!ok || !mapW)
+      return fail(file, number, "a country is \"mpNN X Y WIDTH HEIGHT NAME\" after the map line");
+    const int n = (op[2] - '0') * 10 + (op[3] - '0');
+    if (n != int(boxes.size()))
+      return fail(file, number, op + " out of order: mp" + std::to_string(boxes.size()) + " expected");
+    if (b.w < 1 || b.h < 1 || b.x < 0 || b.y < 0 || b.x + b.w > float(mapW) || b.y + b.h > float(mapH))
+      return fail(file, number, op + " lies outside the map");
+    boxes.push_back(b);
+  }
+  if (boxes.size() != 55)
+    return fail(file, 0, "the map needs the 55 countries mp00-mp54, it has " + std::to_string(boxes.size()));
+  const int pw = int(std::lround(float(mapW) * kScale)), ph = int(std::lround(float(mapH) * kScale));
+  Canvas map{"map", SHAPE_TYPE_565, pw, ph, 0, std::vector<float>(size_t(pw) * size_t(ph) * 4, 0.0f)};
+  cover(map, 0xff1d4e7au, [](float, float) { return true; });
+  // Each country an ellipse of land in its box, shaded by its number so
+  // that neighbours differ; the clubs' countries share their nation's.
+  auto inside = [&](const Box &b, float x, float y, float grow) {
+    const float cx = (b.x + b.w / 2) * kScale, cy = (b.y + b.h / 2) * kScale;
+    const float rx = b.w * kScale / 2 + grow, ry = b.h * kScale / 2 + grow;
+    const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+    return dx * dx + dy * dy <= 1.0f;
+  };
+  static const uint32_t kLand[4] = {0xff6f9a52u, 0xff88a860u, 0xffa3b46au, 0xff7c8f4au};
+  for (size_t i = 0; i < 51; i++) {
+    cover(map, 0xff35302au, [&](float x, float y) { return inside(boxes[i], x, y, 1.0f); });
+    cover(map, kLand[i % 4], [&](float x, float y) { return inside(boxes[i], x, y, 0.0f); });
+  }
+  std::vector<FshEntry> entries;
+  for (int t = 0; t < 4; t++) {
+    const int tw = pw / 2, th = ph / 2, ox = (t % 2) * tw, oy = (t / 2) * th;
+    Canvas tile{"ma0" + std::to_string(t), SHAPE_TYPE_565, tw, th, 0, std::vector<float>(size_t(tw) * size_t(th) * 4)};
+    for (int y = 0; y < th; y++)
+      for (int x = 0; x < tw; x++)
+        std::copy_n(&map.px[(size_t(oy + y) * size_t(pw) + size_t(ox + x)) * 4], 4, &tile.px[(size_t(y) * size_t(tw) + size_t(x)) * 4]);
+    entries.push_back(entry(tile));
+  }
+  for (size_t i = 0; i < boxes.size(); i++) {
+    const Box &b = boxes[i];
+    const int w = std::max(4, int(std::lround(b.w * kScale))), h = std::max(4, int(std::lround(b.h * kScale)));
+    char name[8];
+    std::snprintf(name, sizeof name, "mp%02d", int(i));
+    // drawn through the blender: the marker's clear corners stay clear
+    Canvas c{name, SHAPE_TYPE_8888, w, h, 2, std::vector<float>(size_t(w) * size_t(h) * 4, 0.0f)};
+    const Box local{0, 0, float(w) / kScale, float(h) / kScale};
+    cover(c, 0xffffd200u, [&](float x, float y) { return inside(local, x, y, 0.0f); });
+    cover(c, 0x90ffe870u, [&](float x, float y) { return inside(local, x, y, -1.5f); });
+    entries.push_back(entry(c));
+  }
+  std::string error;
+  const std::vector<uint8_t> out = FSH_write("GIMX", entries, error);
+  if (out.empty() || !db_writefile(ctx.out + "/data/cmn/fe/fsh/map.fsh", out)) {
+    std::fprintf(stderr, "databuild: data/cmn/fe/fsh/map.fsh: %s\n", error.empty() ? "cannot write" : error.c_str());
+    return false;
+  }
+  banks["map.fsh"] = out;
+  return true;
+}
+
 } // namespace
 
 int db_stage_pictures(const BuildContext &ctx)
@@ -659,7 +752,7 @@ int db_stage_pictures(const BuildContext &ctx)
     }
     banks[std::string(bank) + ".fsh"] = out;
   }
-  if (!titleBanks(ctx, banks) || !writeStills(ctx))
+  if (!titleBanks(ctx, banks) || !writeStills(ctx) || !mapBank(ctx, banks))
     return 1;
   return writeArchives(ctx, banks);
 }

@@ -20,13 +20,16 @@
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc60.h"
 #include "pc/source/fe/fesc61.h"
+#include "pc/source/fe/fesc70.h"
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fesc83.h"
 #include "pc/source/fe/fesc84.h"
+#include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
 #include "pc/source/fe/fesc96.h"
+#include "pc/source/fe/fesc98.h"
 #include "pc/source/fe/fesc99.h"
 #include "pc/source/match/besc60.h"
 #include "pc/source/shell/femsg.h"
@@ -63,18 +66,23 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 59, SC59_handler);
   FEMSGsetHandler(0, 60, SC60_handler);
   FEMSGsetHandler(0, 61, SC61_handler);
+  FEMSGsetHandler(0, 68, SC68_handler);
   FEMSGsetHandler(0, 69, SC69_handler);
+  FEMSGsetHandler(0, 70, SC70_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 81, SC81_handler);
   FEMSGsetHandler(0, 82, SC82_handler);
   FEMSGsetHandler(0, 83, SC83_handler);
   FEMSGsetHandler(0, 84, SC84_handler);
+  FEMSGsetHandler(0, 90, SC90_handler);
   FEMSGsetHandler(0, 91, fesc91_handler);
   FEMSGsetHandler(0, 92, fesc96_emptyHandler);
   FEMSGsetHandler(0, 93, fesc93_handler);
   FEMSGsetHandler(0, 94, fesc96_emptyHandler);
   FEMSGsetHandler(0, 96, fesc96_handler);
+  FEMSGsetHandler(0, 97, SC97_handler);
+  FEMSGsetHandler(0, 98, SC98_handler);
   FEMSGsetHandler(0, 99, fesc99_handler);
   // the in-match overlay of the linked game's messages
   FEMSGsetHandler(1, 60, OV60_handler);
