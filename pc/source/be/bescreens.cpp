@@ -2,16 +2,31 @@
 #include "pc/source/be/bescreens.h"
 
 #include "pc/source/be/besc00.h"
+#include "pc/source/be/besc01.h"
+#include "pc/source/be/besc02.h"
+#include "pc/source/be/besc03.h"
+#include "pc/source/be/besc05.h"
+#include "pc/source/be/besc08.h"
+#include "pc/source/be/besc12.h"
 #include "pc/source/be/besc09.h"
 #include "pc/source/be/besc13.h"
 #include "pc/source/be/besc14.h"
+#include "pc/source/be/besc30.h"
 #include "pc/source/shell/femsg.h"
 
 void BESCREENSinstall()
 {
   FEMSGsetHandler(1, 0, BESC00_handler);
+  FEMSGsetHandler(1, 1, OV01_handler);
+  FEMSGsetHandler(1, 2, OV02_handler);
+  FEMSGsetHandler(1, 3, OV03_handler);
+  FEMSGsetHandler(1, 5, OV05_handler);
+  FEMSGsetHandler(1, 6, OV06_handler);
+  FEMSGsetHandler(1, 7, OV07_handler);
+  FEMSGsetHandler(1, 8, OV08_handler);
   FEMSGsetHandler(1, 9, OV09_handler);
   FEMSGsetHandler(1, 10, OV10_handler);
+  FEMSGsetHandler(1, 12, OV12_handler);
   FEMSGsetHandler(1, 13, OV13_handler);
   FEMSGsetHandler(1, 14, OV14_handler);
   FEMSGsetHandler(1, 15, OV15_handler);
@@ -20,4 +35,5 @@ void BESCREENSinstall()
   FEMSGsetHandler(1, 18, OV18_handler);
   FEMSGsetHandler(1, 27, OV27_handler);
   FEMSGsetHandler(1, 28, OV28_handler);
+  FEMSGsetHandler(1, 30, OV30_handler);
 }
