@@ -488,6 +488,7 @@ void setUpFrom()
   const char *name = "";
   s_data->setup = TeamSetup{};
   s_src->load(&s_data->setup, &s, &name);
+  FESYSsetHiliteAndPointer(FE4CC("BN20"));
   for (const char *id : {"ro00", "ro01", "ro02", "ro03"})
     colour(get(id), "gree");
   for (const char *id : {"ro04", "ro06"})
