@@ -2,6 +2,7 @@
 #include "pc/source/be/besc00.h"
 
 #include "mosk/cmn/mem.h"
+#include "pc/source/be/besc01.h"
 #include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/data/kqdbrec.h"
@@ -370,9 +371,7 @@ void initScreen()
     fade("BN05");
     fade("BN06");
   }
-  bool noSide = !FESYSisLinkedGame();
-  for (int i = 0; i < 20 && noSide; i++)
-    noSide = FEPADgetSide(i / 4, i % 4) == FEPAD_SIDE_NONE;
+  const bool noSide = !FESYSisLinkedGame() && !besc01_anySide();
   if (c.periodKind == 3 || noSide)
     for (const char *id : {"BN00", "BN01", "BN02", "BN03", "BN07"})
       fade(id);
@@ -392,7 +391,7 @@ int selectingSide()
   const int pad = FEINPUTfindPad(0x100000);
   if (pad < 0)
     return FEPAD_SIDE_NONE;
-  return FESYSisLinkedGame() ? FEPADgetMatchSide(pad) : FEPADgetLocalSide(pad);
+  return FESYSisLinkedGame() ? FEPADgetMatchSide(pad) : besc01_localPadSide(pad);
 }
 
 bool is(uint32_t argument, const char *id) { return FEUTILnormaliseId(argument) == FEUTILnormaliseId(FE4CC(id)); }
@@ -524,10 +523,14 @@ int32_t BESC00_handler(FEscreen *, uint32_t message, uint32_t argument)
       drawRows(FEOBJgetValue(slider));
     return 0;
   case FEMSG_SELECT:
-    if (isManagementButton(FEUTILnormaliseId(argument)) && (screenNumber() == 0 || screenNumber() == 10) &&
-        selectingSide() == FEPAD_SIDE_NONE) {
-      FESYSqueueSound(5, 100);
-      return 6;
+    if (isManagementButton(FEUTILnormaliseId(argument)) && (screenNumber() == 0 || screenNumber() == 10)) {
+      const int side = selectingSide();
+      if (side == FEPAD_SIDE_NONE) {
+        FESYSqueueSound(5, 100);
+        return 6;
+      }
+      // the team screens manage the side of the pad that chose them
+      FEmenuTeam = uint8_t(FETMglobals()->oneOffMatch ? 0 : side & 1);
     }
     return 0;
   case FEMSG_CHANGE_SCREEN:

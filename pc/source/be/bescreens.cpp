@@ -2,19 +2,34 @@
 #include "pc/source/be/bescreens.h"
 
 #include "pc/source/be/besc00.h"
+#include "pc/source/be/besc01.h"
+#include "pc/source/be/besc02.h"
+#include "pc/source/be/besc03.h"
+#include "pc/source/be/besc05.h"
+#include "pc/source/be/besc08.h"
+#include "pc/source/be/besc12.h"
 #include "pc/source/be/besc09.h"
 #include "pc/source/be/besc13.h"
 #include "pc/source/be/besc14.h"
 #include "pc/source/be/besc19.h"
 #include "pc/source/be/besc21.h"
 #include "pc/source/be/besc33.h"
+#include "pc/source/be/besc30.h"
 #include "pc/source/shell/femsg.h"
 
 void BESCREENSinstall()
 {
   FEMSGsetHandler(1, 0, BESC00_handler);
+  FEMSGsetHandler(1, 1, OV01_handler);
+  FEMSGsetHandler(1, 2, OV02_handler);
+  FEMSGsetHandler(1, 3, OV03_handler);
+  FEMSGsetHandler(1, 5, OV05_handler);
+  FEMSGsetHandler(1, 6, OV06_handler);
+  FEMSGsetHandler(1, 7, OV07_handler);
+  FEMSGsetHandler(1, 8, OV08_handler);
   FEMSGsetHandler(1, 9, OV09_handler);
   FEMSGsetHandler(1, 10, OV10_handler);
+  FEMSGsetHandler(1, 12, OV12_handler);
   FEMSGsetHandler(1, 13, OV13_handler);
   FEMSGsetHandler(1, 14, OV14_handler);
   FEMSGsetHandler(1, 15, OV15_handler);
@@ -28,4 +43,5 @@ void BESCREENSinstall()
   FEMSGsetHandler(1, 33, OV33_handler);
   FEMSGsetHandler(1, 95, OV95_handler);
   FEMSGsetHandler(1, 96, OV96_handler);
+  FEMSGsetHandler(1, 30, OV30_handler);
 }

@@ -48,6 +48,10 @@ struct FetmGlobals {
   uint8_t resultScreenFlag;
   // The kind of one-off match the one-off match choice stored (0..3).
   int32_t oneOffType;
+  // Set when the one-off match menu changes the match type or the in-match
+  // team sheet exchanges players: the next apply restarts the match, which
+  // clears it again.
+  uint8_t teamChanged;
 };
 FetmGlobals *FETMglobals();
 // The globals as at start-up, the Cup freed, no message or pending action

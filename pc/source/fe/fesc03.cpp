@@ -49,6 +49,27 @@ struct Sc03Data {
 };
 
 Sc03Data *s_data;
+const Fesc03Source *s_src;
+
+bool inMatch() { return s_src && s_src->inMatch; }
+
+uint16_t slotPlayer(uint16_t value) { return s_src && s_src->slotPlayer ? s_src->slotPlayer(value) : value; }
+
+int readPlayer(uint16_t id, PlayerInfo *out)
+{
+  if (s_src && s_src->player)
+    return s_src->player(id, out);
+  KQDBgetPlayer(out, id, 1);
+  return 1;
+}
+
+void drawDiagram()
+{
+  if (s_src && s_src->diagram)
+    s_src->diagram(s_data->setup, s_data->st.preset, s_data->st.lineup);
+  else
+    fesc01_layoutFormationDiagram(s_data->setup, s_data->st.preset);
+}
 
 // The shape lists: the rows' texts and the code of row 0 by line and count.
 struct ShapeList {
@@ -160,14 +181,20 @@ void selectPreset(int p)
 {
   Fesc03State &s = st();
   FEOBJunselectButton(FEUTILmakeId("BN", 20 + s.preset));
+  if (inMatch()) {
+    // another preset is a change: the side plays the one chosen
+    if (p != s.preset)
+      s.changed = 1;
+    s_data->setup.currentPreset = uint8_t(p);
+  }
   s.preset = uint8_t(p);
   s.counts[0] = s.counts[1] = s.counts[2] = 0;
   int n = 0;
   std::memset(s.lineup, 0, sizeof s.lineup);
   for (int slot = 0; slot < 16 && n < 11; slot++) {
     const TacticSlot &t = shown().slots[slot];
-    if (t.used && t.squad) {
-      s.lineup[n++] = t.squad;
+    if (t.used && (t.squad || inMatch())) {
+      s.lineup[n++] = slotPlayer(t.squad);
       if (const int line = fesc03_slotLine(slot))
         s.counts[line - 1]++;
     }
@@ -201,7 +228,11 @@ void colour(FEobj *o, const char *tag, int state = -1)
 void showPlayerRow(int r, int position)
 {
   PlayerInfo player{};
-  KQDBgetPlayer(&player, st().lineup[position], 1);
+  if (!readPlayer(st().lineup[position], &player)) {
+    // a player no longer in the squad leaves his row empty
+    setAlpha(row(r), 0);
+    return;
+  }
   char *name = s_data->names[position];
   std::snprintf(name, sizeof s_data->names[position], "%s", FESCGLOB_get_short_player_name(&player));
   FEobj *button = row(r);
@@ -326,7 +357,7 @@ void buildRows()
     showPlayerRow(r++, position++);
   updateRowStates();
   linkRows();
-  fesc01_layoutFormationDiagram(s_data->setup, s.preset);
+  drawDiagram();
 }
 
 void markShirt(int k)
@@ -370,6 +401,10 @@ void updateControls()
   setAlpha("BN21", tabs);
   setAlpha("BN22", tabs);
   const int edit = st().editable && st().total > 7 ? 255 : 127;
+  if (inMatch()) {
+    setAlpha("SB00", edit);
+    return;
+  }
   for (const char *id : {"BP00", "BP06", "BP11", "SB00", "SB01"})
     setAlpha(id, edit);
 }
@@ -410,7 +445,13 @@ void clearSelection()
 
 void setDefaultShape(int line) { shown().lineShapes[line] = uint8_t(fesc03_defaultShape(line, st().counts[line - 1])); }
 
-void refill() { fesc03_fillPresetSlots(&shown(), st().lineup, st().counts[0], st().counts[1], st().counts[2]); }
+void refill()
+{
+  uint16_t values[11];
+  for (int i = 0; i < 11; i++)
+    values[i] = s_src && s_src->playerSlot ? s_src->playerSlot(st().lineup[i]) : st().lineup[i];
+  fesc03_fillPresetSlots(&shown(), values, st().counts[0], st().counts[1], st().counts[2]);
+}
 
 int movePlayerToLine(int to)
 {
@@ -437,8 +478,57 @@ int movePlayerToLine(int to)
   return 1;
 }
 
+void setUpFrom()
+{
+  Fesc03State &s = st();
+  s_data->st.setup = &s_data->setup;
+  s.selectedRow = -1;
+  s_data->storeAllowed = 1;
+  s.changed = 0;
+  const char *name = "";
+  s_data->setup = TeamSetup{};
+  s_src->load(&s_data->setup, &s, &name);
+  FESYSsetHiliteAndPointer(FE4CC("BN20"));
+  for (const char *id : {"ro00", "ro01", "ro02", "ro03"})
+    colour(get(id), "gree");
+  for (const char *id : {"ro04", "ro06"})
+    colour(get(id), "blue");
+  const int shownPreset = s.preset < 3 ? s.preset : 0;
+  s.preset = uint8_t(shownPreset);
+  selectPreset(shownPreset);
+  s.changed = 0;
+  buildRows();
+  markShirt(0);
+  showPresetTabs();
+  for (int i = 0; i < 3; i++)
+    FEOBJunselectButton(FEUTILmakeId("BN", 20 + i));
+  if (FETMglobals()->oneOffMatch) {
+    for (int i = 0; i < 3; i++)
+      setAlpha(numbered("BN", 20 + i), 0);
+  } else {
+    FEOBJselectButton(FEUTILmakeId("BN", 20 + s.preset));
+  }
+  setText(get("tx40"), name);
+  showListCaptions();
+  hideUnusedRows();
+  const int last = s.total + 2;
+  for (const char *id : {"SB00", "SB01"})
+    if (FEobj *slider = get(id))
+      slider->linkRight = FEUTILmakeId("BN", last);
+  applyFormation();
+  for (const char *id : {"TX53", "TX54", "TX55", "TX56"})
+    setAlpha(id, 0);
+  setAlpha("CE03", s.preset == 0 ? 255 : 0);
+  setAlpha("CE13", s.preset == 0 ? 0 : 255);
+  updateControls();
+}
+
 void setUp()
 {
+  if (s_src && s_src->load) {
+    setUpFrom();
+    return;
+  }
   Fesc03State &s = st();
   const int team = FESCGLOB_get_team_management_team();
   s.editable = fesc01_isEditableTeam(team) ? 1 : 0;
@@ -490,8 +580,11 @@ void setUp()
 void store()
 {
   if (s_data && s_data->storeAllowed && st().changed) {
-    TEAMDBstoreTeamSetup(&s_data->setup, s_data->setup.teamId);
     st().changed = 0;
+    if (s_src && s_src->commit)
+      s_src->commit(&s_data->setup);
+    else
+      TEAMDBstoreTeamSetup(&s_data->setup, s_data->setup.teamId);
   }
 }
 
@@ -508,10 +601,12 @@ void showRows(int line, int alpha)
   if (alpha == 0 && st().preset != 0)
     setAlpha("CE13", 0);
   for (int r = 1; r <= 13; r++) {
-    setAlpha(row(r), alpha);
+    // the match's rows past the eleven stay out of sight
+    const int a = inMatch() && r >= st().total + 3 ? 0 : alpha;
+    setAlpha(row(r), a);
     for (const char *prefix : {"TX", "TY"}) {
-      setAlpha(numbered(prefix, r), alpha);
-      setAlpha(numbered(prefix, r + 20), alpha);
+      setAlpha(numbered(prefix, r), a);
+      setAlpha(numbered(prefix, r + 20), a);
     }
   }
 }
@@ -647,6 +742,8 @@ int fesc03_pressRow(int r)
     int position, line;
     rowPosition(r, &position, &line);
     const uint16_t other = s.lineup[position];
+    if (s_src && s_src->swapping)
+      s_src->swapping(other, s.selectedId);
     s.lineup[position] = s.selectedId;
     s.lineup[s.selectedPosition] = other;
     s.changed = 1;
@@ -671,13 +768,21 @@ const Fesc03State *fesc03_state() { return s_data ? &s_data->st : nullptr; }
 
 int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
 {
+  return fesc03_handle(nullptr, screen, message, argument);
+}
+
+int32_t fesc03_handle(const Fesc03Source *source, FEscreen *screen, uint32_t message, uint32_t argument)
+{
   (void)screen;
+  if (message == FEMSG_INIT_SCREEN)
+    s_src = source;
   if (message != FEMSG_INIT_SCREEN && !s_data)
     return 0;
   switch (message) {
   case FEMSG_INIT_SCREEN:
     if (!s_data)
-      s_data = static_cast<Sc03Data *>(MEM_alloc("SC03data", int32_t(sizeof(Sc03Data)), MEM_defaultflags));
+      s_data = static_cast<Sc03Data *>(
+          MEM_alloc(s_src && s_src->tag ? s_src->tag : "SC03data", int32_t(sizeof(Sc03Data)), MEM_defaultflags));
     if (!s_data)
       return 0;
     std::memset(s_data, 0, sizeof *s_data);
@@ -686,9 +791,11 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     setUp();
     return 0;
   case FEMSG_DESTROY_SCREEN:
-    SAVEonScreenExit();
+    if (!inMatch())
+      SAVEonScreenExit();
     MEM_free(s_data);
     s_data = nullptr;
+    s_src = nullptr;
     return 0;
   case FEMSG_BACK:
     if (st().changed) {
@@ -697,8 +804,11 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     }
     return 0;
   case FEMSG_BOX_BUTTON0:
-    if (argument != FE4CC("mbst"))
+    if (argument != FE4CC("mbst")) {
+      if (s_src && s_src->discard)
+        s_src->discard();
       FESYSgotoLastPushedScreen();
+    }
     return 0;
   case FEMSG_HILITE_CHANGED:
     markShirt(shirtOfHilite(argument));
@@ -720,7 +830,7 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     }
     for (int r = 0; r <= 13; r++)
       if (id == FEUTILnormaliseId(FEUTILmakeId("BN", r))) {
-        if (!st().editable)
+        if (!st().editable && !inMatch())
           return 6;
         const int result = fesc03_pressRow(r);
         if (result == 1 || result == 2)
@@ -745,7 +855,7 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
   }
   case FEMSG_INIT_SLIDER:
     setSliders();
-    setAlpha("SB00", st().total > 7 && st().editable ? 255 : 127);
+    setAlpha("SB00", st().total > 7 && (st().editable || inMatch()) ? 255 : 127);
     return 4;
   case FEMSG_SLIDER_CHANGED: {
     const uint32_t id = FEUTILnormaliseId(argument);
@@ -787,7 +897,7 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
       if (shape != shown().lineShapes[line])
         st().changed = 1;
       shown().lineShapes[line] = shape;
-      fesc01_layoutFormationDiagram(s_data->setup, st().preset);
+      drawDiagram();
       showRows(0, 255);
       updateRowStates();
       showListCaptions();
@@ -797,6 +907,11 @@ int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     }
     return 0;
   case FEMSG_CURVE_BUTTON:
+    if (inMatch()) {
+      if (argument == 0)
+        store();
+      return 0;
+    }
     if (argument == 14) {
       store();
       clearSelection();

@@ -20,6 +20,34 @@ extern const uint8_t FESC03_FORMATION_TABLE[FESC03_FORMATIONS][3];
 
 int32_t SC03_handler(FEscreen *screen, uint32_t message, uint32_t argument);
 
+// Where the editor's team comes from and where it goes. The front end edits
+// a team's stored set-up (slots hold database ids); the match's twin edits
+// a side's match team data (slots hold squad indexes) and hands it to the
+// match. Null entries keep the front end's behaviour.
+struct Fesc03State;
+struct PlayerInfo;
+struct Fesc03Source {
+  const char *tag;  // the data block's memory tag
+  // Fills the set-up, the team's name and flag, and the state's editable
+  // flag and preset shown.
+  void (*load)(TeamSetup *setup, Fesc03State *state, const char **teamName);
+  // A player by id: 0 when he is not in the team.
+  int (*player)(uint16_t id, PlayerInfo *out);
+  // A slot's value as a player id, and a player id as a slot's value.
+  uint16_t (*slotPlayer)(uint16_t value);
+  uint16_t (*playerSlot)(uint16_t id);
+  // Two players of the line-up are about to change places.
+  void (*swapping)(uint16_t pressed, uint16_t selected);
+  void (*diagram)(const TeamSetup &setup, int preset, const uint16_t *lineup);
+  // Leaving forward with changes (the front end stores the set-up).
+  void (*commit)(TeamSetup *setup);
+  // Leaving back without keeping the changes.
+  void (*discard)();
+  int inMatch;  // the match's rules: every row pressable, a tab is a change
+};
+// The editor over a given source (SC03 passes the front end's).
+int32_t fesc03_handle(const Fesc03Source *source, FEscreen *screen, uint32_t message, uint32_t argument);
+
 // The editor's model, for the screen and its tests.
 struct Fesc03State {
   uint16_t lineup[11];  // database player ids: keeper, defence, midfield, attack

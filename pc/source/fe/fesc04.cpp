@@ -225,6 +225,26 @@ struct Sc04Data {
 Sc04Data *s_data;
 TeamSetup s_setup;
 int s_pageState = 1;
+const Fesc04Source *s_src;
+
+bool inMatch() { return s_src != nullptr; }
+
+void readPlayer(PlayerInfo *out, uint16_t id)
+{
+  if (s_src) {
+    if (!s_src->player(id, out))
+      *out = PlayerInfo{};
+  } else
+    KQDBgetPlayer(out, id, 0);
+}
+// The match's panels show no stored cards, injuries or fatigue.
+void readStatus(PlayerStatus *out, uint16_t id)
+{
+  if (s_src)
+    *out = PlayerStatus{};
+  else
+    KQDBgetPlayerStats(out, id);
+}
 
 // The role buttons: the role (first of the group for the penalty group),
 // the page state while its list is open, and the caption a role without a
@@ -308,7 +328,7 @@ void setLabels(int number, int pitchIndex)
     return;
   }
   PlayerInfo player{};
-  KQDBgetPlayer(&player, s_data->pitchIds[pitchIndex], 0);
+  readPlayer(&player, s_data->pitchIds[pitchIndex]);
   if (ty) {
     // a number caption shows its text id as the number
     FEOBJclearText(ty);
@@ -381,14 +401,16 @@ void markRoutines()
 
 void markHolders(const RoleButton &b)
 {
-  for (int j = 0; j < kPitch; j++)
-    setAlpha(FEUTILmakeId("BF", 40 + j), 0);
+  if (!inMatch())
+    for (int j = 0; j < kPitch; j++)
+      setAlpha(FEUTILmakeId("BF", 40 + j), 0);
   for (int j = 0; j < s_data->pitchCount; j++) {
     FEobj *row = FEOBJgetById(FEUTILmakeId("BF", 40 + j));
     if (!row)
       continue;
     row->flags &= ~FEF_SELECTED;
-    row->alpha = 255;
+    if (!inMatch())
+      row->alpha = 255;
     const int first = b.role >= 4 ? 4 : b.role, last = b.role >= 4 ? 8 : b.role;
     for (int r = first; r <= last; r++)
       if (s_data->roleNames[r] && row->textId == s_data->roleNames[r])
@@ -410,9 +432,9 @@ void fillRolePanel(int panel, uint16_t nameText)
   if (j >= s_data->pitchCount)
     return;
   PlayerInfo player{};
-  KQDBgetPlayer(&player, s_data->pitchIds[j], 0);
+  readPlayer(&player, s_data->pitchIds[j]);
   PlayerStatus status{};
-  KQDBgetPlayerStats(&status, s_data->pitchIds[j]);
+  readStatus(&status, s_data->pitchIds[j]);
   setText(FEOBJgetById(FEUTILmakeId("tx", n - 1)),
           uint16_t(fesc02_getPositionTextId(FESCGLOB_get_position_group(player.position))));
   if (FEobj *condition = FEOBJgetById(FEUTILmakeId("ST", 20 + p))) {
@@ -432,7 +454,9 @@ void fillRolePanel(int panel, uint16_t nameText)
       o->text = line;
     }
   }
-  fesc02_setCardAndInjury(FEOBJgetById(FEUTILmakeId("YC", 20 + p)), FEOBJgetById(FEUTILmakeId("HO", 20 + p)), status);
+  if (!inMatch())
+    fesc02_setCardAndInjury(FEOBJgetById(FEUTILmakeId("YC", 20 + p)), FEOBJgetById(FEUTILmakeId("HO", 20 + p)),
+                            status);
 }
 
 void showPanel(int panel, int alpha)
@@ -454,6 +478,10 @@ void save()
       s_setup.specialists[r] = s_data->pitchIds[s_data->rolePitchIndexes[r]];
   for (int i = 0; i < 6; i++)
     s_data->team.setPlay[i] = uint8_t(s_data->slotValues[i] - (i < 3 ? kPageA : kPageB));
+  if (s_src) {
+    s_src->commit(s_data->team, s_setup);
+    return;
+  }
   KQDBstoreTeam(&s_data->team, s_data->teamId);
   TEAMDBstoreTeamSetup(&s_setup, s_data->teamId);
 }
@@ -464,7 +492,7 @@ void open()
   // Keep the preview's buffer, clear the rest.
   std::memset(s_data, 0, sizeof *s_data);
   s_data->teamId = uint16_t(team);
-  s_data->editable = fesc01_isEditableTeam(team) ? 1 : 0;
+  s_data->editable = s_src || fesc01_isEditableTeam(team) ? 1 : 0;
   s_pageState = 1;
   for (const char *id : {"CE04", "CE05", "CE06", "CE07", "CE09", "CE10"})
     setAlpha(id, 0);
@@ -472,14 +500,19 @@ void open()
   setAlpha("CE04", 255);
   setAlpha("CE05", 255);
   setAlpha("shad", 0);
-  KQDBgetTeam(&s_data->team, team);
+  s_setup = TeamSetup{};
+  if (s_src) {
+    s_src->load(&s_data->team, &s_setup);
+    s_data->teamId = s_data->team.teamId;
+  } else {
+    KQDBgetTeam(&s_data->team, team);
+    TEAMDBbuildTeamSetup(&s_setup, team, 0);
+  }
   if (FEobj *name = get("tx01")) {
     FEOBJclearText(name);
     name->text = s_data->team.fullName;
   }
-  FESCGLOB_set_flag(get("fl00"), team);
-  s_setup = TeamSetup{};
-  TEAMDBbuildTeamSetup(&s_setup, team, 0);
+  FESCGLOB_set_flag(get("fl00"), s_data->teamId);
   s_data->pitchCount = 0;
   for (int k = 0; k < 16 && s_data->pitchCount < kPitch; k++) {
     const TacticSlot &slot = s_setup.presets[0].slots[k];
@@ -487,7 +520,7 @@ void open()
       continue;
     const int j = s_data->pitchCount++;
     PlayerInfo player{};
-    KQDBgetPlayer(&player, slot.squad, 0);
+    readPlayer(&player, slot.squad);
     s_data->pitchIds[j] = slot.squad;
     std::snprintf(s_data->pitchPlayerNames[j], sizeof s_data->pitchPlayerNames[j], "%s",
                   FESCGLOB_get_short_player_name(&player));
@@ -550,7 +583,10 @@ void setLinks()
 
 void tick(FEscreen *screen)
 {
-  if (const int code = SAVEtakeResult())
+  if (inMatch()) {
+    if (FEobj *list = get("BF40"))
+      FEOBJsetListRows(list, s_data->pitchCount);
+  } else if (const int code = SAVEtakeResult())
     SAVEshowWriteError(code);
   fesc04_preview()->pageState = s_pageState;
   if (s_pageState == 3 || s_pageState == 9 || s_pageState == 10) {
@@ -605,13 +641,15 @@ void changePage(uint32_t id)
     fillRoutines(0, 1);
     showSlots();
     loadPageA(s_data->slotValues[0] - kPageA);
-    setText(get("tx51"), 292);
+    if (!inMatch())
+      setText(get("tx51"), 292);
   } else if (is(id, "BN01")) {
     s_pageState = 2;
     showSlots();
     fillRoutines(0, 1);
     loadPageB(s_data->slotValues[3] - kPageB);
-    setText(get("tx51"), 988);
+    if (!inMatch())
+      setText(get("tx51"), 988);
   } else
     s_pageState = 3;
   decorations(s_pageState);
@@ -632,7 +670,7 @@ void openList(uint32_t id)
     s_pageState = s_pageState == 2 ? 5 : 4;
     const int e = pageBase() + slot;
     s_data->pickIndex = uint16_t(slot);
-    fillRoutines(s_data->slotPositions[e], 0);
+    fillRoutines(inMatch() ? 0 : s_data->slotPositions[e], 0);
     markRoutines();
     hilite = FEUTILmakeId("BF", 0);
   } else {
@@ -644,7 +682,7 @@ void openList(uint32_t id)
     s_pageState = b->state;
     showPanel(1, 255);
     const uint16_t at = s_data->rolePitchIndexes[b->role];
-    fillRoles(at == kNoIndex ? 0 : at, 0);
+    fillRoles(at == kNoIndex || inMatch() ? 0 : at, 0);
     hilite = FE4CC("BF40");
   }
   if (FEobj *list = get(slot >= 0 ? "BF00" : "BF40"))
@@ -761,9 +799,16 @@ int fesc04_roleHolder(int role)
 
 int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument)
 {
+  return fesc04_handle(nullptr, screen, message, argument);
+}
+
+int32_t fesc04_handle(const Fesc04Source *source, FEscreen *screen, uint32_t message, uint32_t argument)
+{
   if (message == FEMSG_INIT_SCREEN) {
+    s_src = source;
     if (!s_data)
-      s_data = static_cast<Sc04Data *>(MEM_alloc("SC04data", int32_t(sizeof(Sc04Data)), MEM_defaultflags));
+      s_data = static_cast<Sc04Data *>(
+          MEM_alloc(s_src ? s_src->tag : "SC04data", int32_t(sizeof(Sc04Data)), MEM_defaultflags));
     if (s_data)
       open();
     return 0;
@@ -772,6 +817,9 @@ int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     return message == FEMSG_INIT_LIST ? 9 : 0;
   switch (message) {
   case FEMSG_POST_INIT_SCREEN:
+  case FEMSG_LIST_OPENED:
+    if (message == FEMSG_LIST_OPENED && !inMatch())
+      return 0;
     setAlpha("AU40", 0);
     setAlpha("AD40", 0);
     return 0;
@@ -798,6 +846,8 @@ int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument)
   case FEMSG_INIT_LIST:
     return 9;
   case FEMSG_CURVE_BUTTON:
+    if (inMatch())
+      return 0;
     if (argument == 14 || argument == 12) {
       if (fesc04_isChanged())
         save();
@@ -806,9 +856,11 @@ int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     }
     return 0;
   case FEMSG_START_GOTO:
-    if (fesc04_isChanged())
+    if (fesc04_isChanged()) {
       save();
-    s_data->saved = 1;
+      s_data->saved = 1;
+    } else if (!inMatch())
+      s_data->saved = 1;
     return 0;
   case FEMSG_BACK:
     if (fesc04_isChanged() && !s_data->saved) {
@@ -817,16 +869,18 @@ int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     }
     return 0;
   case FEMSG_BOX_BUTTON0:
-    if (argument != FE4CC("mbst"))
+    if (inMatch() ? FEUTILnormaliseId(argument) == FEUTILnormaliseId(FE4CC("MSG0")) : argument != FE4CC("mbst"))
       FESYSgotoLastPushedScreen();
     return 0;
   case FEMSG_DESTROY_SCREEN:
-    SAVEonScreenExit();
+    if (!inMatch())
+      SAVEonScreenExit();
     for (int j = 0; j < s_data->pitchCount; j++)
       if (s_data->pitchNames[j])
         TEXTremoveString(s_data->pitchNames[j]);
     MEM_free(s_data);
     s_data = nullptr;
+    s_src = nullptr;
     return 0;
   default:
     return 0;

@@ -62,6 +62,24 @@ void fesc04_advancePreview();
 // (page B) and the nine set-piece takers over the pitch players.
 struct FEscreen;
 int32_t SC04_handler(FEscreen *screen, uint32_t message, uint32_t argument);
+
+// Where the set-pieces screen's team comes from and where it goes: the
+// front end's stored team and set-up, or a match side's team data (the
+// match's twin). The set-up handed over holds player ids in preset 0's
+// slots and the roles, the team record the six routines.
+struct TeamInfo;
+struct TeamSetup;
+struct PlayerInfo;
+struct Fesc04Source {
+  const char *tag;  // the data block's memory tag
+  void (*load)(TeamInfo *team, TeamSetup *setup);
+  // A player by id, and whether the panels show his stored condition,
+  // cards and injury; 0 when he is not in the team.
+  int (*player)(uint16_t id, PlayerInfo *out);
+  void (*commit)(const TeamInfo &team, const TeamSetup &setup);
+};
+// The screen over a given source (SC04 passes none: the front end's).
+int32_t fesc04_handle(const Fesc04Source *source, FEscreen *screen, uint32_t message, uint32_t argument);
 // The page state: 1..3 pages A..C, 4 and 5 choosing a routine for a page
 // A or B slot, 6..10 choosing a taker (free kicks, corners from either side,
 // penalties, the penalty group).
