@@ -20,6 +20,7 @@
 #include "pc/source/fe/fesc50.h"
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc83.h"
+#include "pc/source/fe/fesc80.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
@@ -61,6 +62,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 69, SC69_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
+  FEMSGsetHandler(0, 80, SC80_handler);
   FEMSGsetHandler(0, 81, SC81_handler);
   FEMSGsetHandler(0, 83, SC83_handler);
   FEMSGsetHandler(0, 84, SC84_handler);
