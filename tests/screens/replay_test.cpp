@@ -347,6 +347,8 @@ TEST_F(ReplayMenus, SavingAHighlightKeepsNineCharacters)
   FESYSgotoScreenAndPush("OV31");
   ASSERT_EQ(screen(), "OV31");
   EXPECT_TRUE(besc24_isOpen()) << "the replay waits";
+  for (const char *row : {"BF00", "BF01", "BF05"})
+    EXPECT_EQ(FEOBJfindById(FE4CC(row))->textId, 256) << row << ": an empty slot";
   send(FEMSG_CHANGE_SCREEN, "BF00");
   ASSERT_EQ(besc31_entryState(), BESC31_EDITING);
   EXPECT_EQ(FEMSGsendDirect(s(), FEMSG_BACK, 0), 1) << "keys belong to the entry";
