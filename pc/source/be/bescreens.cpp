@@ -4,6 +4,7 @@
 #include "pc/source/be/besc00.h"
 #include "pc/source/be/besc09.h"
 #include "pc/source/be/besc13.h"
+#include "pc/source/be/besc11.h"
 #include "pc/source/be/besc14.h"
 #include "pc/source/be/besc20.h"
 #include "pc/source/be/besc24.h"
@@ -17,6 +18,7 @@ void BESCREENSinstall()
   FEMSGsetHandler(1, 0, BESC00_handler);
   FEMSGsetHandler(1, 9, OV09_handler);
   FEMSGsetHandler(1, 10, OV10_handler);
+  FEMSGsetHandler(1, 11, OV11_handler);
   FEMSGsetHandler(1, 13, OV13_handler);
   FEMSGsetHandler(1, 14, OV14_handler);
   FEMSGsetHandler(1, 15, OV15_handler);
