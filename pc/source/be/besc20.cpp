@@ -230,7 +230,7 @@ int32_t OV20_handler(FEscreen *, uint32_t message, uint32_t argument)
   switch (message) {
   case FEMSG_INIT_SCREEN:
     s = Statics{};
-    s.replayMenu = isScreen("OV24") ? 1 : 0;
+    s.replayMenu = argument == FE4CC("OV24") || isScreen("OV24") ? 1 : 0;
     s.mode = -1;
     for (int c = 0; c < BESC20_CAMERAS; c++) {
       CameraUserSettings u{};
