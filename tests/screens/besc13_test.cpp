@@ -5,7 +5,9 @@
 // goal target of a replayed match.
 #include "tests/screens/screen_fixture.h"
 
+#include "pc/source/be/besc11.h"
 #include "pc/source/be/besc13.h"
+#include "pc/source/shell/fetrain.h"
 #include "pc/source/be/bescreens.h"
 #include "pc/source/data/deathmatch.h"
 #include "pc/source/data/fetm.h"
@@ -37,7 +39,7 @@ protected:
   void SetUp() override
   {
     ShellTest::SetUp();
-    for (const char *l : {"OV13", "OV28", "OV27", "OV09", "CE51", "CE52"})
+    for (const char *l : {"OV13", "OV28", "OV27", "OV09", "CE51", "CE52", "OV11"})
       addContentLayout(l);
     FESCGLOB_init();
     FEOPTinit();
@@ -187,4 +189,48 @@ TEST_F(EndMenus, DrawnMatchChoices)
   EXPECT_NE(Match_clock()->clockFlags & CLOCK_MATCH_DECIDED, 0u);
   EXPECT_EQ(screen(), "OV13");
   EXPECT_EQ(FEMSGsendDirect(s(), FEMSG_BACK, 0), 1);
+}
+
+// The training menu shows the exercise's texts; a variant restarts the
+// exercise (again when it is chosen again) and cannot be unselected, carry
+// on resumes, and leave and quit act behind their boxes.
+TEST_F(EndMenus, TrainingMenuRestartsWithAVariantOrCarriesOn)
+{
+  FETMglobals()->gameMode = 25;
+  FETRAINselect(2, 1);
+  int t[3];
+  besc11_exerciseTexts(2, 1, t);
+  EXPECT_EQ(t[0], 434);
+  EXPECT_EQ(t[1], 721);
+  EXPECT_EQ(t[2], 807);
+  struct Case {
+    const char *button;
+    int exitCode;
+  } cases[] = {{"BN01", EXIT_RESTART}, {"BN01", EXIT_RESTART}, {"BN02", EXIT_RESTART}, {"BN03", EXIT_RUNNING}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button);
+    open("OV11");
+    EXPECT_EQ(FEOBJfindById(FE4CC("TX50"))->textId, 434);
+    EXPECT_EQ(FEOBJfindById(FE4CC("TX51"))->textId, 721);
+    EXPECT_EQ(FETRAINisMenuOpen(), 1);
+    reset();
+    Match_setExitCode(EXIT_MATCH_ENDED);
+    send(FEMSG_SELECT, c.button);
+    EXPECT_EQ(Match_requestCount(), 1);
+    EXPECT_EQ(Match_getExitCode(), c.exitCode);
+    EXPECT_EQ(FETRAINisMenuOpen(), 0);
+  }
+  open("OV11");
+  EXPECT_EQ(FEMSGsendDirect(s(), FEMSG_UNSELECT, FE4CC("BN01")), 7);
+  EXPECT_EQ(FEMSGsendDirect(s(), FEMSG_BACK, 0), 1);
+  reset();
+  send(FEMSG_SELECT, "BN06");
+  EXPECT_EQ(FEBOXgetOpenId(), FE4CC("BN06"));
+  FEBOXclose();
+  send(FEMSG_BOX_BUTTON0, "BN06");
+  EXPECT_EQ(Match_getExitCode(), EXIT_MATCH_ENDED);
+  open("OV11");
+  reset();
+  send(FEMSG_BOX_BUTTON0, "BN07");
+  EXPECT_EQ(Match_getExitCode(), EXIT_QUIT);
 }

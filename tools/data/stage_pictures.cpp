@@ -1,7 +1,8 @@
 // The pictures stage: the front end's picture banks ("rsm.fsh", "erro.fsh",
 // "btns.fsh", "crsr.fsh", the flags "flag.fsh", the pad icons "icon.fsh", the
 // formation diagram "spit.fsh") and the match overlays' ("sflg.fsh" flags,
-// "pnls.fsh" panels, "ol05.fsh" training hints), each drawn from
+// "pnls.fsh" panels, "ol05.fsh" training hints, "repl.fsh" the replay menu's
+// speed indicators and the highlight lists' shirt), each drawn from
 // content/fe/pictures/<bank>.txt.
 // A bank file lists its pictures; each starts with
 //   shape NAME TYPE WIDTH HEIGHT FLAGS
@@ -48,7 +49,7 @@
 
 namespace {
 
-const char *const kBanks[] = {"rsm", "erro", "btns", "crsr", "flag", "icon", "spit", "sflg", "pnls", "ol05"};
+const char *const kBanks[] = {"rsm", "erro", "btns", "crsr", "flag", "icon", "spit", "sflg", "pnls", "ol05", "repl"};
 
 struct Canvas {
   std::string name;

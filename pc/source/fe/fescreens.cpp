@@ -24,6 +24,7 @@
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fesc83.h"
+#include "pc/source/fe/fesc80.h"
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fesc91.h"
@@ -71,6 +72,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 70, SC70_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
+  FEMSGsetHandler(0, 80, SC80_handler);
   FEMSGsetHandler(0, 81, SC81_handler);
   FEMSGsetHandler(0, 82, SC82_handler);
   FEMSGsetHandler(0, 83, SC83_handler);

@@ -64,8 +64,6 @@ int Event_registerMatchSubscribers()
 }
 
 
-int besc24_isOpen() { return 0; }
-int32_t besc24_getPlaybackSpeed() { return 65536; }
 
 void MenuStandin_setAnswering(bool on) { st.answering = on; }
 

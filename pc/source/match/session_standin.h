@@ -74,8 +74,8 @@ int Event_registerMatchSubscribers();
 // menu resumes play at once.
 // The network messages overlay: the real module.
 #include "pc/source/match/besc60.h"
-int besc24_isOpen();
-int32_t besc24_getPlaybackSpeed();
+// The replay menu's playback speed.
+#include "pc/source/be/besc24.h"
 void MenuStandin_answer();
 // When off, the menus are left open (tests of the menu switch).
 void MenuStandin_setAnswering(bool on);
