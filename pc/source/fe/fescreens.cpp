@@ -23,6 +23,7 @@
 #include "pc/source/fe/fesc84.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
+#include "pc/source/fe/fesc95.h"
 #include "pc/source/fe/fesc96.h"
 #include "pc/source/fe/fesc99.h"
 #include "pc/source/match/besc60.h"
@@ -68,6 +69,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 92, fesc96_emptyHandler);
   FEMSGsetHandler(0, 93, fesc93_handler);
   FEMSGsetHandler(0, 94, fesc96_emptyHandler);
+  FEMSGsetHandler(0, 95, SC95_handler);
   FEMSGsetHandler(0, 96, fesc96_handler);
   FEMSGsetHandler(0, 99, fesc99_handler);
   // the in-match overlay of the linked game's messages
