@@ -470,11 +470,16 @@ int db_stage_fmp(const BuildContext &ctx)
   for (const std::string &id : models)
     if (!writeModel(ctx, id, files))
       return 1;
-  if (!writeEmblem(files) || !writePlayerLayouts(files))
+  if (!writeEmblem(files))
     return 1;
-  // the player viewer reads its layout as a match file beside the kits
-  for (const char *name : {"felayout.tpl", "felaymed.tpl"})
-    if (!db_writefile(ctx.out + "/data/be/player/" + name, files[name]))
+  // The player viewer reads its layout as a match file beside the kits
+  // (not among the scenes' files: the front end's tables take its pages
+  // only while the viewer shows a figure).
+  std::map<std::string, std::vector<uint8_t>> layouts;
+  if (!writePlayerLayouts(layouts))
+    return 1;
+  for (const auto &[name, bytes] : layouts)
+    if (!db_writefile(ctx.out + "/data/be/player/" + name, bytes))
       return 1;
   std::vector<BigMember> members;
   for (const auto &[name, bytes] : files) {

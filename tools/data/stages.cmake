@@ -303,5 +303,5 @@ endforeach()
 tavo_data_stage(fmp
   INPUTS ${fmp_inputs}
   OUTPUTS ${fmp_outputs} data/cmn/fet3d/all.viv data/cmn/fet3d/embl.t3d data/cmn/fet3d/embl.tpl
-          data/cmn/fet3d/embl.fsh data/cmn/fet3d/felayout.tpl data/cmn/fet3d/felaymed.tpl
+          data/cmn/fet3d/embl.fsh
           data/be/player/felayout.tpl data/be/player/felaymed.tpl)

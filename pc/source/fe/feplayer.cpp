@@ -28,6 +28,7 @@
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3dlight.h"
 #include "pc/source/t3d/t3dmodel.h"
+#include "pc/source/t3d/t3dxform.h"
 #include "pc/source/t3d/tm.h"
 
 #include <string>
@@ -576,12 +577,21 @@ void FEPLAYERdraw()
   r.z = v.z;
   r.visible = 1;
   poseFigure();
+  // drawn into the box, projected about the camera's centre (the frame's
+  // centre is the whole screen's), then the frame's centre back
+  T3D_Projection &proj = T3D_projection();
+  const float frameCx = proj.cx, frameCy = proj.cy;
+  const T3D_Camera *cam = T3D_appliedCamera();
+  proj.cx = cam->originX + cam->halfW;
+  proj.cy = cam->originY + cam->halfH;
   T3D_setViewport(vp[0], vp[1], vp[2], vp[3]);
   const bool blend = Render_detail().queuedState9 != 0;
   T3D_setRenderState9(blend ? 1 : 0);
   if (PLOXEN_entries.setstate)
     PLOXEN_entries.setstate(10, blend ? 2 : 0);
   RenderPlayers_draw();
+  proj.cx = frameCx;
+  proj.cy = frameCy;
   T3D_setRenderState9(0);
   T3D_setDefaultLighting();
   T3D_selectCamera(0);
