@@ -187,6 +187,10 @@ TAVO_WAVE_DEF *EMBLEMcurrent() { return s.manager ? s.manager->emblem : nullptr;
 
 TAVO_WAVE_DEF *EMBLEMcreate(const EmblemParams *params)
 {
+  // the model's pages are made for the open display; without one (the
+  // screens' tests queue objects with no display) there is no emblem
+  if (!T3D_isDisplayOpen())
+    return nullptr;
   Dispobj *d = DISPOBJcreateModel("embl", 0, 0);
   if (!d)
     return nullptr;
