@@ -411,7 +411,8 @@ T3wModel FEM_emblem()
   e.name = "embl";
   e.flags = 0;  // seen from both sides while it ripples
   auto uvOf = [](int c, int r, float *uv) {
-    uv[0] = float(c) / float(FEM_EMBLEM_COLUMNS - 1);
+    // seen from the front-end camera, the mesh's +x is the picture's left
+    uv[0] = 1.0f - float(c) / float(FEM_EMBLEM_COLUMNS - 1);
     uv[1] = float(r) / float(FEM_EMBLEM_ROWS - 1);
   };
   for (int r = 0; r + 1 < FEM_EMBLEM_ROWS; r++)
