@@ -9,6 +9,7 @@
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/hifile.h"
+#include "mosk/cmn/mem.h"
 #include "mosk/pc/filesys.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include <string>
 
 namespace {
+
+// the viewer's display object comes from the heap
+[[maybe_unused]] const bool heap_ready = MEM_initdefault() > 0;
 
 std::string cc(uint32_t id) { return FEUTILidToText(id); }
 
@@ -75,11 +79,11 @@ TEST_F(Fe3d, ResultsByIdAndMode)
       {"BM00", "S00Dxx", true, 1, 0, FE3D_PICTURE, "S30", "abcd", 255},
       // with 3D backdrops and no scene file to show: the still again
       {"BKGR", "back", true, 1, 1, FE3D_PICTURE, "S30", "bm00", 255},
-      // no content yet for the emblem, the curve and the viewer
-      {"EMBL", "embl", true, 1, 0, FE3D_PICTURE, "embl", "abcd", 255},
+      // no content yet for the curve; the viewer's object in either mode
+      // (the emblem in texture mode: feemblem_test)
       {"CURV", "curv", true, 1, 0, FE3D_PICTURE, "curv", "abcd", 255},
-      {"PLYR", "plyr", true, 1, 0, FE3D_PICTURE, "plyr", "abcd", 255},
-      {"HEAD", "head", true, 0, 0, FE3D_PICTURE, "head", "abcd", 255},
+      {"PLYR", "plyr", true, 1, 0, FE3D_MADE, "plyr", "abcd", 255},
+      {"HEAD", "head", true, 0, 0, FE3D_MADE, "head", "abcd", 255},
       // any other id, or no model name whatever the id: not 3D content
       {"PC00", "pict", true, 1, 1, FE3D_NOT_3D, "pict", "abcd", 255},
       {"BKGR", "back", false, 0, 0, FE3D_NOT_3D, "back", "abcd", 255},
@@ -95,7 +99,10 @@ TEST_F(Fe3d, ResultsByIdAndMode)
     EXPECT_EQ(std::string(x.file).substr(0, std::strlen(r.fileAfter)), r.fileAfter) << what;
     EXPECT_EQ(cc(x.o.shape), r.shapeAfter) << what;
     EXPECT_EQ(x.o.alpha, r.alpha) << what;
-    EXPECT_EQ(x.o.display, nullptr) << what;
+    if (r.result == FE3D_MADE)
+      EXPECT_EQ(x.o.display, FEPLAYERgetObject()) << what;
+    else
+      EXPECT_EQ(x.o.display, nullptr) << what;
     FE3DcloseAll();
   }
 }

@@ -25,6 +25,7 @@
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/fe/fescreens.h"
 #include "pc/source/shell/febox.h"
+#include "pc/source/fe/feplayer.h"
 #include "pc/source/shell/fehilite.h"
 #include "pc/source/shell/felist.h"
 #include "pc/source/shell/feobj.h"
@@ -783,6 +784,7 @@ protected:
   void SetUp() override
   {
     TeamManagement::SetUp();
+    FEPLAYERsetRenderForTest(0);  // the screen's logic: no figure drawn
     addContentLayout("SC07");
     for (const char *box : {"MSG0", "MSG3", "MSG5"})
       addLayout(std::string("layout ") + box + "\n");

@@ -388,3 +388,88 @@ std::vector<TplImage> FEM_images(const std::string &dayId)
     }
   return {img};
 }
+
+T3wModel FEM_emblem()
+{
+  T3wModel m;
+  m.name = "embl";
+  m.bones.push_back({});
+  m.materials.push_back({"embl", 0xFFFFFF, 0x80 | 0x2000, {255, 255, 255}});
+  m.normals.push_back({{0, 0, 1}, 0});
+  const float width = 300, height = 210;
+  for (int r = 0; r < FEM_EMBLEM_ROWS; r++)
+    for (int c = 0; c < FEM_EMBLEM_COLUMNS; c++) {
+      T3wVertex v;
+      v.p1[0] = -width / 2 + width * float(c) / float(FEM_EMBLEM_COLUMNS - 1);
+      v.p1[1] = height / 2 - height * float(r) / float(FEM_EMBLEM_ROWS - 1);
+      v.p1[2] = 0;
+      v.normal = 0;
+      v.rgb[0] = v.rgb[1] = v.rgb[2] = 255;
+      m.vertices.push_back(v);
+    }
+  T3wElement e;
+  e.name = "embl";
+  e.flags = 0;  // seen from both sides while it ripples
+  auto uvOf = [](int c, int r, float *uv) {
+    // seen from the front-end camera, the mesh's +x is the picture's left
+    uv[0] = 1.0f - float(c) / float(FEM_EMBLEM_COLUMNS - 1);
+    uv[1] = float(r) / float(FEM_EMBLEM_ROWS - 1);
+  };
+  for (int r = 0; r + 1 < FEM_EMBLEM_ROWS; r++)
+    for (int c = 0; c + 1 < FEM_EMBLEM_COLUMNS; c++) {
+      const int at[4][2] = {{c, r + 1}, {c + 1, r + 1}, {c + 1, r}, {c, r}};
+      const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (const auto &t : tris) {
+        T3wFace f;
+        for (int k = 0; k < 3; k++) {
+          f.v[k] = at[t[k]][1] * FEM_EMBLEM_COLUMNS + at[t[k]][0];
+          uvOf(at[t[k]][0], at[t[k]][1], &f.uv[2 * k]);
+        }
+        f.material = 0;
+        e.faces.push_back(f);
+      }
+    }
+  m.elements.push_back(e);
+  return m;
+}
+
+std::vector<TplImage> FEM_emblemImages()
+{
+  // A shield: blue and white halves under a gold chief, a gold rim, a
+  // football in the middle and three stars along the chief; clear outside.
+  const int W = 128, H = 96;
+  TplImage img{"embl", W, H, {}, 1};
+  const uint32_t gold = 0xFFE8B830u, blue = 0xFF1C3C9Cu, white = 0xFFF2F2EEu, dark = 0xFF202020u;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      const float u = (float(x) + 0.5f) / float(W) * 2 - 1;   // -1 .. 1
+      const float v = (float(y) + 0.5f) / float(H);           // 0 top .. 1 bottom
+      // the shield's half width narrows to a point below 0.55
+      const float half = v < 0.55f ? 0.78f : 0.78f * std::sqrt(std::max(0.0f, 1 - (v - 0.55f) / 0.45f));
+      const bool inside = v > 0.04f && std::fabs(u) < half;
+      uint32_t c = 0x00000000u;
+      if (inside) {
+        const bool rim = std::fabs(u) > half - 0.06f || v < 0.09f || (v > 0.9f && std::fabs(u) < 0.3f);
+        if (rim)
+          c = gold;
+        else if (v < 0.27f) {
+          c = gold;
+          for (int k = -1; k <= 1; k++) {  // stars as small diamonds
+            const float dx = std::fabs(u - 0.38f * float(k)), dy = std::fabs(v - 0.18f);
+            if (dx * 1.2f + dy * 2.2f < 0.09f)
+              c = blue;
+          }
+        } else
+          c = u < 0 ? blue : white;
+        // the ball
+        const float bx = u * 0.78f, by = (v - 0.56f) * 1.05f;
+        const float r = std::sqrt(bx * bx + by * by);
+        if (r < 0.2f) {
+          const bool patch = std::fabs(std::sin(bx * 26) * std::cos(by * 26)) > 0.55f;
+          c = r > 0.18f || patch ? dark : white;
+        }
+      }
+      img.pixels.push_back(c);
+    }
+  return {img};
+}

@@ -16,3 +16,11 @@ bool FEM_model(const std::string &id, T3wModel &out);
 // The model's one picture, named by the day id: a weathered white the
 // vertex colours tint.
 std::vector<TplImage> FEM_images(const std::string &dayId);
+
+// The front end's emblem "embl": a flat mesh of FEM_EMBLEM_COLUMNS x
+// FEM_EMBLEM_ROWS vertices in the x-y plane facing +z (the front-end
+// camera looks down -z), and its picture: the game's crest on a shield,
+// clear around it.
+enum { FEM_EMBLEM_COLUMNS = 24, FEM_EMBLEM_ROWS = 17 };
+T3wModel FEM_emblem();
+std::vector<TplImage> FEM_emblemImages();

@@ -23,6 +23,7 @@
 #include "pc/source/t3d/t3dmodel.h"
 #include "pc/source/t3d/tm.h"
 #include "tools/data/fe_models.h"
+#include "tools/data/player_kits.h"
 #include "mosk/cmn/big.h"
 #include "mosk/cmn/shape.h"
 
@@ -390,6 +391,50 @@ bool writeModel(const BuildContext &ctx, const std::string &dayId, std::map<std:
   return true;
 }
 
+// The emblem's mesh, its picture and their layout.
+bool writeEmblem(std::map<std::string, std::vector<uint8_t>> &files)
+{
+  const std::vector<uint8_t> b = T3W_write(FEM_emblem());
+  char why[256] = {};
+  if (!T3D_checkFile(b.data(), b.size(), nullptr, why)) {
+    std::fprintf(stderr, "databuild: fmp: embl.t3d: %s\n", why);
+    return false;
+  }
+  TplOutput out;
+  std::string error;
+  if (!TPL_write("embl", 128, FEM_emblemImages(), out, error)) {
+    std::fprintf(stderr, "databuild: fmp: embl.tpl: %s\n", error.c_str());
+    return false;
+  }
+  if (!TM_checkLayout(out.layout.c_str(), why) || !SHAPE_bankcheck(out.bank.data(), out.bank.size(), why)) {
+    std::fprintf(stderr, "databuild: fmp: embl: %s\n", why);
+    return false;
+  }
+  files["embl.t3d"] = b;
+  files["embl.tpl"] = std::vector<uint8_t>(out.layout.begin(), out.layout.end());
+  files["embl.fsh"] = out.bank;
+  return true;
+}
+
+// The front end's player texture layouts: the player viewer's kit, skin,
+// face and hair slots, the full one for a high-end machine and the medium
+// one (every slot half its size) for the others.
+bool writePlayerLayouts(std::map<std::string, std::vector<uint8_t>> &files)
+{
+  for (const bool half : {false, true}) {
+    const std::string text = PK_layout(half);
+    char why[256] = {};
+    if (!TM_checkLayout(text.c_str(), why)) {
+      std::fprintf(stderr, "databuild: fmp: %s: %s\n", half ? "felaymed.tpl" : "felayout.tpl", why);
+      return false;
+    }
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    db_addtrailer(bytes);
+    files[half ? "felaymed.tpl" : "felayout.tpl"] = bytes;
+  }
+  return true;
+}
+
 } // namespace
 
 int db_stage_fmp(const BuildContext &ctx)
@@ -424,6 +469,17 @@ int db_stage_fmp(const BuildContext &ctx)
   }
   for (const std::string &id : models)
     if (!writeModel(ctx, id, files))
+      return 1;
+  if (!writeEmblem(files))
+    return 1;
+  // The player viewer reads its layout as a match file beside the kits
+  // (not among the scenes' files: the front end's tables take its pages
+  // only while the viewer shows a figure).
+  std::map<std::string, std::vector<uint8_t>> layouts;
+  if (!writePlayerLayouts(layouts))
+    return 1;
+  for (const auto &[name, bytes] : layouts)
+    if (!db_writefile(ctx.out + "/data/be/player/" + name, bytes))
       return 1;
   std::vector<BigMember> members;
   for (const auto &[name, bytes] : files) {

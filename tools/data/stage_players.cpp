@@ -545,6 +545,10 @@ int db_stage_players(const BuildContext &ctx)
   for (int level = 0; level < 5; level++)
     if (!model(std::string("be/player/") + kModels[level] + ".t3d", PM_playerModel(level), PM_triangleLimit(level)))
       return 1;
+  // The front end's player viewer's own copies of the two levels it shows.
+  if (!model("be/player/plyrm_fe.t3d", PM_playerModel(2), PM_triangleLimit(2)) ||
+      !model("be/player/plyr_fe.t3d", PM_playerModel(4), PM_triangleLimit(4)))
+    return 1;
   static const char *kShadows[3] = {"lshadow", "mshadow", "hshadow"};
   for (int s = 0; s < 3; s++)
     if (!model(std::string("be/player/") + kShadows[s] + ".t3d", PM_shadowModel(s), PM_triangleLimit(4)))

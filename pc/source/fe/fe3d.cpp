@@ -8,6 +8,7 @@
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/feutil.h"
 #include "pc/source/t3d/t3dlight.h"
+#include "pc/source/t3d/t3dmodel.h"
 #include "mosk/pc/graph.h"
 
 #include <cmath>
@@ -216,6 +217,25 @@ void FE3DvertexBounds(int count, const float *v, float out[9])
     }
   for (int k = 0; k < 3; k++)
     out[6 + k] = out[3 + k] - out[k];
+}
+
+int FE3DgetVertexCount(Dispobj *d)
+{
+  if (!d || d->kind != DISPOBJ_MODEL || d->model.slot <= 0)
+    return 0;
+  return T3D_getVertexVectorCount(d->model.slot);
+}
+
+void FE3DgetVertices(Dispobj *d, float *vectors)
+{
+  if (FE3DgetVertexCount(d) > 0)
+    T3D_getVertices(d->model.slot, vectors);
+}
+
+void FE3DsetVertices(Dispobj *d, const float *vectors)
+{
+  if (FE3DgetVertexCount(d) > 0)
+    T3D_setVertices(d->model.slot, vectors);
 }
 
 float FE3DcameraFov() { return 1.0471976f; }

@@ -29,6 +29,11 @@ int FE3DstillsInTextureMode();
 // The bounds of every second vector (each vertex's position): out[0..2]
 // minimum x, y, z, out[3..5] maximum, out[6..8] the sizes.
 void FE3DvertexBounds(int count, const float *vectors, float out[9]);
+// The engine object's vertex vectors of a model display object (two per
+// vertex: its position and its second-bone position), copied out or back.
+int FE3DgetVertexCount(Dispobj *display);
+void FE3DgetVertices(Dispobj *display, float *vectors);
+void FE3DsetVertices(Dispobj *display, const float *vectors);
 void FE3DuseFrontEndCamera(int on);
 float FE3DcameraFov();
 void FE3DrotateRadians(float *x, float *y, float angle);
@@ -36,3 +41,5 @@ uint32_t FE3DpackArgb(int a, int r, int g, int b);
 
 // The 3D content's stand-ins and the 3D backdrops setting.
 #include "pc/source/fe/fe3d_standin.h"
+#include "pc/source/fe/feemblem.h"
+#include "pc/source/fe/feplayer.h"

@@ -1,9 +1,7 @@
-// Stand-ins until the waving emblem, the curve slideshow and the player
-// viewer exist (the curve with the curve bar's screens, the others with the
-// front end's 3D content): each manager and viewer answers "no content" (no
-// display object), so the objects that would show them show their still or
-// nothing. The 3D backdrops setting is kept here, off, until the scenes'
-// models are built.
+// Stand-in until the curve slideshow exists (with the curve bar's screens):
+// its manager answers "no content" (no display object), so the objects that
+// would show it show their still or nothing. The 3D backdrops setting is
+// kept here.
 #pragma once
 #include <cstdint>
 
@@ -11,34 +9,11 @@
 
 struct Dispobj;
 
-// The waving emblem and the curve slideshow: managers made, no emblem or
-// curve content.
-void *EMBLEMcreateManager();
-Dispobj *EMBLEMopen(void *manager, int kind, uint32_t objectId);
-void EMBLEMfreeManager(void *manager);
+// The curve slideshow: manager made, no curve content.
 void *CURVEcreateManager();
 Dispobj *CURVEopen(void *manager, int kind, int flags, uint32_t objectId);
 void CURVEfreeManager(void *manager);
 
-// The player viewer: no figure. The squad editor's calls still reach it:
-// the last look (team and player ids) and view are kept so the screen's
-// changes can be seen before the figure exists.
-struct TeamInfo;
-struct PlayerInfo;
-Dispobj *FEPLAYERinit();
-void FEPLAYERopen(const TeamInfo *team, const PlayerInfo *player);
-void FEPLAYERsetLook(const TeamInfo *team, const PlayerInfo *player);
-void FEPLAYERsetView(int view);
-void FEPLAYERclose();
-// 1 between open and close; the last view set; the player id of the last look.
-int FEPLAYERisOpen();
-int FEPLAYERview();
-int FEPLAYERlookPlayer();
-
-// The engine object's vertex vectors of a display object: none yet.
-int FE3DgetVertexCount(Dispobj *display);
-void FE3DgetVertices(Dispobj *display, float *vectors);
-void FE3DsetVertices(Dispobj *display, const float *vectors);
 
 int FE3DbackdropsOn();
 void FE3DsetBackdrops(int on);

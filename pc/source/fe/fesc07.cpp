@@ -10,6 +10,7 @@
 #include "pc/source/data/teamsetup.h"
 #include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/fe3d_standin.h"
+#include "pc/source/fe/feplayer.h"
 #include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/febox.h"

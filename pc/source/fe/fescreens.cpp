@@ -29,6 +29,7 @@
 #include "pc/source/fe/fesc90.h"
 #include "pc/source/fe/fesc91.h"
 #include "pc/source/fe/fesc93.h"
+#include "pc/source/fe/fesc95.h"
 #include "pc/source/fe/fesc96.h"
 #include "pc/source/fe/fesc98.h"
 #include "pc/source/fe/fesc99.h"
@@ -82,6 +83,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 92, fesc96_emptyHandler);
   FEMSGsetHandler(0, 93, fesc93_handler);
   FEMSGsetHandler(0, 94, fesc96_emptyHandler);
+  FEMSGsetHandler(0, 95, SC95_handler);
   FEMSGsetHandler(0, 96, fesc96_handler);
   FEMSGsetHandler(0, 97, SC97_handler);
   FEMSGsetHandler(0, 98, SC98_handler);

@@ -14,6 +14,7 @@
 #include "pc/source/rm/rmkittex.h"
 #include "pc/source/rm/rmrecords.h"
 #include "pc/source/rm/rmshirt.h"
+#include "pc/source/rm/rmviewer.h"
 #include "pc/source/t3d/t3d.h"
 #include "pc/source/t3d/t3dmodel.h"
 #include "pc/source/t3d/t3dpose.h"
@@ -320,6 +321,18 @@ const ShapeBank *loadFaces()
   faceFile = nullptr;
   return nullptr;
 }
+// The layout's first slot is in the texture tables.
+bool layoutInTables(const std::string &layout)
+{
+  const size_t at = layout.find("TSLOT");
+  const size_t name = at == std::string::npos ? at : layout.find("NAME=", at);
+  if (name == std::string::npos)
+    return false;
+  const size_t end = layout.find_first_of(" \t\r\n", name + 5);
+  const std::string first = layout.substr(name + 5, end == std::string::npos ? std::string::npos : end - name - 5);
+  const int slot = TM_findSlot(first.c_str());
+  return slot >= 0 && slot != 0xFFFF;
+}
 } // namespace
 
 void RenderPlayers_prepareTextures()
@@ -328,7 +341,10 @@ void RenderPlayers_prepareTextures()
   for (int entry = KIT_BANK_FIRST + 1; entry <= KIT_BANK_LAST; entry++)
     kb.bank[entry - KIT_BANK_FIRST] = entry == 68 ? loadFaces() : RenderFile_bank(entry);
   const std::string layout = RenderFile_layout(KIT_BANK_FIRST);
-  TM_parseLayout(layout.c_str(), Render_detail().kitTexture ? 1 : 0, RenderFile_name(KIT_BANK_FIRST));
+  // The front end's viewer finds its layout already in the front end's
+  // tables (read when the front end opened): it is not read twice.
+  if (!PlayerViewer_active() || !layoutInTables(layout))
+    TM_parseLayout(layout.c_str(), Render_detail().kitTexture ? 1 : 0, RenderFile_name(KIT_BANK_FIRST));
   RenderPlayers_createPaletteShapes();
   RenderPlayers_createBackShapes();
   kb.ready = true;

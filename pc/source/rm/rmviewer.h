@@ -1,6 +1,7 @@
-// The front end's player viewer state the player renderer reads. Stand-in
-// until the front end's player viewer draws its figure through the player
-// renderer: a plain record that only tests set yet.
+// The front end's player viewer's record that the player renderer reads
+// (kept by the viewer, pc/source/fe/feplayer.cpp): while mode bit 0 is set
+// the renderer loads and draws the viewer's one person at the one level of
+// detail it names, in its team's kits.
 #pragma once
 #include <cstdint>
 
