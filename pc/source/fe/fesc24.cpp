@@ -341,6 +341,7 @@ void fesc24_setView()
     }
     setAlpha(find("TX03"), 255);
     setAlpha(find("BN03"), 255);
+    setAlpha(find("BN00"), 255);
     picture("TX96", '8');
     picture("TX97", '8');
     FESYShideObject(FE4CC("BN04"), FE4CC("BN00"));
@@ -350,8 +351,12 @@ void fesc24_setView()
     setAlpha(find("BN03"), 0);
     picture("TX96", '7');
     picture("TX97", '7');
+    // One way on at a time: the start when the tournament has a step to
+    // take, else the continue to the next match day.
     if (FETMgetPendingAction())
       FESYShideObject(FE4CC("BN04"), FE4CC("BN00"));
+    else
+      FESYShideObject(FE4CC("BN00"), FE4CC("BN04"));
   }
   const int mode = g().gameMode;
   const bool pending = FETMhasUserFixturePending();

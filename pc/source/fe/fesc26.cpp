@@ -177,9 +177,14 @@ int32_t SC26_handler(FEscreen *, uint32_t message, uint32_t argument)
 void fesc27_showBracket()
 {
   Cup *t = cup();
-  if (FEobj *flag = find("FL00")) {
+  // The marker waits off the page until the rows place it; it is also
+  // hidden then, as a picture drawn that far outside the page is not
+  // clipped safely by the display layer.
+  FEobj *flag = find("FL00");
+  if (flag) {
     FESCGLOB_set_flag(flag, g().userTeams[0]);
     flag->x = -1000;
+    flag->alpha = 0;
   }
   const int round = t ? TOURNgetRoundType(t) : 0;
   FEobj *caption = find("TX01");
@@ -208,12 +213,16 @@ void fesc27_showBracket()
     return;
   if (round == 3) {
     roundRows(3, true);
+    if (flag && flag->x != -1000)
+      flag->alpha = 255;
     return;
   }
   if (!classic())
     roundRows(3, false);
   roundRows(4, round == 4);
   roundRows(5, round == 5);
+  if (flag && flag->x != -1000)
+    flag->alpha = 255;
 }
 
 int32_t SC27_handler(FEscreen *, uint32_t message, uint32_t)
