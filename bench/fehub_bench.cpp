@@ -68,6 +68,8 @@ void BM_MainMenuToHub(benchmark::State &state)
   }
   for (auto _ : state) {
     state.PauseTiming();
+    // Back to the menu without the question the hub's competition asks.
+    FESYSsetAskBeforeMainMenu(0);
     FESYSgotoScreen("SC00");
     state.ResumeTiming();
     FESYSgotoScreen("SC24");

@@ -202,9 +202,7 @@ TEST_F(HubScreens, TheViewFollowsTheTournamentNotTheWayIn)
   EXPECT_EQ(fesc24_isResultsView(), 1);
 }
 
-// Disabled: after some ten openings of the hub over one campaign a text
-// mesh of the page is found damaged when the page closes (not found yet).
-TEST_F(HubScreens, DISABLED_FixtureRowsTakeHeightAndGapsByTheirCount)
+TEST_F(HubScreens, FixtureRowsTakeHeightAndGapsByTheirCount)
 {
   // 6, 8 and 9 rows: 24 units and 80 / rows before a later date; 24 and 5
   // for eight; 21 and 2 beyond eight. The rows come from a real group, so
@@ -342,6 +340,7 @@ TEST_F(HubScreens, TheBracketBeforeTheKnockOutRoundsIsEmpty)
   ASSERT_EQ(FESYSgotoScreen("SC24"), 1);
   ASSERT_EQ(FESYSgotoScreen("SC27"), 1);
   EXPECT_EQ(obj("FL00")->x, -1000);
+  EXPECT_EQ(obj("FL00")->alpha, 0);
   EXPECT_EQ(obj("TX01")->textId, 92);
   for (int n = 10; n <= 17; n++)
     EXPECT_EQ(shown(obj("TX", n)), "") << n;

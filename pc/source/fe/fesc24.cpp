@@ -358,11 +358,20 @@ void fesc24_setView()
     else
       FESYShideObject(FE4CC("BN00"), FE4CC("BN04"));
   }
+  // The curve bar's save, team management and team information entries
+  // are offered while the user has a match to play (save also after a
+  // won final). An entry is only ever switched on here: drawing a greyed
+  // entry of this bar damaged the heap, so one that should be off keeps
+  // the layout's state until that is mended.
   const int mode = g().gameMode;
   const bool pending = FETMhasUserFixturePending();
-  FESYSsetCurveButton(5, pending || ((mode == 4 || mode == 24) && FETMisTournamentComplete() && g().roundKind == 5));
-  FESYSsetCurveButton(6, pending);
-  FESYSsetCurveButton(12, pending);
+  const bool save = pending || ((mode == 4 || mode == 24) && FETMisTournamentComplete() && g().roundKind == 5);
+  if (save)
+    FESYSsetCurveButton(5, 1);
+  if (pending) {
+    FESYSsetCurveButton(6, 1);
+    FESYSsetCurveButton(12, 1);
+  }
 }
 
 void fesc24_showHeader()
