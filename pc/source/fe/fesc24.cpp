@@ -420,7 +420,12 @@ void fesc24_showFixtures()
   const CupGroup *grp = TOURNgetGroup(t, 0, group);
   const int n = grp ? grp->fixturesPlayed : 0;
   if (n == 0) {
+    // Nothing played yet: no rows.
     s_listStart[0] = s_listStart[1] = 0;
+    for (int number = kFirstRow; number <= kLastRow; number++)
+      for (FEobj *p : {find("TX", number), find("TY", number), find("TY", number + 10), find("TY", number + 20),
+                       find("TZ", number)})
+        setAlpha(p, 0);
     return;
   }
   const int view = s_v->fixturesView ? 0 : 1;
