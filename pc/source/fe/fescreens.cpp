@@ -14,6 +14,10 @@
 #include "pc/source/fe/fesc19.h"
 #include "pc/source/fe/fesc20.h"
 #include "pc/source/fe/fesc21.h"
+#include "pc/source/fe/fesc24.h"
+#include "pc/source/fe/fesc26.h"
+#include "pc/source/fe/fesc28.h"
+#include "pc/source/fe/fesc31.h"
 #include "pc/source/fe/fesc32.h"
 #include "pc/source/fe/fesc40.h"
 #include "pc/source/fe/fesc41.h"
@@ -59,7 +63,17 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 21, SC21_handler);
   FEMSGsetHandler(0, 22, SC22_handler);
   FEMSGsetHandler(0, 23, SC23_handler);
+  FEMSGsetHandler(0, 24, fescreen_msg_24);
+  FEMSGsetHandler(0, 25, SC25_handler);
+  FEMSGsetHandler(0, 26, SC26_handler);
+  FEMSGsetHandler(0, 27, SC27_handler);
+  FEMSGsetHandler(0, 28, SC28_handler);
+  FEMSGsetHandler(0, 29, SC29_handler);
+  FEMSGsetHandler(0, 30, SC30_handler);
+  FEMSGsetHandler(0, 31, SC31_handler);
   FEMSGsetHandler(0, 32, SC32_handler);
+  FEMSGsetHandler(0, 33, SC33_handler);
+  FEMSGsetHandler(0, 34, SC34_handler);
   FEMSGsetHandler(0, 39, SC39_handler);
   FEMSGsetHandler(0, 40, SC40_handler);
   FEMSGsetHandler(0, 41, SC41_handler);
