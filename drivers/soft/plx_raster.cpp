@@ -225,7 +225,9 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
         store<F>(p, static_cast<uint32_t>(sr), static_cast<uint32_t>(sg), static_cast<uint32_t>(sb));
       } else {
         uint32_t orr = static_cast<uint32_t>(sr), og = static_cast<uint32_t>(sg), ob = static_cast<uint32_t>(sb);
-        if (c.blend != 0) {
+        // A texel of full alpha covers the page: the mix would give the
+        // colour itself, so the page is not read.
+        if (c.blend != 0 && alpha != 255) {
           if (alpha == 0)
             break;
           const uint32_t d = load<F>(p);

@@ -159,6 +159,46 @@ TEST_F(PlayerModels, EveryLevelShowsItsBodyParts)
   EXPECT_EQ(T3D_objectCount(), before);
 }
 
+// Every face of every built model, body and shadow, fronts the way its
+// corners' normals point (its corners run counter-clockwise seen from
+// there, as the engine's facing test and the driver's culling take a
+// front): a limb wound the other way, as every limb built downwards from
+// its joint once was, shows the viewer its inside, lit from behind.
+TEST_F(PlayerModels, EveryFaceFrontsTheWayItsNormalsPoint)
+{
+  static const char *kFiles[8] = {"plyr_sl", "plyr_l", "plyr_m", "plyr_h", "plyr_sh", "lshadow", "mshadow", "hshadow"};
+  for (const char *file : kFiles) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> b = built(std::string("be/player/") + file + ".t3d");
+    const int slot = T3D_loadObject(b.data(), b.size(), nullptr, file);
+    ASSERT_GT(slot, 0);
+    const T3D_Object *o = T3D_getObjectBySlot(slot);
+    int faces = 0, backwards = 0;
+    for (int e = 0; e < o->elementCount; e++)
+      for (int f = 0; f < o->elements[e].faceCount; f++) {
+        const T3D_Face &face = o->elements[e].faces[f];
+        const T3D_Vertex *v[3] = {face.c[0].vertex, face.c[1].vertex, face.c[2].vertex};
+        if (v[1]->bone1 != v[0]->bone1 || v[2]->bone1 != v[0]->bone1)
+          continue; // corners placed by different bones
+        float e1[3], e2[3];
+        for (int k = 0; k < 3; k++) {
+          e1[k] = v[1]->p1[k] - v[0]->p1[k];
+          e2[k] = v[2]->p1[k] - v[0]->p1[k];
+        }
+        const float g[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        float along = 0;
+        for (const T3D_Vertex *c : v)
+          along += g[0] * c->normal->x + g[1] * c->normal->y + g[2] * c->normal->z;
+        faces++;
+        backwards += along < 0;
+      }
+    EXPECT_GT(faces, 50);
+    EXPECT_EQ(backwards, 0) << "of " << faces << " faces";
+    T3D_destroyObject(slot);
+  }
+}
+
 // The kits of a match: every part, variant and texture level its mask
 // holds has a slot with an image of the slot's size; goalkeepers show gloves
 // and long sleeves; the referee's back carries no number or name; a

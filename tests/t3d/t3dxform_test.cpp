@@ -105,6 +105,57 @@ TEST_F(Xform, LitColoursSaturateAndShadingOffIsFull)
   T3D_setShading(1);
 }
 
+// The players' light (it gives its colours) shines from its position
+// towards its target in the camera's frame: the cube's side facing the
+// camera and its top are lit alike from either touchline, where a light
+// held on the pitch leaves one touchline's view of the side in the ambient
+// only. A tinting light lights the stored normals towards the light.
+TEST_F(Xform, AColourGivingLightTurnsWithTheCamera)
+{
+  bindRecorder(false);
+  load(T3W_cube());
+  T3D_Object *o = T3D_getObject();
+  T3D_resetLight();
+  T3D_setLightPosition(60, 150, 110);
+  T3D_setLightIntensity(1.9f, 0);
+  T3D_setLightAmbient(84, 100, 120);
+  T3D_setLightDiffuse(255, 255, 220);
+  T3D_useMainLight(1);
+  T3D_setShading(1);
+  const float len = std::sqrt(60.0f * 60 + 150 * 150 + 110 * 110);
+  auto intensityOf = [&](float nx, float ny, float nz) {
+    for (int i = 0; i < o->normalCount; i++) {
+      const T3D_Normal &n = o->normals[i];
+      if (std::fabs(n.x - nx) < 0.01f && std::fabs(n.y - ny) < 0.01f && std::fabs(n.z - nz) < 0.01f)
+        return n.intensity;
+    }
+    ADD_FAILURE() << "no normal " << nx << " " << ny << " " << nz;
+    return -1.0f;
+  };
+  T3D_setLightReplaceColours(1);
+  for (float side : {-1.0f, 1.0f}) {
+    SCOPED_TRACE(side);
+    // At (side x 1000, 0, 0), looking across x at the cube.
+    T3D_selectCamera(0);
+    T3D_setCameraPosition(side * 1000, 0, 0);
+    T3D_setCameraAngles(0, side < 0 ? 4.712389f : 1.5707964f, 0);
+    T3D_setCameraViewport(320, 240, 0, 0);
+    T3D_applyCamera();
+    T3D_buildObjectBones(nullptr);
+    all(o);
+    T3D_lightVertices(o, 0);
+    EXPECT_NEAR(intensityOf(side, 0, 0), 0.95f * 110 / len, 0.002f);
+    EXPECT_NEAR(intensityOf(0, 1, 0), 0.95f * 150 / len, 0.002f);
+    EXPECT_FLOAT_EQ(intensityOf(-side, 0, 0), 0); // the side away from the camera
+    EXPECT_EQ(o->vertices[0].base, 0x546478u);   // the light's ambient colour
+  }
+  T3D_setLightReplaceColours(0);
+  T3D_lightVertices(o, 0);
+  EXPECT_NEAR(intensityOf(0, 1, 0), 0.95f * 150 / len, 0.002f);
+  EXPECT_FLOAT_EQ(intensityOf(0, -1, 0), 0);
+  EXPECT_NEAR(intensityOf(1, 0, 0), 0.95f * 60 / len, 0.002f);
+}
+
 TEST_F(Xform, VisibilityOfBoxesAndSpheres)
 {
   bindRecorder(false);

@@ -55,6 +55,7 @@ struct Builder {
   char texLevel; // '2' minus the texture level the materials name
   uint32_t colour = 0xFFFFFF; // the vertex colour of the limb being made
   std::vector<V3> clip;       // each vertex's clip-space place (for the texture coordinates)
+  std::vector<V3> clipNormal; // and its normal there
   // The texture coordinates of the next limbs: v runs vFrom..vTo from end a
   // to end b around a cylinder; a planar limb (the shirt) maps x across
   // [x0, x1] and y down from yTop to yBottom, its back faces (z below the
@@ -115,6 +116,7 @@ struct Builder {
     v.rgb[2] = float(colour & 255);
     m.vertices.push_back(v);
     clip.push_back(clipPoint);
+    clipNormal.push_back(normal);
     return int(m.vertices.size()) - 1;
   }
   void tri(T3wElement &e, int a, int b, int c, int mat, const float uv[6])
@@ -125,6 +127,23 @@ struct Builder {
     f.v[2] = c;
     f.material = mat;
     for (int i = 0; i < 6; i++) f.uv[i] = std::clamp(uv[i], 0.0f, 1.0f);
+    // The corners run counter-clockwise seen from the side the normals
+    // face, whichever way the limb runs (a limb drawn downwards, as the
+    // legs and arms are, would otherwise turn its inside out to the
+    // viewer once back faces are culled).
+    const V3 pa = clip[size_t(a)], pb = clip[size_t(b)], pc = clip[size_t(c)];
+    const V3 e1{pb.x - pa.x, pb.y - pa.y, pb.z - pa.z}, e2{pc.x - pa.x, pc.y - pa.y, pc.z - pa.z};
+    const V3 g{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+    float facing = 0;
+    for (int k : {a, b, c}) {
+      const V3 n = clipNormal[size_t(k)];
+      facing += g.x * n.x + g.y * n.y + g.z * n.z;
+    }
+    if (facing < 0) {
+      std::swap(f.v[1], f.v[2]);
+      std::swap(f.uv[2], f.uv[4]);
+      std::swap(f.uv[3], f.uv[5]);
+    }
     e.faces.push_back(f);
   }
   // A triangle mapped flat onto the shirt: front or back by its centre.

@@ -223,12 +223,16 @@ void T3D_lightVertices(T3D_Object *o, int lightSlot)
     const float af[3] = {float(ambient >> 16 & 255) / 255.0f, float(ambient >> 8 & 255) / 255.0f,
                          float(ambient & 255) / 255.0f};
     const float df[3] = {diffuse[0] / 255.0f, diffuse[1] / 255.0f, diffuse[2] / 255.0f};
+    // A light that gives its colours shines from its position towards its
+    // target in the camera's frame, so it turns with the camera (a key
+    // light from over the viewer's shoulder, whichever touchline the camera
+    // stands on); the normals, turned into the view by their bones, meet it
+    // there. A tinting light keeps its stored direction (towards the light)
+    // against the stored normals.
     float dir[3] = {l.dir[0], l.dir[1], l.dir[2]};
-    if (l.replace) {
-      float v[16];
-      std::memcpy(v, proj.view, sizeof v);
-      T3D_rotateVector(v, l.dir, dir);
-    }
+    if (l.replace)
+      for (float &c : dir)
+        c = -c;
     forBits(o->normalBits, o->normalCount, [&](int i) {
       T3D_Normal &n = o->normals[i];
       if (i < o->vertexCount) {
