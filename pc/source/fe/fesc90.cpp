@@ -14,6 +14,7 @@
 #include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/fe3d_standin.h"
 #include "pc/source/fe/feh2h.h"
+#include "pc/source/fe/feplayer.h"
 #include "pc/source/fe/fesc90map.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/shell/fehilite.h"
