@@ -754,11 +754,16 @@ void Keeper_penaltyGuard(PlayerObject *k)
           Loco_snapTo(&k->loco, to);
       }
     }
-    if (openPlay()) {
+    // He answers the kick as it is taken: the ball struck and loose ahead of
+    // the referee's return to open play, which waits for the kicker's clip.
+    const BallRecord &b = ball();
+    const bool struck = !b.owner && b.lastKicker && b.lastKicker->team != k->team &&
+                        (b.velocity.x || b.velocity.y || b.velocity.z);
+    if (openPlay() || struck) {
       int32_t entry = 0;
       if (Keeper_reactToShot(k, &entry))
         Player_setAction(k, ACTION_KEEPER_SHOT_SAVE, 1, 0, entry, 0);
-      else
+      else if (openPlay())
         Player_resetAction(k);
     }
     return;
