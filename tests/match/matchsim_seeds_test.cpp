@@ -66,8 +66,9 @@ TEST(MatchSimSeeds, SeedBatchesRepeatEachSeedAndRefuseBadRanges)
   bool marked = false;
   for (const std::string &l : a.lines)
     marked = marked || std::regex_search(l, std::regex("^batch shape marked attackers [1-9][0-9.]*% of those "
-                                                       "sampled, marker distance [1-9][0-9]*"));
-  EXPECT_TRUE(marked);
+                                                       "sampled, marker distance [1-9][0-9]*; marking "
+                                                       "step entries [1-9][0-9.]* a match"));
+  EXPECT_TRUE(marked) << "markers run the marking step of their positioning";
   for (const char *bad : {"--seeds", "--seeds 5-2", "--seeds 1-", "--seeds -3", "--seeds 1-x", "--seeds 0-1000",
                           "--seeds 1-2 --seed 3", "--seeds 1-2 --half 0", "--seeds 1-2 --jobs 0", "--seeds 1-2 --jobs x"})
     EXPECT_EQ(matchsim(bad).status, 2) << bad;

@@ -142,6 +142,35 @@ protected:
     }
     return touched ? SAVED : MISSED;
   }
+  // On his line at the spot's kick, the phase still the penalty's: the
+  // ticks until he is in his save (-1 none within 30).
+  int32_t ticksToSaveAtTheKick(uint32_t seed)
+  {
+    Match_resetForRestart(5);
+    Match_startPeriod(0);
+    Match_step(2 << 16, 2 << 16);
+    Match_seedRandom(seed);
+    clearTheArea();
+    keeperAt(0, -hl + 100);
+    const PitchGeometry &g = *Pitch_geometry();
+    const Point3 spot = g.penaltySpot[0];
+    placeBall(spot.x, 0, spot.z);
+    Ball_record()->restartPoint = spot;
+    setPhase(PHASE_PENALTY);
+    Player_setAction(keeper, ACTION_KEEPER_PENALTY_GUARD, 1, 0, 0, 0);
+    for (int i = 0; i < 300 && keeper->actionStep < 2; i++)
+      Match_preStep(2 << 16, 2 << 16);
+    Keeper_setStoredGuess(0, 4);
+    shoot(spot, Point3{g.halfGoalWidth - 45, 70, -hl - 20}, 24);
+    for (int32_t t = 0; t < 30; t += 2) {
+      Match_preStep(2 << 16, 2 << 16);
+      if (keeper->action == ACTION_KEEPER_SHOT_SAVE)
+        return t;
+      if (keeper->action != ACTION_KEEPER_PENALTY_GUARD)
+        return -1;
+    }
+    return -1;
+  }
   bool guessed = true;
   bool touchedLast = false;  // the last kick reached his hands or body
   int32_t keeperX = 0;  // where the keeper was when he touched the ball, or when the kick ended
@@ -309,6 +338,19 @@ TEST_F(PenaltyKicks, ARightGuessMeetsTheBallInTime)
   std::printf("right guesses %d touched %d of them scored %d\n", kicks, touched, touchedScored);
   EXPECT_GE(touched, kicks * 3 / 4);
   EXPECT_LE(touchedScored, touched / 5);
+}
+
+// He dives as the penalty is struck. The referee gives open play back only
+// once the taker's kick clip has ended, a few ticks into the ball's flight;
+// a keeper who waited for it met top-corner kicks late.
+TEST_F(PenaltyKicks, HeAnswersTheKickAsItIsStruck)
+{
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    const int32_t t = ticksToSaveAtTheKick(seed);
+    EXPECT_EQ(Match_playState()->phase, PHASE_PENALTY) << seed;
+    EXPECT_GE(t, 0) << seed << ": he is in his save while the phase is still the penalty's";
+    EXPECT_LE(t, 4) << seed;
+  }
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 #include "pc/source/match/matchcore.h"
 #include "pc/source/players/player_reach.h"
 
+#include "mosk/cmn/math.h"
+#include "pc/source/match/fixmath.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -254,4 +258,38 @@ TEST_F(ShotGridRun, LowNearPostAndCentreAreSavedMoreThanTopCornersAndNoLessFromF
   EXPECT_EQ(Clock_refusedBreaks(), 0);
 }
 
+// A parry sends the ball away from his line: in each save clip's own frame
+// (facing +z) the hands' movement at the strike, which the parry follows,
+// is more forward than across towards the goal's middle. The standing side
+// saves drew the hands back to the body after the strike, and their parry
+// pushed the ball on along the line, across the goal.
+TEST_F(KeeperShots, AParryGoesOutNotAlongTheLineTowardsTheMiddle)
+{
+  int checked = 0;
+  for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
+    const KeeperSaveInfo info = Keeper_saveInfo(e);
+    const bool parry = info.outcome == 1 || info.outcome == 3 || info.outcome == 4 || info.outcome == 7 ||
+                       info.outcome == 8;
+    if (!parry)
+      continue;
+    for (int first = 0; first < 2; first++) {
+      int32_t ticks = 0, d = 0, dir = 0;
+      Keeper_saveReach(e, first, &ticks, &d, &dir);
+      const int32_t reachX = Fix_mul(MATH_sin(dir), d << 16) >> 16;
+      if (std::abs(reachX) < 32)
+        continue;  // a save in front of him: no side to push towards
+      int8_t bytes[3];
+      Keeper_saveBytes(e, first, bytes);
+      const int32_t dx = bytes[0], dz = bytes[2];
+      const bool inward = (dx > 0) != (reachX > 0) && dx != 0;
+      EXPECT_FALSE(inward && std::abs(dx) > dz)
+          << "entry " << e << (first ? " first" : " second") << ": reach x " << reachX << ", push " << dx << ","
+          << dz;
+      checked++;
+    }
+  }
+  EXPECT_GE(checked, 20);
+}
+
 } // namespace
+

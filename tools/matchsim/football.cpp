@@ -46,6 +46,11 @@ struct Counts {
   // (summed over the open-play ticks with an owner, and how many).
   uint64_t thirds[3], areas[2];
   int markingEntries;
+  // No state sends a player into MarkOpponent: a marker marks from the
+  // Play state's positioning (the marking step). Its entries and the
+  // player-ticks spent in it.
+  int markingStepEntries;
+  uint64_t markingStepTicks;
   uint64_t defenderDistance, defenderSamples;
   // The defending team's marking links (sampled with the nearest defender)
   // and the distance from each marked attacker to his marker.
@@ -65,6 +70,7 @@ struct Watch {
   uint64_t ballSince;
   bool ballReported;
   bool exhausted[2][SQUAD_MAX];
+  bool marking[22];
 };
 
 Watch w;
@@ -72,6 +78,22 @@ Watch w;
 enum { R_KICK_OFF, R_THROW_IN, R_CORNER, R_GOAL_KICK, R_FREE_KICK, R_PENALTY };
 
 int teamOf(const PlayerObject *p) { return p && p->team ? p->team->index & 1 : -1; }
+
+// Whether the player's positioning runs its marking step this tick: in Play
+// (outside his team's attack mode) or Position, with a marked opponent,
+// outside the kick-off, the goal kick and phase 12, while his goalkeeper
+// does not hold the ball.
+bool inMarkingStep(const PlayerObject &p)
+{
+  constexpr uint32_t kAttackMode = 1u << 1;
+  const int phase = Match_playState()->phase;
+  if (!p.markedOpponent || !p.team || phase == 12 || phase == PHASE_KICK_OFF || phase == PHASE_GOAL_KICK)
+    return false;
+  const PlayerObject *keeper = p.team->goalkeeper;
+  if (keeper && keeper->action == ACTION_KEEPER_HOLD_BALL)
+    return false;
+  return p.action == ACTION_POSITION || (p.action == ACTION_PLAY && !(p.team->teamFlags & kAttackMode));
+}
 
 void kicked(int, const void *payload)
 {
@@ -146,6 +168,10 @@ void watchPlayers(uint64_t n)
       continue;
     if (p.action == ACTION_MARK_OPPONENT && w.action[i] != ACTION_MARK_OPPONENT)
       c.markingEntries++;
+    const bool marking = inMarkingStep(p);
+    c.markingStepEntries += marking && !w.marking[i];
+    c.markingStepTicks += marking;
+    w.marking[i] = marking;
     const ActionEntry *e = Action_entry(p.action);
     const bool interruptible = e && (e->flags & ACTION_INTERRUPTIBLE);
     if (interruptible || p.action != w.action[i] || p.actionStep != w.step[i]) {
@@ -309,6 +335,7 @@ void Football_report(std::vector<std::string> *lines)
   add("football ball_thirds %" PRIu64 " %" PRIu64 " %" PRIu64, c.thirds[0], c.thirds[1], c.thirds[2]);
   add("football ball_areas %" PRIu64 " %" PRIu64, c.areas[0], c.areas[1]);
   add("football marking_entries %d", c.markingEntries);
+  add("football marking_steps %d %" PRIu64, c.markingStepEntries, c.markingStepTicks);
   add("football nearest_defender %" PRIu64 " %" PRIu64, c.defenderDistance, c.defenderSamples);
   add("football marking_links %" PRIu64 " %" PRIu64 " %" PRIu64, c.markingLinks, c.markedDistance, c.markedSamples);
   int ownGoals = 0;

@@ -978,14 +978,17 @@ void printDuels()
 {
   const TackleStats &t = Tackle_stats();
   static const char *const kKinds[3] = {"standing", "slide", "charge"};
-  int all = 0, won = 0;
+  // A tackle is a challenge that reached its lunge or slide contact; the
+  // challenges begun (most end in the run-up) are listed beside them.
+  int all = 0, won = 0, begun = 0;
   for (int k = 0; k < 3; k++) {
-    std::printf("tackles %s %d missed %d sidestepped %d knocked_away %d won %d\n", kKinds[k], t.started[k],
-                t.outcomes[k][1], t.outcomes[k][2], t.outcomes[k][3], t.outcomes[k][4]);
-    all += t.started[k];
+    std::printf("tackles %s %d missed %d sidestepped %d knocked_away %d won %d challenges %d\n", kKinds[k],
+                t.contacts[k], t.outcomes[k][1], t.outcomes[k][2], t.outcomes[k][3], t.outcomes[k][4], t.started[k]);
+    all += t.contacts[k];
+    begun += t.started[k];
     won += t.outcomes[k][3] + t.outcomes[k][4];
   }
-  std::printf("tackles total %d won %d\n", all, won);
+  std::printf("tackles total %d won %d challenges %d\n", all, won, begun);
   std::printf("fouls %d judged %d cards %d penalties %d free_kicks %d\n", duels.fouls, t.fouls, duels.cards,
               duels.penalties, duels.freeKicks);
   std::printf("injuries %d serious %d\n", duels.injuries, duels.seriousInjuries);

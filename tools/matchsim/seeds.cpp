@@ -148,7 +148,7 @@ struct DuelTotals {
 // mean distance from an attacker to his nearest defender, own goals.
 struct ShapeTotals {
   double thirds[3] = {}, areas[2] = {}, marking = 0, distance = 0, samples = 0, ownGoals = 0, links = 0,
-         markedDistance = 0, markedSamples = 0, saves = 0;
+         markedDistance = 0, markedSamples = 0, saves = 0, markingSteps = 0;
   uint64_t matches = 0;
   void add(const std::map<std::string, std::vector<double>> &f)
   {
@@ -162,6 +162,7 @@ struct ShapeTotals {
     for (size_t i = 0; i < 2; i++)
       areas[i] += value("ball_areas", i);
     marking += value("marking_entries", 0);
+    markingSteps += value("marking_steps", 0);
     distance += value("nearest_defender", 0);
     samples += value("nearest_defender", 1);
     ownGoals += value("own_goals", 0);
@@ -181,8 +182,10 @@ struct ShapeTotals {
     std::printf("batch shape keepers' saves %.2f a match\n", saves / n);
     // Attackers per tick are samples / matches / open ticks; the link share
     // is of the attackers sampled.
-    std::printf("batch shape marked attackers %.1f%% of those sampled, marker distance %.0f\n",
-                samples > 0 ? 100.0 * links / samples : 0.0, markedSamples > 0 ? markedDistance / markedSamples : 0.0);
+    std::printf("batch shape marked attackers %.1f%% of those sampled, marker distance %.0f; marking step entries "
+                "%.1f a match\n",
+                samples > 0 ? 100.0 * links / samples : 0.0, markedSamples > 0 ? markedDistance / markedSamples : 0.0,
+                markingSteps / n);
   }
 };
 

@@ -204,7 +204,15 @@ void Keeper_initShotSave()
     for (int s = 0; s < 2; s++) {
       const int32_t id = kSaves[e].anim[s];
       m.ticks[s] = Animate_measureSpan(id, 0, AF_STRIKE, 0, 1, &m.distance[s], &m.direction[s]);
-      Animate_findContactBone(id, 0, &m.bytes[s][0], &m.bytes[s][1], &m.bytes[s][2]);
+      // The hands' movement across the strike frame: their movement into it
+      // and out of it, added. Out of it alone is the clip's return, which in
+      // a standing side save draws the hands back to the body, and his parry
+      // then sent the ball on along his line, across the goal.
+      int8_t in[3], out[3];
+      Animate_findContactBone(id, 1, &in[0], &in[1], &in[2]);
+      Animate_findContactBone(id, 0, &out[0], &out[1], &out[2]);
+      for (int i = 0; i < 3; i++)
+        m.bytes[s][i] = int8_t(std::clamp(int32_t(in[i]) + int32_t(out[i]), -128, 127));
     }
     m.strikeHeight = std::max(Animate_ballHeightAt(kSaves[e].anim[0], AF_STRIKE), 0);
     Keeper_measureSave(kSaves[e].anim[0], kSaves[e].anim[1], 3, 3, &m.cells[0], &m.cells[1]);
@@ -754,11 +762,16 @@ void Keeper_penaltyGuard(PlayerObject *k)
           Loco_snapTo(&k->loco, to);
       }
     }
-    if (openPlay()) {
+    // He answers the kick as it is taken: the ball struck and loose ahead of
+    // the referee's return to open play, which waits for the kicker's clip.
+    const BallRecord &b = ball();
+    const bool struck = !b.owner && b.lastKicker && b.lastKicker->team != k->team &&
+                        (b.velocity.x || b.velocity.y || b.velocity.z);
+    if (openPlay() || struck) {
       int32_t entry = 0;
       if (Keeper_reactToShot(k, &entry))
         Player_setAction(k, ACTION_KEEPER_SHOT_SAVE, 1, 0, entry, 0);
-      else
+      else if (openPlay())
         Player_resetAction(k);
     }
     return;

@@ -264,6 +264,8 @@ void knockAway(PlayerObject *player, PlayerObject *target)
 void contactFrame(PlayerObject *player, PlayerObject *target)
 {
   const TackleEntry &e = *entryOf(player);
+  if (e.kind < 3)
+    stats.contacts[e.kind]++;
   const int32_t id = Player_currentAnimId(player);
   const int32_t frame = Animate_currentFrame(&player->anim);
   const BallRecord &b = *Ball_record();

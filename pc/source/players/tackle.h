@@ -115,7 +115,10 @@ void Tackle_wonBall(PlayerObject *tackler);
 
 // Counts of a match for the batch reports.
 struct TackleStats {
-  int32_t started[3];        // by entry kind
+  int32_t started[3];        // challenges begun (entries into the state), by entry kind
+  // Tackles made: challenges whose lunge or slide reached its contact frame
+  // (the figure a match's statistics count), by entry kind.
+  int32_t contacts[3];
   int32_t outcomes[3][5];    // by entry kind and outcome 1..4
   int32_t fouls;
   int32_t seriousInjuries;   // rolls that came out 4
