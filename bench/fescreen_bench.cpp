@@ -1,7 +1,9 @@
-// The main menu's change to the one-off match's team choice (SC00 -> SC10)
-// and to the team information (SC00 -> SC90) over the built data tree: the purge of the menu, the layout read, the
-// objects, the 51 teams' definitions and texts, the two lists and the
-// first frame drawn, on the screen system without a window.
+// The main menu's change to the one-off match's team choice (SC00 -> SC10),
+// to the team information (SC00 -> SC90) and, in a qualifying campaign, to
+// the championship hub (SC00 -> SC24) over the built data tree: the purge
+// of the menu, the layout read, the objects, the teams' definitions and
+// texts, the lists, the table, results and squad news, and the first frame
+// drawn, on the screen system without a window.
 #include "host/host_file.h"
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
@@ -17,6 +19,8 @@
 #include "pc/source/shell/system.h"
 #include "pc/source/shell/text.h"
 #include "tests/support/db_teams.h"
+
+#include "pc/source/data/fetm.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,5 +99,28 @@ void BM_MainMenuToTeamInformation(benchmark::State &state)
     state.SkipWithError("the change did not reach SC90");
 }
 BENCHMARK(BM_MainMenuToTeamInformation)->Unit(benchmark::kMillisecond);
+
+// The championship hub of a qualifying campaign with team 1318 (SC00 ->
+// SC24); it is to open in under 100 ms.
+void BM_MainMenuToHub(benchmark::State &state)
+{
+  static const bool campaign = openFrontEnd() && (FETMopen(5), FETMsetUserTeams(1318, 0xFFFF), FETMcup());
+  if (!campaign) {
+    state.SkipWithError("no built data tree (build the data), or no campaign");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Back to the menu without the question the hub's competition asks.
+    FESYSsetAskBeforeMainMenu(0);
+    FESYSgotoScreen("SC00");
+    state.ResumeTiming();
+    FESYSgotoScreen("SC24");
+    benchmark::DoNotOptimize(FESYSgetScreen()->objectCount);
+  }
+  if (std::strcmp(FESYSgetScreen()->id, "SC24") != 0)
+    state.SkipWithError("the change did not reach SC24");
+}
+BENCHMARK(BM_MainMenuToHub)->Unit(benchmark::kMillisecond);
 
 } // namespace
