@@ -158,6 +158,8 @@ void besc29_buttonStates(int kindShown, int openingCount, int currentCount, int 
 
 int32_t OV29_handler(FEscreen *screen, uint32_t message, uint32_t argument)
 {
+  if (int32_t reply; fesc80_slotListMessage(d ? d->manager : nullptr, message, argument, &reply))
+    return reply;
   switch (message) {
   case FEMSG_INIT_SCREEN: {
     d = static_cast<Besc29Data *>(MEM_alloc("_BESC29_DATA_DEF", sizeof(Besc29Data), MEM_FROMTOP));
@@ -200,17 +202,6 @@ int32_t OV29_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     FESYSgotoScreenAndPush("OV24");
     return 0;
   }
-  case FEMSG_INIT_LIST:
-    return 9;
-  case FEMSG_INIT_SLIDER:
-    return 4;
-  case FEMSG_SLIDER_CHANGED:
-  case FEMSG_LIST_CHANGED:
-    if (d && (argument == FE4CC("SB00") || argument == FE4CC("BF00")))
-      fesc80_showSlots(d->manager, FEOBJgetValue(FEOBJfindById(argument)));
-    return 0;
-  case FEMSG_LIST_PICK:
-    return d && fesc80_slotUsableAt(d->manager, argument) ? 10 : 0;
   case FEMSG_DESTROY_SCREEN:
     if (d) {
       fesc80_destroySlotManager(d->manager, 0);

@@ -198,6 +198,8 @@ int besc31_stepChar(int c, int direction)
 
 int32_t OV31_handler(FEscreen *, uint32_t message, uint32_t argument)
 {
+  if (int32_t reply; fesc80_slotListMessage(d ? d->manager : nullptr, message, argument, &reply))
+    return reply;
   switch (message) {
   case FEMSG_INIT_SCREEN:
     d = static_cast<Besc31Data *>(MEM_alloc("_BESC31_DATA_DEF", sizeof(Besc31Data), MEM_FROMTOP));
@@ -255,17 +257,6 @@ int32_t OV31_handler(FEscreen *, uint32_t message, uint32_t argument)
     if (!d || d->state != BESC31_EDITING)
       FESYSgotoLastPushedScreen();
     return 1;
-  case FEMSG_INIT_LIST:
-    return 9;
-  case FEMSG_INIT_SLIDER:
-    return 4;
-  case FEMSG_SLIDER_CHANGED:
-  case FEMSG_LIST_CHANGED:
-    if (d && (argument == FE4CC("SB00") || argument == FE4CC("BF00")))
-      fesc80_showSlots(d->manager, FEOBJgetValue(FEOBJfindById(argument)));
-    return 0;
-  case FEMSG_LIST_PICK:
-    return d && fesc80_slotUsableAt(d->manager, argument) ? 10 : 0;
   case FEMSG_DESTROY_SCREEN:
     if (d) {
       fesc80_destroySlotManager(d->manager, 0);

@@ -78,6 +78,8 @@ LsHighlightSlotManager *fesc80_manager() { return s_data ? s_data->manager : nul
 
 int32_t SC80_handler(FEscreen *, uint32_t message, uint32_t argument)
 {
+  if (int32_t reply; fesc80_slotListMessage(s_data ? s_data->manager : nullptr, message, argument, &reply))
+    return reply;
   switch (message) {
   case FEMSG_INIT_SCREEN:
     s_data = static_cast<Sc80Data *>(MEM_alloc("_SC80_DATA_DEF", sizeof(Sc80Data), MEM_FROMTOP));
@@ -86,20 +88,6 @@ int32_t SC80_handler(FEscreen *, uint32_t message, uint32_t argument)
     s_data->manager = fesc80_createSlotManager(100, 6, FE4CC("BF00"), FE4CC("SB00"), FE4CC("TT20"), FE4CC("TS20"),
                                                SLOTLIST_USED_ONLY);
     return 0;
-  case FEMSG_INIT_LIST:
-    return 9;
-  case FEMSG_INIT_SLIDER:
-    return 4;
-  case FEMSG_SLIDER_CHANGED:
-    if (s_data && argument == FE4CC("SB00"))
-      fesc80_showSlots(s_data->manager, FEOBJgetValue(FEOBJfindById(argument)));
-    return 0;
-  case FEMSG_LIST_CHANGED:
-    if (s_data && argument == FE4CC("BF00"))
-      fesc80_showSlots(s_data->manager, FEOBJgetValue(FEOBJfindById(argument)));
-    return 0;
-  case FEMSG_LIST_PICK:
-    return s_data && fesc80_slotUsableAt(s_data->manager, argument) ? 10 : 0;
   case FEMSG_CHANGE_SCREEN:
     if (s_data && fesc80_slotUsableAt(s_data->manager, argument))
       playHighlight(fesc80_slotIndexAt(s_data->manager, argument));

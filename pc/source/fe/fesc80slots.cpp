@@ -11,6 +11,7 @@
 #include "pc/source/present/caption.h"
 #include "pc/source/present/hilitefile.h"
 #include "pc/source/shell/felist.h"
+#include "pc/source/shell/femsg.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fesys.h"
 #include "pc/source/shell/feutil.h"
@@ -422,6 +423,29 @@ int fesc80_slotUsableAt(const LsHighlightSlotManager *m, uint32_t objectId)
   if (m->mode == SLOTLIST_USED_ONLY)
     return k < m->slotCount && !(m->slots[k].flags & SLOTLIST_EMPTY) ? 1 : 0;
   return 1;
+}
+
+bool fesc80_slotListMessage(LsHighlightSlotManager *m, uint32_t message, uint32_t argument, int32_t *reply)
+{
+  switch (message) {
+  case FEMSG_INIT_LIST:
+    *reply = 9;
+    return true;
+  case FEMSG_INIT_SLIDER:
+    *reply = 4;
+    return true;
+  case FEMSG_SLIDER_CHANGED:
+  case FEMSG_LIST_CHANGED:
+    if (m && argument == (message == FEMSG_SLIDER_CHANGED ? FE4CC("SB00") : FE4CC("BF00")))
+      fesc80_showSlots(m, FEOBJgetValue(FEOBJfindById(argument)));
+    *reply = 0;
+    return true;
+  case FEMSG_LIST_PICK:
+    *reply = m && fesc80_slotUsableAt(m, argument) ? 10 : 0;
+    return true;
+  default:
+    return false;
+  }
 }
 
 int fesc80_getSlotCount(const LsHighlightSlotManager *m) { return m ? m->slotCount : 0; }

@@ -61,6 +61,11 @@ void fesc80_showSlots(LsHighlightSlotManager *m, int firstShown);
 int fesc80_slotIndexAt(const LsHighlightSlotManager *m, uint32_t objectId);
 int fesc80_slotHighlightAt(const LsHighlightSlotManager *m, uint32_t objectId);
 int fesc80_slotUsableAt(const LsHighlightSlotManager *m, uint32_t objectId);
+// The messages of a slot list and its scroll bar ("BF00", "SB00") that
+// every screen showing one answers alike: the list and slider set-ups, a
+// scroll refilling the rows, a pick taken only on a usable row. True when
+// the message was one of these, with its reply.
+bool fesc80_slotListMessage(LsHighlightSlotManager *m, uint32_t message, uint32_t argument, int32_t *reply);
 int fesc80_getSlotCount(const LsHighlightSlotManager *m);
 int fesc80_getStoredCount(const LsHighlightSlotManager *m);
 LsHighlightSlot *fesc80_getSlot(LsHighlightSlotManager *m, int index);
