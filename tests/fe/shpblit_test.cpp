@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 using namespace fefix;
 
 namespace {
@@ -129,6 +132,36 @@ TEST_F(ShpBlit, ClippingStartsAtTheMatchingSourcePixel)
   for (int y = 0; y < 4; y++)
     for (int x = 0; x < 4; x++)
       EXPECT_EQ(px(w, x, y), 0x1111u);
+  WINDOW_unset();
+}
+
+// The caller clips in screen pixels; a smaller window (the page stand-in of
+// a run without a display is 8 x 8) is never written past its own edge.
+TEST_F(ShpBlit, AScreenClipLargerThanTheWindowStopsAtItsEdge)
+{
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 16; i++) {
+    bytes.push_back(uint8_t(i + 1));
+    bytes.push_back(0);
+  }
+  Pic p = make(SHAPE_TYPE_565, 4, 4, bytes);
+  Window *w = window(4, 4, 16, 0x11);
+  // The same window over rows inside a larger buffer: what follows them
+  // must stay as it was.
+  std::vector<uint8_t> buffer(size_t(w->pitch) * 4 + 256, 0xAA);
+  for (int y = 0; y < 4; y++)
+    std::memset(buffer.data() + y * w->pitch, 0x11, size_t(w->pitch));
+  Window guarded = *w;
+  guarded.pixels = buffer.data();
+  WINDOW_set(&guarded);
+  SHPBLITsetClip(0, 0, 640, 480);
+  SHPBLITdraw(p.shape(), 2, 2);
+  const Window *c = WINDOW_current();
+  EXPECT_EQ(px(c, 2, 2), 1u);  // source (0, 0)
+  EXPECT_EQ(px(c, 3, 3), 6u);  // source (1, 1)
+  EXPECT_EQ(px(c, 1, 1), 0x1111u);
+  for (size_t i = size_t(w->pitch) * 4; i < buffer.size(); i++)
+    ASSERT_EQ(buffer[i], 0xAA) << "written past the window at byte " << i;
   WINDOW_unset();
 }
 

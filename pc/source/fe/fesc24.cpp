@@ -360,18 +360,13 @@ void fesc24_setView()
   }
   // The curve bar's save, team management and team information entries
   // are offered while the user has a match to play (save also after a
-  // won final). An entry is only ever switched on here: drawing a greyed
-  // entry of this bar damaged the heap, so one that should be off keeps
-  // the layout's state until that is mended.
+  // won final), and greyed otherwise.
   const int mode = g().gameMode;
   const bool pending = FETMhasUserFixturePending();
   const bool save = pending || ((mode == 4 || mode == 24) && FETMisTournamentComplete() && g().roundKind == 5);
-  if (save)
-    FESYSsetCurveButton(5, 1);
-  if (pending) {
-    FESYSsetCurveButton(6, 1);
-    FESYSsetCurveButton(12, 1);
-  }
+  FESYSsetCurveButton(5, save ? 1 : 0);
+  FESYSsetCurveButton(6, pending ? 1 : 0);
+  FESYSsetCurveButton(12, pending ? 1 : 0);
 }
 
 void fesc24_showHeader()

@@ -6,6 +6,7 @@
 #include "mosk/cmn/shape.h"
 #include "mosk/pc/window.h"
 
+#include <algorithm>
 #include <cstring>
 
 SHPBLITclip SHPBLIT_clip = {0, 0, 0, 0};
@@ -307,7 +308,14 @@ void SHPBLITdraw(const Shape *s, int x, int y)
   if (!kind)
     return;
   int sx = 0, sy = 0, w = s->width, h = s->height;
-  SHPBLITclipRect(&SHPBLIT_clip, &x, &y, &sx, &sy, &w, &h);
+  // The caller's clip is in screen pixels; the window drawn into may be
+  // smaller (a stand-in page, a shape's own window): never past its pixels.
+  SHPBLITclip clip = SHPBLIT_clip;
+  clip.left = std::max(clip.left, win->clipl);
+  clip.top = std::max(clip.top, win->clipt);
+  clip.right = std::min(clip.right, win->clipr);
+  clip.bottom = std::min(clip.bottom, win->clipb);
+  SHPBLITclipRect(&clip, &x, &y, &sx, &sy, &w, &h);
   if (w <= 0 || h <= 0)
     return;
   if (kind <= 12)
