@@ -27,22 +27,26 @@ bool has(const std::string &out, const std::string &line) { return out.find(line
 TEST(LobbyScreen, TwoGamesHostAndJoinThroughTheScreens)
 {
   const std::string port = std::to_string(tavotest::free_udp_port());
+  // Each key is held over a few frames, as the friendly's script holds
+  // them, so that a slow build's input records still see it.
+  auto key = [](const char *k) { return std::string("key ") + k + " down\nwait 3\nkey " + k + " up\nwait 10\n"; };
   // The title's movies skipped, the name on SC81, then its network button
   // (the lobby).
-  auto toLobby = [](const char *player) {
-    return std::string("key escape down\nuntil screen SC91\nkey escape up\nuntil screen SC00\nwait 10\ngoto SC81\nwait 30\nkey s\nwait 30\ntype ") + player +
-           "\nkey return\nwait 10\nkey down\nwait 5\nkey s\nuntil screen SC82\n";
+  auto toLobby = [&](const char *player) {
+    return std::string("key escape down\nuntil screen SC91\nkey escape up\nuntil screen SC00\nwait 10\ngoto SC81\n"
+                       "wait 30\n") +
+           key("s") + "wait 30\ntype " + player + "\nwait 10\n" + key("return") + key("down") + key("s") +
+           "until screen SC82\nwait 30\n";
   };
   // The host: the game name (right of the list), host below it; start once
   // the guest has joined.
-  const std::string host = toLobby("Hanna") +
-                           "wait 30\nkey right\nwait 5\nkey s\nwait 30\ntype lobbygame\nkey return\nwait 10\n"
-                           "key down\nwait 5\nkey s\nwait 900\nkey return\nuntil screen SC00\nsides\nwait 30\nquit\n";
+  const std::string host = toLobby("Hanna") + key("right") + key("s") + "wait 30\ntype lobbygame\nwait 10\n" +
+                           key("return") + key("down") + key("s") + "wait 900\n" + key("return") +
+                           "until screen SC00\nsides\nwait 30\nquit\n";
   // The guest: the listed game picked, then join (two below the name); its
   // menus then follow the host's.
-  const std::string guest = toLobby("Aron") +
-                            "wait 400\nkey s\nwait 5\nkey right\nwait 5\nkey down\nwait 5\nkey down\nwait 5\nkey s\n"
-                            "until screen SC00\nsides\nwait 30\nquit\n";
+  const std::string guest = toLobby("Aron") + "wait 400\n" + key("s") + key("right") + key("down") + key("down") +
+                            key("s") + "until screen SC00\nsides\nwait 30\nquit\n";
   const std::string script =
       "export TAVO2000_NET_ADVERTISER=" + port + "; " + game("H", host) + "sleep 1; " + game("A", guest) + "wait";
   tavotest::CommandRun run = tavotest::run_command("bash -c \"" + script + "\"");

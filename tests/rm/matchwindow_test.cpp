@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,15 @@ Image readTga(const std::string &path)
 int red(uint32_t c) { return int(c >> 16 & 255); }
 int green(uint32_t c) { return int(c >> 8 & 255); }
 int blue(uint32_t c) { return int(c & 255); }
+// Grass is the greenest colour of a frame even through fog or haze, which
+// grey it (the match's weather comes from the date's climate).
+bool grassy(uint32_t c) { return green(c) >= red(c) + 8 && green(c) >= blue(c) + 8; }
+// A pitch under settled snow is near white.
+bool snowy(uint32_t c)
+{
+  const int lo = std::min({red(c), green(c), blue(c)}), hi = std::max({red(c), green(c), blue(c)});
+  return lo >= 170 && hi - lo <= 40;
+}
 
 TEST(MatchWindow, FrameSixHundredOfAScriptedMatchOnTheRasterizer)
 {
@@ -96,13 +107,13 @@ TEST(MatchWindow, FrameSixHundredOfAScriptedMatchOnTheRasterizer)
     const Image im = readTga(shot);
     ASSERT_GT(im.width, 0) << shot;
     ASSERT_EQ(im.rgb.size(), size_t(im.width) * size_t(im.height));
-    // The grass across the lower half: a band of rows under the stands,
-    // most of it green by 20 over red and blue.
+    // The pitch across the lower half: a band of rows under the stands,
+    // most of it grass (or snow).
     long grass = 0, other = 0;
     for (int y = im.height * 55 / 100; y < im.height * 75 / 100; y++)
       for (int x = im.width / 10; x < im.width * 6 / 10; x++) {
         const uint32_t c = im.rgb[size_t(y) * size_t(im.width) + size_t(x)];
-        if (green(c) >= red(c) + 20 && green(c) >= blue(c) + 20)
+        if (grassy(c) || snowy(c))
           grass++;
         else
           other++;
@@ -115,7 +126,7 @@ TEST(MatchWindow, FrameSixHundredOfAScriptedMatchOnTheRasterizer)
     for (size_t i = 0; i < im.rgb.size(); i++) {
       const uint32_t c = im.rgb[i];
       colours.insert(c);
-      if (i < im.rgb.size() / 10 && !(green(c) >= red(c) + 20 && green(c) >= blue(c) + 20))
+      if (i < im.rgb.size() / 10 && !grassy(c))
         top++;
     }
     EXPECT_GT(top, long(im.rgb.size() / 10) * 9 / 10) << shot;
