@@ -23,6 +23,7 @@
 #include "pc/source/data/saveslot.h"
 #include "pc/source/match/session_standin.h"
 #include "pc/source/present/hilitefile.h"
+#include "pc/source/present/infobox.h"
 #include "pc/source/shell/cmdline.h"
 #include "pc/source/shell/display.h"
 #include "pc/source/t3d/t3d.h"
@@ -363,6 +364,10 @@ int MAINmatch()
   if (unpaced)
     HOST_pacersetmanual(false);
   SYNCTASK_remove(applyActivationTask);
+  // The match's info boxes are panels of the screen system, which frees
+  // every panel it holds as it closes: they go first, or the session's
+  // close would free them a second time.
+  InfoBox_free();
   FESYSclose();
   Match_closeSession();
   TEXTclose();
