@@ -2,7 +2,8 @@
 // from their content layouts over a match set up by the match core with two
 // teams of the built database: the one-off menu's apply, the line-up's
 // refusals and substitutions, the team sheet's discard, the formation
-// editor's preset and the set pieces' routines as the match takes them.
+// editor's preset, the set pieces' routines and the roles' takers as the
+// match takes them.
 // ctest-cost: 20
 #include "tests/screens/screen_fixture.h"
 
@@ -12,6 +13,7 @@
 #include "pc/source/be/bescreens.h"
 #include "pc/source/data/fetm.h"
 #include "pc/source/fe/fesc03.h"
+#include "pc/source/fe/fesc04.h"
 #include "pc/source/fe/fescglob.h"
 #include "pc/source/match/core_standin.h"
 #include "pc/source/match/event.h"
@@ -61,7 +63,7 @@ protected:
     char dir[4096];
     testDir = getcwd(dir, sizeof dir) ? dir : ".";
     ShellTest::SetUp();
-    for (const char *l : {"OV01", "OV02", "OV03", "OV05", "OV08", "OV12", "OV30", "PD00"})
+    for (const char *l : {"OV01", "OV02", "OV03", "OV04", "OV05", "OV08", "OV12", "OV30", "PD00"})
       addContentLayout(l);
     Event_reset();
     Match_resetStandinState();
@@ -326,6 +328,72 @@ TEST_F(TeamScreens, SetPiecesCornerRoutineGoesToTheMatch)
   EXPECT_EQ(t.cornerRoutines[0], 4);
   EXPECT_EQ(t.cornerRoutines[1], 1);
   EXPECT_EQ(t.freeKickRoutines[0], 0);
+}
+
+// The roles screen: a taker chosen reaches the match's team data when the
+// screen is left forward and is dropped when it is left back through the
+// question. The list offers the bench too; the match keeps only takers on
+// the pitch. A holder the screen cannot show is no change.
+TEST_F(TeamScreens, RolesTakerGoesToTheMatchOnlyForward)
+{
+  const MatchSettingsTeam &t = Match_settings()->teams[0];
+  ASSERT_GT(t.squadSize, 11) << "the fixture's squad has substitutes";
+  auto squadOf = [&](int id) {
+    for (int i = 0; i < MATCH_SQUAD; i++)
+      if (t.players[i] && t.players[i]->id == id)
+        return i;
+    return -1;
+  };
+  // Opens the screen on the penalty takers' list and picks candidate k.
+  auto pickPenaltyTaker = [&](int k) {
+    send(FEMSG_SELECT, "BN02");
+    send(FEMSG_CHANGE_SCREEN, "BN10");
+    EXPECT_EQ(fesc04_pageState(), 9);
+    FEOBJscrollList(obj("BF40"), k);
+    for (int r = 0; r < 11; r++)
+      if (FEobj *o = FEOBJfindById(FEUTILmakeId("BF", 40 + r)); o && o->value == k) {
+        FEMSGsend(s(), FEMSG_LIST_PICK, o->id);
+        return;
+      }
+    ADD_FAILURE() << "no row shows candidate " << k;
+  };
+  const struct {
+    bool forward;
+  } cases[] = {{true}, {false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.forward ? "forward" : "back");
+    const uint16_t before = Team_get(0)->teamData.specialists[3];
+    open("OV04");
+    // a pitch player other than the present taker
+    for (int k = 5; k < 11; k++) {
+      pickPenaltyTaker(k);
+      if (squadOf(fesc04_roleHolder(3)) != before)
+        break;
+    }
+    const int squad = squadOf(fesc04_roleHolder(3));
+    ASSERT_NE(squad, int(before));
+    EXPECT_EQ(send(FEMSG_BACK, nullptr), 1) << "changed: the question";
+    FEBOXclose();
+    if (c.forward) {
+      send(FEMSG_START_GOTO, nullptr);
+      EXPECT_EQ(Team_get(0)->teamData.specialists[3], squad);
+    } else {
+      send(FEMSG_DESTROY_SCREEN, nullptr);
+      EXPECT_EQ(Team_get(0)->teamData.specialists[3], before);
+    }
+  }
+  // A substitute: the screen takes him, the match keeps a taker on the pitch.
+  open("OV04");
+  pickPenaltyTaker(11);
+  const int bench = squadOf(fesc04_roleHolder(3));
+  ASSERT_GE(bench, 0);
+  EXPECT_LT(Team_slotOfSquadPlayer(0, bench), 0) << "candidate 11 is on the bench";
+  send(FEMSG_START_GOTO, nullptr);
+  EXPECT_GE(Team_slotOfSquadPlayer(0, Team_get(0)->teamData.specialists[3]), 0);
+  // A holder the screen cannot show: nothing changed, no question.
+  Team_get(0)->teamData.specialists[0] = 0xFFFF;
+  open("OV04");
+  EXPECT_EQ(send(FEMSG_BACK, nullptr), 0);
 }
 
 TEST_F(TeamScreens, TacticsChangeGoesToTheFirstPreset)

@@ -32,7 +32,9 @@ int squadOfId(uint16_t id)
   return -1;
 }
 
-void load(TeamInfo *team, TeamSetup *setup)
+} // namespace
+
+void besc30_load(TeamInfo *team, TeamSetup *setup)
 {
   s_side = FEmenuTeam & 1;
   if (part().teamInfo)
@@ -53,7 +55,7 @@ void load(TeamInfo *team, TeamSetup *setup)
     role = role < SQUAD_MAX ? idOfSquad(role) : 0;
 }
 
-int player(uint16_t id, PlayerInfo *out)
+int besc30_player(uint16_t id, PlayerInfo *out)
 {
   const int s = besc01_findSquadIndex(s_side, id);
   if (s < 0)
@@ -62,7 +64,7 @@ int player(uint16_t id, PlayerInfo *out)
   return 1;
 }
 
-void commit(const TeamInfo &team, const TeamSetup &setup)
+void besc30_commit(const TeamInfo &team, const TeamSetup &setup)
 {
   for (int r = 0; r < 9; r++) {
     const int s = squadOfId(setup.specialists[r]);
@@ -77,8 +79,8 @@ void commit(const TeamInfo &team, const TeamSetup &setup)
   Team_loadTactics(&s_data, s_side);
 }
 
-const Fesc04Source kMatchSource = {"OV30data", load, player, commit};
-
+namespace {
+const Fesc04Source kMatchSource = {"OV30data", besc30_load, besc30_player, besc30_commit, nullptr, nullptr};
 } // namespace
 
 int32_t OV30_handler(FEscreen *screen, uint32_t message, uint32_t argument)

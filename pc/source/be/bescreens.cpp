@@ -5,6 +5,7 @@
 #include "pc/source/be/besc01.h"
 #include "pc/source/be/besc02.h"
 #include "pc/source/be/besc03.h"
+#include "pc/source/be/besc04.h"
 #include "pc/source/be/besc05.h"
 #include "pc/source/be/besc08.h"
 #include "pc/source/be/besc12.h"
@@ -29,6 +30,7 @@ void BESCREENSinstall()
   FEMSGsetHandler(1, 1, OV01_handler);
   FEMSGsetHandler(1, 2, OV02_handler);
   FEMSGsetHandler(1, 3, OV03_handler);
+  FEMSGsetHandler(1, 4, OV04_handler);
   FEMSGsetHandler(1, 5, OV05_handler);
   FEMSGsetHandler(1, 6, OV06_handler);
   FEMSGsetHandler(1, 7, OV07_handler);

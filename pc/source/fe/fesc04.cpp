@@ -198,7 +198,7 @@ void fesc04_advancePreview() { SetPlay_advance(&s_preview); }
 // The set-pieces screen.
 namespace {
 
-enum { kPitch = 11, kRoles = 9, kNoIndex = 0xFFFF, kPageA = 300, kPageB = 312 };
+enum { kRows = 11, kPitch = FESC04_CANDIDATES, kRoles = 9, kNoIndex = 0xFFFF, kPageA = 300, kPageB = 312 };
 
 struct Sc04Data {
   TeamInfo team;
@@ -228,6 +228,8 @@ int s_pageState = 1;
 const Fesc04Source *s_src;
 
 bool inMatch() { return s_src != nullptr; }
+// The roles screen: every squad player may take a role, no preview.
+bool roles() { return s_src && s_src->squad; }
 
 void readPlayer(PlayerInfo *out, uint16_t id)
 {
@@ -301,8 +303,30 @@ int pageBase() { return s_pageState == 2 || s_pageState == 5 ? 3 : 0; }
 void showSlots()
 {
   const int base = pageBase();
+  for (int i = 0; i < 3; i++) {
+    FEobj *button = get(kSlots[i]);
+    // the roles screen's slot buttons show the slot's number, the lines
+    // beside them its routine
+    setText(button, roles() ? uint16_t(i + 1) : s_data->slotValues[base + i]);
+    if (button && roles())
+      button->flags |= FEF_NUMBER;
+  }
+}
+
+// The roles screen's three lines of the current page's slots, their caption
+// and frame.
+void showSlotLines(bool show)
+{
+  if (!roles())
+    return;
+  for (const char *id : {"TX51", "TR02", "TX61", "TX62", "TX63"})
+    setAlpha(id, show ? 255 : 0);
+  if (!show)
+    return;
+  const int base = pageBase();
+  static const char *const kLines[3] = {"TX61", "TX62", "TX63"};
   for (int i = 0; i < 3; i++)
-    setText(get(kSlots[i]), s_data->slotValues[base + i]);
+    setText(get(kLines[i]), s_data->slotValues[base + i]);
 }
 
 void decorations(int state)
@@ -348,6 +372,8 @@ void showRole(int role)
 
 void loadPageA(int routine)
 {
+  if (roles())
+    return;
   SetPlayPreview *p = fesc04_preview();
   p->pageB = 0;
   p->script = routine;
@@ -358,6 +384,8 @@ void loadPageA(int routine)
 }
 void loadPageB(int routine)
 {
+  if (roles())
+    return;
   SetPlayPreview *p = fesc04_preview();
   p->pageB = 1;
   fesc04_loadPlay(SETPLAY_PAGE_B[routine >= 0 && routine < 6 ? routine : 0]);
@@ -402,7 +430,7 @@ void markRoutines()
 void markHolders(const RoleButton &b)
 {
   if (!inMatch())
-    for (int j = 0; j < kPitch; j++)
+    for (int j = 0; j < kRows; j++)
       setAlpha(FEUTILmakeId("BF", 40 + j), 0);
   for (int j = 0; j < s_data->pitchCount; j++) {
     FEobj *row = FEOBJgetById(FEUTILmakeId("BF", 40 + j));
@@ -440,8 +468,11 @@ void fillRolePanel(int panel, uint16_t nameText)
   if (FEobj *condition = FEOBJgetById(FEUTILmakeId("ST", 20 + p))) {
     condition->shape = fesc02_conditionShape(status);
     FEOBJclearText(condition);
-    condition->textId = player.shirt;
-    condition->flags |= FEF_NUMBER;
+    // the roles screen's panel shows the number beside the icon
+    if (!roles()) {
+      condition->textId = player.shirt;
+      condition->flags |= FEF_NUMBER;
+    }
   }
   static const struct {
     int text, skill;
@@ -454,7 +485,14 @@ void fillRolePanel(int panel, uint16_t nameText)
       o->text = line;
     }
   }
-  if (!inMatch())
+  if (roles()) {
+    if (FEobj *number = FEOBJgetById(FEUTILmakeId("ts", 20 + p))) {
+      FEOBJclearText(number);
+      number->textId = player.shirt;
+      number->flags |= FEF_NUMBER;
+    }
+    s_src->panelState(p, s_data->pitchIds[j]);
+  } else if (!inMatch())
     fesc02_setCardAndInjury(FEOBJgetById(FEUTILmakeId("YC", 20 + p)), FEOBJgetById(FEUTILmakeId("HO", 20 + p)),
                             status);
 }
@@ -465,6 +503,9 @@ void showPanel(int panel, int alpha)
                                             {"tx30", "tx31", "tx32", "tx33", "tx34", "ST21"}};
   for (const char *id : kPanels[panel ? 1 : 0])
     setAlpha(id, alpha);
+  if (roles())
+    for (const char *id : {panel ? "tr01" : "tr00", panel ? "ts21" : "ts20"})
+      setAlpha(id, alpha);
   // the card and injury icons show only when the fill sets them
   if (!alpha)
     for (const char *id : {"YC", "HO"})
@@ -514,14 +555,29 @@ void open()
   }
   FESCGLOB_set_flag(get("fl00"), s_data->teamId);
   s_data->pitchCount = 0;
-  for (int k = 0; k < 16 && s_data->pitchCount < kPitch; k++) {
-    const TacticSlot &slot = s_setup.presets[0].slots[k];
-    if (slot.used != 1)
-      continue;
+  // The candidates: the pitch players, then on the roles screen every other
+  // squad player in squad order.
+  uint16_t ids[kPitch + kRows];
+  int count = 0;
+  for (int k = 0; k < 16 && count < kRows; k++)
+    if (s_setup.presets[0].slots[k].used == 1)
+      ids[count++] = s_setup.presets[0].slots[k].squad;
+  if (roles()) {
+    uint16_t squad[kPitch];
+    const int n = s_src->squad(squad, kPitch);
+    for (int i = 0; i < n && count < kPitch; i++) {
+      bool onPitch = !squad[i];
+      for (int k = 0; k < count && !onPitch; k++)
+        onPitch = ids[k] == squad[i];
+      if (!onPitch)
+        ids[count++] = squad[i];
+    }
+  }
+  for (int k = 0; k < count; k++) {
     const int j = s_data->pitchCount++;
     PlayerInfo player{};
-    readPlayer(&player, slot.squad);
-    s_data->pitchIds[j] = slot.squad;
+    readPlayer(&player, ids[k]);
+    s_data->pitchIds[j] = ids[k];
     std::snprintf(s_data->pitchPlayerNames[j], sizeof s_data->pitchPlayerNames[j], "%s",
                   FESCGLOB_get_short_player_name(&player));
     const int32_t text = TEXTaddString(s_data->pitchPlayerNames[j]);
@@ -544,10 +600,10 @@ void open()
     s_data->slotValues[i] = uint16_t((i < 3 ? kPageA : kPageB) + routine);
     s_data->slotPositions[i] = uint16_t(routine);
   }
-  for (int j = s_data->pitchCount; j < kPitch; j++)
+  for (int j = s_data->pitchCount; j < kRows; j++)
     for (const char *prefix : {"BF", "TX", "TY"})
       setAlpha(FEUTILmakeId(prefix, 40 + j), 0);
-  for (int j = 0; j < s_data->pitchCount; j++)
+  for (int j = 0; j < s_data->pitchCount && j < kRows; j++)
     setLabels(40 + j, j);
   for (int r = 0; r < kRoles; r++)
     showRole(r);
@@ -564,6 +620,7 @@ void open()
     if (FEobj *tab = get(id))
       tab->flags &= ~FEF_STAYSELECTED;
   }
+  showSlotLines(true);
   if (s_data->pitchCount)
     fillRolePanel(0, s_data->pitchNames[0]);
   showPanel(0, 0);
@@ -573,12 +630,43 @@ void open()
 
 void setLinks()
 {
+  if (roles()) {
+    static const char *const kDown[3] = {"bn03", "bn08", "bn10"};
+    if (s_pageState >= 1 && s_pageState <= 3)
+      for (const char *tab : {"BN00", "BN01", "BN02"})
+        if (FEobj *o = get(tab))
+          o->linkDown = FE4CC(kDown[s_pageState - 1]);
+    return;
+  }
   const char *to = s_pageState == 3 || s_pageState >= 9 ? "bn10" : "bn16";
   for (const char *tab : {"BN00", "BN01", "BN02"})
     if (FEobj *o = get(tab))
       o->linkDown = s_data->editable ? FE4CC(to) : 0;
   if (FEobj *last = get("BN18"))
     last->linkDown = FE4CC(s_pageState == 2 || s_pageState == 5 ? "bn08" : "bn03");
+}
+
+// The roles screen's still pitch: the free kick's line-up on page A and
+// while a free-kick routine or taker is chosen, the corner's otherwise.
+void fixedScene()
+{
+  static const int16_t kFreeKick[11][2] = {{354, 526}, {399, 477}, {426, 483}, {453, 489}, {495, 444}, {471, 423},
+                                           {321, 459}, {357, 438}, {294, 498}, {480, 498}, {432, 216}};
+  static const int16_t kCorner[11][2] = {{354, 526}, {411, 519}, {312, 492}, {384, 453}, {552, 525}, {432, 489},
+                                         {354, 471}, {288, 507}, {309, 441}, {393, 273}, {432, 216}};
+  const bool freeKick = s_pageState == 1 || (s_pageState >= 4 && s_pageState <= 6);
+  const auto &at = freeKick ? kFreeKick : kCorner;
+  for (int i = 0; i < 11; i++)
+    if (FEobj *o = FEOBJgetById(FEUTILmakeId("kt", i + 1))) {
+      o->x = at[i][0];
+      o->y = at[i][1];
+      o->alpha = 255;
+    }
+  for (const char *id : {"ball", "shad"})
+    if (FEobj *o = get(id)) {
+      o->x = int16_t(freeKick ? 477 : 528);
+      o->y = int16_t(freeKick ? 451 : 519);
+    }
 }
 
 void tick(FEscreen *screen)
@@ -605,9 +693,17 @@ void tick(FEscreen *screen)
         o->x = 370;
         o->y = 490;
       }
-  } else
+  } else if (roles())
+    fixedScene();
+  else
     SetPlay_drawTracks(fesc04_preview());
-  fesc04_advancePreview();
+  if (!roles())
+    fesc04_advancePreview();
+  else
+    for (int j = 0; j < kRows; j++)
+      // a scrolled list's rows show other candidates: their labels follow
+      if (const FEobj *row = FEOBJgetById(FEUTILmakeId("BF", 40 + j)); row && j < s_data->pitchCount)
+        setLabels(40 + j, row->value);
   setLinks();
   showPanel(0, 0);
   const FEobj *h = screen ? screen->hiliteObject : nullptr;
@@ -641,18 +737,19 @@ void changePage(uint32_t id)
     fillRoutines(0, 1);
     showSlots();
     loadPageA(s_data->slotValues[0] - kPageA);
-    if (!inMatch())
+    if (!inMatch() || roles())
       setText(get("tx51"), 292);
   } else if (is(id, "BN01")) {
     s_pageState = 2;
     showSlots();
     fillRoutines(0, 1);
     loadPageB(s_data->slotValues[3] - kPageB);
-    if (!inMatch())
+    if (!inMatch() || roles())
       setText(get("tx51"), 988);
   } else
     s_pageState = 3;
   decorations(s_pageState);
+  showSlotLines(s_pageState != 3);
 }
 
 void openList(uint32_t id)
@@ -677,6 +774,7 @@ void openList(uint32_t id)
     for (const char *d : {"CE04", "CE05", "CE06", "CE07", "CE10"})
       setAlpha(d, 0);
     setAlpha("CE09", 255);
+    showSlotLines(false);
     markHolders(*b);
     s_data->pickIndex = uint16_t(b->role >= 4 ? b->role - 4 : 0);
     s_pageState = b->state;
@@ -711,6 +809,7 @@ void returnToButton(FEscreen *screen)
   setAlpha("CE09", 0);
   setAlpha("CE10", 0);
   decorations(s_pageState);
+  showSlotLines(s_pageState == 1 || s_pageState == 2);
   if (s_data->pickId) {
     FESYSplaceCursor(s_data->pickId);
     FEMSGsend(screen, FEMSG_HILITE_CHANGED, s_data->pickId);
@@ -818,7 +917,7 @@ int32_t fesc04_handle(const Fesc04Source *source, FEscreen *screen, uint32_t mes
   switch (message) {
   case FEMSG_POST_INIT_SCREEN:
   case FEMSG_LIST_OPENED:
-    if (message == FEMSG_LIST_OPENED && !inMatch())
+    if (message == FEMSG_LIST_OPENED && (!inMatch() || roles()))
       return 0;
     setAlpha("AU40", 0);
     setAlpha("AD40", 0);
@@ -840,12 +939,22 @@ int32_t fesc04_handle(const Fesc04Source *source, FEscreen *screen, uint32_t mes
     pick(screen, argument);
     return 0;
   case FEMSG_LIST_CHANGED:
+    if (roles())
+      return 0;
     if (s_pageState == 4 || s_pageState == 5)
       markRoutines();
     return 0;
   case FEMSG_INIT_LIST:
     return 9;
   case FEMSG_CURVE_BUTTON:
+    if (roles()) {
+      // the curve bar's entry commits before the screen system acts on it
+      if (argument == 0 && fesc04_isChanged()) {
+        save();
+        s_data->saved = 1;
+      }
+      return 0;
+    }
     if (inMatch())
       return 0;
     if (argument == 14 || argument == 12) {
@@ -859,7 +968,7 @@ int32_t fesc04_handle(const Fesc04Source *source, FEscreen *screen, uint32_t mes
     if (fesc04_isChanged()) {
       save();
       s_data->saved = 1;
-    } else if (!inMatch())
+    } else if (!inMatch() || roles())
       s_data->saved = 1;
     return 0;
   case FEMSG_BACK:

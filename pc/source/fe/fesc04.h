@@ -77,7 +77,15 @@ struct Fesc04Source {
   // cards and injury; 0 when he is not in the team.
   int (*player)(uint16_t id, PlayerInfo *out);
   void (*commit)(const TeamInfo &team, const TeamSetup &setup);
+  // The roles screen's twin: the ids of the whole match squad in squad
+  // order (the pitch players come first among the candidates, then every
+  // other one), and a panel's condition, card and injury from the match.
+  // Both null: the set-pieces screen over the pitch players only.
+  int (*squad)(uint16_t *ids, int max);
+  void (*panelState)(int panel, uint16_t id);
 };
+// Candidates of the roles screen: the pitch players, then the rest.
+enum { FESC04_CANDIDATES = 18 };
 // The screen over a given source (SC04 passes none: the front end's).
 int32_t fesc04_handle(const Fesc04Source *source, FEscreen *screen, uint32_t message, uint32_t argument);
 // The page state: 1..3 pages A..C, 4 and 5 choosing a routine for a page
