@@ -260,7 +260,8 @@ void KQDBrestoreIdList(KqdbSavedList *saved, KqdbTable *list)
     return;
   if (list && list->records) {
     int n = std::min(saved->count, list->capacity);
-    std::memcpy(list->records, saved->ids.data(), size_t(n) * 2);
+    if (n > 0)  // an empty list keeps no ids: nothing to copy from
+      std::memcpy(list->records, saved->ids.data(), size_t(n) * 2);
     list->count = n;
   }
   delete saved;
