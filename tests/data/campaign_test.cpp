@@ -451,7 +451,10 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
     bool backdrop, cleared;
     int sequence, started;
   } cases[] = {{true, false, 1, 1}, {false, false, 1, -1}, {true, true, -1, -1}};
-  // the backdrop's layers are objects of the screen's list
+  // the backdrop's layers are objects of the screen's list, their pictures
+  // looked up through the file layer
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
   FEOBJopen(0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sequence);
