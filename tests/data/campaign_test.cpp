@@ -26,7 +26,9 @@
 #include "pc/source/fe/dispshape.h"
 #include "pc/source/fe/disptext.h"
 #include "pc/source/fe/glow.h"
-#include "pc/source/shell/fe3d_standin.h"
+#include "pc/source/fe/fe3d.h"
+#include "pc/source/fe/febackdrop.h"
+#include "pc/source/shell/feobj.h"
 #include "pc/source/shell/fe_standins.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/hifile.h"
@@ -449,6 +451,11 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
     bool backdrop, cleared;
     int sequence, started;
   } cases[] = {{true, false, 1, 1}, {false, false, 1, -1}, {true, true, -1, -1}};
+  // the backdrop's layers are objects of the screen's list, their pictures
+  // looked up through the file layer
+  FILESYS_init(0, 0, 0);
+  HIFILEinit();
+  FEOBJopen(0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sequence);
     c.backdrop ? BACKDROPcreate(0) : BACKDROPclear();
@@ -461,6 +468,7 @@ TEST_F(Campaign, AroundTheMatchTeamManagementAndTheBackdrop)
     EXPECT_EQ(BACKDROPlastSequence(), c.started);
   }
   BACKDROPclear();
+  FEOBJclose();
   FETMclose(1);
 }
 

@@ -23,7 +23,9 @@
 //                                       baseline, X "centre" centres it)
 // Colours are eight hex digits AARRGGBB. Edges are smoothed by drawing each
 // pixel at 4 x 4 sample points; texts by FreeType's coverage.
-// The team information map "map.fsh" is drawn from content/fe/map.txt.
+// The team information map "map.fsh" is drawn from content/fe/map.txt, the
+// competition screens' flip books "ms00.fsh" and "MS00.fsh".."MS04.fsh" from
+// content/fe/flipbook.txt.
 // The stage also writes the front end's archives listed in
 // content/fe/archives.txt: "FE.viv" and "BE.viv" of these banks, and the
 // title archive of each language with its bank of screen titles.
@@ -725,6 +727,128 @@ bool mapBank(const BuildContext &ctx, std::map<std::string, std::vector<uint8_t>
   return true;
 }
 
+// The flip books of content/fe/flipbook.txt: per bank a mascot in numbered
+// poses and a spinning ball, drawn through the blender (clear around them).
+bool flipBooks(const BuildContext &ctx)
+{
+  const std::string file = ctx.content + "/fe/flipbook.txt";
+  std::vector<uint8_t> bytes;
+  if (!db_readfile(file, bytes)) {
+    std::fprintf(stderr, "databuild: cannot read %s\n", file.c_str());
+    return false;
+  }
+  int fw = 0, fh = 0, ballSize = 0;
+  uint32_t shirt = 0, shorts = 0, skin = 0, hair = 0, boots = 0, white = 0, patch = 0;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    std::istringstream words(line);
+    std::string op;
+    if (!(words >> op) || op[0] == '#')
+      continue;
+    if (op == "figure") {
+      std::string c[5];
+      if (!(words >> fw >> fh >> c[0] >> c[1] >> c[2] >> c[3] >> c[4]) || fw < 16 || fh < 16 || fw > 256 ||
+          fh > 256 || !colour(c[0], &shirt) || !colour(c[1], &shorts) || !colour(c[2], &skin) ||
+          !colour(c[3], &hair) || !colour(c[4], &boots))
+        return fail(file, number, "\"figure WIDTH HEIGHT SHIRT SHORTS SKIN HAIR BOOTS\", sizes 16..256");
+      continue;
+    }
+    if (op == "ball") {
+      std::string c[2];
+      if (!(words >> ballSize >> c[0] >> c[1]) || ballSize < 8 || ballSize > 128 || !colour(c[0], &white) ||
+          !colour(c[1], &patch))
+        return fail(file, number, "\"ball SIZE WHITE PATCH\", size 8..128");
+      continue;
+    }
+    std::string name, motion;
+    int mascots = 0, balls = 0;
+    if (op != "bank" || !(words >> name >> mascots >> balls >> motion) || name.size() != 4 || mascots < 0 ||
+        mascots > 100 || balls < 0 || balls > 100)
+      return fail(file, number, "\"bank NAME MASCOTS BALLS MOTION\", a four-letter name, counts 0..100");
+    if (!fw || !ballSize)
+      return fail(file, number, "the figure and ball lines come before the banks");
+    if (motion != "run" && motion != "kick" && motion != "jump" && motion != "juggle")
+      return fail(file, number, "the motion is run, kick, jump or juggle");
+    std::vector<FshEntry> entries;
+    auto segment = [](float x, float y, float x0, float y0, float x1, float y1, float r) {
+      const float dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+      float t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0.0f;
+      t = std::clamp(t, 0.0f, 1.0f);
+      const float ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+      return ex * ex + ey * ey <= r * r;
+    };
+    for (int n = 0; n < mascots; n++) {
+      char id[16];
+      std::snprintf(id, sizeof id, "ms%02d", n);
+      Canvas c{id, SHAPE_TYPE_8888, fw, fh, 2, std::vector<float>(size_t(fw) * size_t(fh) * 4, 0.0f)};
+      const float W = float(fw), H = float(fh), phase = float(n) * 0.7f, swing = std::sin(phase);
+      float armL = 0.5f * swing, armR = -0.5f * swing, legL = 0.45f * swing, legR = -0.45f * swing, bend = 0.0f;
+      if (motion == "jump") {
+        armL = -2.4f + 0.3f * swing;
+        armR = 2.4f - 0.3f * swing;
+        bend = 0.25f + 0.2f * std::fabs(swing);
+      } else if (motion == "kick") {
+        legR = -1.1f * std::sin(phase * 0.5f);
+      } else if (motion == "juggle") {
+        legL = 0.0f;
+        legR = -0.9f * std::fabs(swing);
+      }
+      const float hipY = H * 0.56f, shoulderY = H * 0.27f, cx = W * 0.5f, leg = H * 0.40f, arm = H * 0.26f;
+      const float limb = W * 0.075f;
+      auto limbEnd = [&](float ox, float oy, float angle, float length, float *ex, float *ey) {
+        *ex = ox + std::sin(angle) * length;
+        *ey = oy + std::cos(angle) * length;
+      };
+      float lx, ly, rx, ry;
+      limbEnd(cx - W * 0.07f, hipY, legL, leg * (1.0f - bend), &lx, &ly);
+      limbEnd(cx + W * 0.07f, hipY, legR, leg * (1.0f - bend), &rx, &ry);
+      cover(c, skin, [&](float x, float y) { return segment(x, y, cx - W * 0.07f, hipY, lx, ly, limb); });
+      cover(c, skin, [&](float x, float y) { return segment(x, y, cx + W * 0.07f, hipY, rx, ry, limb); });
+      cover(c, boots, [&](float x, float y) { return segment(x, y, lx, ly, lx + W * 0.08f, ly, limb * 1.1f); });
+      cover(c, boots, [&](float x, float y) { return segment(x, y, rx, ry, rx + W * 0.08f, ry, limb * 1.1f); });
+      cover(c, shorts, [&](float x, float y) {
+        return x >= cx - W * 0.17f && x <= cx + W * 0.17f && y >= hipY - H * 0.06f && y <= hipY + H * 0.07f;
+      });
+      cover(c, shirt, [&](float x, float y) {
+        return x >= cx - W * 0.16f && x <= cx + W * 0.16f && y >= shoulderY && y <= hipY - H * 0.05f;
+      });
+      float ax, ay, bx, by;
+      limbEnd(cx - W * 0.17f, shoulderY + 3, armL, arm, &ax, &ay);
+      limbEnd(cx + W * 0.17f, shoulderY + 3, armR, arm, &bx, &by);
+      cover(c, shirt, [&](float x, float y) { return segment(x, y, cx - W * 0.17f, shoulderY + 3, ax, ay, limb); });
+      cover(c, shirt, [&](float x, float y) { return segment(x, y, cx + W * 0.17f, shoulderY + 3, bx, by, limb); });
+      const float headR = W * 0.13f, headY = shoulderY - headR - 1;
+      cover(c, skin, [&](float x, float y) { return (x - cx) * (x - cx) + (y - headY) * (y - headY) <= headR * headR; });
+      cover(c, hair, [&](float x, float y) {
+        return y < headY - headR * 0.3f && (x - cx) * (x - cx) + (y - headY) * (y - headY) <= headR * headR;
+      });
+      entries.push_back(entry(c));
+    }
+    for (int n = 0; n < balls; n++) {
+      char id[16];
+      std::snprintf(id, sizeof id, "bl%02d", n);
+      const int b = ballSize;
+      Canvas c{id, SHAPE_TYPE_8888, b, b, 2, std::vector<float>(size_t(b) * size_t(b) * 4, 0.0f)};
+      const float r = float(b) / 2 - 0.5f, m = float(b) / 2, spin = float(n) * 0.6f;
+      cover(c, white, [&](float x, float y) { return (x - m) * (x - m) + (y - m) * (y - m) <= r * r; });
+      for (int k = 0; k < 3; k++) {
+        const float a = spin + float(k) * 2.094f, px = m + std::cos(a) * r * 0.55f, py = m + std::sin(a) * r * 0.55f;
+        cover(c, patch, [&](float x, float y) { return (x - px) * (x - px) + (y - py) * (y - py) <= r * r * 0.08f; });
+      }
+      entries.push_back(entry(c));
+    }
+    std::string error;
+    const std::vector<uint8_t> out = FSH_write("GIMX", entries, error);
+    const std::string path = "data/cmn/fe/fsh/" + name + ".fsh";
+    if (out.empty() || !db_writefile(ctx.out + "/" + path, out)) {
+      std::fprintf(stderr, "databuild: %s: %s\n", path.c_str(), error.empty() ? "cannot write" : error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 int db_stage_pictures(const BuildContext &ctx)
@@ -753,7 +877,7 @@ int db_stage_pictures(const BuildContext &ctx)
     }
     banks[std::string(bank) + ".fsh"] = out;
   }
-  if (!titleBanks(ctx, banks) || !writeStills(ctx) || !mapBank(ctx, banks))
+  if (!titleBanks(ctx, banks) || !writeStills(ctx) || !mapBank(ctx, banks) || !flipBooks(ctx))
     return 1;
   return writeArchives(ctx, banks);
 }

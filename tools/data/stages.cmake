@@ -103,7 +103,7 @@ tavo_data_stage(glow
 
 # The front end's picture banks: the pointer, the message boxes, buttons,
 # cursors, flags, pad icons, the formation diagram and the team information
-# map; the match overlays' flags, panels and training hints.
+# map, the competition screens' flip books; the match overlays' flags, panels and training hints.
 tavo_data_stage(pictures
   INPUTS ${TAVO_CONTENT_DIR}/fe/pictures/rsm.txt ${TAVO_CONTENT_DIR}/fe/pictures/erro.txt
          ${TAVO_CONTENT_DIR}/fe/pictures/btns.txt ${TAVO_CONTENT_DIR}/fe/pictures/crsr.txt
@@ -111,12 +111,14 @@ tavo_data_stage(pictures
          ${TAVO_CONTENT_DIR}/fe/pictures/spit.txt
          ${TAVO_CONTENT_DIR}/fe/pictures/sflg.txt ${TAVO_CONTENT_DIR}/fe/pictures/pnls.txt
          ${TAVO_CONTENT_DIR}/fe/pictures/ol05.txt ${TAVO_CONTENT_DIR}/fe/map.txt
+         ${TAVO_CONTENT_DIR}/fe/flipbook.txt
          ${TAVO_CONTENT_DIR}/fe/titles.txt ${TAVO_CONTENT_DIR}/fe/archives.txt ${TAVO_CONTENT_DIR}/fe/stills.txt
          /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
   OUTPUTS data/cmn/fe/fsh/rsm.fsh data/cmn/fe/fsh/erro.fsh data/cmn/fe/fsh/btns.fsh data/cmn/fe/fsh/crsr.fsh
           data/cmn/fe/fsh/flag.fsh data/cmn/fe/fsh/icon.fsh data/cmn/fe/fsh/spit.fsh
           data/cmn/fe/fsh/sflg.fsh data/cmn/fe/fsh/pnls.fsh data/cmn/fe/fsh/ol05.fsh
-          data/cmn/fe/fsh/map.fsh data/cmn/fe/fsh/FE.viv data/cmn/fe/fsh/BE.viv
+          data/cmn/fe/fsh/map.fsh data/cmn/fe/fsh/ms00.fsh data/cmn/fe/fsh/MS00.fsh data/cmn/fe/fsh/MS04.fsh
+          data/cmn/fe/fsh/FE.viv data/cmn/fe/fsh/BE.viv
           data/cmn/fe/fsh/e_title.viv data/cmn/fe/fsh/f_title.viv data/cmn/fe/fsh/g_title.viv
           data/cmn/fe/fsh/i_title.viv data/cmn/fe/fsh/s_title.viv data/cmn/fe/fsh/w_title.viv
           data/cmn/fe/fsh/d_title.viv data/cmn/fe/still/S00D.fsh data/cmn/fe/stillh/S00D.fsh)

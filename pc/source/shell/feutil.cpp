@@ -6,7 +6,8 @@
 #include "pc/source/fe/dispshape.h"
 #include "pc/source/fe/disptext.h"
 #include "pc/source/fe/glow.h"
-#include "pc/source/shell/fe3d_standin.h"
+#include "pc/source/fe/fe3d.h"
+#include "pc/source/fe/febackdrop.h"
 
 #include <algorithm>
 #include <cstdio>

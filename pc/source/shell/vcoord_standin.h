@@ -10,7 +10,8 @@
 #include "pc/source/fe/dispshape.h"
 #include "pc/source/fe/disptext.h"
 #include "pc/source/fe/glow.h"
-#include "pc/source/shell/fe3d_standin.h"
+#include "pc/source/fe/fe3d.h"
+#include "pc/source/fe/febackdrop.h"
 #include "pc/source/shell/scrscale.h"
 
 // The pointer offset chosen by the display, (0, 0) or (3, 4).
