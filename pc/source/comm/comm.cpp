@@ -1065,6 +1065,7 @@ int connect(Comm &c)
   if (c.connected.load())
     return int(c.connected.load());
   c.peerStart.store(0);
+  c.peerStartSeen.store(0);
   c.ownStart = 0;
   int r = open_link(c);
   if (r) {
@@ -1073,21 +1074,31 @@ int connect(Comm &c)
       // The side that started later calls: it becomes machine 0, the host.
       // Equal start ticks are drawn again on both sides.
       c.ownStart = TIMER_gettick();
+      auto sayStart = [&c] {
+        Guard g(c.lock);
+        send_control(c, 4, c.ownStart, c.connMask);
+      };
       int seen = 0;
       for (;;) {
-        {
-          Guard g(c.lock);
-          send_control(c, 4, c.ownStart, c.connMask);
-        }
-        while (c.peerStartSeen.load() == seen && !abort_test() && any_peer(c))
+        sayStart();
+        // Said again every second while the far side's start is awaited: a
+        // start lost on the line is not left to the connection's time-out.
+        for (int waited = 0; c.peerStartSeen.load() == seen && !abort_test() && any_peer(c); waited++) {
+          if (waited && waited % 100 == 0)
+            sayStart();
           TIMER_wait(1);
+        }
         seen = c.peerStartSeen.load();
         if (abort_test() || !any_peer(c) || c.peerStart.load() != c.ownStart)
           break;
         c.ownStart = draw_start();
       }
       if (any_peer(c) && !abort_test()) {
-        TIMER_wait(20);
+        // The far side may not have our start yet (this side may have seen
+        // its start first): said once more, with time for it to arrive,
+        // before this side closes the line to open it in its role.
+        sayStart();
+        TIMER_wait(60);
         disconnect(c);
         TIMER_wait(20);
         c.caller = c.peerStart.load() < c.ownStart;
