@@ -18,11 +18,6 @@ uint8_t FEmenuTeam;
 
 namespace {
 
-// Widths of the defence, midfield and attack lines across the drawn pitch,
-// and the band each stands in.
-const int kLineWidth[FESC01_LINES] = {435, 358, 290};
-const char *const kBand[FESC01_LINES] = {"pit3", "pit2", "pit1"};
-
 FEobj *get(const char *id) { return FEOBJgetById(FE4CC(id)); }
 FEobj *shirt(int number) { return number >= 1 && number <= 11 ? FEOBJgetById(FEUTILmakeId("kt", number)) : nullptr; }
 
@@ -31,32 +26,6 @@ void label(FEobj *o, int number)
   FEOBJclearText(o);
   o->textId = uint16_t(number);
   o->flags |= FEF_NUMBER;
-}
-
-void placeMarker(const char *id, int x, int y)
-{
-  if (FEobj *o = get(id)) {
-    o->x = int16_t(x);
-    o->y = int16_t(y);
-    o->alpha = 255;
-  }
-}
-
-void placeRoleMarkers(int flags, int16_t x, int16_t y)
-{
-  switch (flags & 0xF0) {
-  case 0x10: placeMarker("ro04", x + 20, y - 19); break;
-  case 0x20: placeMarker("ro06", x + 9, y - 19); break;
-  case 0x40:
-    placeMarker("ro00", x + 20, y - 19);
-    placeMarker("ro01", x - 5, y + 35);
-    break;
-  case 0x80:
-    placeMarker("ro02", x + 9, y - 19);
-    placeMarker("ro03", x + 5, y + 35);
-    break;
-  default: break;
-  }
 }
 
 const MatchSettingsTeam *sidePart(int side)
@@ -158,50 +127,13 @@ void layoutFormationDiagram(TeamSetup data, uint8_t preset, const uint16_t *line
     if (FEobj *o = shirt(i))
       o->alpha = 0;
 
-  const FEobj *keeper = shirt(1);
-  const int w = keeper ? keeper->width : 0;
-  const int k = keeper ? keeper->height : 0;
-  const FEobj *mid = get("pit2");
-  const FEobj *back = get("pit3");
-  const float slope = mid && back && back->height ? float(mid->x - back->x) / float(back->height) : 0.0f;
-
-  int first = 1 + tactic.lineCounts[0];
-  for (int line = 1; line <= FESC01_LINES; line++) {
-    const int count = tactic.lineCounts[line];
-    const int entry = tactic.lineShapes[line] - 1;
-    const FEobj *band = get(kBand[line - 1]);
-    const LineShape *shape = entry >= 0 && entry < FESC01_SHAPES ? &FESC01_LINE_SHAPES[line - 1][entry] : nullptr;
-    if (band && shape && shape->columns > 0) {
-      const int c = shape->columns;
-      const int width = kLineWidth[line - 1];
-      const int q = band->height >> 1;
-      const int m = band->y + q;
-      const int base = band->x + (width >> 1) / c - w / 2;
-      const int spacing = (width - int(float(q) * slope)) / c;
-      for (int j = 0; j < count && j < FESC01_PLACES; j++) {
-        const LineShapePlace &place = shape->places[j];
-        int depth = q, y = m;
-        if ((place.flags & 7) == 1) {
-          depth = q + q / 3;
-          y = m - q / 3;
-        } else if ((place.flags & 7) == 2) {
-          depth = line == 3 ? 0 : q - q / 3;
-          y = m + q / 3;
-        }
-        const int number = first + j;
-        FEobj *o = shirt(number);
-        if (!o)
-          continue;
-        o->x = int16_t(base + spacing * (c - 1 - place.column) + int(float(depth) * slope));
-        o->y = int16_t(y - k);
-        // a shirt past the players found keeps an empty label
-        label(o, number <= n ? players[number - 1].shirt : 0);
-        o->alpha = 255;
-        placeRoleMarkers(place.flags, o->x, o->y);
-      }
-    }
-    first += count;
-  }
+  int shirts[11] = {};
+  for (int i = 0; i < n; i++)
+    shirts[i] = players[i].shirt;
+  const uint32_t placed = fesc01_placeLineShirts(tactic, shirts, n);
+  for (int i = 2; i <= 11; i++)
+    if (FEobj *o = shirt(i); o && (placed >> i & 1))
+      o->alpha = 255;
 
   const MatchTeamRecord &record = MatchRecord_get()->teams[side];
   for (int i = 0; i < n; i++) {

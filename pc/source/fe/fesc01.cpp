@@ -131,43 +131,15 @@ const LineShape FESC01_LINE_SHAPES[FESC01_LINES][FESC01_SHAPES] = {
     },
 };
 
-void fesc01_layoutFormationDiagram(TeamSetup setup, uint8_t preset)
+uint32_t fesc01_placeLineShirts(const TacticPreset &tactic, const int *shirts, int known)
 {
-  TacticPreset &tactic = setup.presets[preset < 3 ? preset : 0];
-  tactic.lineShapes[1] = uint8_t(tactic.lineShapes[1] + 2);
-  tactic.lineShapes[2] = uint8_t(tactic.lineShapes[2] + 1);
-  tactic.lineShapes[3] = uint8_t(tactic.lineShapes[3] + 2);
-
-  if (screenHidesLines()) {
-    setAlpha("ln00", 0);
-    setAlpha("ln01", 0);
-  }
-  for (const char *id : {"ro00", "ro01", "ro02", "ro03", "ro04", "ro06"})
-    setAlpha(id, 0);
-
-  int n = 0;
-  for (const TacticSlot &slot : setup.presets[0].slots)
-    if (slot.used == 1) {
-      PlayerInfo &p = s_players[n++];
-      std::memset(&p, 0, sizeof p);
-      KQDBgetPlayer(&p, slot.squad, 1);
-    }
-  if (n < 7) {
-    for (int i = 1; i <= 11; i++)
-      if (FEobj *o = shirt(i))
-        o->alpha = 0;
-    return;
-  }
-
+  uint32_t placed = 0;
   const FEobj *keeper = shirt(1);
   const int w = keeper ? keeper->width : 0;
   const int k = keeper ? keeper->height : 0;
   const FEobj *mid = FEOBJgetById(FE4CC("pit2"));
   const FEobj *back = FEOBJgetById(FE4CC("pit3"));
   const float slope = mid && back && back->height ? float(mid->x - back->x) / float(back->height) : 0.0f;
-
-  if (FEobj *o = shirt(1))
-    label(o, s_players[0].shirt);
 
   int first = 1 + tactic.lineCounts[0];
   for (int line = 1; line <= FESC01_LINES; line++) {
@@ -200,12 +172,50 @@ void fesc01_layoutFormationDiagram(TeamSetup setup, uint8_t preset)
           continue;
         o->x = int16_t(base + spacing * (c - 1 - place.column) + int(float(depth) * slope));
         o->y = int16_t(y - k);
-        label(o, number <= n ? s_players[number - 1].shirt : 0);
+        label(o, number <= known ? shirts[number - 1] : 0);
+        placed |= 1u << number;
         placeRoleMarkers(place.flags, o->x, o->y);
       }
     }
     first += count;
   }
+  return placed;
+}
+
+void fesc01_layoutFormationDiagram(TeamSetup setup, uint8_t preset)
+{
+  TacticPreset &tactic = setup.presets[preset < 3 ? preset : 0];
+  tactic.lineShapes[1] = uint8_t(tactic.lineShapes[1] + 2);
+  tactic.lineShapes[2] = uint8_t(tactic.lineShapes[2] + 1);
+  tactic.lineShapes[3] = uint8_t(tactic.lineShapes[3] + 2);
+
+  if (screenHidesLines()) {
+    setAlpha("ln00", 0);
+    setAlpha("ln01", 0);
+  }
+  for (const char *id : {"ro00", "ro01", "ro02", "ro03", "ro04", "ro06"})
+    setAlpha(id, 0);
+
+  int n = 0;
+  for (const TacticSlot &slot : setup.presets[0].slots)
+    if (slot.used == 1) {
+      PlayerInfo &p = s_players[n++];
+      std::memset(&p, 0, sizeof p);
+      KQDBgetPlayer(&p, slot.squad, 1);
+    }
+  if (n < 7) {
+    for (int i = 1; i <= 11; i++)
+      if (FEobj *o = shirt(i))
+        o->alpha = 0;
+    return;
+  }
+
+  if (FEobj *o = shirt(1))
+    label(o, s_players[0].shirt);
+  int shirts[11] = {};
+  for (int i = 0; i < n && i < 11; i++)
+    shirts[i] = s_players[i].shirt;
+  fesc01_placeLineShirts(tactic, shirts, n);
 
   for (int i = 0; i < 11; i++) {
     FEobj *o = shirt(i + 1);

@@ -32,6 +32,11 @@ extern const LineShape FESC01_LINE_SHAPES[FESC01_LINES][FESC01_SHAPES];
 // always carry the players of preset 0's used slots. Fewer than seven of
 // them hide every shirt.
 void fesc01_layoutFormationDiagram(TeamSetup setup, uint8_t preset);
+// Places the outfield shirts "kt02".."kt11" of a preset's lines on the
+// diagram's bands (the keeper's shirt "kt01" stays), each labelled with
+// shirts[number - 1] while number <= known (else no label), with the role
+// markers of its place; the mask of shirt numbers placed.
+uint32_t fesc01_placeLineShirts(const TacticPreset &tactic, const int *shirts, int known);
 
 // SC01: the managed teams' list "bp00" beside the diagram of the chosen one;
 // its buttons lead to the team-management screens. The curve bar's kind 11
