@@ -35,6 +35,14 @@ run_ctest() {
   return $rc
 }
 
+# With TAVO_PRUNE_BUILDS=1 (CI) a sanitizer build is deleted once its tests
+# have run, so the stages never hold more than two builds on the disk at once.
+prune_build() {
+  [ "${TAVO_PRUNE_BUILDS:-0}" = 1 ] || return 0
+  tavo_log "removing $1"
+  rm -rf "$1"
+}
+
 status=0
 tavo_install_packages
 
@@ -51,22 +59,24 @@ for stage in "${stages[@]}"; do
     done
     ;;
   asan)
-    tavo_build "$TAVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=address,undefined -DTAVO_BENCH=OFF
+    tavo_build "$TAVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=address,undefined -DTAVO_BENCH=OFF -DTAVO_DEBUG_LINES=ON
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
     LSAN_OPTIONS="suppressions=$TAVO_ROOT/scripts/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
       run_ctest "$TAVO_ROOT/build-asan" || status=1
+    prune_build "$TAVO_ROOT/build-asan"
     ;;
   tsan)
-    tavo_build "$TAVO_ROOT/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_SANITIZE=thread -DTAVO_BENCH=OFF
+    tavo_build "$TAVO_ROOT/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_SANITIZE=thread -DTAVO_BENCH=OFF -DTAVO_DEBUG_LINES=ON
     # This kernel's address-space randomisation can collide with TSan's fixed map.
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" CTEST_PREFIX="setarch $(uname -m) -R" \
       run_ctest "$TAVO_ROOT/build-tsan" -L threads || status=1
+    prune_build "$TAVO_ROOT/build-tsan"
     ;;
   fuzz)
     CC=clang CXX=clang++ tavo_build "$TAVO_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF -DTAVO_SANITIZE=address,undefined
+      -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF -DTAVO_SANITIZE=address,undefined -DTAVO_DEBUG_LINES=ON
     # Each target is one process on one core: up to TAVO_JOBS fuzz at once,
     # each writing its own log and outcome, read back in name order.
     fuzz_one() {

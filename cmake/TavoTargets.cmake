@@ -9,6 +9,14 @@ function(tavo_settings target)
   if(TAVO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # Every test executable carries its own copy of the game library's debug
+  # information: compressed, and for the sanitizer builds line tables only,
+  # a build fits in a few gigabytes instead of tens.
+  target_compile_options(${target} PRIVATE -gz)
+  target_link_options(${target} PRIVATE -gz)
+  if(TAVO_DEBUG_LINES)
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
   if(TAVO_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE})
