@@ -35,8 +35,8 @@ run_ctest() {
   return $rc
 }
 
-# With TAVO_PRUNE_BUILDS=1 (CI) a sanitizer build is deleted once its tests
-# have run, so the stages never hold more than two builds on the disk at once.
+# With TAVO_PRUNE_BUILDS=1 (CI) a build is deleted once its tests have run
+# (the normal one but its fuzz seeds), so the disk holds one build at a time.
 prune_build() {
   [ "${TAVO_PRUNE_BUILDS:-0}" = 1 ] || return 0
   tavo_log "removing $1"
@@ -57,6 +57,11 @@ for stage in "${stages[@]}"; do
       tavo_log "benchmark smoke: $(basename "$b")"
       "$b" --benchmark_min_time=0.01 >/dev/null || { echo "benchmark failed: $b"; status=1; failed=$((failed + 1)); }
     done
+    # The fuzz stage seeds its corpora from this build: only those stay.
+    if [ "${TAVO_PRUNE_BUILDS:-0}" = 1 ]; then
+      tavo_log "removing $TAVO_ROOT/build but its fuzz seeds"
+      find "$TAVO_ROOT/build" -mindepth 1 -maxdepth 1 ! -name fuzzseeds -exec rm -rf {} +
+    fi
     ;;
   asan)
     tavo_build "$TAVO_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=address,undefined -DTAVO_BENCH=OFF -DTAVO_DEBUG_LINES=ON

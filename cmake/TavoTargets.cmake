@@ -21,6 +21,13 @@ function(tavo_settings target)
     target_compile_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${TAVO_SANITIZE})
     target_compile_definitions(${target} PRIVATE TAVO_SANITIZED=1)
+    # The undefined-behaviour checks' records are data with pointers in
+    # them: a position-independent executable carries a relocation for
+    # each, a third of every sanitized test program.
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
   endif()
   if(TAVO_FUZZ)
     # Coverage feedback from the libraries too, not only from the fuzz target.
