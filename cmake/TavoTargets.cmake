@@ -23,9 +23,10 @@ function(tavo_settings target)
     target_compile_definitions(${target} PRIVATE TAVO_SANITIZED=1)
     # The undefined-behaviour checks' records are data with pointers in
     # them: a position-independent executable carries a relocation for
-    # each, a third of every sanitized test program.
+    # each, a third of every sanitized test program. (ThreadSanitizer's
+    # memory map wants position-independent programs.)
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
+    if(type STREQUAL "EXECUTABLE" AND TAVO_SANITIZE MATCHES "undefined")
       target_link_options(${target} PRIVATE -no-pie)
     endif()
   endif()
