@@ -79,7 +79,7 @@ for stage in "${stages[@]}"; do
     prune_build "$TAVO_ROOT/build-tsan"
     ;;
   fuzz)
-    CC=clang CXX=clang++ tavo_build "$TAVO_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ TAVO_BUILD_ONLY='^fuzz_' tavo_build "$TAVO_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF -DTAVO_SANITIZE=address,undefined -DTAVO_DEBUG_LINES=ON
     # Each target is one process on one core: up to TAVO_JOBS fuzz at once,

@@ -35,7 +35,9 @@ tavo_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${wait_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 }
 
-# tavo_build DIR [cmake options...]: configure once, then build everything.
+# tavo_build DIR [cmake options...]: configure once, then build everything,
+# or only the targets whose names match the extended regular expression
+# TAVO_BUILD_ONLY.
 tavo_build() {
   local dir="$1"; shift
   if [ ! -f "$dir/build.ninja" ]; then
@@ -45,5 +47,9 @@ tavo_build() {
     cmake "$dir" "$@" >/dev/null
   fi
   tavo_log "building $dir"
-  ninja -C "$dir" -j "$TAVO_JOBS"
+  local targets=()
+  if [ -n "${TAVO_BUILD_ONLY:-}" ]; then
+    mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\([^ :/]*\): phony$/\1/p' | grep -E "$TAVO_BUILD_ONLY")
+  fi
+  ninja -C "$dir" -j "$TAVO_JOBS" "${targets[@]}"
 }
