@@ -1,6 +1,7 @@
 // A friendly played through the real input path: the title's movies (the
 // first to its end, the second skipped by a key held through the first), the
-// main menu, the team choice, the sides (pad 0, the keyboard, to the left)
+// main menu, the options (the shortest match length, saved), the team
+// choice, the sides (pad 0, the keyboard, to the left)
 // and the pre-match screen, which starts the match on its third frame; the
 // match stops at half time and full time on its menus, which the script
 // answers (a drawn match's choice ends the run), and the front end comes back on the screen the
@@ -33,7 +34,13 @@ TEST(FrontEndFriendly, PlaysThroughTheScreensToFullTimeAndBack)
   const std::string script = dir + "/friendly.scr";
   std::ofstream(script) << "key escape down\n"
                            "until screen SC91\nshot " << shot("SC91") << "\nkey escape up\n"
-                        << "until screen SC00\n" << hold << "shot " << shot("SC00") << "\n" << select
+                        << "until screen SC00\n" << hold << "shot " << shot("SC00") << "\n"
+                        // The shortest match, set on the options screen and
+                        // saved from its curve bar: down to the length, one
+                        // step up, then the bar's save and its box, and back.
+                        << "goto SC93\nwait 10\nkey down\nwait 5\nkey s\nwait 10\nkey up\nwait 5\nkey s\nwait 10\n"
+                           "shot " << shot("SC93") << "\nkey d\nwait 10\nkey up\nwait 10\nkey s\nwait 10\nkey s\n"
+                           "wait 10\nkey s\nwait 10\nkey escape\nuntil screen SC00\n" << hold << select
                         << "until screen SC10\n" << hold << "shot " << shot("SC10") << "\n" << select
                         << "until screen SC16\n" << hold << "key left down\nwait 3\nkey left up\n" << hold
                         << "shot " << shot("SC16") << "\n" << select
@@ -68,7 +75,7 @@ TEST(FrontEndFriendly, PlaysThroughTheScreensToFullTimeAndBack)
   if (!drawn) {
     EXPECT_NE(run.out.find("fescript: shot " + shot("after"), at), std::string::npos) << run.out;
   }
-  for (const char *screen : {"SC91", "SC00", "SC10", "SC16", "SC19", "OV00", "OV13", drawn ? "OV28" : "after"}) {
+  for (const char *screen : {"SC91", "SC00", "SC93", "SC10", "SC16", "SC19", "OV00", "OV13", drawn ? "OV28" : "after"}) {
     SCOPED_TRACE(screen);
     const std::vector<uint8_t> tga = tavotest::read_file(shot(screen));
     ASSERT_GT(tga.size(), 18u);
