@@ -340,6 +340,26 @@ TEST_F(PenaltyKicks, ARightGuessMeetsTheBallInTime)
   EXPECT_LE(touchedScored, touched / 5);
 }
 
+// A right guess of a side cell of the top row meets the kick too. The
+// head-high side catch struck 26 time units after he started it, and a
+// penalty is in the net in about 20: every kick under the bar went in,
+// whatever he guessed, and a computer keeper saved one penalty in twelve.
+TEST_F(PenaltyKicks, ARightGuessOfATopSideCellMeetsTheBallInTime)
+{
+  int touched = 0, kicks = 0, saved = 0;
+  for (int shot : {0, 2})
+    for (uint32_t seed = 1; seed <= 5; seed++) {
+      const Kick k = kick(seed, shot, shot + 1);
+      ASSERT_NE(k, NOT_TAKEN);
+      kicks++;
+      touched += touchedLast;
+      saved += k == SAVED;
+    }
+  std::printf("top-row right guesses %d touched %d saved %d\n", kicks, touched, saved);
+  EXPECT_GE(touched, kicks / 2);
+  EXPECT_GE(saved, kicks / 2);
+}
+
 // He dives as the penalty is struck. The referee gives open play back only
 // once the taker's kick clip has ended, a few ticks into the ball's flight;
 // a keeper who waited for it met top-corner kicks late.

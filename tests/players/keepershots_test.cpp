@@ -93,11 +93,15 @@ TEST_F(KeeperShots, ASaveIntoATopCornerTakesAsLongAsAKeeperNeedsToRiseThere)
   // A dive up into a top corner pushes off, jumps and stretches: no keeper
   // meets the ball there within 0.4 s (24 time units) of starting it, or
   // every shot under the bar is saved from the edge of the area. Saves of
-  // the other cells may be quicker.
+  // the other cells may be quicker, and so may a lunge for a ball at head
+  // height (a strike below 100) at the side, which the top row's cells
+  // also hold.
   int top = 0;
   for (int32_t e = 0; e < KEEPER_SAVE_ENTRIES; e++) {
     const KeeperSaveInfo s = Keeper_saveInfo(e);
     if ((s.flags & 1) || (s.cells[0] != 1 && s.cells[0] != 3 && s.cells[1] != 1 && s.cells[1] != 3))
+      continue;
+    if (s.strikeHeight < 100)
       continue;
     top++;
     for (const int first : {1, 0}) {
