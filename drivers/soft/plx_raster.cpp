@@ -228,7 +228,9 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
         sb = static_cast<int>((tb * (vb + 1)) >> 8);
         alpha = (ta * (va + 1)) >> 8;
       }
-      if (!SIMPLE && alphatest && alpha < 0x40)
+      // The test cuts out clear texels; a primitive's own alpha (a flat
+      // shadow's is 0x12) only blends, as on 8-bit pages.
+      if (!SIMPLE && alphatest && ta < 0x40)
         break;
       if (!SIMPLE && fog) {
         const int64_t f = s.f >> 16;
