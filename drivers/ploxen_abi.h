@@ -179,7 +179,8 @@ using PloxenStateCallback = void (*)(int32_t state, intptr_t value);
 //      the mip level chosen per primitive by its texels per pixel, point
 //      sampled, or bilinear within that level while state 7 is on
 //   12 the constant colour (ARGB) of blending mode 1
-//   13 alpha test: nonzero drops pixels whose alpha is below 0x40 (no colour, no depth)
+//   13 alpha test: nonzero drops pixels whose texel alpha is below 0x40 (no colour, no
+//      depth); the vertex colour's alpha still blends
 //   14 fog density: float bit pattern, per unit of eye distance
 //   15 fog colour (ARGB)
 //   21 fog: 0 off; 2 linear (1 - density x d), 4 exponential exp(-density x d),

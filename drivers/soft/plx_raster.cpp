@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -128,10 +129,23 @@ Steps pixel_steps(const Plane *P) {
 }
 
 
+// The states a span loop may be built for, so that their tests leave the
+// pixel loop: kAnyStates reads them from the context per pixel; otherwise
+// bit 0 fog, bit 1 alpha test, bit 2 blending by the texel's alpha (blend
+// modes other than 0 and 1), bits 3-4 the sampler (0 point, 1 bilinear of a
+// wrapping power-of-two texture, 2 bilinear), with no dither and no
+// constant colour.
+constexpr int kAnyStates = -1;
+constexpr int kFog = 1, kAlphaTest = 2, kBlend = 4, kBilinearWrap = 8, kBilinear = 16;
+
 // One span of a triangle. DEPTH: a depth buffer takes part; SIMPLE: opaque,
-// no fog, no alpha test.
-template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
+// no fog, no alpha test; K: the states known in advance (above).
+template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE, int K = kAnyStates>
 inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *P, int y, int x0, int x1) {
+  constexpr bool known = K != kAnyStates;
+  const bool fog = known ? (K & kFog) != 0 : c.fog, alphatest = known ? (K & kAlphaTest) != 0 : c.alphatest;
+  const bool constblend = known ? false : c.blend == 1, blend = known ? (K & kBlend) != 0 : c.blend != 0;
+  const bool dither = known ? false : c.dither;
   Steps s = span_start<TEX, PERSP, true>(P, c.steps, x0, y);
   {
     const int n = x1 - x0;
@@ -151,7 +165,8 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
   __builtin_prefetch(p + 2 * c.pitch, 1);
   const uint32_t cr = (c.constcol >> 16) & 255, cg = (c.constcol >> 8) & 255, cb = c.constcol & 255,
                  ca = c.constcol >> 24;
-  const bool wrap2 = c.pow2 && !c.clamp;
+  const bool wrap2 = known ? (K & kBilinearWrap) != 0 : c.pow2 && !c.clamp;
+  const bool bilinear = known ? (K & (kBilinearWrap | kBilinear)) != 0 : c.bilinear;
   // Perspective on the filtered, blended or fogged spans (which the block
   // loops never draw): u/w and v/w are divided out exactly at the first and
   // last pixel of every run of kRun pixels and stepped linearly between them.
@@ -190,7 +205,7 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
           fu *= inv;
           fv *= inv;
         }
-        const uint32_t t = (SIMPLE || !c.bilinear) ? sample_point(c, fu, fv)
+        const uint32_t t = (SIMPLE || !bilinear) ? sample_point(c, fu, fv)
                            : wrap2 ? sample_bilinear_wrap(c, fu, fv)
                                    : sample_bilinear(c, fu, fv);
         ta = t >> 24;
@@ -202,7 +217,7 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
                      vb = static_cast<uint32_t>(s.b >> 16), va = static_cast<uint32_t>(s.a >> 16);
       int sr, sg, sb;
       uint32_t alpha;
-      if (!SIMPLE && c.blend == 1) {
+      if (!SIMPLE && constblend) {
         sr = static_cast<int>((cr * (vr + 1)) >> 8);
         sg = static_cast<int>((cg * (vg + 1)) >> 8);
         sb = static_cast<int>((cb * (vb + 1)) >> 8);
@@ -213,9 +228,11 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
         sb = static_cast<int>((tb * (vb + 1)) >> 8);
         alpha = (ta * (va + 1)) >> 8;
       }
-      if (!SIMPLE && c.alphatest && alpha < 0x40)
+      // The test cuts out clear texels; a primitive's own alpha (a flat
+      // shadow's is 0x12) only blends, as on 8-bit pages.
+      if (!SIMPLE && alphatest && ta < 0x40)
         break;
-      if (!SIMPLE && c.fog) {
+      if (!SIMPLE && fog) {
         const int64_t f = s.f >> 16;
         sr = c.fogr + static_cast<int>(((sr - c.fogr) * f) >> 8);
         sg = c.fogg + static_cast<int>(((sg - c.fogg) * f) >> 8);
@@ -227,7 +244,7 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
         uint32_t orr = static_cast<uint32_t>(sr), og = static_cast<uint32_t>(sg), ob = static_cast<uint32_t>(sb);
         // A texel of full alpha covers the page: the mix would give the
         // colour itself, so the page is not read.
-        if (c.blend != 0 && alpha != 255) {
+        if (blend && alpha != 255) {
           if (alpha == 0)
             break;
           const uint32_t d = load<F>(p);
@@ -236,7 +253,7 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
           og = (og * alpha + ((d >> 8) & 255) * ia + 127) / 255;
           ob = (ob * alpha + (d & 255) * ia + 127) / 255;
         }
-        if (c.dither)
+        if (dither)
           dither_rgb<F>(x, y, orr, og, ob);
         store<F>(p, orr, og, ob);
       }
@@ -273,12 +290,12 @@ inline __attribute__((always_inline)) void span_body(const Ctx &c, const Plane *
 // False, with nothing written, when a coordinate is out of the fixed-point
 // range; the scalar form takes those pixels.
 template <bool FOG>
-inline __attribute__((always_inline)) bool quad_bw8888(const Ctx &c, uint8_t *p, const float *fu, const float *fv,
+inline __attribute__((always_inline)) bool quad_bw8888(const Ctx &c, uint8_t *p, __m128 fu, __m128 fv,
                                                        const int *vr, const int *vg, const int *vb, const int *f) {
   const __m128 k256 = _mm_set1_ps(256.0f), k128 = _mm_set1_ps(128.0f), lim = _mm_set1_ps(1073741824.0f),
                nlim = _mm_set1_ps(-1073741824.0f);
-  const __m128 su = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(fu), k256), k128);
-  const __m128 sv = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(fv), k256), k128);
+  const __m128 su = _mm_sub_ps(_mm_mul_ps(fu, k256), k128);
+  const __m128 sv = _mm_sub_ps(_mm_mul_ps(fv, k256), k128);
   const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(su, nlim), _mm_cmplt_ps(su, lim)),
                                _mm_and_ps(_mm_cmpgt_ps(sv, nlim), _mm_cmplt_ps(sv, lim)));
   if (_mm_movemask_ps(ok) != 15)
@@ -294,15 +311,20 @@ inline __attribute__((always_inline)) bool quad_bw8888(const Ctx &c, uint8_t *p,
   _mm_store_si128(reinterpret_cast<__m128i *>(wu), _mm_and_si128(iu, k255));
   _mm_store_si128(reinterpret_cast<__m128i *>(wv), _mm_and_si128(iv, k255));
   const int mu = c.tw - 1, mv = c.th - 1;
-  alignas(16) uint32_t t00[4], t01[4], t10[4], t11[4];
+  // The texels go straight into registers: vectors loaded from words just
+  // stored one by one would wait for the stores to drain.
+  int x0[4], x1[4];
+  const uint32_t *r0[4], *r1[4];
   for (int i = 0; i < 4; ++i) {
-    const int x0 = hu[i] & mu, x1 = (x0 + 1) & mu;
-    const uint32_t *r0 = c.texels + (hv[i] & mv) * c.tw, *r1 = c.texels + ((hv[i] + 1) & mv) * c.tw;
-    t00[i] = r0[x0];
-    t01[i] = r0[x1];
-    t10[i] = r1[x0];
-    t11[i] = r1[x1];
+    x0[i] = hu[i] & mu;
+    x1[i] = (x0[i] + 1) & mu;
+    r0[i] = c.texels + (hv[i] & mv) * c.tw;
+    r1[i] = c.texels + ((hv[i] + 1) & mv) * c.tw;
   }
+  auto gather = [&](const uint32_t *const *row, const int *col) {
+    return _mm_setr_epi32(static_cast<int>(row[0][col[0]]), static_cast<int>(row[1][col[1]]),
+                          static_cast<int>(row[2][col[2]]), static_cast<int>(row[3][col[3]]));
+  };
   const __m128i zero = _mm_setzero_si128(), k80 = _mm_set1_epi16(0x80), k256i = _mm_set1_epi16(256);
   auto lanes = [](int a, int b) { // pixel a in lanes 0-3, pixel b in lanes 4-7
     return _mm_set_epi16(short(b), short(b), short(b), short(b), short(a), short(a), short(a), short(a));
@@ -311,10 +333,7 @@ inline __attribute__((always_inline)) bool quad_bw8888(const Ctx &c, uint8_t *p,
     const __m128i wa = _mm_sub_epi16(k256i, wb);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), k80), 8);
   };
-  const __m128i A = _mm_load_si128(reinterpret_cast<const __m128i *>(t00)),
-                B = _mm_load_si128(reinterpret_cast<const __m128i *>(t01)),
-                C = _mm_load_si128(reinterpret_cast<const __m128i *>(t10)),
-                D = _mm_load_si128(reinterpret_cast<const __m128i *>(t11));
+  const __m128i A = gather(r0, x0), B = gather(r0, x1), C = gather(r1, x0), D = gather(r1, x1);
   __m128i out[2];
   for (int h = 0; h < 2; ++h) {
     const int i = 2 * h;
@@ -400,6 +419,7 @@ inline __attribute__((always_inline)) void span_bw_body(const Ctx &c, const Plan
       for (; k + 4 <= n; k += 4, p += 16) {
         float fu[4], fv[4];
         int vr[4], vg[4], vb[4], f[4] = {};
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
           fu[i] = pu;
           fv[i] = pv;
@@ -419,7 +439,9 @@ inline __attribute__((always_inline)) void span_bw_body(const Ctx &c, const Plan
           if constexpr (FOG)
             s.f += s.df;
         }
-        if (!quad_bw8888<FOG>(c, p, fu, fv, vr, vg, vb, f))
+        // Built from the four values, not loaded from the arrays just written.
+        const __m128 qu = _mm_setr_ps(fu[0], fu[1], fu[2], fu[3]), qv = _mm_setr_ps(fv[0], fv[1], fv[2], fv[3]);
+        if (!quad_bw8888<FOG>(c, p, qu, qv, vr, vg, vb, f))
           for (int i = 0; i < 4; ++i)
             shade_filtered<F, FOG>(c, p + 4 * i, sample_bilinear_wrap(c, fu[i], fv[i]), vr[i], vg[i], vb[i], f[i]);
       }
@@ -540,10 +562,27 @@ inline __attribute__((always_inline)) void span8_body(const Ctx &c, const Plane 
 
 // All rows of a triangle. The context is copied: page stores through byte
 // pointers could otherwise alias it and force it to be read again per pixel.
-template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE>
+template <int F, bool TEX, bool PERSP, bool DEPTH, bool SIMPLE, int K = kAnyStates>
 void span(const Ctx &ctx, const Plane *P, const Walk &w) {
   const Ctx c = ctx;
-  walk_rows(w, [&](int y, int x0, int x1) { span_body<F, TEX, PERSP, DEPTH, SIMPLE>(c, P, y, x0, x1); });
+  walk_rows(w, [&](int y, int x0, int x1) { span_body<F, TEX, PERSP, DEPTH, SIMPLE, K>(c, P, y, x0, x1); });
+}
+
+// The textured, perspective, depth-buffered spans of a 32-bit page (the
+// stadium, boards and goals) built for their states; null for the states
+// they do not serve.
+template <int K> SpanFn pick_known8888() { return span<F8888, true, true, true, false, K>; }
+template <int... Ks> SpanFn pick_known8888(int k, std::integer_sequence<int, Ks...>) {
+  SpanFn fn = nullptr;
+  ((fn = Ks == k ? pick_known8888<Ks>() : fn), ...);
+  return fn;
+}
+SpanFn pick_states8888(const Ctx &c) {
+  if (c.dither || c.blend == 1 || c.table)
+    return nullptr;
+  const int k = (c.fog ? kFog : 0) | (c.alphatest ? kAlphaTest : 0) | (c.blend != 0 ? kBlend : 0) |
+                (!c.bilinear ? 0 : c.pow2 && !c.clamp ? kBilinearWrap : kBilinear);
+  return pick_known8888(k, std::make_integer_sequence<int, 24>{});
 }
 
 template <int F, bool DEPTH, bool FOG> void span_bw(const Ctx &ctx, const Plane *P, const Walk &w) {
@@ -586,6 +625,11 @@ SpanFn pick(int format, bool tex, bool persp, const Ctx &c) {
     default: return pick_bw<F8888>(depth, c.fog);
     }
   }
+  const bool page8888 = format != PLOXEN_TEXTURE_INDEX_8 && format != PLOXEN_TEXTURE_RGB_555 &&
+                        format != PLOXEN_TEXTURE_RGB_565 && format != PLOXEN_TEXTURE_RGB_888;
+  if (page8888 && tex && persp && depth && !simple)
+    if (const SpanFn fn = pick_states8888(c))
+      return fn;
   switch (format) {
   case PLOXEN_TEXTURE_INDEX_8: return !tex ? span8<false, false> : persp ? span8<true, true> : span8<true, false>;
   case PLOXEN_TEXTURE_RGB_555: return pick2<F555>(tex, persp, depth, simple);

@@ -91,6 +91,33 @@ TEST(Raster, FlatFillsAreExact) {
   }
 }
 
+// The alpha test cuts out clear texels; a flat shadow's own low alpha
+// (0x12) still blends over the page instead of being dropped.
+TEST(Raster, AlphaTestCutsTexelsButAFaintShadowBlends) {
+  rt::open_page(32);
+  PLXDRV_setstate(PLOXEN_STATE_SHADE, 0);
+  PloxenVertex a = vtx(0, 0, 0xFFFFFFFF), b = vtx(40, 0, 0xFFFFFFFF), q = vtx(40, 20, 0xFFFFFFFF),
+               d = vtx(0, 20, 0xFFFFFFFF);
+  PLXDRV_drawquad(&a, &b, &q, &d);
+  PLXDRV_setstate(PLOXEN_STATE_BLEND, 2);
+  PLXDRV_setstate(PLOXEN_STATE_ALPHATEST, 1);
+  // Untextured, alpha 0x12: (255 x 237 + 127) / 255 = 237 a channel.
+  PloxenVertex sa = vtx(0, 0, 0x12000000), sb = vtx(20, 0, 0x12000000), sq = vtx(20, 20, 0x12000000),
+               sd = vtx(0, 20, 0x12000000);
+  PLXDRV_drawquad(&sa, &sb, &sq, &sd);
+  // A texel of alpha 0x22 (under 0x40) is cut out whatever the vertex alpha.
+  const std::vector<uint16_t> clear(4, 0x2000);
+  const uintptr_t h = PLXDRV_talloc(2, 2, PLOXEN_TEXTURE_ARGB_4444, 0, 0);
+  PLXDRV_tupdate(h, clear.data(), nullptr);
+  PLXDRV_settexture(h);
+  PloxenVertex ta = vtx(20, 0, 0xFF000000, 0, 0), tb = vtx(40, 0, 0xFF000000, 1, 0),
+               tq = vtx(40, 20, 0xFF000000, 1, 1), td = vtx(20, 20, 0xFF000000, 0, 1);
+  PLXDRV_drawquad(&ta, &tb, &tq, &td);
+  const auto px = rt::read(0, 0, R, R);
+  EXPECT_EQ(px[10 * R + 10], 0xFFEDEDEDu);
+  EXPECT_EQ(px[10 * R + 30], 0xFFFFFFFFu);
+}
+
 TEST(Raster, DepthResultDoesNotDependOnDrawOrder) {
   // Three mutually intersecting triangles with sloped depth.
   PloxenVertex t[3][3] = {

@@ -1,5 +1,5 @@
 // The game started as play.sh starts it, with a front-end script that opens
-// a match, waits and takes frame 600 of it on the rasterizer: the shot shows
+// a match, waits and takes frame 600 of it on either driver: the shot shows
 // the match as matchshot's frames do (grass across the lower half, the
 // people on it, a picture of many colours). Headless the game runs on SDL's
 // dummy driver; with TAVOTEST_MATCH_WINDOW=1 (the "fe-xvfb" run under
@@ -80,11 +80,14 @@ bool snowy(uint32_t c)
   return lo >= 170 && hi - lo <= 40;
 }
 
-TEST(MatchWindow, FrameSixHundredOfAScriptedMatchOnTheRasterizer)
+TEST(MatchWindow, FrameSixHundredOfAScriptedMatchOnEitherDriver)
 {
   const char *window = std::getenv("TAVOTEST_MATCH_WINDOW");
   const bool windowed = window && window[0] == '1';
-  for (const char *driver : {"plxrasterd"}) {
+  // The software driver's 8-bit match palette is made while the match
+  // loads, on the front end's 16-bit display.
+  for (const char *driver : {"plxrasterd", "plxsoftd"}) {
+    const bool eightBit = std::string(driver) == "plxsoftd";
     SCOPED_TRACE(driver);
     // Kept in the build folder to be looked at.
     const std::string dir =
@@ -130,7 +133,7 @@ TEST(MatchWindow, FrameSixHundredOfAScriptedMatchOnTheRasterizer)
         top++;
     }
     EXPECT_GT(top, long(im.rgb.size() / 10) * 9 / 10) << shot;
-    EXPECT_GT(colours.size(), 500u) << shot;
+    EXPECT_GT(colours.size(), eightBit ? 100u : 500u) << shot;
   }
 }
 

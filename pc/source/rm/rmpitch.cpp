@@ -134,7 +134,7 @@ void initEntry(PitchCacheEntry &e, const ShapeBank *bank, const char *shapeName,
   }
   if (bank && !e.cell)
     SYS_errorhook("PITCH - %s has no cell %s\n", file.c_str(), shapeName);
-  e.textureCount = T3D_displayDepth() == 8 ? 2 : 4;
+  e.textureCount = T3D_textureDepth() == 8 ? 2 : 4;
   e.map[0] = e.map[1] = 0;
   e.map[2] = e.map[3] = 1;
   e.needsFill = 1;

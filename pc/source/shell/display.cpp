@@ -314,8 +314,14 @@ void SYSgetMode(int mode, int32_t *width, int32_t *height, int32_t *depth)
 void SYSgetModeSize(int mode)
 {
   int32_t w = 0, h = 0;
-  SYSgetMode(mode, &w, &h, nullptr);
+  int32_t depth = 0;
+  SYSgetMode(mode, &w, &h, &depth);
   GRAPH_setdisplaysize(w, h);
+  // The software driver's match draws on 8-bit pages, and its textures and
+  // palette are made before its mode opens. (A hardware driver chosen over
+  // the setting's software one keeps the depth its display opens with.)
+  if (T3D_isSoftware())
+    T3D_setComingDepth(depth);
 }
 
 void SYSinstallKeyHook()
@@ -506,6 +512,8 @@ int SYSsetDisplayMode(int mode)
   DisplayMode m = ds.modes[mode & 1];
   if ((mode & 1) == 1)
     SYSmatchModeSize(&m);
+  // Whether or not the mode changes, the display's own depth holds from here.
+  T3D_setComingDepth(0);
   int result = 0;
   if (m.width != ds.curWidth || m.height != ds.curHeight || m.depth != ds.curDepth) {
     result = 1;

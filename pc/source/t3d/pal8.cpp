@@ -17,7 +17,7 @@ bool inverseBuilt = false;
 
 } // namespace
 
-int Pal8_inUse() { return T3D_isSoftware() && T3D_displayDepth() == 8; }
+int Pal8_inUse() { return T3D_isSoftware() && T3D_textureDepth() == 8; }
 
 void Pal8_init()
 {

@@ -45,6 +45,13 @@ int T3D_isSoftware();
 int T3D_isDisplayOpen();
 int T3D_is3dfx();
 int T3D_displayDepth();
+// The depth textures, page formats and the 8-bit palette are made for: the
+// display's, or the depth T3D_setComingDepth announced until the next mode
+// is set (a match loads its textures on the front end's display and then
+// opens its own, 8-bit with the software driver).
+int T3D_textureDepth();
+// Announces the depth of the display mode about to be opened; 0 forgets it.
+void T3D_setComingDepth(int depth);
 int T3D_screenWidth();
 int T3D_screenHeight();
 

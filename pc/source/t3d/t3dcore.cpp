@@ -46,6 +46,7 @@ struct EngineState {
   bool pagesChanged = false;
   bool uploaded = true;
   int width = 0, height = 0, depth = 0, pages = 1, depthBuffer = 0;
+  int comingDepth = 0; // the next mode's depth, announced before it is set
   int value = 0;
   float viewport[4]{};
   bool software = false, threeDfx = false;
@@ -182,6 +183,7 @@ void T3D_useDriver(int software, int width, int height, int depth)
   es.width = width;
   es.height = height;
   es.depth = depth;
+  es.comingDepth = 0;
   es.displayOpen = true;
 }
 
@@ -189,6 +191,8 @@ int T3D_isSoftware() { return es.software; }
 int T3D_isDisplayOpen() { return es.displayOpen; }
 int T3D_is3dfx() { return es.threeDfx; }
 int T3D_displayDepth() { return es.depth; }
+int T3D_textureDepth() { return es.comingDepth ? es.comingDepth : es.depth; }
+void T3D_setComingDepth(int depth) { es.comingDepth = depth > 0 ? depth : 0; }
 int T3D_screenWidth() { return es.width; }
 int T3D_screenHeight() { return es.height; }
 
@@ -198,6 +202,7 @@ int T3D_setDisplayMode(int width, int height, int depth, int pages, int depthBuf
   es.width = width;
   es.height = height;
   es.depth = depth;
+  es.comingDepth = 0;
   es.pages = pages > 0 ? pages : 1;
   es.depthBuffer = depthBuffer;
   if (value)

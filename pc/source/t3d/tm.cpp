@@ -49,7 +49,7 @@ bool isPow2(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 int pageType(int type)
 {
-  const int depth = T3D_displayDepth();
+  const int depth = T3D_textureDepth();
   if (depth == 8)
     return PLOXEN_TEXTURE_INDEX_8;
   if (type != PLOXEN_TEXTURE_INDEX_8)
@@ -577,7 +577,7 @@ void copyMipChain(uint8_t *buffer, const TexturePage *page, Shape *shape, int x,
 void drawLayer(const SlotImage &l, int layer, int x, int y)
 {
   Shape *s = l.shape;
-  const bool eight = T3D_displayDepth() == 8;
+  const bool eight = T3D_textureDepth() == 8;
   uint32_t saved = 0;
   if (l.palette) {
     std::memcpy(&saved, s, 4);
