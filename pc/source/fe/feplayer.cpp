@@ -402,14 +402,17 @@ void poseFigure()
         b.qw = 65536;
   float *bones = RenderPlayers_boneBuffer();
   RenderPlayers_poseBones(pose, bones, true, nullptr, true);
-  const float c = std::cos(s.v.rotation), sn = std::sin(s.v.rotation);
-  for (int b = 0; b < PLAYER_MODEL_BONES; b++) {
-    float *m = bones + 16 * b;
-    for (int row = 0; row < 4; row++) {
-      const float x = m[4 * row + 0], z = m[4 * row + 2];
-      m[4 * row + 0] = x * c + z * sn;
-      m[4 * row + 2] = -x * sn + z * c;
-    }
+  // The bones are each given in their parent's frame: only the root (bone
+  // 0, the hips) is turned, and the rest of the body turns with it. The
+  // model faces -z, away from the camera: half a turn more shows his front
+  // at rotation 0 and his back at the back view's -3.1.
+  const float turn = s.v.rotation + 3.14159265f;
+  const float c = std::cos(turn), sn = std::sin(turn);
+  float *m = bones;
+  for (int row = 0; row < 4; row++) {
+    const float x = m[4 * row + 0], z = m[4 * row + 2];
+    m[4 * row + 0] = x * c + z * sn;
+    m[4 * row + 2] = -x * sn + z * c;
   }
 }
 
