@@ -9,12 +9,16 @@
 #include "pc/source/shell/feutil.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/t3d/t3d.h"
+#include "pc/source/t3d/t3dlight.h"
 #include "pc/source/t3d/t3dmodel.h"
 #include "pc/source/t3d/tm.h"
 #include "tests/support/test_support.h"
 
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/random.h"
+#include "mosk/pc/clipdraw.h"
+#include "mosk/pc/dyntexture.h"
+#include "mosk/pc/graph.h"
 #include "mosk/pc/filesys.h"
 #include "mosk/pc/ploxen.h"
 
@@ -46,6 +50,21 @@ const PloxenAbout *about() { return &g_about; }
 uintptr_t g_handle = 0;
 uintptr_t talloc(int32_t, int32_t, int32_t, int32_t, int32_t) { return ++g_handle; }
 
+// The driver's states and the triangles it is sent.
+intptr_t g_states[PLOXEN_STATE_COUNT];
+int32_t setstate(int32_t st, intptr_t v)
+{
+  g_states[st] = v;
+  return 1;
+}
+intptr_t getstate(int32_t st) { return g_states[st]; }
+std::vector<PloxenVertex> g_tris;
+void tri(PloxenVertex *a, PloxenVertex *b, PloxenVertex *c)
+{
+  for (PloxenVertex *v : {a, b, c})
+    g_tris.push_back(*v);
+}
+
 uint32_t gTick;
 uint32_t ticks() { return gTick; }
 const char *gScreen = "SC03";
@@ -64,6 +83,10 @@ protected:
     PLOXEN_entries = PloxenEntryTable{};
     PLOXEN_entries.about = about;
     PLOXEN_entries.talloc = talloc;
+    PLOXEN_entries.setstate = setstate;
+    PLOXEN_entries.getstate = getstate;
+    std::fill(std::begin(g_states), std::end(g_states), 0);
+    g_tris.clear();
     T3D_openEngine();
     T3D_useDriver(0, 640, 480, 16);
     TM_init(100, 512, 0);
@@ -170,6 +193,65 @@ TEST_F(Emblem, SlidesBackAndFadesOnTheMainMenuAndComesBackOnLeaving)
   EXPECT_FLOAT_EQ(e->position[0], 0);
   EXPECT_FLOAT_EQ(e->position[2], -d);
   EXPECT_FLOAT_EQ(e->strength, 1);
+}
+
+// The emblem's page as the driver gets it: the crest's blue half stays
+// blue, its white half white, and the clear corner around the shield clear.
+TEST_F(Emblem, ThePageKeepsTheCrestsColoursAndItsClearCorners)
+{
+  TAVO_WAVE_DEF *e = open();
+  ASSERT_NE(e, nullptr);
+  CopyMipMap();
+  const int slot = TM_findSlot("embl");
+  ASSERT_GE(slot, 0);
+  const TextureSlot *s = TM_getSlot(slot);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->page, nullptr);
+  DynTextureInfo info{};
+  ASSERT_EQ(DTEX_getinfo(s->page->texture, &info), 1);
+  ASSERT_EQ(info.format, PLOXEN_TEXTURE_ARGB_4444);
+  const auto *px = reinterpret_cast<const uint16_t *>(info.pixels);
+  auto at = [&](int x, int y) { return px[(s->voffset + y) * s->page->width + s->uoffset + x]; };
+  EXPECT_EQ(at(30, 40), 0xF139) << "blue 1c3c9c";
+  EXPECT_EQ(at(98, 40), 0xFFFE) << "white f2f2ee";
+  EXPECT_EQ(at(0, 0) >> 12, 0) << "clear outside the shield";
+}
+
+// Drawn at home through the front-end camera: the crest is centred on the
+// screen, laid over it at the global alpha 40, and the driver's culling
+// and state 36 are as they were before the draw.
+TEST_F(Emblem, IsDrawnFaintlyInTheMiddleAndLeavesTheDriversStates)
+{
+  TAVO_WAVE_DEF *e = open();
+  ASSERT_NE(e, nullptr);
+  EMBLEMupdate(e);
+  ASSERT_FLOAT_EQ(e->position[0], 0);
+  GRAPH_setdisplaysize(640, 480);
+  T3D_selectCamera(0);  // the frame's camera: the whole screen
+  T3D_setCameraViewport(640, 480, 0, 0);
+  T3D_beginFrame();
+  ClipDrawHooks h{};
+  h.tri = tri;
+  CLIP_sethooks(&h);
+  g_states[36] = 3;
+  g_states[PLOXEN_STATE_CULL] = 0;
+  EMBLEMdraw(e);
+  CLIP_sethooks(nullptr);
+  ASSERT_FALSE(g_tris.empty());
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  for (const PloxenVertex &v : g_tris) {
+    lo[0] = std::min(lo[0], v.x);
+    lo[1] = std::min(lo[1], v.y);
+    hi[0] = std::max(hi[0], v.x);
+    hi[1] = std::max(hi[1], v.y);
+    ASSERT_EQ(v.colour >> 24, 39u) << "global alpha 40";
+  }
+  EXPECT_NEAR((lo[0] + hi[0]) / 2, 320, 2) << lo[0] << ".." << hi[0];
+  EXPECT_NEAR((lo[1] + hi[1]) / 2, 240, 2) << lo[1] << ".." << hi[1];
+  EXPECT_GT(hi[0] - lo[0], 200) << "as wide as the mesh at its distance";
+  EXPECT_EQ(g_states[PLOXEN_STATE_CULL], 0) << "culling as it was";
+  EXPECT_EQ(g_states[36], 3);
+  EXPECT_EQ(g_states[PLOXEN_STATE_BLEND], 2);
 }
 
 TEST_F(Emblem, NearerAndFlatWithBackdrops)

@@ -253,7 +253,7 @@ void FE3DuseFrontEndCamera(int on)
   T3D_setCameraAspect(1.0f);
   const int w = GRAPH_displaywidth() > 0 ? GRAPH_displaywidth() : 640;
   const int h = GRAPH_displayheight() > 0 ? GRAPH_displayheight() : 480;
-  T3D_setCameraViewport(float(w), float(h), float(w) / 2, float(h) / 2);
+  T3D_setCameraViewport(float(w), float(h), 0, 0);
   T3D_applyCamera();
 }
 

@@ -342,14 +342,18 @@ void EMBLEMdraw(TAVO_WAVE_DEF *e)
   T3D_setObjectBlend(4);
   const int alpha = T3D_getAlpha();
   T3D_setAlpha(40);
-  intptr_t state36 = 0;
-  if (PLOXEN_entries.getstate)
+  // the driver states changed here are given back as they were: culling
+  // left on would drop the backdrop's faces that run clockwise
+  intptr_t state36 = 0, state57 = 0;
+  if (PLOXEN_entries.getstate) {
     state36 = PLOXEN_entries.getstate(36);
+    state57 = PLOXEN_entries.getstate(PLOXEN_STATE_CULL);
+  }
   if (PLOXEN_entries.setstate)
     PLOXEN_entries.setstate(36, 16);
   T3D_setBlendMode(2);
   if (PLOXEN_entries.setstate)
-    PLOXEN_entries.setstate(57, 0);
+    PLOXEN_entries.setstate(PLOXEN_STATE_CULL, 0);
   T3D_setDepthTest(1);
   T3D_setDepthBuffer(0);
   T3D_setRenderState9(0);
@@ -360,7 +364,7 @@ void EMBLEMdraw(TAVO_WAVE_DEF *e)
   T3D_setAlpha(alpha);
   if (PLOXEN_entries.setstate) {
     PLOXEN_entries.setstate(36, state36);
-    PLOXEN_entries.setstate(57, 1);
+    PLOXEN_entries.setstate(PLOXEN_STATE_CULL, state57);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "mosk/cmn/mem.h"
 #include "mosk/cmn/print.h"
 #include "mosk/cmn/random.h"
+#include "mosk/cmn/shape.h"
 #include "mosk/pc/ploxen.h"
 #include "mosk/pc/timer.h"
 #include "pc/source/fe/dispcoord.h"
@@ -17,6 +18,7 @@
 #include "pc/source/rm/rmdetail.h"
 #include "pc/source/rm/rmface.h"
 #include "pc/source/rm/rmkitbind.h"
+#include "pc/source/rm/rmlook.h"
 #include "pc/source/rm/rmmodules.h"
 #include "pc/source/rm/rmplayers.h"
 #include "pc/source/rm/rmrecords.h"
@@ -183,21 +185,78 @@ void setKeeper(PlayerRenderRecord &r, bool keeper)
   r.kitKind = keeper ? 1 : 0;
 }
 
+// Every texture slot layer that shows a picture of the block [from, from
+// + size) loses it: the block is about to be freed.
+void dropSlotPictures(const void *from, int32_t size)
+{
+  const auto *lo = static_cast<const uint8_t *>(from), *hi = lo + size;
+  for (int slot = TM_firstSlot(); slot >= 0; slot = TM_nextSlot(slot)) {
+    const TextureSlot *ts = TM_getSlot(slot);
+    for (int layer = 0; ts && layer < 3; layer++) {
+      const auto *p = reinterpret_cast<const uint8_t *>(ts->layers[layer].shape);
+      if (p >= lo && p < hi)
+        TM_setSlotShape(slot, layer, nullptr, nullptr, 0, 0, 0, 0);
+    }
+  }
+}
+
+// The kit banks of entries 61 .. 60 + count under the given names: each
+// new file is read while the old one is still held, the renderer's tables
+// take the new ones, and only then are the old blocks freed (no slot
+// keeps a picture of them). A file that cannot be read, or is no shape
+// bank, leaves its entry with the old file and name.
+void reloadKitBanks(const char *const names[4], int count)
+{
+  void *old[4] = {};
+  int32_t oldSize[4] = {};
+  for (int i = 0; i < count; i++) {
+    ResFileEntry *e = RESLISTgetEntry(61 + i);
+    if (!e)
+      continue;
+    char oldName[RESLIST_NAMEMAX];
+    std::snprintf(oldName, sizeof oldName, "%s", e->name);
+    old[i] = e->loaded;
+    oldSize[i] = e->size;
+    e->loaded = nullptr;  // held here until the new bank is bound
+    e->size = 0;
+    char why[128] = {};
+    const bool named = RESLISTsetName(61 + i, names[i]) != 0;
+    const void *data = named ? RESLISTload(61 + i) : nullptr;
+    if (data && e->size > 0 && SHAPE_bankcheck(data, size_t(e->size), why))
+      continue;
+    PRINT_alert("FEPLAYERloadTeamTextures - %s: %s; the kit stays %s\n", names[i],
+                !named ? "bad name" : data ? why : "cannot be read", oldName);
+    RESLISTrelease(61 + i);
+    RESLISTsetName(61 + i, oldName);
+    e->loaded = old[i];
+    e->size = oldSize[i];
+    old[i] = nullptr;
+  }
+  RenderPlayers_rebindTeamKits();
+  for (int i = 0; i < count; i++)
+    if (old[i]) {
+      dropSlotPictures(old[i], oldSize[i]);
+      MEM_free(old[i]);
+    }
+}
+
 // The team's kit files: entries 61 (outfield) and 62 (goalkeeper) for the
 // viewer's team, then the slots bound again.
 void loadTeamTextures()
 {
   s.v.kitReloads++;
-  if (!s.v.rendered)
+  if (!s.v.rendered || !RenderPlayers_kitsBound())
     return;
-  for (int e : {61, 62})
-    RESLISTrelease(e);
-  RenderPlayers_load();  // the viewer's team in every kit bank
+  RenderPlayers_load();  // names the viewer's team in every kit bank
   RESLISTsetName(53, "plyrm_fe.t3d");
   RESLISTsetName(55, "plyr_fe.t3d");
-  for (int e : {61, 62})
-    RESLISTload(e);
-  RenderPlayers_prepareTextures();
+  char names[2][RESLIST_NAMEMAX];
+  for (int i = 0; i < 2; i++) {
+    const ResFileEntry *e = RESLISTgetEntry(61 + i);
+    std::snprintf(names[i], sizeof names[i], "%s", e ? e->name : "");
+  }
+  const char *const list[4] = {names[0], names[1], "", ""};
+  reloadKitBanks(list, 2);
 }
 
 void applyLook(const TeamInfo &team, const PlayerInfo &p)
@@ -343,14 +402,17 @@ void poseFigure()
         b.qw = 65536;
   float *bones = RenderPlayers_boneBuffer();
   RenderPlayers_poseBones(pose, bones, true, nullptr, true);
-  const float c = std::cos(s.v.rotation), sn = std::sin(s.v.rotation);
-  for (int b = 0; b < PLAYER_MODEL_BONES; b++) {
-    float *m = bones + 16 * b;
-    for (int row = 0; row < 4; row++) {
-      const float x = m[4 * row + 0], z = m[4 * row + 2];
-      m[4 * row + 0] = x * c + z * sn;
-      m[4 * row + 2] = -x * sn + z * c;
-    }
+  // The bones are each given in their parent's frame: only the root (bone
+  // 0, the hips) is turned, and the rest of the body turns with it. The
+  // model faces -z, away from the camera: half a turn more shows his front
+  // at rotation 0 and his back at the back view's -3.1.
+  const float turn = s.v.rotation + 3.14159265f;
+  const float c = std::cos(turn), sn = std::sin(turn);
+  float *m = bones;
+  for (int row = 0; row < 4; row++) {
+    const float x = m[4 * row + 0], z = m[4 * row + 2];
+    m[4 * row + 0] = x * c + z * sn;
+    m[4 * row + 2] = -x * sn + z * c;
   }
 }
 
@@ -598,6 +660,24 @@ void FEPLAYERdraw()
   T3D_resetViewport();
   T3D_invalidateRenderStates();
   v.updateFlags = 0;
+}
+
+void FEPLAYERloadTeamTextures(int both)
+{
+  if (!both) {
+    loadTeamTextures();
+    return;
+  }
+  // The match's renderer holds the kits only while its players are open.
+  if (PlayerViewer_active() || !RenderPlayers_kitsBound() || !RESLISTcurrent())
+    return;
+  KitChoice kits{};
+  RenderPlayers_nameKits(&kits);
+  const char *const names[4] = {kits.home, kits.homeKeeper, kits.away, kits.awayKeeper};
+  reloadKitBanks(names, 4);
+  for (int person = 0; person < RENDER_RECORDS; person++)
+    RenderPlayers_record(person)->change |= RR_KIT;
+  RenderPlayers_resetDetailSteps();
 }
 
 int FEPLAYERisOpen() { return (s.v.flags & FEPLAYER_LOADED) ? 1 : 0; }

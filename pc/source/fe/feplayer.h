@@ -55,6 +55,11 @@ void FEPLAYERsetLook(const TeamInfo *team, const PlayerInfo *player);
 void FEPLAYERupdate();
 void FEPLAYERdraw();
 const FEPlayerViewer *FEPLAYERstate();
+// Loads the kit files again: with both, the two teams of the match set-up
+// (entries 61 to 64, every person's kit rebuilt; the match start calls it),
+// else the viewer's team (61 and 62). The new files are bound before the
+// old ones are freed; a file that cannot be read keeps the old one.
+void FEPLAYERloadTeamTextures(int both);
 // 1 between open and close; the view last set; the player id of the look.
 int FEPLAYERisOpen();
 int FEPLAYERview();

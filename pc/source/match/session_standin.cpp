@@ -49,8 +49,6 @@ int CutScene_choose(int, int mode, const int32_t **list)
   return 0;
 }
 
-
-void FEPLAYERloadTeamTextures(int) {}
 // The full-time overlay.
 int FECONTRL_anySide() { return 0; }
 

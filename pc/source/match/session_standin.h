@@ -49,8 +49,9 @@ int CutScene_choose(int situation, int mode, const int32_t **list);
 #include "pc/source/audio/crowdsnd.h"
 #include "pc/source/audio/speech.h"
 
-// Football data, tournament and front-end services.
-void FEPLAYERloadTeamTextures(int both);
+// Football data, tournament and front-end services: the front end's
+// player viewer reloads the teams' kits at a match start.
+#include "pc/source/fe/feplayer.h"
 // Controller sides (subsystem 14).
 #include "pc/source/comm/fecontrl.h"
 // Whether any of the 20 controllers has a side (stand-in: none has).

@@ -301,6 +301,42 @@ void RenderPlayers_buildSlots()
   }
 }
 
+bool RenderPlayers_kitsBound() { return kb.ready; }
+
+void RenderPlayers_rebindTeamKits()
+{
+  if (!kb.ready)
+    return;
+  for (int entry = 61; entry <= 64; entry++) {
+    kb.bank[entry - KIT_BANK_FIRST] = RenderFile_bank(entry);
+    kb.missingReported[entry - KIT_BANK_FIRST] = false;
+  }
+  RenderPlayers_bindTextures(1);
+  for (int part = 0; part < KIT_PARTS; part++) {
+    const KitPart &p = RenderPlayers_part(part);
+    const int count = std::min<int>(p.variants ? p.variants : kPeople, kVariants);
+    for (int v = 0; v < count; v++) {
+      const int bank = registryBank(part, v);
+      if (bank < 61 || bank > 64)
+        continue;
+      for (int t = 0; t < KIT_TEXTURE_LEVELS; t++) {
+        const int slot = kb.slot[part][v][t];
+        if (slot < 0)
+          continue;
+        char shapeName[8];
+        RenderPlayers_partShapeName(part, v, t, shapeName);
+        Shape *image = RenderPlayers_findShape(bank, shapeName);
+        if (!image) {
+          TM_setSlotShape(slot, 0, nullptr, nullptr, 0, 0, 0, 0);
+          continue;
+        }
+        const int person = std::min(v, kPeople - 1);
+        attach(slot, 0, image, RenderPlayers_paletteShape(p.paletteGroup, paletteIndex(part, v, person)));
+      }
+    }
+  }
+}
+
 void RenderPlayers_buildFaces() { facesBuilt = FaceBank_buildMatchFaces() != 0; }
 
 namespace {

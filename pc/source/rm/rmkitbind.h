@@ -23,6 +23,13 @@ void RenderPlayers_createBackShapes();
 void RenderPlayers_freeBackShapes();
 void RenderPlayers_bindTextures(int skipReferee);
 void RenderPlayers_buildSlots();
+// Whether the kit textures are bound (the players' models are open).
+bool RenderPlayers_kitsBound();
+// The two teams' kit banks (entries 61 to 64) were loaded again: the
+// tables take the new files, the palettes are read from them again (the
+// referee's kept) and every slot whose picture came from one of them
+// takes it from the new one (none when the new bank lacks it).
+void RenderPlayers_rebindTeamKits();
 // The palette shape of a group and index (nullptr outside the groups).
 Shape *RenderPlayers_paletteShape(int group, int index);
 // The named shape of a kit/body bank entry; nullptr when missing.
