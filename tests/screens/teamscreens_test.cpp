@@ -27,10 +27,15 @@
 #include "pc/source/players/player.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/felist.h"
+#include "pc/source/shell/feinput.h"
+#include "pc/source/shell/feinput_standins.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/text.h"
+#include "mosk/pc/timer.h"
+#include "host/host_pacer.h"
+#include "pc/source/shell/fesys_standin.h"
 #include "tests/support/db_teams.h"
 #include "tests/support/test_support.h"
 
@@ -308,6 +313,62 @@ TEST_F(TeamScreens, FormationEditorCommitsTheChosenPreset)
   // Open again: the editor shows the preset in play.
   open("OV03");
   EXPECT_NE(obj("BN22")->flags & FEF_SELECTED, 0u);
+}
+
+// The formation editor walked by a pad: it opens with the hilite on the
+// first tab, the preset shown; two moves right reach the third tab and a
+// press shows it, with the hilite free to move on to the formation slider;
+// start hands the preset to the match.
+uint32_t g_pad;
+int onePad(int *kinds)
+{
+  kinds[0] = 1;
+  return 1;
+}
+uint32_t readOnePad(int pad) { return pad == 0 ? g_pad : 0; }
+void noPointer(PointerState *p) { *p = {}; }
+
+TEST_F(TeamScreens, FormationEditorTabsAreReachedByThePad)
+{
+  HOST_pacersetmanual(true);
+  TIMER_init(0);
+  FEINPUTshutdown();
+  FEINPUTinit(onePad, readOnePad, noPointer);
+  FEINPUT_standinReset();
+  auto frame = [](uint32_t pad) {
+    g_pad = pad;
+    TIMER_advance(1);
+    FESYStimerUpdate();
+    FESYStickScreen();
+    FESYStickInput();
+    FESYSdrawScreen();
+  };
+  // a press: held and newly pressed on one frame, then let go
+  auto press = [&](uint32_t button, int bit) {
+    frame(button | (1u << bit));
+    for (int i = 0; i < 3; i++)
+      frame(0);
+  };
+  open("OV03");
+  ASSERT_NE(fesc03_state(), nullptr);
+  ASSERT_EQ(fesc03_state()->preset, 0);
+  frame(0);
+  EXPECT_EQ(FEUTILidToText(s()->hiliteId), std::string("BN20"));
+  press(FEINPUT_RIGHT, 19);
+  EXPECT_EQ(FEUTILidToText(s()->hiliteId), std::string("BN21"));
+  EXPECT_NE(obj("BN20")->flags & FEF_SELECTED, 0u) << "the preset shown keeps its look";
+  press(FEINPUT_RIGHT, 19);
+  press(0x10, 20); // select
+  EXPECT_EQ(fesc03_state()->preset, 2);
+  for (int i = 0; i < 50; i++) // the press's release runs out
+    frame(0);
+  press(FEINPUT_DOWN, 17);
+  EXPECT_EQ(FEUTILidToText(s()->hiliteId), std::string("SB00")) << "the hilite leaves the tab pressed";
+  EXPECT_NE(obj("BN22")->flags & FEF_SELECTED, 0u);
+  send(FEMSG_START_GOTO, nullptr);
+  EXPECT_EQ(Team_get(0)->teamData.currentPreset, 2);
+  FEINPUTshutdown();
+  TIMER_shutdown();
 }
 
 TEST_F(TeamScreens, SetPiecesCornerRoutineGoesToTheMatch)
