@@ -315,10 +315,9 @@ TEST_F(TeamScreens, FormationEditorCommitsTheChosenPreset)
   EXPECT_NE(obj("BN22")->flags & FEF_SELECTED, 0u);
 }
 
-// The formation editor walked by a pad: it opens with the hilite on the
-// first tab, the preset shown; two moves right reach the third tab and a
-// press shows it, with the hilite free to move on to the formation slider;
-// start hands the preset to the match.
+// The in-match editors walked by a pad: each opens with the hilite on its
+// first tab, the one shown, and the pad moves off it to the other tabs, and
+// on from a tab pressed; the choice reaches the match.
 uint32_t g_pad;
 int onePad(int *kinds)
 {
@@ -328,47 +327,79 @@ int onePad(int *kinds)
 uint32_t readOnePad(int pad) { return pad == 0 ? g_pad : 0; }
 void noPointer(PointerState *p) { *p = {}; }
 
-TEST_F(TeamScreens, FormationEditorTabsAreReachedByThePad)
-{
-  HOST_pacersetmanual(true);
-  TIMER_init(0);
-  FEINPUTshutdown();
-  FEINPUTinit(onePad, readOnePad, noPointer);
-  FEINPUT_standinReset();
-  auto frame = [](uint32_t pad) {
+struct PadWalk {
+  PadWalk()
+  {
+    HOST_pacersetmanual(true);
+    TIMER_init(0);
+    FEINPUTshutdown();
+    FEINPUTinit(onePad, readOnePad, noPointer);
+    FEINPUT_standinReset();
+  }
+  ~PadWalk()
+  {
+    FEINPUTshutdown();
+    TIMER_shutdown();
+  }
+  static void frame(uint32_t pad)
+  {
     g_pad = pad;
     TIMER_advance(1);
     FESYStimerUpdate();
     FESYStickScreen();
     FESYStickInput();
     FESYSdrawScreen();
-  };
-  // a press: held and newly pressed on one frame, then let go
-  auto press = [&](uint32_t button, int bit) {
+  }
+  // held and newly pressed on one frame, then let go (and a press's release
+  // runs out)
+  static void press(uint32_t button, int bit, int after = 3)
+  {
     frame(button | (1u << bit));
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < after; i++)
       frame(0);
-  };
+  }
+  static void right() { press(FEINPUT_RIGHT, 19); }
+  static void down() { press(FEINPUT_DOWN, 17); }
+  static void select() { press(0x10, 20, 50); }
+  static std::string hilite() { return FEUTILidToText(FESYSgetScreen()->hiliteId); }
+};
+
+TEST_F(TeamScreens, FormationEditorTabsAreReachedByThePad)
+{
+  PadWalk pad;
   open("OV03");
   ASSERT_NE(fesc03_state(), nullptr);
   ASSERT_EQ(fesc03_state()->preset, 0);
-  frame(0);
-  EXPECT_EQ(FEUTILidToText(s()->hiliteId), std::string("BN20"));
-  press(FEINPUT_RIGHT, 19);
-  EXPECT_EQ(FEUTILidToText(s()->hiliteId), std::string("BN21"));
+  pad.frame(0);
+  EXPECT_EQ(pad.hilite(), "BN20");
+  pad.right();
+  EXPECT_EQ(pad.hilite(), "BN21");
   EXPECT_NE(obj("BN20")->flags & FEF_SELECTED, 0u) << "the preset shown keeps its look";
-  press(FEINPUT_RIGHT, 19);
-  press(0x10, 20); // select
+  pad.right();
+  pad.select();
   EXPECT_EQ(fesc03_state()->preset, 2);
-  for (int i = 0; i < 50; i++) // the press's release runs out
-    frame(0);
-  press(FEINPUT_DOWN, 17);
-  EXPECT_EQ(FEUTILidToText(s()->hiliteId), std::string("SB00")) << "the hilite leaves the tab pressed";
+  pad.down();
+  EXPECT_EQ(pad.hilite(), "SB00") << "the hilite leaves the tab pressed";
   EXPECT_NE(obj("BN22")->flags & FEF_SELECTED, 0u);
   send(FEMSG_START_GOTO, nullptr);
   EXPECT_EQ(Team_get(0)->teamData.currentPreset, 2);
-  FEINPUTshutdown();
-  TIMER_shutdown();
+}
+
+TEST_F(TeamScreens, SetPiecesPagesAreReachedByThePad)
+{
+  PadWalk pad;
+  open("OV30");
+  pad.frame(0);
+  EXPECT_EQ(pad.hilite(), "BN00");
+  pad.right();
+  EXPECT_EQ(pad.hilite(), "BN01");
+  EXPECT_NE(obj("BN00")->flags & FEF_SELECTED, 0u) << "the page shown keeps its look";
+  pad.select();
+  EXPECT_NE(obj("BN01")->flags & FEF_STAYSELECTED, 0u) << "the corners' page";
+  EXPECT_EQ(obj("BN00")->flags & FEF_SELECTED, 0u);
+  pad.down();
+  EXPECT_NE(pad.hilite(), "BN01") << "the hilite leaves the tab pressed";
+  EXPECT_NE(obj("BN01")->flags & FEF_SELECTED, 0u);
 }
 
 TEST_F(TeamScreens, SetPiecesCornerRoutineGoesToTheMatch)
