@@ -18,6 +18,8 @@
 #include "pc/source/fe/fesc06.h"
 #include "pc/source/fe/fesc07.h"
 #include "pc/source/fe/fesc08.h"
+#include "pc/source/match/matchsettings.h"
+#include "pc/source/match/session.h"
 #include "pc/source/data/teamdbhid.h"
 #include "pc/source/data/teamsetup.h"
 #include "pc/source/fe/fe3d_standin.h"
@@ -98,6 +100,41 @@ TEST_F(TeamManagement, TheStartActionConfirmsTheLastHighlightedChoice)
   EXPECT_EQ(FETMglobals()->oneOffType, 1);
   SC06_handler(FESYSgetScreen(), FEMSG_BACK, 0);
   EXPECT_EQ(FETMglobals()->oneOffMatch, 0) << "back before a confirmed choice cancels";
+}
+
+// A one-off match from a friendly's team management is a practice of the
+// team SC06 shows, on both sides, whether it is the pair's home team, its
+// away team or a team chosen on the list; the front end comes back on SC06.
+TEST_F(TeamManagement, TheOneOffMatchIsPlayedByTheTeamItsChoiceShows)
+{
+  addLayout("layout SC06\n" + objects({"BN00", "BN01", "BN02", "BN03", "tx40", "fl00"}) + diagram());
+  addLayout("layout SC14\n" + objects({"FL00", "FL01", "TX00", "TX01"}));
+  for (const uint16_t managed : {1318, 1337, 1335}) {
+    SCOPED_TRACE(managed);
+    FETMopen(0);
+    FETMsetUserTeams(1318, 1337);
+    FESCGLOB_set_team_management_team(managed);
+    FESYSopen(0);
+    FESYSgotoScreen("SC06");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC06");
+    send(FEMSG_HILITE_CHANGED, FE4CC("BN03"));
+    EXPECT_EQ(send(FEMSG_START_GOTO, 0), 1);
+    FESYSgotoScreen("SC14");
+    ASSERT_STREQ(FESYSgetScreen()->id, "SC14");
+    EXPECT_EQ(FETMglobals()->nextTeams[0], managed) << "the sides screen shows the team SC06 showed";
+    FESYSclose();
+    FETMenterBackendForMatch();
+    const MatchSettings &ms = *Match_settings();
+    ASSERT_NE(ms.teams[0].teamInfo, nullptr);
+    ASSERT_NE(ms.teams[1].teamInfo, nullptr);
+    EXPECT_EQ(ms.teams[0].teamInfo->teamId, managed);
+    EXPECT_EQ(ms.teams[1].teamInfo->teamId, managed);
+    EXPECT_EQ(FETMglobals()->practiceType, 3) << "penalty practice, the choice hilited";
+    Match_setExitCode(0);
+    FETMupdateAfterMatch();
+    EXPECT_EQ(FETMgetScreenAfterMatch(), FETMscreenId("SC06"));
+    FETMclose(1);
+  }
 }
 
 TEST_F(TeamManagement, TheTeamListAndTheManagedTeam)

@@ -27,10 +27,15 @@
 #include "pc/source/players/player.h"
 #include "pc/source/shell/febox.h"
 #include "pc/source/shell/felist.h"
+#include "pc/source/shell/feinput.h"
+#include "pc/source/shell/feinput_standins.h"
 #include "pc/source/shell/feobj.h"
 #include "pc/source/shell/feopt.h"
 #include "pc/source/shell/hifile.h"
 #include "pc/source/shell/text.h"
+#include "mosk/pc/timer.h"
+#include "host/host_pacer.h"
+#include "pc/source/shell/fesys_standin.h"
 #include "tests/support/db_teams.h"
 #include "tests/support/test_support.h"
 
@@ -308,6 +313,93 @@ TEST_F(TeamScreens, FormationEditorCommitsTheChosenPreset)
   // Open again: the editor shows the preset in play.
   open("OV03");
   EXPECT_NE(obj("BN22")->flags & FEF_SELECTED, 0u);
+}
+
+// The in-match editors walked by a pad: each opens with the hilite on its
+// first tab, the one shown, and the pad moves off it to the other tabs, and
+// on from a tab pressed; the choice reaches the match.
+uint32_t g_pad;
+int onePad(int *kinds)
+{
+  kinds[0] = 1;
+  return 1;
+}
+uint32_t readOnePad(int pad) { return pad == 0 ? g_pad : 0; }
+void noPointer(PointerState *p) { *p = {}; }
+
+struct PadWalk {
+  PadWalk()
+  {
+    HOST_pacersetmanual(true);
+    TIMER_init(0);
+    FEINPUTshutdown();
+    FEINPUTinit(onePad, readOnePad, noPointer);
+    FEINPUT_standinReset();
+  }
+  ~PadWalk()
+  {
+    FEINPUTshutdown();
+    TIMER_shutdown();
+  }
+  static void frame(uint32_t pad)
+  {
+    g_pad = pad;
+    TIMER_advance(1);
+    FESYStimerUpdate();
+    FESYStickScreen();
+    FESYStickInput();
+    FESYSdrawScreen();
+  }
+  // held and newly pressed on one frame, then let go (and a press's release
+  // runs out)
+  static void press(uint32_t button, int bit, int after = 3)
+  {
+    frame(button | (1u << bit));
+    for (int i = 0; i < after; i++)
+      frame(0);
+  }
+  static void right() { press(FEINPUT_RIGHT, 19); }
+  static void down() { press(FEINPUT_DOWN, 17); }
+  static void select() { press(0x10, 20, 50); }
+  static std::string hilite() { return FEUTILidToText(FESYSgetScreen()->hiliteId); }
+};
+
+TEST_F(TeamScreens, FormationEditorTabsAreReachedByThePad)
+{
+  PadWalk pad;
+  open("OV03");
+  ASSERT_NE(fesc03_state(), nullptr);
+  ASSERT_EQ(fesc03_state()->preset, 0);
+  pad.frame(0);
+  EXPECT_EQ(pad.hilite(), "BN20");
+  pad.right();
+  EXPECT_EQ(pad.hilite(), "BN21");
+  EXPECT_NE(obj("BN20")->flags & FEF_SELECTED, 0u) << "the preset shown keeps its look";
+  pad.right();
+  pad.select();
+  EXPECT_EQ(fesc03_state()->preset, 2);
+  pad.down();
+  EXPECT_EQ(pad.hilite(), "SB00") << "the hilite leaves the tab pressed";
+  EXPECT_NE(obj("BN22")->flags & FEF_SELECTED, 0u);
+  send(FEMSG_START_GOTO, nullptr);
+  EXPECT_EQ(Team_get(0)->teamData.currentPreset, 2);
+}
+
+TEST_F(TeamScreens, SetPiecesPagesAreReachedByThePad)
+{
+  PadWalk pad;
+  open("OV30");
+  pad.frame(0);
+  EXPECT_EQ(pad.hilite(), "BN00");
+  pad.right();
+  EXPECT_EQ(pad.hilite(), "BN01");
+  EXPECT_NE(obj("BN00")->flags & FEF_SELECTED, 0u) << "the page shown keeps its look";
+  pad.select();
+  EXPECT_NE(obj("BN01")->flags & FEF_STAYSELECTED, 0u) << "the corners' page";
+  EXPECT_EQ(obj("BN00")->flags & FEF_SELECTED, 0u);
+  pad.down();
+  EXPECT_NE(pad.hilite(), "BN01") << "the hilite leaves the tab pressed";
+  EXPECT_NE(obj("BN01")->flags & FEF_SELECTED, 0u);
 }
 
 TEST_F(TeamScreens, SetPiecesCornerRoutineGoesToTheMatch)

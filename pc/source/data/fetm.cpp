@@ -471,8 +471,15 @@ void FETMsetNextMatchTeams()
     fe.g.nextTeams[0] = chosen ? a : 1318;
     fe.g.nextTeams[1] = chosen ? b : 1335;
   }
-  if (fe.g.oneOffMatch && fe.g.nextTeams[1] == fe.g.homeTeam)
-    std::swap(fe.g.nextTeams[0], fe.g.nextTeams[1]);
+  // A one-off match is played by its own team at home: swapped in when it
+  // is the pair's away team, put in place of the home team when it is not
+  // in the pair at all (a team chosen on the team-management list).
+  if (fe.g.oneOffMatch && fe.g.homeTeam != 0 && fe.g.homeTeam != NO_TEAM) {
+    if (fe.g.nextTeams[1] == fe.g.homeTeam)
+      std::swap(fe.g.nextTeams[0], fe.g.nextTeams[1]);
+    else if (fe.g.nextTeams[0] != fe.g.homeTeam)
+      fe.g.nextTeams[0] = fe.g.homeTeam;
+  }
 }
 
 void FETMsetMatchTitle()

@@ -629,6 +629,23 @@ int listLine(uint32_t id)
   return 0;
 }
 
+// The tab of the preset shown keeps its selected look, but not under the
+// hilite: the input drops every move of a selected plain button, so a tab
+// left selected under the hilite would hold it there (the screen opens with
+// the hilite on the first tab, and a pressed tab is selected in place).
+void freeHilitedTab()
+{
+  const FEscreen *screen = FESYSgetScreen();
+  const uint32_t hilite = screen ? FEUTILnormaliseId(screen->hiliteId) : 0;
+  for (int i = 0; i < 3; i++) {
+    const uint32_t id = FEUTILmakeId("BN", 20 + i);
+    if (FEUTILnormaliseId(id) == hilite)
+      FEOBJunselectButton(id);
+    else if (i == st().preset)
+      FEOBJselectButton(id);
+  }
+}
+
 int pressTab(int t)
 {
   if (t == st().preset)
@@ -812,6 +829,9 @@ int32_t fesc03_handle(const Fesc03Source *source, FEscreen *screen, uint32_t mes
     return 0;
   case FEMSG_HILITE_CHANGED:
     markShirt(shirtOfHilite(argument));
+    return 0;
+  case FEMSG_TICK_SCREEN:
+    freeHilitedTab();
     return 0;
   case FEMSG_SELECT:
   case FEMSG_UNSELECT: {

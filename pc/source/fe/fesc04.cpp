@@ -8,6 +8,7 @@
 #include "pc/source/data/kqdbteam.h"
 #include "pc/source/data/saveslot.h"
 #include "pc/source/data/teamsetup.h"
+#include "pc/source/fe/dispobj.h"
 #include "pc/source/fe/fesc01.h"
 #include "pc/source/fe/fesc02.h"
 #include "pc/source/fe/fescglob.h"
@@ -669,8 +670,28 @@ void fixedScene()
     }
 }
 
+// The page's tab stays selected, but not under the hilite: the input drops
+// every move of a selected plain button, so the tab would hold the hilite
+// (the screen opens with the hilite on the first page's tab).
+void freeHilitedTab(const FEscreen *screen)
+{
+  const uint32_t hilite = screen ? FEUTILnormaliseId(screen->hiliteId) : 0;
+  for (const char *id : {"BN00", "BN01", "BN02"}) {
+    FEobj *tab = get(id);
+    if (!tab || !(tab->flags & FEF_STAYSELECTED))
+      continue;
+    if (FEUTILnormaliseId(tab->id) == hilite) {
+      tab->flags &= ~FEF_SELECTED;
+      DISPOBJclearStyle(tab->display2);
+    } else if (!(tab->flags & FEF_SELECTED)) {
+      FEOBJselectButton(tab->id);
+    }
+  }
+}
+
 void tick(FEscreen *screen)
 {
+  freeHilitedTab(screen ? screen : FESYSgetScreen());
   if (inMatch()) {
     if (FEobj *list = get("BF40"))
       FEOBJsetListRows(list, s_data->pitchCount);

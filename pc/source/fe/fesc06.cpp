@@ -61,6 +61,9 @@ int32_t SC06_handler(FEscreen *screen, uint32_t message, uint32_t argument)
     FESCGLOB_set_flag(FEOBJgetById(FE4CC("fl00")), s_data->teamId);
     fesc01_layoutFormationDiagram(s_data->setup, 0);
     FETMopen(2);
+    // The team shown here is the one the match is played with: the
+    // tournament front end builds the single match's competition from it.
+    FETMglobals()->homeTeam = s_data->teamId;
     s_data->lastChoice = FE4CC("BN00");
     s_data->confirmed = 0;
     return 0;

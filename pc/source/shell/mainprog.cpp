@@ -319,8 +319,11 @@ bool MAINfrontEnd(bool first)
   const int quit = FESYSgetQuit();
   if (quit != 2) {
     if (FETMglobals()->gameMode == 22) {
+      // Opening mode 0 clears the one-off match flag: it is read first and
+      // set again, so that a one-off match stays one.
+      const int oneOff = FETMspecialFlagOn();
       FETMopen(0);
-      if (FETMspecialFlagOn())
+      if (oneOff)
         FETMopen(2);
       FEOPTuseTempCopy();
       MATCHSETUPfromOptions();
