@@ -71,17 +71,20 @@ std::vector<uint8_t> bank(const std::vector<FshEntry> &entries)
   return out;
 }
 
-// A picture file: eleven 6 x 4 strips of one value.
-std::vector<uint8_t> picture(uint8_t value)
+// A picture file: eleven 6 x 4 strips, strip i of the value base + i.
+std::vector<uint8_t> picture(uint8_t base)
 {
   std::vector<FshEntry> e;
   for (int i = 0; i < CURVE_STRIPS; i++) {
     char n[8];
     std::snprintf(n, sizeof n, "cv%02d", i);
-    e.push_back(strip(n, 6, 4, value));
+    e.push_back(strip(n, 6, 4, uint8_t(base + i)));
   }
   return bank(e);
 }
+
+// The strips' numbers in a set's order: the main column, then the extra one.
+const int kNumbers[CURVE_STRIPS] = {0, 3, 5, 7, 9, 1, 2, 4, 6, 8, 10};
 
 uint8_t firstPixel(const Dispobj *d) { return d && d->shape.source ? SHAPE_pixels(d->shape.source)[0] : 0; }
 
@@ -106,7 +109,7 @@ protected:
     for (int i = 0; i <= 10; i++) {
       char n[32];
       std::snprintf(n, sizeof n, "/data/curve/ca%02d.fsh", i);
-      tavotest::write_file(dir + n, picture(uint8_t(10 + i)));
+      tavotest::write_file(dir + n, picture(uint8_t(20 * (i + 1))));
     }
     previous = HOST_currentdir();
     HOST_setcurrentdir(dir.c_str());
@@ -194,10 +197,10 @@ TEST_F(Curve, ShowsThreeSecondsCopiesOneStripAFrameAndFadesInOneSecond)
   const CurveParams p{12, 3, 0};
   curve = CURVEcreate(&p);
   ASSERT_NE(curve, nullptr);
-  // both sets begin with the first picture
-  for (int i = 0; i < CURVE_STRIPS; i++) {
-    EXPECT_EQ(firstPixel(curve->setA[i]), 10) << i;
-    EXPECT_EQ(firstPixel(curve->setB[i]), 10) << i;
+  // both sets begin with the first picture, each strip in its place
+  for (int k = 0; k < CURVE_STRIPS; k++) {
+    EXPECT_EQ(firstPixel(curve->setA[k]), 20 + kNumbers[k]) << k;
+    EXPECT_EQ(firstPixel(curve->setB[k]), 20 + kNumbers[k]) << k;
   }
   EXPECT_EQ(curve->phase, CURVE_WAIT);
   gMs += 2999;
@@ -223,15 +226,15 @@ TEST_F(Curve, ShowsThreeSecondsCopiesOneStripAFrameAndFadesInOneSecond)
   for (int frame = 0; frame < CURVE_STRIPS; frame++) {
     EXPECT_EQ(curve->phase, CURVE_COPY) << frame;
     CURVEupdate(curve);
-    EXPECT_EQ(firstPixel(curve->setA[frame]), 11) << frame;
+    EXPECT_EQ(firstPixel(curve->setA[frame]), 40 + kNumbers[frame]) << frame;
     if (frame + 1 < CURVE_STRIPS) {
-      EXPECT_EQ(firstPixel(curve->setA[frame + 1]), 10) << frame;
+      EXPECT_EQ(firstPixel(curve->setA[frame + 1]), 20 + kNumbers[frame + 1]) << frame;
     }
   }
   EXPECT_EQ(curve->phase, CURVE_FADE);
   EXPECT_STREQ(curve->path, "data\\curve\\ca02.fsh");
-  for (int i = 0; i < CURVE_STRIPS; i++)
-    EXPECT_EQ(firstPixel(curve->setB[i]), 10) << "the shown set is untouched";
+  for (int k = 0; k < CURVE_STRIPS; k++)
+    EXPECT_EQ(firstPixel(curve->setB[k]), 20 + kNumbers[k]) << "the shown set is untouched";
   gMs += 250;
   CURVEupdate(curve);
   EXPECT_EQ(curve->fade, 64);
@@ -299,10 +302,8 @@ TEST_F(Curve, AStripThatDoesNotFitTheSharedBankIsSkippedAndNamed)
   const CurveParams p{12, 3, 0};
   curve = CURVEcreate(&p);
   ASSERT_NE(curve, nullptr);
-  // set A in its order: the main column 00, 03, 05, 07, 09, then the extra one
-  const int numbers[CURVE_STRIPS] = {0, 3, 5, 7, 9, 1, 2, 4, 6, 8, 10};
   for (int k = 0; k < CURVE_STRIPS; k++)
-    EXPECT_EQ(firstPixel(curve->setA[k]), numbers[k] == 3 ? 0 : 30) << numbers[k];
+    EXPECT_EQ(firstPixel(curve->setA[k]), kNumbers[k] == 3 ? 0 : 30) << kNumbers[k];
   EXPECT_EQ(gAlerts.size(), 2u) << "set A's and set B's strip 03";
 }
 

@@ -35,18 +35,19 @@
 
 namespace {
 
-constexpr int kW = 264, kH = 416;    // the whole picture
-constexpr int kPhotoW = 56;          // the main column
-constexpr int kEdgeW = 8;            // the frame's edge beside it
-constexpr int kBandH = 24;           // the caption band and the corner
+constexpr int kW = 72, kH = 416;     // the whole picture
+constexpr int kPhotoW = 50;          // the main column
+constexpr int kEdgeW = 16;           // the frame's spine beside it, with the caption
+constexpr int kTopH = 40;            // the spine's top and the rim beside it
+constexpr int kRimW = 6;
 
 struct Rect {
   int x, y, w, h;
 };
 // Strip i's place in the picture.
 const Rect kStrips[11] = {
-    {0, 0, 56, 64},  {56, 0, 8, 24},  {64, 0, 200, 24}, {0, 64, 56, 88},   {56, 24, 8, 98},  {0, 152, 56, 88},
-    {56, 122, 8, 98}, {0, 240, 56, 88}, {56, 220, 8, 98}, {0, 328, 56, 88}, {56, 318, 8, 98},
+    {0, 0, 50, 64},  {50, 0, 16, 40},  {66, 0, 6, 40},    {0, 64, 50, 88},   {50, 40, 16, 94}, {0, 152, 50, 88},
+    {50, 134, 16, 94}, {0, 240, 50, 88}, {50, 228, 16, 94}, {0, 328, 50, 88}, {50, 322, 16, 94},
 };
 // The frame pieces: cb00, cb02, cb04 under the photograph, cb01, cb03, cb05
 // under the edge.
@@ -561,16 +562,19 @@ void drawPhoto(Image &im, const Scene &s)
 
 const RGB kFrameDark = rgb(0xff0c1a3c), kFrameMid = rgb(0xff2a4a8c), kFrameLight = rgb(0xffa8c4f0);
 
-// The edge beside the photograph: a rounded bar lit from its left.
+// The spine beside the photograph: a rounded bar lit from its left, dark
+// enough to carry the caption.
 RGB edgeShade(int x)
 {
   const float t = (float(x) + 0.5f) / float(kEdgeW);
   const float lit = std::exp(-(t - 0.3f) * (t - 0.3f) / 0.05f);
-  return mix(mix(kFrameDark, kFrameMid, 0.7f), kFrameLight, lit * 0.8f);
+  return mix(mix(kFrameDark, kFrameMid, 0.55f), kFrameLight, lit * 0.45f);
 }
 
-bool drawText(Image &im, int x0, int x1, float baseline, int pixels, RGB colour, const std::string &text,
-              std::string &why)
+// A line of text running up the spine (read with the head tilted left):
+// drawn on its side from the bottom edge bottom, centred across the spine.
+bool drawSpineText(Image &im, int left, int width, int bottom, int top, int pixels, RGB colour,
+                   const std::string &text, std::string &why)
 {
   FT_Library lib = nullptr;
   FT_Face f = nullptr;
@@ -584,17 +588,19 @@ bool drawText(Image &im, int x0, int x1, float baseline, int pixels, RGB colour,
     why = "cannot read the face " + path;
     return false;
   }
-  float pen = float(x0);
+  // along the text u runs up the spine, v across it (baseline at v = 0)
+  const float baseline = float(left) + float(width) / 2 + float(pixels) * 0.35f;
+  float pen = 0;
   for (unsigned char ch : text) {
     // captions are plain ASCII
     if (FT_Load_Char(f, ch, FT_LOAD_RENDER))
       continue;
     const FT_Bitmap &b = f->glyph->bitmap;
-    const int ox = int(std::lround(pen)) + f->glyph->bitmap_left, oy = int(std::lround(baseline)) - f->glyph->bitmap_top;
+    const int ou = int(std::lround(pen)) + f->glyph->bitmap_left, ov = -f->glyph->bitmap_top;
     for (unsigned j = 0; j < b.rows; j++)
       for (unsigned i = 0; i < b.width; i++) {
-        const int x = ox + int(i), y = oy + int(j);
-        if (x < x0 || x >= x1 || y < 0 || y >= im.h)
+        const int y = bottom - (ou + int(i)), x = int(std::lround(baseline)) + ov + int(j);
+        if (y < top || y >= bottom || x < left || x >= left + width)
           continue;
         im.at(x, y) = mix(im.at(x, y), colour, float(b.buffer[j * unsigned(b.pitch) + i]) / 255.0f);
       }
@@ -605,8 +611,8 @@ bool drawText(Image &im, int x0, int x1, float baseline, int pixels, RGB colour,
   return true;
 }
 
-// The whole picture: the photograph in the main column, the edge beside it
-// and the band with the caption along the top.
+// The whole picture: the photograph in the main column, the spine beside
+// it with the caption running up it, and the rim.
 bool drawPicture(Image &im, const Scene &s, bool photo, std::string &why)
 {
   Image ph(kPhotoW, kH);
@@ -619,27 +625,14 @@ bool drawPicture(Image &im, const Scene &s, bool photo, std::string &why)
   for (int y = 0; y < kH; y++)
     for (int x = 0; x < kPhotoW; x++)
       im.at(x, y) = ph.at(x, y);
-  for (int y = kBandH; y < kH; y++)
+  for (int y = 0; y < kH; y++) {
     for (int x = 0; x < kEdgeW; x++)
       im.at(kPhotoW + x, y) = edgeShade(x);
-  // the band: dark with a lit rim along its bottom, rounded into the edge
-  for (int y = 0; y < kBandH; y++)
-    for (int x = kPhotoW; x < kW; x++) {
-      RGB c = mix(kFrameDark, kFrameMid, float(y) / float(kBandH) * 0.8f);
-      if (y >= kBandH - 3)
-        c = mix(kFrameMid, kFrameLight, y == kBandH - 2 ? 0.8f : 0.4f);
-      // the corner: the rim turns down into the edge
-      const float dx = float(x - kPhotoW) + 0.5f, dy = float(kBandH - y) - 0.5f;
-      if (x < kPhotoW + kEdgeW) {
-        const float r = std::sqrt(dx * dx + dy * dy);
-        c = r < float(kEdgeW) ? edgeShade(x - kPhotoW) : c;
-      }
-      if (x > kW - 10)
-        c = scale(c, 0.5f + 0.05f * float(kW - x));  // the band fades at its end
-      im.at(x, y) = c;
-    }
+    for (int x = 0; x < kRimW; x++)
+      im.at(kPhotoW + kEdgeW + x, y) = y < kTopH ? mix(kFrameLight, kFrameDark, float(x) / float(kRimW)) : kFrameDark;
+  }
   if (photo && !s.caption.empty() &&
-      !drawText(im, kPhotoW + kEdgeW + 6, kW - 12, 16, 13, rgb(0xfff4f4f4), s.caption, why))
+      !drawSpineText(im, kPhotoW + 1, kEdgeW - 2, kH - 14, 48, 12, rgb(0xfff4f4f4), s.caption, why))
     return false;
   return true;
 }

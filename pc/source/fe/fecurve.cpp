@@ -31,7 +31,9 @@
 namespace {
 
 constexpr const char *kFolder = "data\\curve\\";
-constexpr int kSlowMhz = 265;  // the software driver at this clock or less draws no fade layer
+constexpr int kSlowMhz = 265;
+// The strips' numbers in a set's order: the main column, then the extra one.
+constexpr int kSetOrder[CURVE_STRIPS] = {0, 3, 5, 7, 9, 1, 2, 4, 6, 8, 10};  // the software driver at this clock or less draws no fade layer
 
 struct Manager {
   int32_t marker;
@@ -265,8 +267,7 @@ void *loadImages()
 // The frame pieces and strips in the slideshow's layout.
 void createObjects(CURVE_OBJECT_DEF *c)
 {
-  static const int kMain[5] = {0, 3, 5, 7, 9};
-  static const int kExtra[6] = {1, 2, 4, 6, 8, 10};
+  const int *kMain = kSetOrder, *kExtra = kSetOrder + 5;
   Dispobj **sets[2] = {c->setA, c->setB};
   for (int set = 0; set < 2; set++) {
     Dispobj **strips = sets[set];
@@ -523,8 +524,9 @@ void CURVEupdate(CURVE_OBJECT_DEF *c)
     c->nextStep = t + CURVE_FADE_MS;
     return;
   case CURVE_COPY: {
+    // the strip at this place of the set takes the picture's strip of its number
     char name[8];
-    std::snprintf(name, sizeof name, "cv%02d", c->stripCounter);
+    std::snprintf(name, sizeof name, "cv%02d", kSetOrder[c->stripCounter]);
     const size_t n = c->path ? std::strlen(c->path) : 0;
     const char *file = n >= 8 ? c->path + n - 8 : c->path;
     DISPOBJswapShape(hidden[c->stripCounter], c->loaded, file, name);
