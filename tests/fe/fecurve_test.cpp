@@ -244,6 +244,31 @@ TEST_F(Curve, ShowsThreeSecondsCopiesOneStripAFrameAndFadesInOneSecond)
   EXPECT_TRUE(gAlerts.empty()) << (gAlerts.empty() ? "" : gAlerts[0]);
 }
 
+TEST_F(Curve, AMissingPictureIsNamedAndSkippedForTheNext)
+{
+  std::filesystem::remove(dir + "/data/curve/ca01.fsh");
+  const CurveParams p{12, 3, 0};
+  curve = CURVEcreate(&p);
+  ASSERT_NE(curve, nullptr);
+  gMs += 3000;
+  CURVEupdate(curve);  // the first fade; ca01 is asked for
+  gMs += 1000;
+  CURVEupdate(curve);
+  gMs += 3000;
+  const auto start = std::chrono::steady_clock::now();
+  while (gAlerts.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    CURVEupdate(curve);
+    THREAD_sleep(1);
+  }
+  ASSERT_EQ(gAlerts.size(), 1u);
+  EXPECT_NE(gAlerts[0].find("ca01.fsh"), std::string::npos) << gAlerts[0];
+  // the shown picture stays another period while the next one loads
+  EXPECT_EQ(curve->phase, CURVE_WAIT);
+  EXPECT_STREQ(curve->path, "data\\curve\\ca02.fsh");
+  gMs += 3000;
+  untilLoaded();
+}
+
 TEST_F(Curve, InTheMatchMenusOnlyTheMainColumnAndTheFirstFramePiecesAreQueued)
 {
   for (int flags : {3, 2}) {

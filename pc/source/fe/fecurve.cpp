@@ -199,6 +199,9 @@ void startLoad(CURVE_OBJECT_DEF *c)
   c->load.handle = ASYNCFILE_load(s.path, 16);
   c->load.started = 1;
   c->loadStarted = 1;
+  // a request that could not be made ends at once with nothing loaded
+  if (!c->load.handle)
+    c->load.status = 1;
 }
 
 // The colour table (or other record) chained after a shape's image.
