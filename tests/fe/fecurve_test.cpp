@@ -6,7 +6,11 @@
 #include "pc/source/fe/fecurve.h"
 
 #include "host/host_file.h"
+#include "pc/source/data/fetm.h"
+#include "pc/source/data/kqdbrec.h"
 #include "pc/source/fe/dispobj.h"
+#include "pc/source/match/matchcore.h"
+#include "pc/source/match/matchsettings.h"
 #include "pc/source/shell/hifile.h"
 #include "tests/support/test_support.h"
 #include "tools/fshwrite/fshwrite.h"
@@ -190,6 +194,43 @@ TEST_F(Curve, EachScreenHasItsListWhichCyclesAndRestartsWhenTheListChanges)
   EXPECT_STREQ(name, "ca00.fsh");
   // the lists hold the 206 pictures, no name twice
   EXPECT_EQ(CURVEpictureCount(), 206);
+}
+
+// The hubs' note of the last match, taken when the slideshow starts on one
+// of them: the user's side won or lost by the two scores; a draw, or a
+// match without the user's team, leaves none.
+TEST_F(Curve, TheHubsNoteTheUsersLastResult)
+{
+  TeamInfo a{}, b{};
+  a.teamId = 1318;
+  b.teamId = 1335;
+  struct Case {
+    int home, away, user, note;
+  } cases[] = {{2, 1, 1318, 1}, {2, 1, 1335, 2}, {0, 3, 1335, 1}, {1, 1, 1318, 0}, {2, 1, 1227, 0}};
+  for (const Case &c : cases) {
+    Match_settings()->teams[0].teamInfo = &a;
+    Match_settings()->teams[1].teamInfo = &b;
+    Match_playState()->lastScore[0] = c.home;
+    Match_playState()->lastScore[1] = c.away;
+    FETMglobals()->userTeams[0] = uint16_t(c.user);
+    CURVEresetForTest();
+    CURVEfollowScreen(24);
+    void *m = CURVEcreateManager();
+    EXPECT_EQ(CURVEresultNote(), c.note) << c.home << "-" << c.away << " " << c.user;
+    CURVEfreeManager(m);
+  }
+  Match_settings()->teams[0].teamInfo = Match_settings()->teams[1].teamInfo = nullptr;
+  // elsewhere no note is taken
+  CURVEresetForTest();
+  Match_settings()->teams[0].teamInfo = &a;
+  Match_settings()->teams[1].teamInfo = &b;
+  FETMglobals()->userTeams[0] = 1318;
+  Match_playState()->lastScore[0] = 3;
+  Match_playState()->lastScore[1] = 0;
+  void *m = CURVEcreateManager();
+  EXPECT_EQ(CURVEresultNote(), 0);
+  CURVEfreeManager(m);
+  Match_settings()->teams[0].teamInfo = Match_settings()->teams[1].teamInfo = nullptr;
 }
 
 TEST_F(Curve, ShowsThreeSecondsCopiesOneStripAFrameAndFadesInOneSecond)

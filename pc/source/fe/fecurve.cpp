@@ -107,14 +107,15 @@ int contextOf(int screen)
 
 void refreshContext()
 {
-  if (const FEscreen *sc = FESYSgetScreen())
+  const FEscreen *sc = FESYSisOpen() ? FESYSgetScreen() : nullptr;
+  if (sc)
     CURVEfollowScreen(sc->number);
 }
 
 // The hub of a championship showing its fixtures view.
 bool hubFixturesView()
 {
-  const FEscreen *sc = FESYSgetScreen();
+  const FEscreen *sc = FESYSisOpen() ? FESYSgetScreen() : nullptr;
   return sc && (sc->number == 24 || sc->number == 25 || sc->number == 33) && !fesc24_isResultsView();
 }
 
