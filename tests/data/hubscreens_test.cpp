@@ -53,7 +53,7 @@ protected:
   {
     ShellTest::SetUp();
     for (const char *l : {"SC00", "SC01", "SC16", "SC21", "SC22", "SC23", "SC24", "SC25", "SC26", "SC27", "SC28", "SC30",
-                          "SC31", "SC32", "SC33", "SC34"})
+                          "SC31", "SC32", "SC33", "SC34", "SC72"})
       addContentLayout(l);
     FESCGLOB_init();
     FEOPTinit();
@@ -344,6 +344,37 @@ TEST_F(HubScreens, TheBracketBeforeTheKnockOutRoundsIsEmpty)
   EXPECT_EQ(obj("TX01")->textId, 92);
   for (int n = 10; n <= 17; n++)
     EXPECT_EQ(shown(obj("TX", n)), "") << n;
+}
+
+// The classic tournament's hub, reached from the draw: the tournament is in
+// progress (the main menu asks first), the draw is no longer the way back,
+// and the semi-finals' page shows both ties with the user's among them.
+TEST_F(HubScreens, TheClassicHubStartsTheTournamentAndShowsTheSemiFinals)
+{
+  addContentLayout("SC71");
+  RANDOM_seed(7);
+  FETMglobals()->classicNumber = 0;
+  FETMopen(24);
+  FETMsetUserTeams(1227, kNone);
+  ASSERT_NE(FETMcup(), nullptr);
+  ASSERT_EQ(FESYSgotoScreen("SC71"), 1);
+  ASSERT_EQ(FESYSgotoScreen("SC72"), 1);
+  ASSERT_STREQ(s()->id, "SC72");
+  // the way back leads only to the main menu
+  ASSERT_EQ(FESYShistoryCount(), 1);
+  EXPECT_STREQ(FESYShistoryEntry(0), "SC00");
+  EXPECT_EQ(obj("CE24")->alpha, 255);
+  EXPECT_EQ(obj("CE25")->alpha, 0);
+  std::vector<std::string> names;
+  for (FEobj *o = obj("TX20"); o && names.size() < 4; o = FEOBJgetNext(o))
+    names.push_back(shown(o));
+  ASSERT_EQ(names.size(), 4u);
+  for (const std::string &n : names)
+    EXPECT_GT(n.size(), 2u);
+  EXPECT_NE(std::find(names.begin(), names.end(), name(1227)), names.end());
+  // leaving for the main menu asks first and stays
+  EXPECT_EQ(FESYSgotoScreen("SC00"), 0);
+  EXPECT_STREQ(s()->id, "SC72");
 }
 
 TEST_F(HubScreens, ScheduleRowsHeadEachDateAndListAMatchOnce)

@@ -1,6 +1,5 @@
 // The front end's 3D objects: what each id gives in each display mode, the
-// still fallback and the small helpers. The 3D content itself answers "no
-// content" until it exists.
+// still fallback and the small helpers.
 #include "pc/source/fe/fe3d.h"
 
 #include "pc/source/data/fetm.h"
@@ -79,9 +78,9 @@ TEST_F(Fe3d, ResultsByIdAndMode)
       {"BM00", "S00Dxx", true, 1, 0, FE3D_PICTURE, "S30", "abcd", 255},
       // with 3D backdrops and no scene file to show: the still again
       {"BKGR", "back", true, 1, 1, FE3D_PICTURE, "S30", "bm00", 255},
-      // no content yet for the curve; the viewer's object in either mode
+      // the curve slideshow's object; the viewer's object in either mode
       // (the emblem in texture mode: feemblem_test)
-      {"CURV", "curv", true, 1, 0, FE3D_PICTURE, "curv", "abcd", 255},
+      {"CURV", "curv", true, 1, 0, FE3D_MADE, "curv", "abcd", 255},
       {"PLYR", "plyr", true, 1, 0, FE3D_MADE, "plyr", "abcd", 255},
       {"HEAD", "head", true, 0, 0, FE3D_MADE, "head", "abcd", 255},
       // any other id, or no model name whatever the id: not 3D content
@@ -99,7 +98,9 @@ TEST_F(Fe3d, ResultsByIdAndMode)
     EXPECT_EQ(std::string(x.file).substr(0, std::strlen(r.fileAfter)), r.fileAfter) << what;
     EXPECT_EQ(cc(x.o.shape), r.shapeAfter) << what;
     EXPECT_EQ(x.o.alpha, r.alpha) << what;
-    if (r.result == FE3D_MADE)
+    if (r.result == FE3D_MADE && std::strcmp(r.id, "CURV") == 0)
+      EXPECT_EQ(x.o.display, CURVEcurrent() ? CURVEcurrent()->display : nullptr) << what;
+    else if (r.result == FE3D_MADE)
       EXPECT_EQ(x.o.display, FEPLAYERgetObject()) << what;
     else
       EXPECT_EQ(x.o.display, nullptr) << what;

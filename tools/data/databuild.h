@@ -101,5 +101,6 @@ int db_stage_fonts(const BuildContext &ctx);
 int db_stage_glow(const BuildContext &ctx);
 int db_stage_fmp(const BuildContext &ctx);
 int db_stage_pictures(const BuildContext &ctx);
+int db_stage_curve(const BuildContext &ctx);
 int db_stage_setplays(const BuildContext &ctx);
 int db_stage_loading(const BuildContext &ctx);

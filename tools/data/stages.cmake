@@ -123,6 +123,21 @@ tavo_data_stage(pictures
           data/cmn/fe/fsh/i_title.viv data/cmn/fe/fsh/s_title.viv data/cmn/fe/fsh/w_title.viv
           data/cmn/fe/fsh/d_title.viv data/cmn/fe/still/S00D.fsh data/cmn/fe/stillh/S00D.fsh)
 
+# The curve slideshow's bank and its pictures, one for each line of
+# content/fe/curve.txt.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVO_CONTENT_DIR}/fe/curve.txt)
+file(STRINGS ${TAVO_CONTENT_DIR}/fe/curve.txt curve_lines REGEX "^[^#]")
+set(curve_pictures data/cmn/fe/fsh/curv.fsh)
+foreach(line ${curve_lines})
+  string(REGEX MATCH "^[^ \t]+" n "${line}")
+  if(n)
+    list(APPEND curve_pictures data/curve/${n}.fsh)
+  endif()
+endforeach()
+tavo_data_stage(curve
+  INPUTS ${TAVO_CONTENT_DIR}/fe/curve.txt /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
+  OUTPUTS ${curve_pictures})
+
 # The camera modes, checked by the game's camera data parser.
 tavo_data_stage(camera
   INPUTS ${TAVO_CONTENT_DIR}/present/camera.txt ${CMAKE_SOURCE_DIR}/pc/source/present/camdata.cpp

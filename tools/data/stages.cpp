@@ -34,6 +34,7 @@ const BuildStage databuild_stages[] = {
     {"loading", "the logo, loading and result pictures and the progress bar", db_stage_loading},
     {"glow", "the front end's colour swatches from content/fe/glow.txt", db_stage_glow},
     {"pictures", "the front end's picture banks drawn from content/fe/pictures, its archives and title archives", db_stage_pictures},
+    {"curve", "the curve slideshow's bank and its pictures from content/fe/curve.txt", db_stage_curve},
     {"render", "the match renderer's render parameters from content/render, the ball, trophy and misc page", db_stage_render},
     {"cues", "the words of the match commentary from content/audio/cues.txt and the nations", db_stage_cues},
     {"pitch", "the pitch's cell materials, grass images, stripe palettes, vertex colours and light maps", db_stage_pitch},

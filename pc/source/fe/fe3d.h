@@ -39,7 +39,8 @@ float FE3DcameraFov();
 void FE3DrotateRadians(float *x, float *y, float angle);
 uint32_t FE3DpackArgb(int a, int r, int g, int b);
 
-// The 3D content's stand-ins and the 3D backdrops setting.
+// The 3D content and the 3D backdrops setting.
 #include "pc/source/fe/fe3d_standin.h"
+#include "pc/source/fe/fecurve.h"
 #include "pc/source/fe/feemblem.h"
 #include "pc/source/fe/feplayer.h"

@@ -1,4 +1,4 @@
-// Stand-ins for the front end's 3D content; see the header.
+// The 3D backdrops setting; see the header.
 #include "pc/source/fe/fe3d_standin.h"
 
 #include "pc/source/data/kqdbrec.h"
@@ -6,14 +6,8 @@
 namespace {
 struct {
   int backdrops;
-  int curveManager;
 } s;
 } // namespace
-
-void *CURVEcreateManager() { return &s.curveManager; }
-Dispobj *CURVEopen(void *, int, int, uint32_t) { return nullptr; }
-void CURVEfreeManager(void *) {}
-
 
 int FE3DbackdropsOn() { return s.backdrops; }
 void FE3DsetBackdrops(int on) { s.backdrops = on ? 1 : 0; }

@@ -25,6 +25,7 @@
 #include "pc/source/fe/fesc60.h"
 #include "pc/source/fe/fesc61.h"
 #include "pc/source/fe/fesc70.h"
+#include "pc/source/fe/fesc72.h"
 #include "pc/source/fe/fesc81.h"
 #include "pc/source/fe/fesc82.h"
 #include "pc/source/fe/fesc83.h"
@@ -86,6 +87,7 @@ void FESCREENSinstall()
   FEMSGsetHandler(0, 69, SC69_handler);
   FEMSGsetHandler(0, 70, SC70_handler);
   FEMSGsetHandler(0, 71, SC71_handler);
+  FEMSGsetHandler(0, 72, SC72_handler);
   FEMSGsetHandler(0, 79, SC79_handler);
   FEMSGsetHandler(0, 80, SC80_handler);
   FEMSGsetHandler(0, 81, SC81_handler);
