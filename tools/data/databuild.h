@@ -30,6 +30,17 @@ extern const BuildStage databuild_stages[];
 extern const int databuild_stagecount;
 
 // Helpers shared by the stages.
+// A well-mixed hash of x as a number in [0, 1): the procedural pictures'
+// repeatable noise.
+inline float db_hash01(uint32_t x)
+{
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return float(x & 0xffffff) / float(0x1000000);
+}
 bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
 // The next word of a line as a number (decimal, or 0x hex) within lo..hi.
 bool db_number(std::istringstream &in, int64_t lo, int64_t hi, int64_t *out);

@@ -68,16 +68,6 @@ struct Image {
   RGB &at(int x, int y) { return px[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
-float hash01(uint32_t x)
-{
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return float(x & 0xffffff) / float(0x1000000);
-}
-
 // Lays colour c over the pixels inside the shape, each by the share of its
 // 4 x 4 sample points inside, within the bounding box given.
 void cover(Image &im, RGB c, float alpha, float x0, float y0, float x1, float y1,
@@ -198,12 +188,12 @@ void drawGround(Image &im, const Ground &g, uint32_t seed, bool pitch)
       RGB c;
       if (y < g.sky) {
         c = mix(top[g.light], low[g.light], float(y) / float(std::max(1, g.sky)));
-        if (g.light == NIGHT && hash01(seed + uint32_t(y * 977 + x)) > 0.996f)
+        if (g.light == NIGHT && db_hash01(seed + uint32_t(y * 977 + x)) > 0.996f)
           c = rgb(0xffc8c8d0);
       } else if (y < g.stands || !pitch) {
         const float t = float(y - g.sky) / float(std::max(1, g.stands - g.sky));
         c = scale(rgb(0xff2a2c34), (0.7f + 0.5f * t) * lk);
-        const float speck = hash01(seed ^ uint32_t((y / 2) * 7919 + x / 2));
+        const float speck = db_hash01(seed ^ uint32_t((y / 2) * 7919 + x / 2));
         if (speck > 0.45f) {
           const uint32_t tints[4] = {0xffd8c0a8, 0xffc03030, 0xffe8e8e8, 0xff3050b0};
           c = mix(c, scale(rgb(tints[uint32_t(speck * 97) % 4]), lk), 0.55f * speck);
@@ -483,7 +473,7 @@ void drawPhoto(Image &im, const Scene &s)
     cup(im, W / 2, feet - 200, 1.1f);
     for (int k = 0; k < 140; k++) {
       const uint32_t confetti[4] = {0xffe0b030, 0xffffffff, 0xffd21f26, 0xff1d4fb8};
-      rect(im, rgb(confetti[k % 4]), hash01(seed + uint32_t(k) * 3) * W, hash01(seed + uint32_t(k) * 7) * Hh * 0.7f, 1.6f,
+      rect(im, rgb(confetti[k % 4]), db_hash01(seed + uint32_t(k) * 3) * W, db_hash01(seed + uint32_t(k) * 7) * Hh * 0.7f, 1.6f,
            1.2f);
     }
   } else if (sub == "handshake") {
@@ -509,7 +499,7 @@ void drawPhoto(Image &im, const Scene &s)
     glow(im, rgb(0xfffff4d0), W / 2, 42, 26, 0.7f);
   } else if (sub == "crowd") {
     for (int k = 0; k < 60; k++) {
-      const float x = hash01(seed + uint32_t(k) * 11) * W, y = float(g.sky) + 20 + hash01(seed + uint32_t(k) * 17) * (Hh - float(g.sky));
+      const float x = db_hash01(seed + uint32_t(k) * 11) * W, y = float(g.sky) + 20 + db_hash01(seed + uint32_t(k) * 17) * (Hh - float(g.sky));
       const Kit &fan = k % 3 ? home : away;
       disc(im, skins[k % 4], x, y, 5 + 3 * y / Hh);
       rect(im, fan.shirt, x - 7, y + 5, 14, 18);
@@ -539,7 +529,7 @@ void drawPhoto(Image &im, const Scene &s)
       RGB &p = im.at(x, y);
       const float lum = 0.3f * p.r + 0.59f * p.g + 0.11f * p.b;
       if (c == "classic") {
-        const float grain = (hash01(seed + uint32_t(y * 263 + x)) - 0.5f) * 0.08f;
+        const float grain = (db_hash01(seed + uint32_t(y * 263 + x)) - 0.5f) * 0.08f;
         p = {std::clamp(lum * 1.08f + 0.06f + grain, 0.0f, 1.0f), std::clamp(lum * 0.92f + 0.03f + grain, 0.0f, 1.0f),
              std::clamp(lum * 0.70f + grain, 0.0f, 1.0f)};
       } else if (c == "champion") {

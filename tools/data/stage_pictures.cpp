@@ -422,16 +422,6 @@ bool titleBanks(const BuildContext &ctx, std::map<std::string, std::vector<uint8
 // perspective with its stripes and lines, and rain. Each still is written
 // whole (bm00, 640 x 530) for 2D mode and in six 256 x 256 tiles for
 // texture mode.
-float hash01(uint32_t x)
-{
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return float(x & 0xffffff) / float(0x1000000);
-}
-
 void setPixel(Canvas &c, int x, int y, float r, float g, float b)
 {
   float *p = &c.px[size_t(y * c.width + x) * 4];
@@ -464,17 +454,17 @@ Canvas drawStill(const std::string &id, int setting, int light, bool rain)
           const float v = skyTop[light][i] + (skyLow[light][i] - skyTop[light][i]) * t;
           rgb[i] = v + (0.5f * (skyLow[light][0] + 0.2f) - v) * grey;
         }
-        if (light == 2 && !rain && hash01(seed + uint32_t(y * 640 + x)) > 0.9985f)
+        if (light == 2 && !rain && db_hash01(seed + uint32_t(y * 640 + x)) > 0.9985f)
           rgb[0] = rgb[1] = rgb[2] = 0.8f; // stars
       } else if (y < touch) {
         // the stands: tiers of seats with the crowd as specks, a roof edge
         const float t = float(y - horizon) / float(touch - horizon);
         const float base = (0.16f + 0.10f * t) * lightK;
-        const float speck = hash01(seed ^ uint32_t((y / 2) * 977 + x / 2));
+        const float speck = db_hash01(seed ^ uint32_t((y / 2) * 977 + x / 2));
         const float crowd = speck > 0.55f ? 0.35f * speck : 0.0f;
         const int tier = (y - horizon) % 34;
         const float rail = tier < 2 ? 0.12f : 0.0f;
-        const float tint[3] = {0.9f + 0.6f * hash01(uint32_t(x / 2) * 31u + seed), 0.85f, 1.0f};
+        const float tint[3] = {0.9f + 0.6f * db_hash01(uint32_t(x / 2) * 31u + seed), 0.85f, 1.0f};
         for (int i = 0; i < 3; i++)
           rgb[i] = (base + (crowd * tint[i]) * lightK + rail);
         if (y < horizon + 10 && setting != 1)
@@ -523,7 +513,7 @@ Canvas drawStill(const std::string &id, int setting, int light, bool rain)
       if (rain) {
         // slanting streaks
         const int k = (x + y / 3) % 23;
-        if (k == 0 && hash01(seed + uint32_t(x * 7 + (y / 9) * 13)) > 0.6f)
+        if (k == 0 && db_hash01(seed + uint32_t(x * 7 + (y / 9) * 13)) > 0.6f)
           for (int i = 0; i < 3; i++)
             rgb[i] = rgb[i] * 0.6f + 0.35f;
       }
