@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -85,6 +86,35 @@ TEST(Display, ResolutionSettingReachesTheMatchMode)
     EXPECT_EQ(SYSdisplayMode(1)->height, c.h) << c.value;
     EXPECT_EQ(SYSdisplayMode(0)->width, 640) << c.value;
   }
+}
+
+// PLOXEN_DRIVERNAME opens another driver than the setting names: the match's
+// modes follow the driver that opened (a rasterizer chosen over the
+// software setting would otherwise get the software driver's 8-bit pages).
+TEST(Display, TheDriverThatOpenedChoosesTheModes)
+{
+  struct Case {
+    const char *setting, *env;
+    int software, depth;
+  };
+  const Case cases[] = {{"plxsoft", PLOXEN_HARD_DRIVER PLOXEN_DRIVER_SUFFIX, 0, 16},
+                        {"plxraster", PLOXEN_SOFT_DRIVER PLOXEN_DRIVER_SUFFIX, 1, 8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.env);
+    PLOXEN_reset();
+    SYSresetDisplay();
+    PLOXEN_setfolder((tavotest::build_dir() + "/game").c_str());
+    ASSERT_TRUE(HOST_settingswrite("Ploxen Driver", c.setting));
+    setenv("PLOXEN_DRIVERNAME", c.env, 1);
+    EXPECT_EQ(SYSselectDriver(), 1);
+    unsetenv("PLOXEN_DRIVERNAME");
+    EXPECT_EQ(SYSisSoftwareDriver(), c.software);
+    SYSreadResolution();
+    EXPECT_EQ(SYSdisplayMode(1)->depth, c.depth);
+    PLOXEN_reset();
+  }
+  HOST_settingswrite("Ploxen Driver", "");
+  SYSresetDisplay();
 }
 
 TEST(Display, ProbeOfTheHardwareClassDriver)

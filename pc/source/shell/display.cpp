@@ -214,7 +214,12 @@ int SYSselectDriver()
                     SYSgetLanguage());
     return 0;
   }
-  return PLOXEN_open(ds.driverName);
+  const int opened = PLOXEN_open(ds.driverName);
+  // PLOXEN_DRIVERNAME may have opened another driver than the setting
+  // names: the display modes follow the driver that opened.
+  if (const PloxenAbout *about = opened && PLOXEN_entries.about ? PLOXEN_entries.about() : nullptr)
+    ds.caps.word[0] = (about->flags & (1u << 4)) ? 1 : 0;
+  return opened;
 }
 
 bool SYSparseResolution(const char *text, int32_t *width, int32_t *height)
