@@ -31,9 +31,10 @@
 namespace {
 
 constexpr const char *kFolder = "data\\curve\\";
+// The software driver at this clock or less draws no fade layer.
 constexpr int kSlowMhz = 265;
 // The strips' numbers in a set's order: the main column, then the extra one.
-constexpr int kSetOrder[CURVE_STRIPS] = {0, 3, 5, 7, 9, 1, 2, 4, 6, 8, 10};  // the software driver at this clock or less draws no fade layer
+constexpr int kSetOrder[CURVE_STRIPS] = {0, 3, 5, 7, 9, 1, 2, 4, 6, 8, 10};
 
 struct Manager {
   int32_t marker;
