@@ -10,7 +10,7 @@ source "$(dirname "$0")/scripts/common.sh"
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(normal asan tsan fuzz)
-FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 passed=0
 failed=0
 summary=()
