@@ -41,6 +41,18 @@ inline float db_hash01(uint32_t x)
   x ^= x >> 16;
   return float(x & 0xffffff) / float(0x1000000);
 }
+// Whether (x, y) is inside the polygon of points x0 y0 x1 y1 ... (even-odd).
+inline bool db_inPolygon(const std::vector<float> &pts, float x, float y)
+{
+  bool in = false;
+  const size_t n = pts.size() / 2;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const float xi = pts[2 * i], yi = pts[2 * i + 1], xj = pts[2 * j], yj = pts[2 * j + 1];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+      in = !in;
+  }
+  return in;
+}
 bool db_readfile(const std::string &path, std::vector<uint8_t> &bytes);
 // The next word of a line as a number (decimal, or 0x hex) within lo..hi.
 bool db_number(std::istringstream &in, int64_t lo, int64_t hi, int64_t *out);

@@ -139,16 +139,7 @@ void polygon(Image &im, RGB c, const std::vector<float> &p, float alpha = 1)
     y0 = std::min(y0, p[i + 1]);
     y1 = std::max(y1, p[i + 1]);
   }
-  cover(im, c, alpha, x0, y0, x1, y1, [&](float x, float y) {
-    bool in = false;
-    const size_t n = p.size() / 2;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-      const float xi = p[2 * i], yi = p[2 * i + 1], xj = p[2 * j], yj = p[2 * j + 1];
-      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-        in = !in;
-    }
-    return in;
-  });
+  cover(im, c, alpha, x0, y0, x1, y1, [&](float x, float y) { return db_inPolygon(p, x, y); });
 }
 
 // ---------------------------------------------------------------------------

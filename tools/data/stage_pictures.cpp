@@ -102,18 +102,6 @@ void cover(Canvas &c, uint32_t argb, const std::function<bool(float, float)> &in
     }
 }
 
-bool inPolygon(const std::vector<float> &pts, float x, float y)
-{
-  bool in = false;
-  const size_t n = pts.size() / 2;
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const float xi = pts[2 * i], yi = pts[2 * i + 1], xj = pts[2 * j], yj = pts[2 * j + 1];
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
-      in = !in;
-  }
-  return in;
-}
-
 uint32_t packed(const float *p)
 {
   auto b = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -324,7 +312,7 @@ bool parse(const std::string &file, const std::string &text, std::vector<FshEntr
           return fail(file, number, "point " + args[i] + " is not a number");
         pts.push_back(p);
       }
-      cover(cur, c, [&](float x, float y) { return inPolygon(pts, x, y); });
+      cover(cur, c, [&](float x, float y) { return db_inPolygon(pts, x, y); });
     } else if (op == "stamp" && args.size() == 3 && num(1, &v[0]) && num(2, &v[1])) {
       const Canvas *from = nullptr;
       for (const Canvas &d : done)
